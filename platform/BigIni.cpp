@@ -1,0 +1,227 @@
+#include "platform/BigIni.h"
+
+#include "platform/FileOps.h"
+#include "platform/Numbers.h"
+#include "platform/Paths.h"
+#include "platform/TextFile.h"
+
+#include <QFileInfo>
+
+namespace mq {
+
+static QString oneLine(const QString& v) {
+  if (!v.contains(u'\r') && !v.contains(u'\n')) return v;
+  QString r = v;
+  r.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+  r.replace(u'\r', u' ');
+  r.replace(u'\n', u' ');
+  return r;
+}
+
+void TBigIniFile::Section::reindex() {
+  index.clear();
+  index.reserve(qsizetype(entries.size()));
+  for (int i = 0; i < int(entries.size()); ++i) index.insert(LowerAscii(entries[size_t(i)].key), i);
+}
+
+TBigIniFile::TBigIniFile(const QString& fileName) : fileName_(fileName) {
+  if (!fileName_.isEmpty()) Reload();
+}
+
+bool TBigIniFile::Reload() {
+  sections_.clear();
+  sectionIndex_.clear();
+  modified_ = false;
+  if (fileName_.isEmpty() || !QFileInfo::exists(fileName_)) return true;
+  const auto text = ReadTextFile(fileName_);
+  if (!text) return false;
+  LoadFromText(*text);
+  modified_ = false;
+  return true;
+}
+
+void TBigIniFile::LoadFromText(const QString& text) {
+  sections_.clear();
+  sectionIndex_.clear();
+  Section* cur = nullptr;
+  const QStringList lines = SplitLines(text);
+  for (const QString& raw : lines) {
+    const QString t = raw.trimmed();
+    if (t.isEmpty()) continue;
+    if (t.startsWith(u'[') && t.endsWith(u']')) {
+      cur = &findOrAdd(t.mid(1, t.size() - 2));
+      continue;
+    }
+    if (!cur) continue;  // before the first section
+    const qsizetype eq = raw.indexOf(u'=');
+    if (eq < 0) continue;
+    const QString key = raw.left(eq).trimmed();
+    if (key.isEmpty()) continue;
+    const QString lk = LowerAscii(key);
+    if (cur->index.contains(lk)) continue;  // the first of two equal keys is the one read
+    cur->index.insert(lk, int(cur->entries.size()));
+    cur->entries.push_back({key, raw.mid(eq + 1)});
+  }
+  modified_ = true;
+}
+
+QString TBigIniFile::ToText() const {
+  QString out;
+  for (const Section& s : sections_) {
+    if (s.dead || s.entries.empty()) continue;
+    out += u'[' + s.name + QStringLiteral("]\n");
+    for (const Entry& e : s.entries) {
+      out += e.key;
+      out += u'=';
+      out += e.value;
+      out += u'\n';
+    }
+    out += u'\n';
+  }
+  return out;
+}
+
+bool TBigIniFile::UpdateFile(QString* error) {
+  if (fileName_.isEmpty()) {
+    if (error) *error = QStringLiteral("No file name");
+    return false;
+  }
+  if (!WriteFileAtomic(fileName_, ToText().toUtf8(), error)) return false;
+  modified_ = false;
+  return true;
+}
+
+const TBigIniFile::Section* TBigIniFile::find(const QString& section) const {
+  const auto it = sectionIndex_.constFind(LowerAscii(section));
+  return it == sectionIndex_.constEnd() ? nullptr : &sections_[size_t(*it)];
+}
+
+TBigIniFile::Section& TBigIniFile::findOrAdd(const QString& section) {
+  const QString ls = LowerAscii(section);
+  const auto it = sectionIndex_.constFind(ls);
+  if (it != sectionIndex_.constEnd()) return sections_[size_t(*it)];
+  sectionIndex_.insert(ls, int(sections_.size()));
+  sections_.push_back(Section{oneLine(section), {}, {}, false});
+  return sections_.back();
+}
+
+QString TBigIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
+  const Section* s = find(section);
+  if (!s) return def;
+  const auto it = s->index.constFind(LowerAscii(key));
+  return it == s->index.constEnd() ? def : s->entries[size_t(*it)].value;
+}
+
+int TBigIniFile::ReadInteger(const QString& section, const QString& key, int def) const {
+  const Section* s = find(section);
+  if (!s) return def;
+  const auto it = s->index.constFind(LowerAscii(key));
+  if (it == s->index.constEnd()) return def;
+  return ParseInt(s->entries[size_t(*it)].value).value_or(def);
+}
+
+bool TBigIniFile::ReadBool(const QString& section, const QString& key, bool def) const {
+  return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void TBigIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+  Section& s = findOrAdd(section);
+  const QString k = oneLine(key);
+  const QString lk = LowerAscii(k);
+  const QString v = oneLine(value);
+  modified_ = true;
+  const auto it = s.index.constFind(lk);
+  if (it != s.index.constEnd()) {
+    s.entries[size_t(*it)].value = v;
+    return;
+  }
+  s.index.insert(lk, int(s.entries.size()));
+  s.entries.push_back({k, v});
+}
+
+void TBigIniFile::WriteInteger(const QString& section, const QString& key, int value) {
+  WriteString(section, key, QString::number(value));
+}
+
+void TBigIniFile::WriteBool(const QString& section, const QString& key, bool value) {
+  WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool TBigIniFile::SectionExists(const QString& section) const {
+  const Section* s = find(section);
+  return s && !s->entries.empty();
+}
+
+bool TBigIniFile::ValueExists(const QString& section, const QString& key) const {
+  const Section* s = find(section);
+  return s && s->index.contains(LowerAscii(key));
+}
+
+QStringList TBigIniFile::ReadSection(const QString& section) const {
+  QStringList keys;
+  if (const Section* s = find(section))
+    for (const Entry& e : s->entries) keys << e.key;
+  return keys;
+}
+
+QStringList TBigIniFile::ReadSections() const {
+  QStringList names;
+  for (const Section& s : sections_)
+    if (!s.dead && !s.entries.empty()) names << s.name;
+  return names;
+}
+
+QList<QPair<QString, QString>> TBigIniFile::ReadSectionValues(const QString& section) const {
+  QList<QPair<QString, QString>> out;
+  if (const Section* s = find(section))
+    for (const Entry& e : s->entries) out.append({e.key, e.value});
+  return out;
+}
+
+void TBigIniFile::EraseSection(const QString& section) {
+  const QString ls = LowerAscii(section);
+  const auto it = sectionIndex_.constFind(ls);
+  if (it == sectionIndex_.constEnd()) return;
+  Section& s = sections_[size_t(*it)];
+  s.dead = true;
+  s.entries.clear();
+  s.index.clear();
+  sectionIndex_.remove(ls);
+  modified_ = true;
+}
+
+void TBigIniFile::DeleteKey(const QString& section, const QString& key) {
+  const auto it = sectionIndex_.constFind(LowerAscii(section));
+  if (it == sectionIndex_.constEnd()) return;
+  Section& s = sections_[size_t(*it)];
+  const auto k = s.index.constFind(LowerAscii(key));
+  if (k == s.index.constEnd()) return;
+  s.entries.erase(s.entries.begin() + *k);
+  s.reindex();
+  modified_ = true;
+}
+
+QStringList TBigIniFile::ReadNumberedList(const QString& section, int maxCount) const {
+  const int n = BoundCount(ReadInteger(section, QStringLiteral("Count"), 0), maxCount);
+  QStringList items;
+  items.reserve(n);
+  for (int i = 1; i <= n; ++i) items << ReadString(section, QString::number(i), QString());
+  return items;
+}
+
+void TBigIniFile::WriteNumberedList(const QString& section, const QStringList& items) {
+  Section& s = findOrAdd(section);
+  std::vector<Entry> kept;
+  for (Entry& e : s.entries) {
+    bool isNumber = false;
+    e.key.toInt(&isNumber);
+    if (!isNumber) kept.push_back(std::move(e));
+  }
+  s.entries = std::move(kept);
+  s.reindex();
+  modified_ = true;
+  WriteInteger(section, QStringLiteral("Count"), int(items.size()));
+  for (int i = 0; i < items.size(); ++i) WriteString(section, QString::number(i + 1), items[i]);
+}
+
+}  // namespace mq

@@ -1,0 +1,64 @@
+#pragma once
+// Starting documents, URLs and programs. Documents and URLs open through the
+// desktop; a program starts directly with its argument list, never through a
+// shell string. Tests install a RecordingLauncher.
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace mq {
+
+class ILauncher {
+ public:
+  virtual ~ILauncher() = default;
+  // A document, folder or URL through the desktop's handler.
+  virtual bool OpenDocument(const QString& target) = 0;
+  // A program with its arguments, detached.
+  virtual bool Run(const QString& program, const QStringList& args, const QString& workDir = QString()) = 0;
+};
+
+ILauncher& Launcher();
+void SetLauncher(ILauncher* l);  // nullptr restores the desktop launcher
+
+// The shell's "open" for any target: an executable file is run with args, a
+// URL or document opened through the desktop.
+bool ShellOpen(const QString& target, const QStringList& args = {});
+
+// The shell verbs of a compiled screen saver: "open" runs it (with args),
+// "config" runs it with "/c", "install" copies it to
+// $XDG_DATA_HOME/Orbenware/screensavers/, records it as the current screen
+// saver and opens its settings. false with error set when that fails.
+bool ShellVerb(const QString& file, const QString& verb, QString* error = nullptr);
+
+// Where "install" puts screen savers, with a trailing "/".
+QString ScreenSaverInstallDir();
+// The screen saver recorded by "install" ("" when none).
+QString CurrentScreenSaver();
+
+// Help: the help file is the program's path + ".hlp"; it is looked for as
+// "<program>.html" beside it and opened; when there is none, a message says so.
+void ShowHelp(const QString& helpFile, const QString& topic);
+// The running program's help file.
+QString ProgramHelpFile();
+
+class RecordingLauncher : public ILauncher {
+ public:
+  struct Call {
+    QString kind;  // "open" or "run"
+    QString target;
+    QStringList args;
+  };
+  std::vector<Call> calls;
+  bool result = true;
+  bool OpenDocument(const QString& target) override;
+  bool Run(const QString& program, const QStringList& args, const QString& workDir) override;
+};
+
+class ScopedRecordingLauncher {
+ public:
+  ScopedRecordingLauncher() { SetLauncher(&fake); }
+  ~ScopedRecordingLauncher() { SetLauncher(nullptr); }
+  RecordingLauncher fake;
+};
+
+}  // namespace mq

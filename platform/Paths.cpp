@@ -1,0 +1,137 @@
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace mq {
+
+static bool isSep(QChar c) { return c == u'/' || c == u'\\'; }
+
+QString BareName(const QString& path) {
+  for (qsizetype i = path.size() - 1; i >= 0; --i)
+    if (isSep(path[i])) return path.mid(i + 1);
+  return path;
+}
+
+QString ExtractFilePath(const QString& path) {
+  for (qsizetype i = path.size() - 1; i >= 0; --i)
+    if (isSep(path[i])) return path.left(i + 1);
+  return QString();
+}
+
+QString ExtractFileExt(const QString& path) {
+  const QString bare = BareName(path);
+  const qsizetype dot = bare.lastIndexOf(u'.');
+  return dot < 0 ? QString() : bare.mid(dot);
+}
+
+QString ChangeFileExt(const QString& path, const QString& ext) {
+  const QString bare = BareName(path);
+  const qsizetype dot = bare.lastIndexOf(u'.');
+  const QString folder = path.left(path.size() - bare.size());
+  return folder + (dot < 0 ? bare : bare.left(dot)) + ext;
+}
+
+QString IncludeTrailingSlash(const QString& folder) {
+  if (folder.isEmpty() || folder.endsWith(u'/')) return folder;
+  return folder + u'/';
+}
+
+static bool hasControl(const QString& s) {
+  for (QChar c : s)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f) return true;
+  return false;
+}
+
+bool IsPlainFileName(const QString& name) {
+  if (name.isEmpty() || name == u"." || name == u"..") return false;
+  for (QChar c : name)
+    if (isSep(c)) return false;
+  return !hasControl(name);
+}
+
+std::optional<QString> ConfinedJoin(const QString& folder, const QString& relative) {
+  if (relative.isEmpty() || hasControl(relative)) return std::nullopt;
+  if (isSep(relative[0])) return std::nullopt;  // "/x", "\x", "\\srv\x"
+  if (relative.size() >= 2 && relative[1] == u':') return std::nullopt;  // "C:x", "C:\x"
+  QStringList parts;
+  QString cur;
+  for (QChar c : relative) {
+    if (isSep(c)) {
+      parts << cur;
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  parts << cur;
+  QStringList kept;
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    const QString& p = parts[i];
+    if (p.isEmpty()) {
+      // "a//b" is tolerated; a trailing separator names the folder itself.
+      if (i == parts.size() - 1 && !kept.isEmpty()) continue;
+      if (i > 0 && i < parts.size() - 1) continue;
+      return std::nullopt;
+    }
+    if (p == u"." || p == u"..") return std::nullopt;
+    kept << p;
+  }
+  if (kept.isEmpty()) return std::nullopt;
+  return IncludeTrailingSlash(folder) + kept.join(u'/');
+}
+
+QString FindFileCI(const QString& folder, const QString& name) {
+  if (!IsPlainFileName(name)) return QString();
+  const QString dir = IncludeTrailingSlash(folder.isEmpty() ? QStringLiteral(".") : folder);
+  QFileInfo exact(dir + name);
+  if (exact.exists() || exact.isSymLink()) return dir + name;
+  const QString want = LowerAscii(name);
+  const QStringList entries =
+      QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QString& e : entries)
+    if (LowerAscii(e) == want) return dir + e;
+  return QString();
+}
+
+QString FindPathCI(const QString& base, const QString& relative) {
+  QString cur = base;
+  QString part;
+  const QString rel = relative + u'/';
+  bool any = false;
+  for (QChar c : rel) {
+    if (!isSep(c)) {
+      part += c;
+      continue;
+    }
+    if (part.isEmpty()) continue;
+    if (part == u"." || part == u"..") return QString();
+    const QString found = FindFileCI(cur, part);
+    if (found.isEmpty()) return QString();
+    cur = found;
+    part.clear();
+    any = true;
+  }
+  return any ? cur : QString();
+}
+
+QString LowerAscii(const QString& s) {
+  QString r = s;
+  for (QChar& c : r)
+    if (c.unicode() >= 'A' && c.unicode() <= 'Z') c = QChar(c.unicode() + 32);
+  return r;
+}
+
+QString UpperAscii(const QString& s) {
+  QString r = s;
+  for (QChar& c : r)
+    if (c.unicode() >= 'a' && c.unicode() <= 'z') c = QChar(c.unicode() - 32);
+  return r;
+}
+
+bool SameTextAscii(const QString& a, const QString& b) {
+  if (a.size() != b.size()) return false;
+  return LowerAscii(a) == LowerAscii(b);
+}
+
+}  // namespace mq

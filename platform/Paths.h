@@ -1,0 +1,46 @@
+#pragma once
+// File names and folders: the one place where names from files and shows are
+// turned into paths on disk.
+#include <QString>
+#include <optional>
+
+namespace mq {
+
+// The part after the last "/" or "\" ("C:\pics\a.jpg" -> "a.jpg").
+QString BareName(const QString& path);
+
+// The folder part including its trailing separator ("" when there is none).
+QString ExtractFilePath(const QString& path);
+
+// The extension of the bare name with its dot (".jpg"), "" when there is none.
+QString ExtractFileExt(const QString& path);
+
+// The path with its extension replaced (ext includes the dot, or is "").
+QString ChangeFileExt(const QString& path, const QString& ext);
+
+// Appends "/" unless the text already ends with one. "" stays "".
+QString IncludeTrailingSlash(const QString& folder);
+
+// A single file name that may be created inside a folder: not empty, not "."
+// or "..", no "/", "\", NUL or other control characters.
+bool IsPlainFileName(const QString& name);
+
+// Joins a relative name below a folder. Refuses "", ".", "..", absolute parts
+// ("/x", "C:\x", "\\srv\x"), any ".." part and control characters, so the
+// result never leaves the folder. Both "/" and "\" separate parts.
+std::optional<QString> ConfinedJoin(const QString& folder, const QString& relative);
+
+// Looks a file up in a folder without regard to case (ASCII letters). Returns
+// the real path on disk, or "" when no entry of that name exists. An exact
+// match wins over a case-folded one.
+QString FindFileCI(const QString& folder, const QString& name);
+
+// Like FindFileCI for a relative path of several parts ("IMG/options.ini").
+QString FindPathCI(const QString& base, const QString& relative);
+
+// ASCII-only case changes: other letters stay as they are.
+QString LowerAscii(const QString& s);
+QString UpperAscii(const QString& s);
+bool SameTextAscii(const QString& a, const QString& b);
+
+}  // namespace mq

@@ -1,0 +1,82 @@
+#include "platform/QtDialogs.h"
+
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace mq {
+
+namespace {
+
+class QtDialogs : public IDialogs {
+ public:
+  MsgResult Message(QWidget* parent, const QString& title, const QString& text, MsgType type,
+                    unsigned buttons) override {
+    QMessageBox box(parent);
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString caption = title;
+    switch (type) {
+      case MsgType::Warning: icon = QMessageBox::Warning; if (caption.isEmpty()) caption = "Warning"; break;
+      case MsgType::Error: icon = QMessageBox::Critical; if (caption.isEmpty()) caption = "Error"; break;
+      case MsgType::Information: icon = QMessageBox::Information; if (caption.isEmpty()) caption = "Information"; break;
+      case MsgType::Confirmation: icon = QMessageBox::Question; if (caption.isEmpty()) caption = "Confirm"; break;
+      case MsgType::Custom: break;
+    }
+    if (caption.isEmpty()) caption = QApplication::applicationName();
+    box.setWindowTitle(caption);
+    box.setIcon(icon);
+    box.setText(text);
+    struct Map { unsigned bit; QMessageBox::StandardButton sb; MsgResult r; };
+    static const Map maps[] = {{mbYes, QMessageBox::Yes, MsgResult::Yes},       {mbNo, QMessageBox::No, MsgResult::No},
+                               {mbOK, QMessageBox::Ok, MsgResult::OK},          {mbCancel, QMessageBox::Cancel, MsgResult::Cancel},
+                               {mbAbort, QMessageBox::Abort, MsgResult::Abort}, {mbRetry, QMessageBox::Retry, MsgResult::Retry},
+                               {mbIgnore, QMessageBox::Ignore, MsgResult::Ignore}};
+    QMessageBox::StandardButtons sbs;
+    for (const Map& m : maps)
+      if (buttons & m.bit) sbs |= m.sb;
+    if (!sbs) sbs = QMessageBox::Ok;
+    box.setStandardButtons(sbs);
+    const int res = box.exec();
+    for (const Map& m : maps)
+      if (res == m.sb) return m.r;
+    return (buttons & mbCancel) ? MsgResult::Cancel : MsgResult::None;
+  }
+  bool InputQuery(QWidget* parent, const QString& caption, const QString& prompt, QString& value) override {
+    bool ok = false;
+    const QString t = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, value, &ok);
+    if (ok) value = t;
+    return ok;
+  }
+  QString BrowseFolder(QWidget* parent, const QString& caption, const QString& start) override {
+    return QFileDialog::getExistingDirectory(parent, caption, start);
+  }
+  QStringList OpenFiles(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                        bool multi) override {
+    if (multi) return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
+    const QString f = QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    return f.isEmpty() ? QStringList() : QStringList{f};
+  }
+  QString SaveFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override {
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+  }
+  bool PickColor(QWidget* parent, QColor& color) override {
+    const QColor c = QColorDialog::getColor(color, parent);
+    if (!c.isValid()) return false;
+    color = c;
+    return true;
+  }
+  void Beep() override { QApplication::beep(); }
+};
+
+}  // namespace
+
+void InstallQtDialogs() {
+  static QtDialogs dialogs;
+  SetDialogs(&dialogs);
+}
+
+}  // namespace mq

@@ -1,0 +1,25 @@
+#pragma once
+// Process-wide facts: the millisecond tick count, the temporary folder, the
+// user and computer names, the program's own path. Tests replace the first two.
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+namespace mq {
+
+// Milliseconds since an arbitrary start (the system's tick count).
+uint32_t TickCount();
+void SetTickCountSource(std::function<uint32_t()> source);  // empty restores the clock
+
+// The temporary folder with a trailing "/" ($TMPDIR or /tmp).
+QString TempDir();
+void SetTempDirOverride(const QString& folder);  // "" restores the default
+
+QString UserName();
+QString ComputerName();
+
+// The running program's file and folder (with trailing "/").
+QString ProgramFile();
+QString ProgramDir();
+
+}  // namespace mq

@@ -1,0 +1,21 @@
+#pragma once
+// Text files of shows, options and scripts: UTF-8 when the bytes are valid
+// UTF-8, Windows-1252 otherwise; written as UTF-8.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace mq {
+
+QString DecodeText(const QByteArray& bytes);
+QString DecodeWindows1252(const QByteArray& bytes);
+bool IsValidUtf8(const QByteArray& bytes);
+
+// Reads a whole file; no value when it cannot be opened.
+std::optional<QString> ReadTextFile(const QString& path);
+
+// Splits on CR LF, LF or a lone CR. A final line break gives no empty last line.
+QStringList SplitLines(const QString& text);
+
+}  // namespace mq

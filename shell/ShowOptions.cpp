@@ -1,0 +1,101 @@
+#include "shell/ShowOptions.h"
+
+#include "platform/Paths.h"
+
+#include <vector>
+
+namespace mq::options {
+
+const QStringList& RowSections() {
+  static const QStringList s = {"F",           "C",          "T",           "I",          "B",
+                                "Stretch",     "Center",     "OnLoad",      "OnComplete", "OnMouseOver",
+                                "OnMouseOut",  "OnMouseClick", "Ignore"};
+  return s;
+}
+
+const QStringList& ObsoleteSections() {
+  static const QStringList s = {"ShowOrder", "SlideShow"};
+  return s;
+}
+
+const QStringList& ShowEventKeys() {
+  static const QStringList s = {"OnBack",        "OnForward",  "OnPlay",     "OnStop", "OnAbout",
+                                "OnSpeedChange", "OnLoadShow", "OnExitShow", "OnTimer"};
+  return s;
+}
+
+const std::vector<OptionKey>& ShowOptionKeys() {
+  static const std::vector<OptionKey> keys = {
+      {"Caption", Kind::Text, ""},
+      {"BookTitle", Kind::Text, ""},
+      {"BookAuthor", Kind::Text, ""},
+      {"CopyrightOwner", Kind::Text, ""},
+      {"OwnerWebSite", Kind::Text, ""},
+      {"AutoRun", Kind::Boolean, "1"},
+      {"Background", Kind::Text, ""},
+      {"CaptionStyle", Kind::Text, "csWind"},
+      {"CaptionPosition", Kind::Text, "cpTop"},
+      {"CaptionsVisible", Kind::Boolean, "1"},
+      {"ShowSpeed", Kind::Integer, "5"},
+      {"Transition", Kind::Integer, "127"},
+      {"TransitionSpeed", Kind::Integer, "4"},
+      {"RandomPlay", Kind::Boolean, "0"},
+      {"FormTop", Kind::Integer, "0"},
+      {"FormLeft", Kind::Integer, "0"},
+      {"FormWidth", Kind::Integer, "1024"},
+      {"FormHeight", Kind::Integer, "768"},
+      {"BGColor", Kind::Text, ""},
+      {"Font", Kind::Text, ""},
+      {"FormStyle", Kind::Text, ""},
+      {"WindowState", Kind::Text, "wsNormal"},
+      {"FullScreen", Kind::Boolean, "0"},
+      {"CenterInWindow", Kind::Boolean, "0"},
+      {"StretchToWindowSize", Kind::Boolean, "0"},
+      {"HideTools", Kind::Boolean, "0"},
+      {"ScreenCenter", Kind::Boolean, "0"},
+      {"AlwaysOnTop", Kind::Boolean, "0"},
+      {"Compression", Kind::Integer, "2"},
+      {"CompileSA", Kind::Boolean, nullptr},
+      {"CompileVantel", Kind::Boolean, "0"},
+      {"CompileSS", Kind::Boolean, "0"},
+      {"CompileFlash", Kind::Boolean, nullptr},
+      {"Optimize", Kind::Boolean, "0"},
+      {"VantelName", Kind::Text, "Start"},
+      {"VantelOutDir", Kind::Text, ""},
+      {"CreateAutorun", Kind::Boolean, "1"},
+  };
+  return keys;
+}
+
+QString ShowOptionDefault(const QString& key) {
+  for (const OptionKey& k : ShowOptionKeys())
+    if (SameTextAscii(QString::fromLatin1(k.key), key)) return QString::fromLatin1(k.authoringDefault ? k.authoringDefault : "");
+  return QString();
+}
+
+const std::vector<OptionKey>& HtmlOptionKeys() {
+  static const std::vector<OptionKey> keys = {
+      {"Destination", Kind::Text, ""}, {"CopyFiles", Kind::Boolean, "0"}, {"BGColor", Kind::Text, "White"},
+      {"ForeColor", Kind::Text, "Black"}, {"Heading", Kind::Text, ""}, {"BGImage", Kind::Text, ""},
+  };
+  return keys;
+}
+
+const QStringList& TransitionLabels() {
+  static const QStringList labels = [] {
+    QStringList l;
+    for (int i = 0; i <= 66; ++i) l << QStringLiteral("Image Transition %1").arg(i + 1);
+    l << QStringLiteral("Image Transition 68") << QStringLiteral("Image Transition 68");
+    for (int i = 69; i <= 127; ++i) l << QStringLiteral("Image Transition %1").arg(i);
+    l << QStringLiteral("Random") << QStringLiteral("None");
+    return l;
+  }();
+  return labels;
+}
+
+QString TransitionLabel(int index) {
+  const QStringList& l = TransitionLabels();
+  return index >= 0 && index < l.size() ? l[index] : QString();
+}
+
+}  // namespace mq::options

@@ -1,0 +1,56 @@
+#pragma once
+// The show options file ("project.ini" in the working folder, "Options.ini" in
+// compiled shows): its section and key names, the authoring program's
+// defaults and the coding of transition numbers.
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace mq::options {
+
+inline const QString kProjectIni = QStringLiteral("project.ini");
+inline const QString kOptionsIni = QStringLiteral("Options.ini");
+
+// Sections.
+inline const QString kHeader = QStringLiteral("Header");
+inline const QString kNumber = QStringLiteral("Number");
+inline const QString kShow = QStringLiteral("O");
+inline const QString kEvents = QStringLiteral("Events");
+inline const QString kBGMusic = QStringLiteral("BGMusic");
+inline const QString kHtml = QStringLiteral("H");
+
+// The row sections in field order: file name, then the twelve fields.
+const QStringList& RowSections();  // "F", "C", "T", "I", "B", "Stretch", ...
+inline const QString kFileSection = QStringLiteral("F");
+// Sections no part writes; Save erases them.
+const QStringList& ObsoleteSections();  // "ShowOrder", "SlideShow"
+
+// The show events of section "Events", in the dialog's order.
+const QStringList& ShowEventKeys();  // "OnBack", "OnForward", ...
+
+// Section "O": the value the Show Properties dialog shows when a key is missing.
+enum class Kind { Text, Integer, Boolean };
+struct OptionKey {
+  const char* key;
+  Kind kind;
+  const char* authoringDefault;  // text, or the number / "1" / "0"; nullptr = not read
+};
+const std::vector<OptionKey>& ShowOptionKeys();
+// The default of a key of section "O" ("" for an unknown key).
+QString ShowOptionDefault(const QString& key);
+
+// Section "H" and its defaults.
+const std::vector<OptionKey>& HtmlOptionKeys();
+
+// Transition numbers: 0..127 a style, 128 random, 129 none. A number is the
+// item index of every transition list; the labels are those lists' items.
+constexpr int kTransitionCount = 130;
+constexpr int kTransitionRandom = 128;
+constexpr int kTransitionNone = 129;
+QString TransitionLabel(int index);  // "" outside 0..129
+const QStringList& TransitionLabels();
+
+// Slide flag fields hold "Yes" or "No".
+inline QString FlagText(bool b) { return b ? QStringLiteral("Yes") : QStringLiteral("No"); }
+
+}  // namespace mq::options

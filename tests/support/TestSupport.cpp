@@ -1,0 +1,63 @@
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace mqtest {
+
+TempFolder::TempFolder() : dir_(QDir::tempPath() + QStringLiteral("/mqt-XXXXXX")) {}
+
+bool WriteFile(const QString& path, const QByteArray& data) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  return f.write(data) == data.size();
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return QByteArray();
+  return f.readAll();
+}
+
+ProcessResult Run(const QString& program, const QStringList& args, const QByteArray& input, int timeoutMs) {
+  ProcessResult r;
+  QProcess p;
+  p.start(program, args);
+  if (!p.waitForStarted(10000)) {
+    r.err = "cannot start " + program.toUtf8();
+    return r;
+  }
+  if (!input.isEmpty()) p.write(input);
+  p.closeWriteChannel();
+  if (!p.waitForFinished(timeoutMs)) {
+    p.kill();
+    p.waitForFinished();
+    r.err = "timed out";
+    return r;
+  }
+  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.out = p.readAllStandardOutput();
+  r.err = p.readAllStandardError();
+  return r;
+}
+
+ProcessResult RunPython(const QString& script, const QStringList& args, const QByteArray& input) {
+  return Run(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args, input);
+}
+
+QByteArray RandomBytes(qsizetype n, quint32 seed) {
+  QByteArray b(n, Qt::Uninitialized);
+  quint32 x = seed ? seed : 1;
+  for (qsizetype i = 0; i < n; ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    b[i] = char(x >> 24);
+  }
+  return b;
+}
+
+}  // namespace mqtest

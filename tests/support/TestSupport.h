@@ -1,0 +1,37 @@
+#pragma once
+// Small helpers shared by the tests.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace mqtest {
+
+// A fresh folder below $TMPDIR, removed at the end of the test. path() has no trailing "/".
+class TempFolder {
+ public:
+  TempFolder();
+  QString path() const { return dir_.path(); }
+  QString file(const QString& rel) const { return dir_.path() + u'/' + rel; }
+ private:
+  QTemporaryDir dir_;
+};
+
+bool WriteFile(const QString& path, const QByteArray& data);  // makes the folders on the way
+QByteArray ReadFile(const QString& path);
+
+struct ProcessResult {
+  int exitCode = -1;
+  QByteArray out;
+  QByteArray err;
+};
+// Runs a program with arguments (no shell), optional standard input, with a time limit.
+ProcessResult Run(const QString& program, const QStringList& args, const QByteArray& input = QByteArray(),
+                  int timeoutMs = 60000);
+// Runs Debian's python3 with a script given as text.
+ProcessResult RunPython(const QString& script, const QStringList& args = {}, const QByteArray& input = QByteArray());
+
+// Deterministic pseudo-random bytes.
+QByteArray RandomBytes(qsizetype n, quint32 seed);
+
+}  // namespace mqtest
