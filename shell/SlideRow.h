@@ -1,0 +1,31 @@
+#pragma once
+// A slide row: the slide file's bare name and its twelve text fields, in the
+// order of the slide list's columns and of the show options file's sections.
+#include <QString>
+#include <array>
+
+namespace mq {
+
+enum SlideField : int {
+  sfCaption = 0,
+  sfTransition,
+  sfInterval,
+  sfBackground,
+  sfStretch,
+  sfCenter,
+  sfOnLoad,
+  sfOnComplete,
+  sfOnMouseOver,
+  sfOnMouseOut,
+  sfOnMouseClick,
+  sfIgnore,
+  sfFieldCount
+};
+
+struct TSlideRec {
+  QString FileName;                              // bare file name in the working folder
+  std::array<QString, sfFieldCount> Fields{};    // empty text = not set
+  bool operator==(const TSlideRec&) const = default;
+};
+
+}  // namespace mq
