@@ -1,0 +1,7 @@
+#include "transitions/styles/CrossFade.h"
+
+namespace mq {
+
+void CrossFade(const StyleInput&, QImage&) {}
+
+}  // namespace mq
