@@ -571,7 +571,7 @@ struct TBackupFile::Writer {
         if (b.error_ == 0) Fail(errWriteArchive);
       }
     }
-    fidFile.remove();
+    if (!fidFile.fileName().isEmpty()) fidFile.remove();
     b.FireProgress(QString(), 1, 1);
     if (b.error_ != 0) b.ReportError(b.error_);
     return result && b.error_ == 0;

@@ -40,15 +40,20 @@ class Volumes:
         return self.f.read(1) == b""
 
 
-def read_segment(v, blocks):
+def read_segment(v, blocks, where=None):
     sig = v.read(4)
     if sig != b"EC2\x00":
         raise ValueError("bad signature %r" % sig)
     data = b""
     while True:
+        at = v.f.tell()
         n = v.int()
         if n == 0:
+            if where is not None:
+                where["term_at"] = at
             return data
+        if where is not None:
+            where["last_block_at"] = at
         if n > 0:
             comp = v.read(n)
             d = zlib.decompressobj()
@@ -87,7 +92,10 @@ def parse(path, outdir):
                 raise ValueError("bad volume record %r" % name)
             if not v.at_end():
                 raise ValueError("data after the volume record")
-            cuts.append(name.decode())
+            e = entries[-1]
+            cuts.append({"record": name.decode(), "entry": len(entries) - 1, "blocks_before": len(e["blocks"]),
+                         "term_at": e["term_at"], "last_block_at": e["last_block_at"],
+                         "volume_size": v.f.tell()})
             v.next_volume(name[9:].decode())
             e = entries[-1]
             e["data"] += read_segment(v, e["blocks"])
@@ -95,7 +103,11 @@ def parse(path, outdir):
             continue
         date = v.int()
         e = {"name": name.decode("utf-8", "replace"), "date": date, "blocks": [], "segments": 1}
-        e["data"] = read_segment(v, e["blocks"])
+        where = {"last_block_at": -1}
+        e["data"] = read_segment(v, e["blocks"], where)
+        e["term_at"] = where["term_at"]
+        e["last_block_at"] = where["last_block_at"]
+        e["volume"] = len(v.names)
         entries.append(e)
     trailing = not v.at_end()
     for i, e in enumerate(entries):
@@ -122,10 +134,10 @@ def write(path, spec):
         out += b"EC2\x00"
         for i in range(0, len(data), PIECE):
             piece = data[i:i + PIECE]
-            if e.get("raw"):
+            c = zlib.compress(piece, e.get("level", 6))
+            if e.get("raw") or len(c) > PIECE:
                 out += struct.pack("<i", -len(piece)) + piece
             else:
-                c = zlib.compress(piece, e.get("level", 6))
                 out += struct.pack("<i", len(c)) + c
         out += struct.pack("<i", 0)
     if spec.get("end", True):
@@ -134,7 +146,53 @@ def write(path, spec):
         f.write(out)
 
 
+def check(path, level, files):
+    """Every block of every entry is what zlib itself makes of the piece at
+    that level, or the raw piece when that stream does not fit 16384 bytes;
+    the entries' data are the files."""
+    import tempfile
+    with tempfile.TemporaryDirectory() as d:
+        saved = sys.stdout
+        sys.stdout = open(os.devnull, "w")
+        try:
+            parse(path, d)
+        finally:
+            sys.stdout.close()
+            sys.stdout = saved
+        v = Volumes(path)
+        v.read(v.int())
+        v.read(8)
+        for i, fname in enumerate(files):
+            data = open(fname, "rb").read()
+            if open(os.path.join(d, str(i)), "rb").read() != data:
+                return "data of entry %d differ" % i
+            n = v.int()
+            v.read(n)
+            v.int()
+            if v.read(4) != b"EC2\x00":
+                return "signature of entry %d" % i
+            pieces = [data[k:k + PIECE] for k in range(0, len(data), PIECE)]
+            for k, piece in enumerate(pieces):
+                c = zlib.compress(piece, level)
+                cnt = v.int()
+                if len(c) <= PIECE:
+                    if cnt != len(c) or v.read(cnt) != c:
+                        return "entry %d piece %d: expected stream of %d, got count %d" % (i, k, len(c), cnt)
+                elif cnt != -len(piece) or v.read(len(piece)) != piece:
+                    return "entry %d piece %d: expected raw %d, got count %d" % (i, k, len(piece), cnt)
+            if v.int() != 0:
+                return "no terminator after entry %d" % i
+        if v.int() != 0:
+            return "no end marker"
+        if not v.at_end():
+            return "bytes after the end marker"
+    return "OK"
+
+
 if __name__ == "__main__":
+    if sys.argv[1] == "check":
+        print(check(sys.argv[2], int(sys.argv[3]), sys.argv[4:]))
+        sys.exit(0)
     if sys.argv[1] == "parse":
         parse(sys.argv[2], sys.argv[3])
     elif sys.argv[1] == "write":
