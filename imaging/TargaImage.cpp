@@ -374,6 +374,21 @@ void TTarga::SetImageBitmap(const QImage& image) {
                                                                      : image.convertToFormat(QImage::Format_RGB32);
 }
 
+void TTarga::SetImageWithAlpha(const QImage& image) {
+  SetImageBitmap(image);
+  if (image.isNull()) {
+    Alpha_ = QImage();
+    return;
+  }
+  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+  Alpha_ = QImage(argb.size(), QImage::Format_RGB32);
+  for (int y = 0; y < argb.height(); ++y) {
+    const auto* s = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+    auto* d = reinterpret_cast<QRgb*>(Alpha_.scanLine(y));
+    for (int x = 0; x < argb.width(); ++x) d[x] = qRgb(qAlpha(s[x]), qAlpha(s[x]), qAlpha(s[x]));
+  }
+}
+
 QImage TTarga::ImageWithAlpha() const {
   if (Image_.isNull()) return QImage();
   QImage r = Image_.convertToFormat(QImage::Format_ARGB32);

@@ -53,6 +53,8 @@ class TTarga : public Graphic {
   const QImage& ImageBitmap() const { return Image_; }
   // Replaces the picture bitmap (converted to 32 bits a pixel).
   void SetImageBitmap(const QImage& image);
+  // Sets the picture bitmap and the alpha bitmap from one bitmap with alpha.
+  void SetImageWithAlpha(const QImage& image);
 
   // Header fields and kinds, as the last read left them.
   uint8_t PixelKind = 0;  // 0 one byte, 1 16-bit, 2 24-bit, 3 32-bit
