@@ -395,7 +395,8 @@ void TCustomPicReveal::RunLoop() {
       const uint32_t elapsed = Tick() - t0;
       const int remaining = int(delay_) + 1 - int(std::min<uint32_t>(elapsed, 70000u));
       if (timing_.wait) {
-        timing_.wait(std::max(remaining, 0));
+        const auto wait = timing_.wait;  // the hook may destroy the control
+        wait(std::max(remaining, 0));
       } else if (remaining <= 0) {
         QCoreApplication::processEvents();
       } else {
@@ -582,6 +583,7 @@ void TCustomPicReveal::Clear() {
 void TCustomPicReveal::PaintScreen() {
   if (screen_.size() != size()) screen_ = AllocateFrame(width(), height(), color_.rgb());
   if (screen_.isNull()) return;
+  CalcPicRect();  // a hidden control gets no resize events
   QPainter p(&screen_);
   const QRect client = rect();
   p.fillRect(client, color_);
