@@ -11,7 +11,8 @@
 //   lies on its left side (left edges in, right edges out).
 // - Rounded rectangles: the rectangle's pixels minus the corners cut off by
 //   the corner ellipses (ew wide, eh high, each corner a quarter of an ellipse
-//   whose box sits in that corner); a centre on the ellipse is inside. An
+//   whose box sits in that corner); a centre on the ellipse would count as
+//   inside, though with integer corners and sizes none ever is. An
 //   ellipse larger than the rectangle is clamped to its width and height, and
 //   a negative size counts as 0.
 #include <QImage>

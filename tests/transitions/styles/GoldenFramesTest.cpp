@@ -382,8 +382,9 @@ TEST(GoldenFrames, FamiliesAgainstTheModel) {
   for (const Size sz : sizes) {
     const QImage oldPic = CodedOld(sz.w, sz.h), newPic = CodedNew(sz.w, sz.h);
     for (int s : styles)
-      for (int p : {1, 37, 50, 99}) {
-        const int step = 5;
+      for (int p : {1, 37, 50, 99})
+        // Step 22 makes 2X + N meet the width exactly at p 37 on 40 x 30 (no snap yet).
+        for (int step : {5, 22}) {
         SeededRandom forLib(uint32_t(1000 * s + p)), forModel(uint32_t(1000 * s + p));
         const Frame f = Compose(s, oldPic, newPic, p, step, forLib);
         const auto model = ModelOf(s, sz.w, sz.h, p, step, forModel);
@@ -393,7 +394,7 @@ TEST(GoldenFrames, FamiliesAgainstTheModel) {
           for (int x = 0; x < sz.w; ++x) {
             const Src want = model(x, y), got = SourceOf(f.display.pixel(x, y));
             if (want != got && ++wrong <= 3)
-              ADD_FAILURE() << sz.w << "x" << sz.h << " style " << s << " p" << p << " pixel " << x << "," << y
+              ADD_FAILURE() << sz.w << "x" << sz.h << " style " << s << " p" << p << " step " << step << " pixel " << x << "," << y
                             << ": model " << (want ? QString("%1,%2").arg(want->x()).arg(want->y()) : QString("old")).toStdString()
                             << ", frame " << (got ? QString("%1,%2").arg(got->x()).arg(got->y()) : QString("old")).toStdString();
           }
