@@ -26,6 +26,50 @@ CoverageMask::CoverageMask(int width, int height)
 
 void CoverageMask::Clear() { std::fill(bits_.begin(), bits_.end(), uint8_t(0)); }
 
+void CoverageMask::Reset(int width, int height) {
+  w_ = std::max(width, 0);
+  h_ = std::max(height, 0);
+  bits_.assign(size_t(w_) * size_t(h_), 0);
+}
+
+void CoverageMask::AddRects(const std::vector<SRect>& rects) {
+  constexpr int kNarrow = 32;
+  struct Event {
+    int y, l, r, delta;
+  };
+  std::vector<Event> events;
+  for (const SRect& r : rects) {
+    const SRect c = r.ClippedTo(w_, h_);
+    if (c.Empty()) continue;
+    if (c.r - c.l > kNarrow || c.b - c.t < 4) {
+      AddRect(c);
+    } else {
+      events.push_back({c.t, c.l, c.r, 1});
+      events.push_back({c.b, c.l, c.r, -1});
+    }
+  }
+  if (events.empty()) return;
+  std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.y < b.y; });
+  // Coverage count per column and the template row it gives.
+  std::vector<uint16_t> count(size_t(w_), 0);
+  std::vector<uint8_t> row(size_t(w_), 0);
+  size_t e = 0;
+  int lo = w_, hi = 0;  // columns the template may cover
+  for (int y = events.front().y; y < h_ && e < events.size(); ++y) {
+    for (; e < events.size() && events[e].y == y; ++e) {
+      const Event& ev = events[e];
+      for (int x = ev.l; x < ev.r; ++x) {
+        count[size_t(x)] = uint16_t(count[size_t(x)] + ev.delta);
+        row[size_t(x)] = count[size_t(x)] ? 0xFF : 0;
+      }
+      lo = std::min(lo, ev.l);
+      hi = std::max(hi, ev.r);
+    }
+    uint8_t* out = Row(y);
+    for (int x = lo; x < hi; ++x) out[x] |= row[size_t(x)];
+  }
+}
+
 void CoverageMask::FillSpan(int y, int x0, int x1) {
   x0 = std::max(x0, 0);
   x1 = std::min(x1, w_);
@@ -141,20 +185,31 @@ void CoverageMask::CopyThrough(const QImage& src, QImage& dst) const {
     const uint8_t* m = Row(y);
     const auto* in = reinterpret_cast<const uint32_t*>(src.constScanLine(y));
     auto* out = reinterpret_cast<uint32_t*>(dst.scanLine(y));
+    // Eight mask bytes at a time: empty words are skipped, runs of full
+    // words copied at once, mixed words pixel by pixel.
+    auto word = [m](int at) {
+      uint64_t v;
+      std::memcpy(&v, m + at, 8);
+      return v;
+    };
     int x = 0;
-    while (x < w) {
-      // Runs of covered and uncovered pixels: whole runs are copied or skipped.
-      if (m[x] == 0) {
-        const void* next = std::memchr(m + x, 0xFF, size_t(w - x));
-        if (!next) break;
-        x = int(static_cast<const uint8_t*>(next) - m);
-        continue;
+    while (x + 8 <= w) {
+      const uint64_t v = word(x);
+      if (v == 0) {
+        x += 8;
+      } else if (v == ~uint64_t(0)) {
+        int e = x + 8;
+        while (e + 8 <= w && word(e) == ~uint64_t(0)) e += 8;
+        std::memcpy(out + x, in + x, size_t(e - x) * 4);
+        x = e;
+      } else {
+        for (int i = x; i < x + 8; ++i)
+          if (m[i]) out[i] = in[i];
+        x += 8;
       }
-      int e = x + 1;
-      while (e < w && m[e] != 0) ++e;
-      std::memcpy(out + x, in + x, size_t(e - x) * 4);
-      x = e;
     }
+    for (; x < w; ++x)
+      if (m[x]) out[x] = in[x];
   }
 }
 
