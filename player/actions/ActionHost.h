@@ -84,9 +84,9 @@ class IActionHost {
 
   // ---- timer and play state ----
   virtual void SetTimerEnabled(bool on) = 0;
-  // tmrSlide's interval in milliseconds; the interpreter passes 0 only
-  // together with SetTimerEnabled(false). A host that switches the timer on
-  // again later must keep an interval of 0 from firing.
+  // tmrSlide's interval in milliseconds. 0 means the timer does not fire
+  // (whether it is on is kept), until a later positive interval: a host
+  // must never hand 0 to a QTimer that runs.
   virtual void SetTimerInterval(int ms) = 0;
   virtual void SetAutoPlay(bool on) = 0;
   // ToolButton1's image: 3 while playing, 2 while stopped.
