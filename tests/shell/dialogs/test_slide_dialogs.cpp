@@ -7,6 +7,7 @@
 #include "shell/dialogs/uFileProperties.h"
 #include "support/TestSupport.h"
 #include "tests/editors/ModalDriver.h"
+#include "transitions/PicReveal.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -317,8 +318,8 @@ TEST(BackgroundPicker, LoadingPicksAndPreviews) {
   ASSERT_EQ(p.lbFiles->currentItem()->text(), "b.bmp");
   p.LoadFile1->trigger();
   EXPECT_EQ(p.PickedFile, prog.bgDir() + "b.bmp");
-  ASSERT_FALSE(p.PicReveal1->Background().isNull());
-  EXPECT_EQ(p.PicReveal1->Background().pixel(0, 0), QColor(Qt::red).rgb());
+  ASSERT_FALSE(p.PicReveal1->BgPicture().isNull());
+  EXPECT_EQ(p.PicReveal1->BgPicture().pixel(0, 0), QColor(Qt::red).rgb());
 
   // A picture that cannot be read: an error box, the picked file stays.
   p.lbFiles->setCurrentRow(1);
@@ -331,7 +332,7 @@ TEST(BackgroundPicker, LoadingPicksAndPreviews) {
   dialogs.fake.openAnswers.push_back({prog.bgDir() + "song.mid"});
   p.LoadOther1->trigger();
   EXPECT_EQ(p.PickedFile, prog.bgDir() + "song.mid");
-  EXPECT_EQ(p.PicReveal1->Background().pixel(0, 0), QColor(Qt::red).rgb());
+  EXPECT_EQ(p.PicReveal1->BgPicture().pixel(0, 0), QColor(Qt::red).rgb());
 
   // Changing the folder lists it and forgets the picked file.
   mqtest::TempFolder other;
@@ -351,4 +352,30 @@ TEST(BackgroundPicker, CancelHandsBackNothing) {
   prog.AddPicture("b.bmp", Qt::red, "BMP");
   mqtest::AnswerNextModal<TfrmBGImages>(false, [](TfrmBGImages* p) { p->LoadBackground(p->Directory() + "b.bmp"); });
   EXPECT_EQ(PickBackground(nullptr, prog.tmp.path()), std::nullopt);
+}
+
+TEST(BackgroundPicker, PcxAndTgaPicturesFromNetpbm) {
+  mqtest::TempFolder tmp;
+  // A 3x2 picture, red top-left, made by netpbm.
+  ASSERT_TRUE(mqtest::WriteFile(tmp.file("p.ppm"), "P3\n3 2\n255\n255 0 0  0 255 0  0 0 255\n9 9 9  9 9 9  9 9 9\n"));
+  for (const char* tool : {"ppmtopcx", "ppmtotga"}) {
+    const QStringList args = QString(tool) == "ppmtopcx" ? QStringList{"-24bit", tmp.file("p.ppm")} : QStringList{tmp.file("p.ppm")};
+    const auto r = mqtest::Run(QString("/usr/bin/") + tool, args);
+    ASSERT_EQ(r.exitCode, 0) << tool;
+    ASSERT_TRUE(mqtest::WriteFile(tmp.file(QString(tool) == "ppmtopcx" ? "p.PCX" : "p.tga"), r.out));
+  }
+  ScopedFakeDialogs dialogs;
+  TfrmBGImages p(nullptr, tmp.path());
+  for (const char* name : {"p.PCX", "p.tga"}) {
+    SCOPED_TRACE(name);
+    p.PicReveal1->SetBgPicture(QImage());
+    dialogs.fake.openAnswers.push_back({tmp.file(name)});
+    p.LoadOther1Click();
+    EXPECT_EQ(p.PickedFile, tmp.file(name));
+    const QImage& bg = p.PicReveal1->BgPicture();
+    ASSERT_EQ(bg.size(), QSize(3, 2));
+    EXPECT_EQ(bg.pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(bg.pixel(2, 0), qRgb(0, 0, 255));
+  }
+  EXPECT_TRUE(dialogs.fake.Messages().isEmpty());
 }
