@@ -1,5 +1,6 @@
 #include "shell/compile/Compiler.h"
 
+#include "archive/backup.h"
 #include "platform/BigIni.h"
 #include "platform/Dialogs.h"
 #include "platform/FileOps.h"
@@ -7,6 +8,7 @@
 #include "shell/ShowOptions.h"
 
 #include <QCollator>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -333,6 +335,33 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
   res.lastOutputFile = exe;
   view_.OfferOutput(exe, false);
   return res;
+}
+
+}  // namespace mq
+
+namespace mq {
+
+ArchiveBackupFn ShowArchiveBackup() {
+  return [](const QStringList& files, const QString& archive, int compressionChoice,
+            const std::function<void(const QString&, int)>& progress,
+            const std::function<void(int, const QString&)>& error) {
+    TBackupFile cab;
+    cab.BackupTitle = QStringLiteral("Movra Quindle Slide Show");
+    cab.SetBackupMode(bmAll);
+    static const TCompressionLevel levels[4] = {clDefault, clFastest, clMax, clNone};
+    cab.CompressionLevel = levels[std::clamp(compressionChoice, 0, 3)];
+    cab.RestoreMode = rmAll;
+    cab.MaxSize = 0;
+    cab.SetArchiveFlag = true;
+    cab.RestoreFullPath = false;
+    cab.SaveFileID = true;
+    cab.OnProgress = [&](TBackupFile&, const QString& f, int pct, bool&) { progress(f, pct); };
+    cab.OnError = [&](TBackupFile&, int32_t code, const QString& text) { error(code, text); };
+    cab.ProcessMessages = [] {
+      if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    };
+    return cab.Backup(files, archive);
+  };
 }
 
 }  // namespace mq

@@ -79,3 +79,11 @@ class TShowCompiler {
 QByteArray AutorunText(const QString& exePath);
 
 }  // namespace mq
+
+namespace mq {
+
+// The backup through the show archive, with the settings of the main window's
+// archive component ("Movra Quindle Slide Show", file-ID list saved).
+ArchiveBackupFn ShowArchiveBackup();
+
+}  // namespace mq

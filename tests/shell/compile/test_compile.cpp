@@ -1,5 +1,6 @@
 #include "platform/BigIni.h"
 #include "platform/Dialogs.h"
+#include "platform/Paths.h"
 #include "shell/compile/Compiler.h"
 #include "support/TestSupport.h"
 
@@ -244,4 +245,29 @@ TEST(Compile, CdFrontEndKeepsAnOlderAutorunWhenTurnedOffAndStopsWithoutAFolder) 
   g.state.CompileAsCDFrontEnd = true;
   EXPECT_FALSE(g.compile().ok);
   EXPECT_EQ(g.view.opens, 0);
+}
+
+TEST(Compile, RealArchiveBehindTheStubReadsWithAnIndependentParser) {
+  Fixture f;
+  CompileState& s = f.state;
+  s.CompressionChoice = 3;
+  TShowCompiler c(s, f.view, ShowArchiveBackup());
+  ASSERT_TRUE(c.CompileProject().ok);
+  const QByteArray bytes = ReadFile(f.shows() + "/trip.exe");
+  ASSERT_TRUE(bytes.startsWith("STUB-BYTES"));
+  WriteFile(f.t.file("archive.bin"), bytes.mid(10));
+  QDir().mkpath(f.t.file("parsed"));
+  const auto r = mqtest::Run("/usr/bin/python3", {MQ_SOURCE_DIR "/tests/archive/archive_tool.py", "parse",
+                                                  f.t.file("archive.bin"), f.t.file("parsed")});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  const QString json = QString::fromUtf8(r.out);
+  EXPECT_TRUE(json.contains("\"title\": \"Movra Quindle Slide Show\"")) << json.toStdString();
+  EXPECT_TRUE(json.contains("\"end\": true"));
+  EXPECT_TRUE(json.contains("\"trailing\": false"));
+  // The file-ID list first, then the options and the files under their lower-cased temporary paths.
+  const QString tmp = LowerAscii(f.shows() + "/trip.tmp/");
+  const qsizetype ids = json.indexOf("\"FILE:LIST\""), opt = json.indexOf("\"" + tmp + "options.ini\""),
+                  a = json.indexOf("\"" + tmp + "a.jpg\""), c2 = json.indexOf("\"" + tmp + "c.jpg\"");
+  EXPECT_TRUE(ids >= 0 && ids < opt && opt < a && a < c2) << json.toStdString();
+  EXPECT_EQ(ReadFile(f.t.file("parsed/2")), "slide a.jpg");
 }
