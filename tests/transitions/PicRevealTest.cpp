@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QWindow>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -770,4 +771,35 @@ TEST(PicRevealLifeCycle, UnthreadedWaitRunsTheEventLoopAndStopCutsItShort) {
   EXPECT_FALSE(c.Busy());
   EXPECT_EQ(seen, (std::vector<int>{0, 25, 50, 75, 100}));
   EXPECT_EQ(completes, 1);
+}
+
+TEST(PicRevealPaint, EachFrameIsPaintedAtOnce) {
+  // A visible control repaints the changed area inside the step itself,
+  // before any event runs; hidden, it only composes.
+  for (bool visible : {false, true}) {
+    SCOPED_TRACE(visible ? "visible" : "hidden");
+    TPicReveal c;
+    c.SetColor(QColor(kColor));
+    c.SetAutoSize(false);
+    c.resize(30, 20);
+    c.SetCenter(true);
+    c.SetStyle(118);
+    c.SetManual(true);
+    if (visible) {
+      c.show();
+      ASSERT_TRUE(WaitFor([&] { return c.windowHandle() && c.windowHandle()->isExposed(); }));
+    }
+    const QImage before = c.RenderScreen().copy();
+    c.SetPicture(Gradient(10, 10, 6));
+    c.Execute();
+    c.SetProgress(60);
+    const QImage& screen = c.ScreenBuffer();
+    const QRgb shown = screen.pixel(10 + 4, 5 + 4);
+    if (visible) {
+      EXPECT_EQ(shown, c.DisplayBitmap().pixel(4, 4));
+    } else {
+      EXPECT_EQ(shown, before.pixel(14, 9));
+    }
+    c.Stop();
+  }
 }
