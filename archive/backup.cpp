@@ -733,6 +733,14 @@ struct TBackupFile::Reader {
           if (run->done.valid()) run->done.wait();
       }
     } drain{q};
+    // Written in larger pieces: fewer calls into the system.
+    QByteArray pendingOut;
+    pendingOut.reserve((256 << 10) + kPieceSize);
+    const auto flushOut = [&]() -> bool {
+      const bool ok = pendingOut.isEmpty() || target.write(pendingOut) == pendingOut.size();
+      pendingOut.resize(0);  // keeps the room
+      return ok;
+    };
     for (;;) {
       while (!ended && pending == Seg::Ok && q.size() < window) {
         auto run = std::make_shared<BlockRun>();
@@ -776,7 +784,7 @@ struct TBackupFile::Reader {
         if (!run->n.empty()) q.push_back(std::move(run));
         if (pending != Seg::Ok) break;
       }
-      if (q.empty()) return pending;
+      if (q.empty()) return flushOut() ? pending : Seg::Write;
       std::shared_ptr<BlockRun> run = std::move(q.front());
       q.pop_front();
       if (run->done.valid()) run->done.wait();
@@ -784,16 +792,17 @@ struct TBackupFile::Reader {
         const int32_t n = run->n[i];
         qint64 written = 0;
         if (n != 0) {
-          if (!run->ok[i]) return Seg::Inflate;
+          if (!run->ok[i]) return flushOut() ? Seg::Inflate : Seg::Write;
           const QByteArray& data = n > 0 ? run->out[i] : run->in[i];
-          if (target.write(data) != data.size()) return Seg::Write;
+          pendingOut += data;
+          if (pendingOut.size() >= (256 << 10) && !flushOut()) return Seg::Write;
           written = data.size();
         }
         done += written;
         if (b.ProcessMessages) b.ProcessMessages();
         b.FireProgress(shown, done, total);
-        if (n == 0) return Seg::Ok;
-        if (!b.continue_) return Seg::Stopped;
+        if (n == 0) return flushOut() ? Seg::Ok : Seg::Write;
+        if (!b.continue_) return flushOut() ? Seg::Stopped : Seg::Write;
       }
     }
   }
