@@ -461,10 +461,15 @@ void TfrmMovra::dragEnterEvent(QDragEnterEvent* e) {
   if (e->mimeData()->hasUrls()) e->acceptProposedAction();
 }
 
-void TfrmMovra::dropEvent(QDropEvent* e) {
+QStringList TfrmMovra::DroppedFiles(const QMimeData& mime) {
   QStringList paths;
-  for (const QUrl& u : e->mimeData()->urls())
+  for (const QUrl& u : mime.urls())
     if (u.isLocalFile()) paths << u.toLocalFile();
+  return paths;
+}
+
+void TfrmMovra::dropEvent(QDropEvent* e) {
+  const QStringList paths = DroppedFiles(*e->mimeData());
   e->acceptProposedAction();
   guarded([&] { dndDrop(paths); });
 }

@@ -82,6 +82,9 @@ class TfrmMovra : public QMainWindow, public TMovraProject {
   // The caption is in lower case ("captions", "transitions", ...).
   std::function<std::optional<QString>(const QString& caption)> AskChangeValue;
 
+  // The local files of a drop, in the order received.
+  static QStringList DroppedFiles(const class QMimeData& mime);
+
   // The Remove / Change Selected commands for a submenu caption.
   void RemoveSelected(const QString& caption);
   void ChangeSelected(const QString& caption);
