@@ -257,9 +257,11 @@ bool TMovraProject::makeSessionDir() {
       return true;
     }
   }
-  SessionDir = temp + QString::number(TickCount()) + u'/';
+  // Every tick-named folder is taken: a private folder of another name, never
+  // one that this run did not make itself (the scratch tree is deleted later).
+  SessionDir = MakePrivateTempDir(temp.isEmpty() ? QStringLiteral(".") : temp, QStringLiteral("mq")).value_or(QString());
   WorkingDir = SessionDir;
-  return false;
+  return !SessionDir.isEmpty();
 }
 
 void TMovraProject::Start(const QStringList& args) {
@@ -413,7 +415,8 @@ bool TMovraProject::WriteProjectArchive(const QString& target, QString* error) {
     return false;
   };
   QStringList list = ProjectFileList();
-  const QString temp = ChangeFileExt(target, QStringLiteral(".~temp"));
+  QString temp = ChangeFileExt(target, QStringLiteral(".~temp"));
+  if (temp == target) temp += QStringLiteral(".~temp");  // never the project file itself
   QFile::remove(temp);
   zlb.CompressionLevel = fcMaximum;
   try {

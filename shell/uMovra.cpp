@@ -333,7 +333,6 @@ void TfrmMovra::rebuildReopenMenu() {
 void TfrmMovra::FormCreate(const QStringList& args) {
   guarded([&] { Start(args); });
   setWindowTitle(Caption);
-  QApplication::setApplicationDisplayName(QString());
 }
 
 void TfrmMovra::SetModified(bool value) { TMovraProject::SetModified(value); }
