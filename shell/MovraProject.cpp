@@ -231,6 +231,7 @@ void TMRUList::Save() const {
 
 TMovraProject::TMovraProject() {
   zlb.CompressionLevel = fcMaximum;
+  zlb.CaseSensitiveNames = true;  // a.jpg and A.jpg are two slides' files
   zlb.OnErrorLogged = [this](const QString& msg) { zlbErrorLogged(msg); };
 }
 

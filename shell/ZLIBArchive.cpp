@@ -554,7 +554,8 @@ bool TZLBArchive::AddFiles(QStringList& list) {
     const QString& p = job.path;
     const QString key = keyFor(p);
     for (const TZLBEntry& e : registry) {
-      if (SameTextAscii(e.Folder + e.FileName, key)) {
+      const QString k = e.Folder + e.FileName;
+      if (CaseSensitiveNames ? k == key : SameTextAscii(k, key)) {
         logError(Fmt("%1 already exists in the archive", p));
         break;
       }

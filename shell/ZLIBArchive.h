@@ -78,6 +78,9 @@ class TZLBArchive {
   bool CheckCRC = false;
   bool SavePaths = false;
   bool RecursePaths = false;
+  // Names that differ only in case are different files: AddFiles then logs
+  // a duplicate only for an exact match.
+  bool CaseSensitiveNames = false;
   // Files are compressed on several threads when no progress handler is set;
   // the bytes written are the same as a serial run's.
   bool Parallel = true;

@@ -236,6 +236,16 @@ TEST(MovraProject, PackingConfinesNamesAndKeepsCaseVariants) {
   ASSERT_EQ(list.size(), 2);
   EXPECT_EQ(BareName(list[0]), "A.jpg");
   EXPECT_EQ(BareName(list[1]), "a.jpg");
+  f.p.ProjectFileName = f.src.file("case.mqp");
+  ASSERT_TRUE(f.p.Save());
+  EXPECT_TRUE(f.dlg.fake.Messages().isEmpty()) << f.dlg.fake.Messages().join(u';').toStdString();
+  EXPECT_EQ(PythonNames(f.src.file("case.mqp")), (QStringList{"A.jpg", "a.jpg", "project.ini"}));
+  TMovraProject q;
+  q.Start({f.src.file("case.mqp")});
+  EXPECT_EQ(ReadFile(q.WorkingDir + "a.jpg"), QByteArray("lower"));
+  EXPECT_EQ(ReadFile(q.WorkingDir + "A.jpg"), QByteArray("upper"));
+  EXPECT_FALSE(QFileInfo::exists(q.SessionDir + "outside.jpg"));
+  q.Shutdown();
 }
 
 TEST(MovraProject, AddFileByExtension) {
