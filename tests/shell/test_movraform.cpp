@@ -160,6 +160,12 @@ TEST(MovraForm, SaveAndOpenThroughTheWindow) {
   EXPECT_TRUE(py.out.contains("\nb.jpg|"));
   EXPECT_TRUE(py.out.contains("\nproject.ini|"));
 
+  emit w.f.mnuReopen->aboutToShow();
+  QStringList reopen;
+  for (QAction* a : w.f.mnuReopen->actions())
+    if (!a->isSeparator()) reopen << a->text();
+  EXPECT_EQ(reopen, (QStringList{project, "&Clear MRU List", "&Remove Obsolete"}));
+
   Form v;
   v.dlg.fake.openAnswers = {{project}};
   v.f.btnOpenClick();

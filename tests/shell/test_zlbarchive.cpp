@@ -388,3 +388,23 @@ TEST(ZLBArchive, ProgressReportsEachStep) {
     EXPECT_LE(p, 100);
   }
 }
+
+TEST(ZLBArchive, FilesOfTwoGigabytesAreRefusedNotWrapped) {
+  TempFolder dir;
+  const QString huge = dir.file("huge.avi");
+  {
+    QFile f(huge);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(qint64(1) << 31));  // sparse: no data written
+  }
+  WriteFile(dir.file("small.txt"), "small");
+  TZLBArchive z;
+  QStringList logged;
+  z.OnErrorLogged = [&](const QString& m) { logged << m; };
+  z.CreateArchive(dir.file("big.mqp"));
+  QStringList list = {huge, dir.file("small.txt")};
+  ASSERT_TRUE(z.AddFiles(list));
+  EXPECT_EQ(logged, QStringList{"File too large for the archive (" + huge + ")"});
+  EXPECT_EQ(z.GetFileCount(), 1);
+  QFile::remove(huge);
+}
