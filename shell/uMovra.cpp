@@ -26,6 +26,7 @@
 namespace mq {
 
 TfrmMovra* frmMovra = nullptr;
+QString LastOutputFile;
 
 namespace {
 const QString kGridKey = QStringLiteral("\\Software\\Orbenware\\MQGrid");

@@ -172,5 +172,7 @@ class TfrmMovra : public QMainWindow, public TMovraProject {
 };
 
 extern TfrmMovra* frmMovra;
+// The output of the last compile since the program started ("" at start).
+extern QString LastOutputFile;
 
 }  // namespace mq
