@@ -59,8 +59,8 @@ import sys, zlib, struct
 out, mode = sys.argv[1], sys.argv[2]
 body = b''
 reg = b''
-for spec in sys.argv[3:]:
-    name, src = spec.split('=', 1)
+for item in sys.argv[3:]:
+    name, src = item.split('=', 1)
     raw = src.endswith(':raw')
     if raw: src = src[:-4]
     content = open(src, 'rb').read()
