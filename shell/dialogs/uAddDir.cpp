@@ -81,8 +81,8 @@ TfrmAddDirectory::TfrmAddDirectory(std::function<void(const QString&)> addFile, 
   resize(460, 380);
 }
 
-TfrmAddDirectory* TfrmAddDirectory::ShowNew(std::function<void(const QString&)> addFile) {
-  auto* w = new TfrmAddDirectory(std::move(addFile));
+TfrmAddDirectory* TfrmAddDirectory::ShowNew(std::function<void(const QString&)> addFile, QWidget* owner) {
+  auto* w = new TfrmAddDirectory(std::move(addFile), owner);
   w->show();
   return w;
 }
