@@ -1,6 +1,9 @@
 #include "shell/uMovra.h"
 
 #include "platform/Dialogs.h"
+#include "platform/FileOps.h"
+#include "shell/compile/Compiler.h"
+#include "shell/compile/uProgress.h"
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
@@ -253,15 +256,15 @@ void TfrmMovra::buildMenus() {
   // Project
   QMenu* proj = mb->addMenu(QStringLiteral("&Project"));
   proj->setObjectName(QStringLiteral("Project1"));
-  proj->addAction(wire(act("Compile1", "&Compile As Standalone", QKeySequence(Qt::CTRL | Qt::Key_F9), false),
+  proj->addAction(wire(act("Compile1", "&Compile As Standalone", QKeySequence(Qt::CTRL | Qt::Key_F9)),
                        &TfrmMovra::Compile1Click));
   proj->addAction(wire(act("CompileAsCDFrontEnd1", "&Compile As CD Front End",
-                           QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F9), false),
+                           QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F9)),
                        &TfrmMovra::CompileAsCDFrontEnd1Click));
   proj->addAction(wire(act("CompileAsScreeSaver1", "Compile As &ScreenSaver",
-                           QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F9), false),
+                           QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F9)),
                        &TfrmMovra::CompileAsScreeSaver1Click));
-  proj->addAction(wire(act("Test1", "&Test", QKeySequence(Qt::Key_F9), false), &TfrmMovra::btnTestClick));
+  proj->addAction(wire(act("Test1", "&Test", QKeySequence(Qt::Key_F9)), &TfrmMovra::btnTestClick));
   proj->addSeparator();
   proj->addAction(wire(act("ExportToHTML1", "&Export To HTML", QKeySequence(Qt::CTRL | Qt::Key_F5), false),
                        &TfrmMovra::btnCompileHTMLClick));
@@ -328,10 +331,10 @@ void TfrmMovra::buildToolBars() {
   button(tbProject, "btnOpen", "Open", QStyle::SP_DialogOpenButton, &TfrmMovra::btnOpenClick, true);
   button(tbProject, "btnSave", "Save", QStyle::SP_DialogSaveButton, &TfrmMovra::btnSaveClick, true);
   tbProject->addSeparator();
-  button(tbProject, "btnCompile", "Compile", QStyle::SP_MediaPlay, &TfrmMovra::btnCompileClick, false);
+  button(tbProject, "btnCompile", "Compile", QStyle::SP_MediaPlay, &TfrmMovra::btnCompileClick, true);
   button(tbProject, "btnCompileHTML", "Export To HTML", QStyle::SP_DriveNetIcon, &TfrmMovra::btnCompileHTMLClick, false);
   tbProject->addSeparator();
-  button(tbProject, "btnTest", "Test", QStyle::SP_MediaSeekForward, &TfrmMovra::btnTestClick, false);
+  button(tbProject, "btnTest", "Test", QStyle::SP_MediaSeekForward, &TfrmMovra::btnTestClick, true);
   button(tbProject, "btnShowProperties", "Show Properties", QStyle::SP_FileDialogDetailedView, &TfrmMovra::b, true);
   tbProject->addSeparator();
   button(tbProject, "btnHelp", "Help", QStyle::SP_DialogHelpButton, &TfrmMovra::Contents1Click, true);
@@ -474,6 +477,10 @@ void TfrmMovra::loadColumns() {
 // ---------------------------------------------------------------- closing and drops
 
 void TfrmMovra::closeEvent(QCloseEvent* e) {
+  if (compiling_) {  // the compile finishes first
+    e->ignore();
+    return;
+  }
   bool close = true;
   guarded([&] { close = CloseQuery(); });
   if (!close) {
@@ -682,11 +689,91 @@ void TfrmMovra::ExportImagePackage1Click() {}
 void TfrmMovra::ExportSelectedImages1Click() {}
 void TfrmMovra::ExportAllImages1Click() {}
 
-void TfrmMovra::Compile1Click() {}
-void TfrmMovra::CompileAsCDFrontEnd1Click() {}
-void TfrmMovra::CompileAsScreeSaver1Click() {}
-void TfrmMovra::btnCompileClick() {}
-void TfrmMovra::btnTestClick() {}
+void TfrmMovra::Compile1Click() {
+  CompileAsScreenSaver = false;
+  CompileAsCDFrontEnd = false;
+  CompileAsFlash = false;  // a standalone compile never writes a screen saver on the standalone stub
+  CompileProject();
+}
+
+void TfrmMovra::CompileAsCDFrontEnd1Click() {
+  CompileAsCDFrontEnd = true;
+  CompileAsScreenSaver = false;
+  CompileProject();
+}
+
+void TfrmMovra::CompileAsScreeSaver1Click() {
+  CompileAsCDFrontEnd = false;
+  CompileAsScreenSaver = true;
+  CompileProject();
+}
+
+void TfrmMovra::btnCompileClick() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  struct Restore {
+    ~Restore() { QApplication::restoreOverrideCursor(); }
+  } restore;
+  CompileProject();
+}
+
+void TfrmMovra::btnTestClick() {
+  if (ProjectFileName.isEmpty()) return;
+  QString file;
+  if (CompileAsScreenSaver) file = ChangeFileExt(ProjectFileName, QStringLiteral(".scr"));
+  else if (CompileAsCDFrontEnd) file = LastOutputFile;
+  else file = ChangeFileExt(ProjectFileName, QStringLiteral(".exe"));
+  if (!file.isEmpty() && QFileInfo::exists(file) && !ShellOpen(file))
+    ShowErrorBox(QStringLiteral("Cannot run %1").arg(file), this);
+}
+
+qint64 TfrmMovra::FileSizeOf(const QString& path) { return TShowCompiler::FileSizeOf(path); }
+
+void TfrmMovra::CompileProject() { runCompile(CompileAsCDFrontEnd); }
+
+void TfrmMovra::CompileCDFrontEnd() { runCompile(true); }
+
+void TfrmMovra::runCompile(bool cdFrontEnd) {
+  if (compiling_) return;
+  if (ProjectFileName.isEmpty()) {
+    ShowMessage(QStringLiteral("Please save file first"), this);
+    return;
+  }
+  if (!frmProgress) {
+    frmProgress = new TfrmProgress(this);
+    frmProgress->OnStatus = [this](const QString& t) { sbar->showMessage(t); };
+  }
+  CompileState st;
+  st.ProjectFileName = ProjectFileName;
+  st.WorkingDir = WorkingDir;
+  st.SessionDir = SessionDir;
+  st.ProgramDir = ExtractFilePath(PlayerStubFile);
+  st.Rows = Rows();
+  st.CompileAsScreenSaver = CompileAsScreenSaver;
+  st.CompileAsCDFrontEnd = cdFrontEnd;
+  st.CompileAsFlash = CompileAsFlash;
+  st.CompressionChoice = CompressionChoice;
+  st.OptimizeFiles = OptimizeFiles;
+  ScratchArchiveFile = SessionDir + QStringLiteral("temp.cab");
+  PlayerStubFile = st.ProgramDir + (CompileAsScreenSaver ? QStringLiteral("dozeshow.bin") : QStringLiteral("stub.bin"));
+
+  // Keep the project still while the compile lets events run.
+  compiling_ = true;
+  const QList<QWidget*> locked = {menuBar(), tbProject, tbFiles, lvFiles};
+  for (QWidget* w : locked) w->setEnabled(false);
+  struct Unlock {
+    TfrmMovra* f;
+    QList<QWidget*> ws;
+    ~Unlock() {
+      for (QWidget* w : ws) w->setEnabled(true);
+      f->compiling_ = false;
+    }
+  } unlock{this, locked};
+
+  TShowCompiler compiler(st, *frmProgress, ShowArchiveBackup());
+  const CompileResult r = cdFrontEnd ? compiler.CompileCDFrontEnd() : compiler.CompileProject();
+  CompressionChoice = st.CompressionChoice;
+  if (!r.lastOutputFile.isEmpty()) LastOutputFile = r.lastOutputFile;
+}
 
 // ---------------------------------------------------------------- help
 
