@@ -90,7 +90,7 @@ TfrmAddDirectory* TfrmAddDirectory::ShowNew(std::function<void(const QString&)> 
 void TfrmAddDirectory::AddCandidate(const QString& path) {
   if (!IsAddDirCandidate(path)) return;
   auto* item = new QTreeWidgetItem(lvFiles, QStringList{path});
-  static QFileIconProvider icons;
+  const QFileIconProvider icons;
   item->setIcon(0, icons.icon(QFileInfo(path)));
 }
 
