@@ -1,0 +1,234 @@
+#include "imaging/PlatformGraphics.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+
+#include <cstdlib>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <jpeglib.h>
+}
+
+namespace mq {
+
+namespace {
+QImage To32(const QImage& img) {
+  if (img.isNull()) return img;
+  if (img.format() == QImage::Format_RGB32 || img.format() == QImage::Format_ARGB32) return img;
+  return img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+}
+}  // namespace
+
+void TRasterGraphic::Assign(const Graphic& source) {
+  if (&source == this) return;
+  image_ = To32(source.ToImage());
+}
+
+void TRasterGraphic::SetImage(const QImage& image) { image_ = To32(image); }
+
+bool TQtGraphic::LoadFromData(const QByteArray& data, QString* error) {
+  QBuffer buf;
+  buf.setData(data);
+  buf.open(QIODevice::ReadOnly);
+  QImageReader reader(&buf, ReaderFormat());
+  reader.setDecideFormatFromContent(false);
+  const QSize size = reader.size();
+  if (size.isValid() && qint64(size.width()) * size.height() > kMaxPicturePixels) {
+    if (error) *error = QStringLiteral("The picture is too large (%1 x %2)").arg(size.width()).arg(size.height());
+    return false;
+  }
+  QImage img;
+  if (!reader.read(&img) || img.isNull()) {
+    if (error) *error = QStringLiteral("Invalid %1 picture: %2").arg(ClassName(), reader.errorString());
+    return false;
+  }
+  image_ = To32(img);
+  return true;
+}
+
+bool TQtGraphic::SaveToData(QByteArray& out, QString* error) const {
+  if (!WriterFormat()) {
+    if (error) *error = QStringLiteral("%1 pictures cannot be written").arg(ClassName());
+    return false;
+  }
+  if (image_.isNull()) {
+    if (error) *error = QStringLiteral("Cannot write an empty picture");
+    return false;
+  }
+  out.clear();
+  QBuffer buf(&out);
+  buf.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buf, WriterFormat());
+  if (!writer.write(image_)) {
+    if (error) *error = writer.errorString();
+    return false;
+  }
+  return true;
+}
+
+bool TMetafile::LoadFromData(const QByteArray&, QString* error) {
+  if (error) *error = QStringLiteral("Metafile pictures cannot be read on this system");
+  return false;
+}
+
+bool TMetafile::SaveToData(QByteArray&, QString* error) const {
+  if (error) *error = QStringLiteral("Metafile pictures cannot be written on this system");
+  return false;
+}
+
+// ---------------------------------------------------------------- JPEG
+
+namespace {
+struct JpegError {
+  jpeg_error_mgr mgr;
+  jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+extern "C" void JpegErrorExit(j_common_ptr cinfo) {
+  auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, err->message);
+  longjmp(err->jump, 1);
+}
+
+extern "C" void JpegSilent(j_common_ptr, int) {}
+}  // namespace
+
+// No C++ object with a destructor lives across the setjmp in these two
+// functions: the bitmap is made before and only written through a pointer.
+static bool DecodeJpegInto(const QByteArray& data, QImage* out, QString* error) {
+  jpeg_decompress_struct cinfo;
+  JpegError err;
+  std::memset(&cinfo, 0, sizeof cinfo);
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = JpegErrorExit;
+  err.mgr.emit_message = JpegSilent;
+  err.message[0] = 0;
+  volatile bool created = false;
+  if (setjmp(err.jump)) {
+    if (created) jpeg_destroy_decompress(&cinfo);
+    if (error) *error = QStringLiteral("JPEG error: %1").arg(QString::fromLatin1(err.message));
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  created = true;
+  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  if (qint64(cinfo.image_width) * cinfo.image_height > kMaxPicturePixels) {
+    jpeg_destroy_decompress(&cinfo);
+    if (error) *error = QStringLiteral("The picture is too large (%1 x %2)").arg(cinfo.image_width).arg(cinfo.image_height);
+    return false;
+  }
+  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+  jpeg_start_decompress(&cinfo);
+  *out = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
+  if (out->isNull()) {
+    jpeg_destroy_decompress(&cinfo);
+    if (error) *error = QStringLiteral("Out of memory");
+    return false;
+  }
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = out->scanLine(int(cinfo.output_scanline));
+    jpeg_read_scanlines(&cinfo, &row, 1);
+    if (cmyk) {
+      // Adobe files store inverted CMYK; four bytes a pixel fit the scanline as they are.
+      uint8_t* p = row;
+      for (unsigned x = 0; x < cinfo.output_width; ++x, p += 4) {
+        const unsigned c = p[0], m = p[1], y = p[2], k = p[3];
+        p[0] = uint8_t(y * k / 255);
+        p[1] = uint8_t(m * k / 255);
+        p[2] = uint8_t(c * k / 255);
+        p[3] = 255;
+      }
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+bool DecodeJpeg(const QByteArray& data, QImage& out, QString* error) {
+  QImage img;
+  QString err;
+  if (!DecodeJpegInto(data, &img, &err)) {
+    if (error) *error = err;
+    return false;
+  }
+  out = img;
+  return true;
+}
+
+static bool EncodeJpegRows(const QImage* img, int quality, unsigned char** mem, unsigned long* size, QString* error) {
+  jpeg_compress_struct cinfo;
+  JpegError err;
+  std::memset(&cinfo, 0, sizeof cinfo);
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = JpegErrorExit;
+  err.mgr.emit_message = JpegSilent;
+  err.message[0] = 0;
+  volatile bool created = false;
+  if (setjmp(err.jump)) {
+    if (created) jpeg_destroy_compress(&cinfo);
+    if (error) *error = QStringLiteral("JPEG error: %1").arg(QString::fromLatin1(err.message));
+    return false;
+  }
+  jpeg_create_compress(&cinfo);
+  created = true;
+  jpeg_mem_dest(&cinfo, mem, size);
+  cinfo.image_width = JDIMENSION(img->width());
+  cinfo.image_height = JDIMENSION(img->height());
+  cinfo.input_components = 4;
+  cinfo.in_color_space = JCS_EXT_BGRX;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(img->constScanLine(int(cinfo.next_scanline)));
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  return true;
+}
+
+bool EncodeJpeg(const QImage& image, int quality, QByteArray& out, QString* error) {
+  if (image.isNull()) {
+    if (error) *error = QStringLiteral("Cannot write an empty picture");
+    return false;
+  }
+  if (image.width() > 65500 || image.height() > 65500) {
+    if (error) *error = QStringLiteral("The picture is too large for a JPEG file");
+    return false;
+  }
+  // Alpha is dropped onto white, as an opaque format must.
+  QImage rgb(image.size(), QImage::Format_RGB32);
+  if (image.hasAlphaChannel()) {
+    rgb.fill(Qt::white);
+    QPainter p(&rgb);
+    p.drawImage(0, 0, image);
+  } else {
+    rgb = image.convertToFormat(QImage::Format_RGB32);
+  }
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  const bool ok = EncodeJpegRows(&rgb, quality, &mem, &size, error);
+  if (ok) out = QByteArray(reinterpret_cast<const char*>(mem), qsizetype(size));
+  std::free(mem);
+  return ok;
+}
+
+bool TJPEGImage::LoadFromData(const QByteArray& data, QString* error) { return DecodeJpeg(data, image_, error); }
+
+bool TJPEGImage::SaveToData(QByteArray& out, QString* error) const {
+  return EncodeJpeg(image_, CompressionQuality, out, error);
+}
+
+}  // namespace mq

@@ -1,0 +1,100 @@
+#pragma once
+// The platform's own picture classes: thin Graphic wrappers over one QImage.
+// BMP/DIB, PNG, GIF and ICO are decoded by Qt's readers (the reader is chosen
+// by the class, never guessed from the content); JPEG by libjpeg-turbo.
+#include "imaging/Graphic.h"
+
+namespace mq {
+
+// A picture held as one bitmap. Accepts any Graphic in Assign.
+class TRasterGraphic : public Graphic {
+ public:
+  int Width() const override { return image_.width(); }
+  int Height() const override { return image_.height(); }
+  bool Empty() const override { return image_.isNull(); }
+  QImage ToImage() const override { return image_; }
+  void Assign(const Graphic& source) override;
+
+  const QImage& Image() const { return image_; }
+  void SetImage(const QImage& image);
+
+ protected:
+  QImage image_;
+};
+
+// A picture read and written by one of Qt's image handlers.
+class TQtGraphic : public TRasterGraphic {
+ public:
+  bool LoadFromData(const QByteArray& data, QString* error) override;
+  bool SaveToData(QByteArray& out, QString* error) const override;
+
+ protected:
+  virtual const char* ReaderFormat() const = 0;  // "bmp", "png", ...
+  virtual const char* WriterFormat() const { return ReaderFormat(); }  // nullptr: no writer
+};
+
+class TBitmap : public TQtGraphic {
+ public:
+  QString ClassName() const override { return QStringLiteral("TBitmap"); }
+ protected:
+  const char* ReaderFormat() const override { return "bmp"; }
+};
+
+class TDIB : public TQtGraphic {
+ public:
+  QString ClassName() const override { return QStringLiteral("TDIB"); }
+ protected:
+  const char* ReaderFormat() const override { return "bmp"; }
+};
+
+class TPNGObject : public TQtGraphic {
+ public:
+  QString ClassName() const override { return QStringLiteral("TPNGObject"); }
+ protected:
+  const char* ReaderFormat() const override { return "png"; }
+};
+
+// First frame of a GIF file. Qt has no GIF writer, so saving fails with a reason.
+class TGIFImage : public TQtGraphic {
+ public:
+  QString ClassName() const override { return QStringLiteral("TGIFImage"); }
+ protected:
+  const char* ReaderFormat() const override { return "gif"; }
+  const char* WriterFormat() const override { return nullptr; }
+};
+
+class TIcon : public TQtGraphic {
+ public:
+  QString ClassName() const override { return QStringLiteral("TIcon"); }
+ protected:
+  const char* ReaderFormat() const override { return "ico"; }
+};
+
+// Windows metafiles (".wmf", ".emf", ".clp") have no reader on this system:
+// loading one fails with a reason, so callers treat it like any unreadable picture.
+class TMetafile : public TRasterGraphic {
+ public:
+  QString ClassName() const override { return QStringLiteral("TMetafile"); }
+  bool LoadFromData(const QByteArray& data, QString* error) override;
+  bool SaveToData(QByteArray& out, QString* error) const override;
+};
+
+// JPEG through libjpeg-turbo: any baseline or progressive file decodes;
+// pictures are written as baseline JPEG at quality 90.
+class TJPEGImage : public TRasterGraphic {
+ public:
+  QString ClassName() const override { return QStringLiteral("TJPEGImage"); }
+  bool LoadFromData(const QByteArray& data, QString* error) override;
+  bool SaveToData(QByteArray& out, QString* error) const override;
+
+  int CompressionQuality = 90;
+};
+
+// The codec functions behind TJPEGImage, for callers that work on bitmaps.
+bool DecodeJpeg(const QByteArray& data, QImage& out, QString* error);
+bool EncodeJpeg(const QImage& image, int quality, QByteArray& out, QString* error);
+
+// Largest picture any reader of this library allocates (width x height).
+constexpr qint64 kMaxPicturePixels = qint64(1) << 28;
+
+}  // namespace mq
