@@ -1,6 +1,6 @@
 #include "player/vantel/HotRegions.h"
 
-#include "player/vantel/CommaText.h"
+#include "player/actions/CommaText.h"
 #include "player/vantel/PlayerOptions.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"

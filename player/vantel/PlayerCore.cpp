@@ -236,7 +236,7 @@ void TPlayerCore::showSlide() {
     setNav(true);
     throw;
   }
-  view_.SetSlidePicture(picture);
+  view_.SetSlideImage(picture);
   if (centre || options_.CenterInWindow) placePicture();
   if (stretch) view_.FillSlide();
   view_.ExecuteSlide();

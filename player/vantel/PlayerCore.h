@@ -46,7 +46,7 @@ class IPlayerView {
   virtual void ResetSlideLayout() = 0;  // no alignment, stretch off, at 0,0, automatic size
   virtual void SetSlideVisible(bool visible) = 0;
   virtual void StopAndClearSlide() = 0;  // stop a running transition, clear, repaint
-  virtual void SetSlidePicture(const QImage& picture) = 0;
+  virtual void SetSlideImage(const QImage& picture) = 0;
   virtual QSize PictureSize() const = 0;
   virtual QSize AreaSize() const = 0;  // the slide area's client size
   virtual void PlaceSlide(int left, int top, int width, int height) = 0;
@@ -130,6 +130,7 @@ class TPlayerCore {
   void SetRunning(bool running) { running_ = running; }
   void SetAutoPlay(bool on) { autoPlay_ = on; }
   void SetTimerOn(bool on);
+  void SetInterval(int ms) { setInterval(ms); }
   void SetSlideIndex(int index) { slideIndex_ = index; }
 
   // State.

@@ -70,7 +70,7 @@ class FakePlayerView : public mq::vantel::IPlayerView {
   }
   void SetSlideVisible(bool v) override { slideVisible = v; }
   void StopAndClearSlide() override { ++clears; }
-  void SetSlidePicture(const QImage& p) override { picture = p; }
+  void SetSlideImage(const QImage& p) override { picture = p; }
   QSize PictureSize() const override { return picture.size(); }
   QSize AreaSize() const override { return area; }
   void PlaceSlide(int l, int t, int w, int h) override { placed = QRect(l, t, w, h); }
