@@ -43,7 +43,8 @@ class ScratchFolder {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  mq::InstallQtDialogs();
+  // Under the offscreen platform nobody can answer a box: messages go to standard error.
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) mq::InstallQtDialogs();
   mq::RegisterPlayerFormats();
 
   ScratchFolder scratch;
