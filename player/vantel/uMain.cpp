@@ -503,7 +503,8 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
   for (const auto& p : popups_)
     if (p) p->close();
   event->accept();
-  QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+  // As the main window, its closing ends the program.
+  Terminate();
 }
 
 void TfrmMain::resizeEvent(QResizeEvent* event) {
