@@ -398,9 +398,9 @@ void TActionInterpreter::RunScriptFile(const QString& path) {
 void TActionInterpreter::ExtractLibraryTo(const QString& archivePath) {
   const QString folder = Dialogs().BrowseFolder(host_.DialogParent(), QString(), QString());
   if (folder.isEmpty()) return;
-  QString error;
-  if (!RestoreImageLibrary(archivePath, IncludeTrailingSlash(folder), &error))
-    ShowErrorBox(error, host_.DialogParent());
+  // The archive component shows the errors it reports; anything else that
+  // fails here is ignored, as every failure of XTRACT_IL is.
+  RestoreImageLibrary(archivePath, IncludeTrailingSlash(folder), nullptr);
 }
 
 }  // namespace mq

@@ -5,8 +5,9 @@
 namespace mq {
 
 // Restores every file of the archive into folder under its bare name,
-// replacing files of that name; nothing lands outside folder. false with
-// error set when the archive cannot be read or a file cannot be written.
+// replacing files of that name; nothing lands outside folder. false when it
+// fails; error then holds the text of a fault the archive component has not
+// shown itself ("" when it has).
 bool RestoreImageLibrary(const QString& archivePath, const QString& folder, QString* error);
 
 }  // namespace mq

@@ -487,3 +487,22 @@ TEST(BackupWriter, IncrementalArchivesOnlyChangedFiles) {
   QFile::remove(t.file("../i2.cab"));
   QFile::remove(t.file("../i3.cab"));
 }
+
+// Volume numbers end at 999: the thousandth volume fails instead of wrapping.
+TEST(BackupWriter, VolumeNumbersStopAt999) {
+  TempFolder t;
+  // The smallest MaxSize takes one raw piece per further volume.
+  ASSERT_TRUE(WriteFile(t.file("a"), mqtest::RandomBytes(16384 * 1001, 6)));
+  mq::TBackupFile cab;
+  Events ev;
+  ev.Attach(cab);
+  cab.Threads = 2;
+  cab.MaxSize = 16484 + 9;
+  EXPECT_FALSE(cab.Backup({t.file("a")}, t.file("v.cab")));
+  ASSERT_EQ(ev.errors.size(), 1u);
+  EXPECT_EQ(ev.errors[0].first, 4);
+  EXPECT_EQ(ev.disks.back(), 999);
+  EXPECT_TRUE(QFile::exists(t.file("v.999")));
+  EXPECT_FALSE(QFile::exists(t.file("v.000")));
+  EXPECT_FALSE(QFile::exists(t.file("v.1000")));
+}

@@ -38,20 +38,29 @@ bool SameImage(const QImage& a, const QImage& b) {
   return a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
 }
 
-}  // namespace
+QImage Noise(int w, int h, uint32_t seed) {
+  QImage img(w, h, QImage::Format_RGB32);
+  uint32_t x = seed;
+  for (int y = 0; y < h; ++y)
+    for (int i = 0; i < w; ++i) {
+      x = x * 1664525u + 1013904223u;
+      img.setPixel(i, y, 0xFF000000u | (x >> 8));
+    }
+  return img;
+}
 
-TEST(CrossFade, EveryBytePairAtEveryProgress) {
-  const QImage oldF = Plane(false), newF = Plane(true);
+void CheckCrossFade(const QImage& oldF, const QImage& newF) {
   FixedRandom rng;
+  const int rowBytes = oldF.width() * 4;
   for (int p = 0; p <= 100; ++p) {
     const QImage got = ComposeFrame(oldF, newF, 118, p, 4, rng);
     ASSERT_EQ(got.size(), newF.size());
     int bad = 0;
-    for (int y = 0; y < 256 && bad < 5; ++y) {
+    for (int y = 0; y < got.height() && bad < 5; ++y) {
       const uchar* g = got.constScanLine(y);
       const uchar* o = oldF.constScanLine(y);
       const uchar* n = newF.constScanLine(y);
-      for (int i = 0; i < 256 * 4; ++i) {
+      for (int i = 0; i < rowBytes; ++i) {
         const int want = (i % 4 == 3) ? 255 : (o[i] * (100 - p)) / 100 + (n[i] * p) / 100;
         if (g[i] != want) {
           ADD_FAILURE() << "p=" << p << " row " << y << " byte " << i << " old " << int(o[i]) << " new "
@@ -60,6 +69,18 @@ TEST(CrossFade, EveryBytePairAtEveryProgress) {
         }
       }
     }
+  }
+}
+
+}  // namespace
+
+TEST(CrossFade, EveryBytePairAtEveryProgress) { CheckCrossFade(Plane(false), Plane(true)); }
+
+TEST(CrossFade, RowsOfEveryLength) {
+  // Widths that leave a remainder for the short and the scalar row ends.
+  for (int w : {1, 3, 7, 8, 9, 13, 37}) {
+    SCOPED_TRACE(w);
+    CheckCrossFade(Noise(w, 3, 11u * unsigned(w)), Noise(w, 3, 7u + unsigned(w)));
   }
 }
 

@@ -26,6 +26,50 @@ CoverageMask::CoverageMask(int width, int height)
 
 void CoverageMask::Clear() { std::fill(bits_.begin(), bits_.end(), uint8_t(0)); }
 
+void CoverageMask::Reset(int width, int height) {
+  w_ = std::max(width, 0);
+  h_ = std::max(height, 0);
+  bits_.assign(size_t(w_) * size_t(h_), 0);
+}
+
+void CoverageMask::AddRects(const std::vector<SRect>& rects) {
+  constexpr int kNarrow = 32;
+  struct Event {
+    int y, l, r, delta;
+  };
+  std::vector<Event> events;
+  for (const SRect& r : rects) {
+    const SRect c = r.ClippedTo(w_, h_);
+    if (c.Empty()) continue;
+    if (c.r - c.l > kNarrow || c.b - c.t < 4) {
+      AddRect(c);
+    } else {
+      events.push_back({c.t, c.l, c.r, 1});
+      events.push_back({c.b, c.l, c.r, -1});
+    }
+  }
+  if (events.empty()) return;
+  std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.y < b.y; });
+  // Coverage count per column and the template row it gives.
+  std::vector<uint16_t> count(size_t(w_), 0);
+  std::vector<uint8_t> row(size_t(w_), 0);
+  size_t e = 0;
+  int lo = w_, hi = 0;  // columns the template may cover
+  for (int y = events.front().y; y < h_ && e < events.size(); ++y) {
+    for (; e < events.size() && events[e].y == y; ++e) {
+      const Event& ev = events[e];
+      for (int x = ev.l; x < ev.r; ++x) {
+        count[size_t(x)] = uint16_t(count[size_t(x)] + ev.delta);
+        row[size_t(x)] = count[size_t(x)] ? 0xFF : 0;
+      }
+      lo = std::min(lo, ev.l);
+      hi = std::max(hi, ev.r);
+    }
+    uint8_t* out = Row(y);
+    for (int x = lo; x < hi; ++x) out[x] |= row[size_t(x)];
+  }
+}
+
 void CoverageMask::FillSpan(int y, int x0, int x1) {
   x0 = std::max(x0, 0);
   x1 = std::min(x1, w_);
@@ -120,18 +164,27 @@ void CoverageMask::AddRoundRect(SRect r, int ew, int eh) {
 }
 
 void CoverageMask::Or(const CoverageMask& o) {
+  if (&o == this) return;  // a | a = a
   const size_t n = std::min(bits_.size(), o.bits_.size());
-  for (size_t i = 0; i < n; ++i) bits_[i] |= o.bits_[i];
+  uint8_t* __restrict a = bits_.data();
+  const uint8_t* __restrict b = o.bits_.data();
+  for (size_t i = 0; i < n; ++i) a[i] |= b[i];
 }
 
 void CoverageMask::And(const CoverageMask& o) {
+  if (&o == this) return;  // a & a = a
   const size_t n = std::min(bits_.size(), o.bits_.size());
-  for (size_t i = 0; i < n; ++i) bits_[i] &= o.bits_[i];
+  uint8_t* __restrict a = bits_.data();
+  const uint8_t* __restrict b = o.bits_.data();
+  for (size_t i = 0; i < n; ++i) a[i] &= b[i];
 }
 
 void CoverageMask::Xor(const CoverageMask& o) {
+  if (&o == this) return Clear();  // a ^ a = 0
   const size_t n = std::min(bits_.size(), o.bits_.size());
-  for (size_t i = 0; i < n; ++i) bits_[i] ^= o.bits_[i];
+  uint8_t* __restrict a = bits_.data();
+  const uint8_t* __restrict b = o.bits_.data();
+  for (size_t i = 0; i < n; ++i) a[i] ^= b[i];
 }
 
 void CoverageMask::CopyThrough(const QImage& src, QImage& dst) const {
@@ -141,20 +194,30 @@ void CoverageMask::CopyThrough(const QImage& src, QImage& dst) const {
     const uint8_t* m = Row(y);
     const auto* in = reinterpret_cast<const uint32_t*>(src.constScanLine(y));
     auto* out = reinterpret_cast<uint32_t*>(dst.scanLine(y));
+    // Blocks of kBlock pixels: empty blocks are skipped, full ones copied
+    // at once, mixed ones blended without branches (vectorized).
+    constexpr int kBlock = 64;
     int x = 0;
-    while (x < w) {
-      // Runs of covered and uncovered pixels: whole runs are copied or skipped.
-      if (m[x] == 0) {
-        const void* next = std::memchr(m + x, 0xFF, size_t(w - x));
-        if (!next) break;
-        x = int(static_cast<const uint8_t*>(next) - m);
+    for (; x + kBlock <= w; x += kBlock) {
+      uint64_t any = 0, all = ~uint64_t(0);
+      for (int i = 0; i < kBlock; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, m + x + i, 8);
+        any |= v;
+        all &= v;
+      }
+      if (any == 0) continue;
+      if (all == ~uint64_t(0)) {
+        std::memcpy(out + x, in + x, kBlock * 4);
         continue;
       }
-      int e = x + 1;
-      while (e < w && m[e] != 0) ++e;
-      std::memcpy(out + x, in + x, size_t(e - x) * 4);
-      x = e;
+      for (int i = x; i < x + kBlock; ++i) {
+        const uint32_t sel = 0u - uint32_t(m[i] != 0);
+        out[i] = (in[i] & sel) | (out[i] & ~sel);
+      }
     }
+    for (; x < w; ++x)
+      if (m[x]) out[x] = in[x];
   }
 }
 

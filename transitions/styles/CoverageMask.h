@@ -35,7 +35,13 @@ class CoverageMask {
   const uint8_t* Row(int y) const { return bits_.data() + size_t(y) * size_t(w_); }
 
   void Clear();
+  // Resizes to width x height and clears, keeping the storage.
+  void Reset(int width, int height);
   void AddRect(SRect r);
+  // The union of many rectangles. Narrow ones (the column patterns) are
+  // swept row by row through one template row instead of being filled one
+  // short span at a time.
+  void AddRects(const std::vector<SRect>& rects);
   void AddPolygon(const std::vector<QPoint>& points);
   void AddRoundRect(SRect r, int ew, int eh);
 

@@ -1,6 +1,7 @@
 #include "transitions/styles/RegionStyles.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/Numbers.h"
 
@@ -14,20 +15,20 @@ void AddTriangle(CoverageMask& m, QPoint a, QPoint b, QPoint c) { m.AddPolygon({
 // the column pattern is the same code with the axes exchanged. W is the
 // extent along the bands, H across them.
 template <typename Rect>
-void StripPattern(CoverageMask& m, int W, int H, int a, int n, int k, Rect rect) {
+void StripPattern(std::vector<SRect>& out, int W, int H, int a, int n, int k, Rect rect) {
   const bool second = a > W;
   for (int i = second ? 5 : 0; i < H + 5; i += 10) {
     if (second) {
-      m.AddRect(rect(0, i - 5, W, i));
-      if (k == 1 || k == 4) m.AddRect(rect(2 * W - a, i, W, i + 5));
-      if (k == 2 || k == 5) m.AddRect(rect(0, i, a - W, i + 5));
+      out.push_back(rect(0, i - 5, W, i));
+      if (k == 1 || k == 4) out.push_back(rect(2 * W - a, i, W, i + 5));
+      if (k == 2 || k == 5) out.push_back(rect(0, i, a - W, i + 5));
     } else {
       const int e = a + n > W ? W : a;
-      if (k == 1 || k == 5) m.AddRect(rect(W - e, i, W, i + 5));
-      if (k == 2 || k == 4) m.AddRect(rect(0, i, e, i + 5));
+      if (k == 1 || k == 5) out.push_back(rect(W - e, i, W, i + 5));
+      if (k == 2 || k == 4) out.push_back(rect(0, i, e, i + 5));
       if (k == 3) {
-        m.AddRect(rect(W - e, i, W, i + 5));
-        m.AddRect(rect(0, i + 5, e, i + 10));
+        out.push_back(rect(W - e, i, W, i + 5));
+        out.push_back(rect(0, i + 5, e, i + 10));
       }
     }
   }
@@ -37,24 +38,24 @@ SRect Rows(int x0, int y0, int x1, int y1) { return {x0, y0, x1, y1}; }
 SRect Cols(int y0, int x0, int y1, int x1) { return {x0, y0, x1, y1}; }
 
 template <typename Rect>
-void RaggedPattern(CoverageMask& m, int W, int H, int X, int k, IRandom& rng, Rect rect) {
+void RaggedPattern(std::vector<SRect>& out, int W, int H, int X, int k, IRandom& rng, Rect rect) {
   const int J = X < W ? W / 7 : 0;
   for (int r = 0; r < H; r += 5) {
     const int b = r + 5 + H % 5;
     const int r1 = rng.Random(J), r2 = rng.Random(J);
     switch (k) {
-      case 1: m.AddRect(rect(W - X + r1 - r2, r, W, b)); break;
-      case 2: m.AddRect(rect(0, r, X + r1 - r2, b)); break;
+      case 1: out.push_back(rect(W - X + r1 - r2, r, W, b)); break;
+      case 2: out.push_back(rect(0, r, X + r1 - r2, b)); break;
       case 3: {
         const int r3 = rng.Random(J), r4 = rng.Random(J);
-        m.AddRect(rect((W - X + r1 - r2) / 2, r, W / 2, b));
-        m.AddRect(rect(W / 2, r, (W + X + r3 - r4) / 2, b));
+        out.push_back(rect((W - X + r1 - r2) / 2, r, W / 2, b));
+        out.push_back(rect(W / 2, r, (W + X + r3 - r4) / 2, b));
         break;
       }
       case 4: {
         const int r3 = rng.Random(J), r4 = rng.Random(J);
-        m.AddRect(rect(W - (X + r1 - r2) / 2, r, W, b));
-        m.AddRect(rect(0, r, (X + r3 - r4) / 2, b));
+        out.push_back(rect(W - (X + r1 - r2) / 2, r, W, b));
+        out.push_back(rect(0, r, (X + r3 - r4) / 2, b));
         break;
       }
     }
@@ -62,20 +63,20 @@ void RaggedPattern(CoverageMask& m, int W, int H, int X, int k, IRandom& rng, Re
 }
 
 template <typename Rect>
-void BarPattern(CoverageMask& m, int W, int H, int X, int k, IRandom& rng, Rect rect) {
+void BarPattern(std::vector<SRect>& out, int W, int H, int X, int k, IRandom& rng, Rect rect) {
   const int e = X < W ? W / 10 : 0;
   const int f = std::max(e / 20, 2);
   const int mm = e / f;
   const int t = ((3 * e) / f) / 4;
   const int stepR = std::max(f / 2, 1);
   for (int r = 0; r < H; r += stepR) {
-    if (k == 1) m.AddRect(rect(W - X, r, W, r + f));
-    else m.AddRect(rect(0, r, X, r + f));
+    if (k == 1) out.push_back(rect(W - X, r, W, r + f));
+    else out.push_back(rect(0, r, X, r + f));
     for (int i = mm; i >= 1; --i) {
       const int q = rng.Random(i);
       if (!(i <= t ? q <= 1 : q == 0)) continue;
-      if (k == 1) m.AddRect(rect(W - X - i * f, r, W - X - i * f + f, r + f));
-      else m.AddRect(rect(X + i * f - f, r, X + i * f, r + f));
+      if (k == 1) out.push_back(rect(W - X - i * f, r, W - X - i * f + f, r + f));
+      else out.push_back(rect(X + i * f - f, r, X + i * f, r + f));
     }
   }
 }
@@ -85,25 +86,33 @@ void BarPattern(CoverageMask& m, int W, int H, int X, int k, IRandom& rng, Rect 
 bool IsRegionStyle(int style) { return (style >= 58 && style <= 117) || (style >= 123 && style <= 127); }
 
 void AddInterlacedStrips(CoverageMask& m, const FrameGeometry& g, int xa, int ya, int n, int kx, int ky) {
-  if (kx != 0) StripPattern(m, g.W, g.H, xa, n, kx, Rows);
-  if (ky != 0) StripPattern(m, g.H, g.W, ya, n, ky, Cols);
+  std::vector<SRect> out;
+  if (kx != 0) StripPattern(out, g.W, g.H, xa, n, kx, Rows);
+  if (ky != 0) StripPattern(out, g.H, g.W, ya, n, ky, Cols);
+  m.AddRects(out);
 }
 
 void AddRandomStrips(CoverageMask& m, const FrameGeometry& g, int kx, int ky, IRandom& rng) {
-  if (kx != 0) RaggedPattern(m, g.W, g.H, g.X, kx, rng, Rows);
-  if (ky != 0) RaggedPattern(m, g.H, g.W, g.Y, ky, rng, Cols);
+  std::vector<SRect> out;
+  if (kx != 0) RaggedPattern(out, g.W, g.H, g.X, kx, rng, Rows);
+  if (ky != 0) RaggedPattern(out, g.H, g.W, g.Y, ky, rng, Cols);
+  m.AddRects(out);
 }
 
 void AddRandomBars(CoverageMask& m, const FrameGeometry& g, int kx, int ky, IRandom& rng) {
-  if (kx != 0) BarPattern(m, g.W, g.H, g.X, kx, rng, Rows);
-  if (ky != 0) BarPattern(m, g.H, g.W, g.Y, ky, rng, Cols);
+  std::vector<SRect> out;
+  if (kx != 0) BarPattern(out, g.W, g.H, g.X, kx, rng, Rows);
+  if (ky != 0) BarPattern(out, g.H, g.W, g.Y, ky, rng, Cols);
+  m.AddRects(out);
 }
 
 void AddRandomSquares(CoverageMask& m, const FrameGeometry& g, int p, IRandom& rng) {
   const int d = std::max(std::min(g.W, g.H) / 50 + p / 10, 1);
+  std::vector<SRect> out;
   for (int x = 0; x < g.W; x += d)
     for (int y = 0; y < g.H; y += d)
-      if (rng.Random(100) < p) m.AddRect({x - d, y - d, x + d, y + d});
+      if (rng.Random(100) < p) out.push_back({x - d, y - d, x + d, y + d});
+  m.AddRects(out);
 }
 
 void BuildRegion(int s, const StyleInput& in, CoverageMask& m) {
@@ -138,7 +147,8 @@ void BuildRegion(int s, const StyleInput& in, CoverageMask& m) {
       m.AddRoundRect({W / 2 - X, H / 2 - Y, W / 2 + X, H / 2 + Y}, (9 * X) / 5, (9 * Y) / 5);
       return;
     case 85: {
-      CoverageMask hole(W, H);
+      thread_local CoverageMask hole(0, 0);
+      hole.Reset(W, H);
       hole.AddRoundRect({X - W / 2, Y - H / 2, (3 * W) / 2 - X, (3 * H) / 2 - Y}, (9 * (W - X)) / 5,
                         (9 * (H - Y)) / 5);
       m.AddRect({0, 0, W, H});
@@ -146,7 +156,8 @@ void BuildRegion(int s, const StyleInput& in, CoverageMask& m) {
       return;
     }
     case 99: {
-      CoverageMask other(W, H);
+      thread_local CoverageMask other(0, 0);
+      other.Reset(W, H);
       AddInterlacedStrips(m, g, 2 * X, 2 * Y, N, 1, 1);
       AddInterlacedStrips(other, g, 2 * X, 2 * Y, N, 2, 2);
       m.And(other);

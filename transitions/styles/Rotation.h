@@ -10,9 +10,9 @@ void RotationPivot(int style, int W, int H, int& cx, int& cy);
 
 // Replaces every display pixel whose turned source position lies inside the
 // new frame. The products of each row's and each column's offset with the
-// cosine and sine are computed once in long double; the per-pixel sums are
-// rounded in double and redone in long double where the double result is
-// within reach of a half, so the result equals the all-long-double one.
+// cosine and sine are computed once in long double; along a row the sums are
+// stepped in fixed point and redone in long double wherever they come near a
+// half, so every pixel rounds as the all-long-double computation does.
 void Rotate(int style, const StyleInput& in, QImage& display);
 
 }  // namespace mq

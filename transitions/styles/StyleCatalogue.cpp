@@ -73,7 +73,8 @@ StyleResult RunCatalogueStyle(int style, const StyleInput& in, QImage& display) 
     return res;
   }
   if (IsRegionStyle(style)) {
-    CoverageMask mask(W, H);
+    thread_local CoverageMask mask(0, 0);  // storage kept from frame to frame
+    mask.Reset(W, H);
     BuildRegion(style, in, mask);
     mask.CopyThrough(in.newFrame, display);
   }

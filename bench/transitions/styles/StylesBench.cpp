@@ -69,8 +69,7 @@ void BM_MemcpyFrame(benchmark::State& state) {
 
 // One iteration is a whole transition; the time reported is per frame. The
 // old-frame draw before each frame belongs to the pipeline and is not timed.
-void BM_Style(benchmark::State& state) {
-  const int style = int(state.range(0));
+void BM_Style(benchmark::State& state, int style) {
   static const QImage oldPic = Picture(1), newPic = Picture(2);
   QImage display = oldPic.copy();
   Rng rng;
@@ -108,8 +107,11 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       const auto ms = r.counters.find("ms_per_frame"), x = r.counters.find("x_memcpy");
-      if (ms != r.counters.end() && x != r.counters.end())
-        entries.push_back({r.benchmark_name(), ms->second.value, x->second.value});
+      if (ms != r.counters.end() && x != r.counters.end()) {
+        std::string name = r.benchmark_name();
+        name = name.substr(0, name.find('/'));
+        entries.push_back({name, ms->second.value, x->second.value});
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -125,8 +127,8 @@ int main(int argc, char** argv) {
   }
   benchmark::RegisterBenchmark("memcpy_frame", BM_MemcpyFrame)->Unit(benchmark::kMillisecond);
   for (int s = 1; s <= 127; ++s)
-    benchmark::RegisterBenchmark(("style_" + std::to_string(s)).c_str(), BM_Style)
-        ->Arg(s)
+    benchmark::RegisterBenchmark(("style_" + std::to_string(s)).c_str(),
+                                 [s](benchmark::State& st) { BM_Style(st, s); })
         ->UseManualTime()
         ->Iterations(3)
         ->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include "player/actions/CommaText.h"
 #include "player/actions/FakeActionHost.h"
 #include "player/actions/uTools.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -200,4 +201,14 @@ TEST(UTools, FoldersAndNamesKeepTheirLengthLimits) {
   EXPECT_EQ(GetLogonUserName(), user.size() <= 20 ? user : QString());
   const QString host = ComputerName();
   EXPECT_EQ(GetLocalComputerName(), host.size() <= 15 ? host : QString());
+}
+
+TEST(ActionTool, ParsePrintsNameParametersAndItems) {
+  const auto r = mqtest::Run(QStringLiteral(MQ_BIN_DIR "/../devtools/mqtool"),
+                             {"action", "parse", "popup (10, 20,\"a, b\" %ThisTemp%my  pic.png)"});
+  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+  EXPECT_EQ(QString::fromUtf8(r.out), "name: POPUP\n"
+                                      "parameters: 10, 20,\"a, b\" /img/my  pic.png)\n"
+                                      "item 1: 10\nitem 2: 20\nitem 3: a, b\nitem 4: /img/my\nitem 5: pic.png)\n");
+  EXPECT_EQ(mqtest::Run(QStringLiteral(MQ_BIN_DIR "/../devtools/mqtool"), {"action", "parse"}).exitCode, 2);
 }

@@ -108,6 +108,8 @@ TEST_F(Verbs, EachVerbCallsItsHostInBothDialects) {
       {S, "PLAYWAV(ding.wav)", {"PlayWave($IMG/ding.wav)"}},
       {P, "IMAGE_LOAD(" MQ_SOURCE_DIR "/resources/Images/Backgrounds/navy.png)",
        {"LoadSlidePicture(" MQ_SOURCE_DIR "/resources/Images/Backgrounds/navy.png)"}},
+      {S, "IMAGE_LOAD(" MQ_SOURCE_DIR "/resources/Images/Backgrounds/navy.png)",
+       {"LoadSlidePicture(" MQ_SOURCE_DIR "/resources/Images/Backgrounds/navy.png)"}},
       {P, "EXIT()", {"Exit()"}},
       {S, "EXIT", {}},
       {S, "exit()", {"Exit()"}},
