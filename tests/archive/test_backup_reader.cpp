@@ -1,0 +1,232 @@
+// Restore and ReadArchiveInfo on archives made by the independent writer.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "ArchiveTestUtil.h"
+#include "archive/backup.h"
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+#include "platform/DosDate.h"
+#include "support/TestSupport.h"
+
+using namespace arctest;
+using mqtest::ReadFile;
+using mqtest::TempFolder;
+using mqtest::WriteFile;
+
+namespace {
+
+const QDateTime kWhen(QDate(2004, 5, 6), QTime(7, 8, 10), Qt::LocalTime);
+const int32_t kDate = int32_t(mq::ToDosDateTime(kWhen));
+
+// Writes an archive with the Python tool from a list of entries.
+void PyWrite(const QString& archive, const QJsonArray& entries, const QString& title = "T", bool end = true) {
+  QJsonObject spec{{"title", title}, {"total", 0}, {"entries", entries}, {"end", end}};
+  const QString specFile = archive + ".json";
+  ASSERT_TRUE(WriteFile(specFile, QJsonDocument(spec).toJson()));
+  Tool({"write", archive, specFile});
+}
+
+QJsonObject PyEntry(const QString& name, const QByteArray& data, int level = 6, bool raw = false) {
+  return QJsonObject{{"name", name}, {"date", kDate}, {"hex", QString::fromLatin1(data.toHex())},
+                     {"level", level}, {"raw", raw}};
+}
+
+}  // namespace
+
+// An archive from the independent writer restores byte for byte, with dates,
+// events in order and empty files.
+TEST(BackupReader, RestoresIndependentArchive) {
+  TempFolder t;
+  const QByteArray big = mqtest::RandomBytes(50000, 1) + QByteArray(30000, 'a');
+  PyWrite(t.file("x.cab"), {PyEntry("c:\\pics\\big.bin", big, 9), PyEntry("c:\\pics\\raw.bin", big.left(20000), 6, true),
+                            PyEntry("c:\\pics\\empty.txt", ""), PyEntry("/home/sam/text.txt", "hello")});
+  TempFolder dest;
+  mq::TBackupFile cab;
+  Events ev;
+  ev.Attach(cab);
+  QStringList order;
+  cab.OnRestoreFile = [&](mq::TBackupFile&, QString& name, int32_t fa, bool& doRestore) {
+    order << "restore:" + name;
+    EXPECT_EQ(fa, kDate);
+    EXPECT_TRUE(doRestore);
+  };
+  cab.OnFileRestored = [&](mq::TBackupFile&, QString& name, std::unique_ptr<QFile>& f) {
+    order << "restored:" + name;
+    EXPECT_TRUE(f && f->isOpen());
+  };
+  ASSERT_TRUE(cab.Restore(t.file("x.cab"), dest.path()))  // no trailing slash
+      << cab.FailureText().toStdString() << " " << cab.ErrorCode();
+  EXPECT_EQ(ReadFile(dest.file("big.bin")), big);
+  EXPECT_EQ(ReadFile(dest.file("raw.bin")), big.left(20000));
+  EXPECT_TRUE(QFile::exists(dest.file("empty.txt")));
+  EXPECT_EQ(ReadFile(dest.file("empty.txt")), "");
+  EXPECT_EQ(ReadFile(dest.file("text.txt")), "hello");
+  for (const char* f : {"big.bin", "empty.txt", "text.txt"})
+    EXPECT_EQ(QFileInfo(dest.file(f)).lastModified(), kWhen) << f;
+  EXPECT_EQ(order.size(), 8);
+  EXPECT_EQ(order[0], "restore:" + dest.file("big.bin"));
+  EXPECT_EQ(order[1], "restored:" + dest.file("big.bin"));
+  // One progress per block plus one at each segment's end; no start event.
+  int forBig = 0;
+  for (const auto& [name, pct] : ev.progress) forBig += name == dest.file("big.bin");
+  EXPECT_EQ(forBig, 5 + 1);
+  EXPECT_EQ(ev.progress.back(), std::make_pair(QString(), 100));
+  EXPECT_TRUE(ev.errors.empty());
+}
+
+// Targets: bare names, RestoreFullPath below the destination, an empty
+// destination, and handlers that move a file.
+TEST(BackupReader, Targets) {
+  TempFolder t;
+  PyWrite(t.file("x.cab"), {PyEntry("c:\\pics\\a.jpg", "A"), PyEntry("/home/sam/Sub/b.jpg", "B")});
+  struct Case {
+    bool fullPath;
+    QStringList files;
+  };
+  for (const Case& c : {Case{false, {"a.jpg", "b.jpg"}}, Case{true, {"home/sam/Sub/b.jpg", "pics/a.jpg"}}}) {
+    TempFolder dest;
+    mq::TBackupFile cab;
+    cab.RestoreFullPath = c.fullPath;
+    ASSERT_TRUE(cab.Restore(t.file("x.cab"), dest.path() + "/"));
+    EXPECT_EQ(FilesBelow(dest.path()), c.files);
+  }
+  {
+    // Empty destination: the stored path, here relative to the current folder.
+    TempFolder cwd;
+    PyWrite(t.file("rel.cab"), {PyEntry("pics/r.jpg", "R")});
+    QDir::setCurrent(cwd.path());
+    mq::TBackupFile cab;
+    ASSERT_TRUE(cab.Restore(t.file("rel.cab"), ""));
+    QDir::setCurrent(QDir::rootPath());
+    EXPECT_EQ(ReadFile(cwd.file("pics/r.jpg")), "R");
+  }
+  {
+    TempFolder dest;
+    mq::TBackupFile cab;
+    cab.OnRestoreFile = [&](mq::TBackupFile&, QString& name, int32_t, bool&) {
+      if (name.endsWith("a.jpg")) name = dest.file("moved/here/a2.jpg");
+    };
+    ASSERT_TRUE(cab.Restore(t.file("x.cab"), dest.path()));
+    EXPECT_EQ(FilesBelow(dest.path()), QStringList({"b.jpg", "moved/here/a2.jpg"}));
+  }
+}
+
+// Restore modes against a target that is missing, older, equal or newer.
+TEST(BackupReader, RestoreModes) {
+  TempFolder t;
+  PyWrite(t.file("x.cab"), {PyEntry("c:\\f.txt", "archive")});
+  enum Target { Missing, Older, Equal, Newer };
+  struct Case {
+    mq::TRestoreMode mode;
+    bool restores[4];
+  };
+  const Case cases[] = {
+      {mq::rmAll, {true, true, true, true}},
+      {mq::rmNoOverwrite, {true, false, false, false}},
+      {mq::rmNewer, {true, true, false, false}},
+      {mq::rmExisting, {false, true, true, true}},
+      {mq::rmExistingNewer, {false, true, false, false}},
+  };
+  for (const Case& c : cases) {
+    for (int target = Missing; target <= Newer; ++target) {
+      SCOPED_TRACE(testing::Message() << "mode " << c.mode << " target " << target);
+      TempFolder dest;
+      if (target != Missing) {
+        ASSERT_TRUE(WriteFile(dest.file("f.txt"), "on disk"));
+        SetTime(dest.file("f.txt"), kWhen.addSecs(target == Older ? -2 : target == Equal ? 0 : 2));
+      }
+      mq::TBackupFile cab;
+      cab.RestoreMode = c.mode;
+      bool decided = false;
+      cab.OnRestoreFile = [&](mq::TBackupFile&, QString&, int32_t, bool& doRestore) { decided = doRestore; };
+      ASSERT_TRUE(cab.Restore(t.file("x.cab"), dest.path()));
+      EXPECT_EQ(decided, c.restores[target]);
+      const QByteArray expect = c.restores[target] ? "archive" : (target == Missing ? "" : "on disk");
+      EXPECT_EQ(ReadFile(dest.file("f.txt")), expect);
+    }
+  }
+}
+
+// Two entries with one bare name: the later wins with rmAll, the first with
+// rmNoOverwrite.
+TEST(BackupReader, SameBareName) {
+  TempFolder t;
+  PyWrite(t.file("x.cab"), {PyEntry("c:\\one\\a.jpg", "first"), PyEntry("c:\\two\\a.jpg", "second")});
+  for (auto [mode, expect] : {std::pair{mq::rmAll, "second"}, std::pair{mq::rmNoOverwrite, "first"}}) {
+    TempFolder dest;
+    mq::TBackupFile cab;
+    cab.RestoreMode = mode;
+    ASSERT_TRUE(cab.Restore(t.file("x.cab"), dest.path()));
+    EXPECT_EQ(ReadFile(dest.file("a.jpg")), expect);
+  }
+}
+
+TEST(BackupReader, MissingArchiveAndInfo) {
+  TempFolder t;
+  mq::TBackupFile cab;
+  Events ev;
+  ev.Attach(cab);
+  EXPECT_FALSE(cab.Restore(t.file("none.cab"), t.path()));
+  QString title = "x";
+  QStringList ids{"kept"};
+  cab.ReadArchiveInfo(t.file("none.cab"), &ids, title);
+  EXPECT_EQ(title, "");
+  EXPECT_EQ(ids, QStringList{"kept"});
+  EXPECT_TRUE(ev.progress.empty());
+  EXPECT_TRUE(ev.errors.empty());
+
+  PyWrite(t.file("x.cab"), {PyEntry("a", "1")}, "");
+  title = "x";
+  EXPECT_TRUE(cab.ReadArchiveInfo(t.file("x.cab"), nullptr, title));
+  EXPECT_EQ(title, "");
+
+  // An unreadable header: reported at once by ReadArchiveInfo, a failure text of Restore.
+  ASSERT_TRUE(WriteFile(t.file("bad.cab"), "EC"));
+  EXPECT_FALSE(cab.ReadArchiveInfo(t.file("bad.cab"), &ids, title));
+  ASSERT_EQ(ev.errors.size(), 1u);
+  EXPECT_EQ(ev.errors[0], std::make_pair(int32_t(5), QString("Invalid archive type")));
+  EXPECT_FALSE(cab.Restore(t.file("bad.cab"), t.path()));
+  EXPECT_EQ(cab.FailureText(), "Cannot read archive");
+  EXPECT_EQ(ev.errors.size(), 1u);
+}
+
+TEST(BackupReader, RefusedVolumePromptStops) {
+  TempFolder t;
+  const QByteArray arc = Header() + Entry("c:\\a", kDate, Segment({Block("part one")})) + I32(12) + "NEXT:DISK002";
+  ASSERT_TRUE(WriteFile(t.file("v.cab"), arc));
+  ASSERT_TRUE(WriteFile(t.file("v.002"), Segment({Block(" and two")}) + I32(0)));
+  {
+    mq::ScopedFakeDialogs dlg;
+    dlg.fake.messageAnswers = {mq::MsgResult::Cancel};
+    TempFolder dest;
+    mq::TBackupFile cab;
+    EXPECT_FALSE(cab.Restore(t.file("v.cab"), dest.path()));
+    EXPECT_EQ(dlg.fake.Messages(), QStringList{"Please insert disk 2 and click OK to continue."});
+    EXPECT_EQ(ReadFile(dest.file("a")), "part one");
+    EXPECT_EQ(cab.ErrorCode(), 0);
+  }
+  {
+    mq::ScopedFakeDialogs dlg;  // OK: the next part is appended
+    TempFolder dest;
+    mq::TBackupFile cab;
+    EXPECT_TRUE(cab.Restore(t.file("v.cab"), dest.path()));
+    EXPECT_EQ(ReadFile(dest.file("a")), "part one and two");
+  }
+  {
+    // A handler that keeps saying go on while the volume is missing: bounded.
+    QFile::remove(t.file("v.002"));
+    TempFolder dest;
+    mq::TBackupFile cab;
+    int asked = 0;
+    cab.OnNeedDisk = [&](mq::TBackupFile&, uint16_t, bool&) { ++asked; };
+    EXPECT_FALSE(cab.Restore(t.file("v.cab"), dest.path()));
+    EXPECT_GT(asked, 1);
+    EXPECT_LE(asked, 1000);
+  }
+}

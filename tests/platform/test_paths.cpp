@@ -1,0 +1,55 @@
+#include "platform/Paths.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace mq;
+
+TEST(Paths, BareNameSplitsOnBothSeparators) {
+  const struct { const char* in; const char* out; } cases[] = {
+      {"C:\\pics\\a.jpg", "a.jpg"}, {"/home/sam/b.png", "b.png"}, {"c.gif", "c.gif"},
+      {"mixed/dir\\d.bmp", "d.bmp"}, {"trailing/", ""},          {"", ""}};
+  for (const auto& c : cases) EXPECT_EQ(BareName(c.in), QString(c.out)) << c.in;
+  EXPECT_EQ(ExtractFileExt("C:\\x.y\\photo.JPG"), ".JPG");
+  EXPECT_EQ(ExtractFileExt("noext"), "");
+  EXPECT_EQ(ChangeFileExt("/a.b/c.scr", ".tmp"), "/a.b/c.tmp");
+  EXPECT_EQ(ChangeFileExt("/a.b/c", ".tmp"), "/a.b/c.tmp");
+}
+
+TEST(Paths, ConfinedJoinRefusesEverythingThatLeavesTheFolder) {
+  const char* refused[] = {"../x", "/etc/x", "a/../../x", "C:\\x", "", ".", "..", "a/..", "\\\\srv\\x",
+                           "c:x", "a\\..\\..\\y", "x\ny", "./x"};
+  for (const char* r : refused) EXPECT_FALSE(ConfinedJoin("/base", QString::fromUtf8(r)).has_value()) << r;
+  const struct { const char* in; const char* out; } accepted[] = {
+      {"a.jpg", "/base/a.jpg"}, {"sub/b.png", "/base/sub/b.png"}, {"sub\\c.png", "/base/sub/c.png"},
+      {"..a", "/base/..a"},     {"a..b", "/base/a..b"}};
+  for (const auto& a : accepted) EXPECT_EQ(ConfinedJoin("/base/", a.in).value_or("refused"), QString(a.out)) << a.in;
+}
+
+TEST(Paths, PlainFileNames) {
+  EXPECT_TRUE(IsPlainFileName("a.jpg"));
+  EXPECT_TRUE(IsPlainFileName("..a"));
+  for (const char* bad : {"", ".", "..", "a/b", "a\\b", "a\tb"}) EXPECT_FALSE(IsPlainFileName(bad)) << bad;
+  EXPECT_FALSE(IsPlainFileName(QString(QChar(0)) + "x"));
+}
+
+TEST(Paths, CaseInsensitiveLookupFindsTheRealName) {
+  mqtest::TempFolder t;
+  ASSERT_TRUE(mqtest::WriteFile(t.file("IMG/Options.ini"), "x"));
+  EXPECT_EQ(FindFileCI(t.path(), "img"), t.path() + "/IMG");
+  EXPECT_EQ(FindPathCI(t.path(), "img/options.INI"), t.path() + "/IMG/Options.ini");
+  EXPECT_EQ(FindFileCI(t.path(), "missing"), "");
+  EXPECT_EQ(FindFileCI(t.path(), "../x"), "");
+  EXPECT_EQ(FindPathCI(t.path(), "img/../IMG/Options.ini"), "");
+  // The exact name wins over a folded one.
+  ASSERT_TRUE(mqtest::WriteFile(t.file("IMG/options.ini"), "y"));
+  EXPECT_EQ(FindPathCI(t.path(), "IMG/options.ini"), t.path() + "/IMG/options.ini");
+}
+
+TEST(Paths, AsciiCaseOnly) {
+  EXPECT_EQ(LowerAscii(QString::fromUtf8("ÄBC.JPG")), QString::fromUtf8("Äbc.jpg"));
+  EXPECT_EQ(UpperAscii(QString::fromUtf8("straße")), QString::fromUtf8("STRAßE"));
+  EXPECT_TRUE(SameTextAscii("Options.INI", "options.ini"));
+}

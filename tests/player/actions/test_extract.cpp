@@ -1,0 +1,90 @@
+// XTRACT_IL: an image library restored into the folder the user picks,
+// every entry under its bare name.
+#include "platform/Dialogs.h"
+#include "player/actions/ActionInterpreter.h"
+#include "player/actions/FakeActionHost.h"
+
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace mq;
+
+namespace {
+
+// Writes a show archive with the entry names and contents given, by hand, so
+// that names our own writer would never produce can be stored.
+const char* kWriter = R"(
+import struct, sys, zlib
+out = sys.argv[1]
+pairs = sys.argv[2:]
+entries = [(pairs[i].encode('cp1252'), pairs[i + 1].encode()) for i in range(0, len(pairs), 2)]
+title = b'Image Library'
+b = struct.pack('<i', len(title)) + title
+b += struct.pack('<ii', sum(len(d) for _, d in entries), len(entries))
+for name, data in entries:
+    b += struct.pack('<i', len(name)) + name + struct.pack('<i', 0x5A2E6000) + b'EC2\0'
+    if data:
+        z = zlib.compress(data, 9)
+        b += struct.pack('<i', len(z)) + z
+    b += struct.pack('<i', 0)
+b += struct.pack('<i', 0)
+open(out, 'wb').write(b)
+)";
+
+}  // namespace
+
+TEST(ExtractLibrary, RestoresBareNamesIntoTheChosenFolderOnly) {
+  mqtest::TempFolder tmp;
+  const QString img = tmp.path() + "/IMG/";
+  const QString out = tmp.path() + "/out/in";
+  QDir().mkpath(img);
+  QDir().mkpath(out);
+  const auto r = mqtest::RunPython(kWriter, {img + "lib.qlx", "c:\\pics\\a.jpg", "picture", "..\\..\\x", "escaped",
+                                             "/etc/y.txt", "absolute", "sub/../../z", "dots"});
+  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+
+  FakeActionHost host;
+  host.imgDir = img;
+  TActionInterpreter ai(host, TActionDialect::Player);
+  ScopedFakeDialogs dlg;
+  // Cancelled: nothing.
+  EXPECT_TRUE(ai.RunActionReported("XTRACT_IL(LIB.QLX)"));
+  EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+
+  dlg.fake.folderAnswers = {out};
+  EXPECT_TRUE(ai.RunActionReported("XTRACT_IL(LIB.QLX)"));
+  EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name), (QStringList{"a.jpg", "x", "y.txt", "z"}));
+  EXPECT_EQ(mqtest::ReadFile(out + "/a.jpg"), "picture");
+  EXPECT_EQ(mqtest::ReadFile(out + "/x"), "escaped");
+  EXPECT_EQ(QDir(tmp.path() + "/out").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"in"});
+  EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"IMG", "out"}));
+  EXPECT_TRUE(dlg.fake.Messages().isEmpty()) << qPrintable(dlg.fake.Messages().value(0));
+}
+
+TEST(ExtractLibrary, FailuresShowOnlyWhatTheArchiveReportsAndTheHandlerGoesOn) {
+  mqtest::TempFolder tmp;
+  const QString img = tmp.path() + "/IMG/";
+  QDir().mkpath(img);
+  ASSERT_EQ(mqtest::RunPython(kWriter, {img + "good.qlx", "a.jpg", "picture"}).exitCode, 0);
+  QByteArray wrongType = mqtest::ReadFile(img + "good.qlx");
+  wrongType.replace("EC2", "XX9");
+  mqtest::WriteFile(img + "type.qlx", wrongType);
+  mqtest::WriteFile(img + "short.qlx", "\x01");
+  FakeActionHost host;
+  host.imgDir = img;
+  TActionInterpreter ai(host, TActionDialect::ScreenSaver);
+  const struct { const char* text; int boxes; } cases[] = {
+      {"XTRACT_IL(type.qlx)", 1},     // the component's own box
+      {"XTRACT_IL(short.qlx)", 0},    // no header: ignored
+      {"XTRACT_IL(missing.qlx)", 0},  // no archive: nothing to restore
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ScopedFakeDialogs dlg;
+    dlg.fake.folderAnswers = {tmp.path() + "/out"};
+    EXPECT_TRUE(ai.RunActionReported(c.text));
+    EXPECT_EQ(dlg.fake.Messages().size(), c.boxes) << qPrintable(dlg.fake.Messages().join(" | "));
+  }
+}
