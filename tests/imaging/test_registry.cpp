@@ -206,3 +206,37 @@ TEST_F(Registry, JpegIsBaselineAtQuality90) {
   EXPECT_FALSE(mq::DecodeJpeg(QByteArray("\xFF\xD8\xFF\xC0garbage", 12), img, &err));
   EXPECT_FALSE(err.isEmpty());
 }
+
+TEST_F(Registry, DeveloperCommandDecodesAndEncodes) {
+  // A Pillow top-down RLE file decoded to PAM by the command equals Pillow's decode.
+  const mqtest::ProcessResult py = mqtest::RunPython(
+      "import sys\nfrom PIL import Image\n"
+      "im = Image.linear_gradient('L').resize((101, 9)).convert('RGB')\n"
+      "im.save(sys.argv[1], rle=True, orientation=1)\n"
+      "sys.stdout.buffer.write(b'%d %d\\n' % im.size + im.convert('RGBA').tobytes())\n",
+      {dir.file("g.tga")});
+  ASSERT_EQ(py.exitCode, 0) << py.err.toStdString();
+  mqtest::ProcessResult r = mqtest::Run(MqTool(), {"image", "decode", dir.file("g.tga"), dir.file("g.pam")});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(Compare(ParseNetpbm(mqtest::ReadFile(dir.file("g.pam"))), ParseRgbaRef(py.out), Exact), QString());
+
+  // Encoding a PPM as run-length TGA and as PCX gives files the tools read back.
+  const QImage src = MakePicture(33, 5, "noise");
+  ASSERT_TRUE(mqtest::WriteFile(dir.file("n.ppm"), ToPpm(src)));
+  struct Case {
+    QStringList args;
+    const char* reader;
+  } cases[] = {{{"--tga-rle", dir.file("n.ppm"), dir.file("n.tga")}, "/usr/bin/tgatoppm"},
+               {{dir.file("n.ppm"), dir.file("n.pcx")}, "/usr/bin/pcxtoppm"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.last().toStdString());
+    r = mqtest::Run(MqTool(), QStringList{"image", "encode"} + c.args);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const mqtest::ProcessResult dec = mqtest::Run(c.reader, {c.args.last()});
+    ASSERT_EQ(dec.exitCode, 0) << dec.err.toStdString();
+    EXPECT_EQ(Compare(ParseNetpbm(dec.out), src, Exact), QString());
+  }
+  EXPECT_EQ(uint8_t(mqtest::ReadFile(dir.file("n.tga"))[2]), 10);
+  // An unknown command line is refused.
+  EXPECT_NE(mqtest::Run(MqTool(), {"image", "encode", "only-one"}).exitCode, 0);
+}
