@@ -129,8 +129,11 @@ TEST(HostileTga, HeadersAndPackets) {
     mq::TTarga t;
     QString err;
     EXPECT_EQ(t.LoadFromData(c.file, &err), c.loads) << err.toStdString();
-    if (c.loads) EXPECT_EQ(t.ToImage().size(), c.size);
-    else EXPECT_FALSE(err.isEmpty());
+    if (c.loads) {
+      EXPECT_EQ(t.ToImage().size(), c.size);
+    } else {
+      EXPECT_FALSE(err.isEmpty());
+    }
   }
   // Missing rows stay black: one stored row of three (bottom-up) fills the bottom.
   mq::TTarga t;
@@ -192,8 +195,11 @@ TEST(HostilePcx, Headers) {
     QImage img;
     QString err;
     EXPECT_EQ(mq::LoadPcxData(c.file, img, &err), c.loads) << err.toStdString();
-    if (c.loads) EXPECT_EQ(img.size(), c.size);
-    else EXPECT_TRUE(img.isNull());
+    if (c.loads) {
+      EXPECT_EQ(img.size(), c.size);
+    } else {
+      EXPECT_TRUE(img.isNull());
+    }
   }
 }
 
