@@ -1,0 +1,14 @@
+#pragma once
+// Loading a picture file for the dialogs' previews and the region editor,
+// choosing the reader by the file's extension. ".dib" files are bitmaps.
+#include <QImage>
+#include <QString>
+
+namespace mq {
+
+// The picture, as Format_RGB32 (or Format_ARGB32 where it has alpha).
+// Throws std::runtime_error with the reason when the file cannot be read or
+// its format has no reader.
+QImage LoadPictureFile(const QString& path);
+
+}  // namespace mq
