@@ -185,12 +185,23 @@ TfrmMain::TfrmMain(QWidget* parent)
 }
 
 TfrmMain::~TfrmMain() {
+  // The children outlive the members; nothing of theirs may reach the logic.
+  tmrSlide->stop();
   for (const auto& p : popups_)
     if (p) delete p.data();
   imgSlide->OnProgress = nullptr;
   imgSlide->OnComplete = nullptr;
+  imgSlide->OnMouseDown = nullptr;
+  imgSlide->OnMouseMove = nullptr;
+  imgSlide->OnClick = nullptr;
+  imgSlide->OnMouseEnter = nullptr;
+  imgSlide->OnMouseLeave = nullptr;
+  delete imgSlide;
   mpv->OnNotify = nullptr;
+  mpv->OnClick = nullptr;
   MediaPlayer1->OnEnded = nullptr;
+  disconnect(ShowSpeedBar, nullptr, this, nullptr);
+  delete StartSplash.data();
 }
 
 void TfrmMain::FormCreate(const QString& programDir) { core_.Start(programDir); }
@@ -503,7 +514,8 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
   for (const auto& p : popups_)
     if (p) p->close();
   event->accept();
-  QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+  // As the main window, its closing ends the program.
+  Terminate();
 }
 
 void TfrmMain::resizeEvent(QResizeEvent* event) {

@@ -42,8 +42,12 @@ class ScratchFolder {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The GStreamer media back end of Debian 12 fails without its base plug-ins;
+  // the FFmpeg one plays the same files.
+  if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
   QApplication app(argc, argv);
-  mq::InstallQtDialogs();
+  // Under the offscreen platform nobody can answer a box: messages go to standard error.
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) mq::InstallQtDialogs();
   mq::RegisterPlayerFormats();
 
   ScratchFolder scratch;

@@ -1,6 +1,7 @@
 #pragma once
 // Loading a picture file for the dialogs' previews and the region editor,
-// choosing the reader by the file's extension. ".dib" files are bitmaps.
+// ".pcx" through the PCX reader, every other file through the picture
+// registry (the forms register their formats first).
 #include <QImage>
 #include <QString>
 

@@ -6,6 +6,8 @@
 #include "shell/TreeScan.h"
 #include "shell/dialogs/DialogParts.h"
 #include "shell/dialogs/PictureFiles.h"
+#include "imaging/Graphic.h"
+#include "transitions/PicReveal.h"
 
 #include <QAction>
 #include <QDir>
@@ -22,22 +24,6 @@ namespace mq {
 QString BackgroundListMask() { return QStringLiteral("*.bmp;*.jpg"); }
 QString BackgroundOpenFilter() { return QStringLiteral("Supported Formats|*.bmp;*.jpg;*.jpeg;*.tga;*.png;*.gif"); }
 
-TBackgroundPreview::TBackgroundPreview(QWidget* parent) : QWidget(parent) { setMinimumSize(240, 180); }
-
-void TBackgroundPreview::SetBackground(const QImage& img) {
-  bg_ = img;
-  update();
-}
-
-void TBackgroundPreview::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  if (bg_.isNull()) {
-    p.fillRect(rect(), palette().window());
-    return;
-  }
-  p.drawTiledPixmap(rect(), QPixmap::fromImage(bg_));
-}
-
 TfrmBGImages::TfrmBGImages(QWidget* owner, const QString& programDir) : QDialog(owner) {
   setObjectName(QStringLiteral("frmBGImages"));
   setWindowTitle(QStringLiteral("Background Image Picker"));
@@ -46,7 +32,9 @@ TfrmBGImages::TfrmBGImages(QWidget* owner, const QString& programDir) : QDialog(
   lbFiles = new QListWidget(this);
   lbFiles->setObjectName(QStringLiteral("lbFiles"));
   lbFiles->setMaximumWidth(200);
-  PicReveal1 = new TBackgroundPreview(this);
+  RegisterBackgroundPickerFormats();
+  PicReveal1 = new TPicReveal(this);
+  PicReveal1->setMinimumSize(240, 180);
   PicReveal1->setObjectName(QStringLiteral("PicReveal1"));
 
   popMenu = new QMenu(this);
@@ -108,7 +96,10 @@ void TfrmBGImages::SetDirectory(const QString& folder) {
 void TfrmBGImages::LoadBackground(const QString& path) {
   const QString ext = LowerAscii(ExtractFileExt(path));
   if (!QStringLiteral(".rtf .avi .wav .mid .qlx .qsa .rmi .midi .mp3").contains(ext))
-    PicReveal1->SetBackground(LoadPictureFile(path));  // throws when it cannot be read
+    PicReveal1->SetBgPicture(LoadPictureFile(path));  // throws when it cannot be read
+  // The control holds no picture of its own, so this starts nothing: the
+  // preview is the background, tiled over the whole area.
+  PicReveal1->Execute();
   PickedFile = path;
 }
 

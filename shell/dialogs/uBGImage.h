@@ -13,21 +13,10 @@ class QAction;
 class QPushButton;
 
 namespace mq {
+class TPicReveal;
+}
 
-// The preview: shows its background picture tiled over the whole area.
-class TBackgroundPreview : public QWidget {
-  Q_OBJECT
- public:
-  explicit TBackgroundPreview(QWidget* parent = nullptr);
-  void SetBackground(const QImage& img);
-  const QImage& Background() const { return bg_; }
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-
- private:
-  QImage bg_;
-};
+namespace mq {
 
 class TfrmBGImages : public QDialog {
   Q_OBJECT
@@ -51,7 +40,7 @@ class TfrmBGImages : public QDialog {
   void ChangeDirectory1Click();
 
   QListWidget* lbFiles = nullptr;
-  TBackgroundPreview* PicReveal1 = nullptr;
+  TPicReveal* PicReveal1 = nullptr;  // default settings: the background is tiled
   QMenu* popMenu = nullptr;
   QAction* LoadFile1 = nullptr;
   QAction* LoadOther1 = nullptr;

@@ -8,6 +8,7 @@
 #include "shell/ShowOptions.h"
 #include "shell/dialogs/DialogParts.h"
 #include "shell/dialogs/PictureFiles.h"
+#include "imaging/Graphic.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -61,6 +62,7 @@ QPushButton* NewButton(QWidget* parent, const char* name, const char* caption) {
 TfrmRegions::TfrmRegions(const QString& workingDir, QWidget* owner) : QDialog(owner), workingDir_(workingDir) {
   setObjectName(QStringLiteral("frmRegions"));
   setWindowTitle(QStringLiteral("Region Editor"));
+  RegisterRegionEditorFormats();
   setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
 
   PageControl1 = new QStackedWidget(this);

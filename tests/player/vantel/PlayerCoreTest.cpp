@@ -105,8 +105,7 @@ TEST_F(PlayerFixture, NumberZeroOrNoImgFolderEndsTheProgram) {
   EXPECT_EQ(view.splashFreed, 1);
   EXPECT_TRUE(view.errors.isEmpty());
 
-  FakePlayerView other;
-  view.terminates = 0;
+  view = FakePlayerView();
   Options("[Header]\nNumber=0\n");
   Start();
   EXPECT_GE(view.terminates, 1);
@@ -179,11 +178,9 @@ TEST_F(PlayerFixture, BackAndForwardAfterTicks) {
     for (int i = 0; i < c.ticks; ++i) core->Tick();
     if (c.ticks == -1) core->SetSlideIndex(0);
     if (c.ticks == 3) core->SetSlideIndex(4);
-    const bool timerBefore = view.timerEnabled;
     if (c.forward) core->Forward(); else core->Back();
     EXPECT_EQ(core->CurrentFile(), Img(QString("p%1.png").arg(c.expectShown)));
     EXPECT_EQ(core->SlideIndex(), c.expectIndex);
-    (void)timerBefore;
   }
 }
 
@@ -547,8 +544,7 @@ TEST_F(PlayerFixture, BadRegionIsReportedOnceThenSkipped) {
   EXPECT_TRUE(view.handCursor);
   core->MouseDown(5, 5);
   EXPECT_EQ(view.errors.size(), 1);
-  // The entry past Total is read but stored entries beyond it are not regions of the slide:
-  // "Region2" is at index Total and is tested as the one-past entry.
+  // The entry at index Total (one past the last) is read as well.
   EXPECT_EQ(actions, (QStringList{"GOOD", "PAST"}));
 }
 
@@ -583,7 +579,6 @@ TEST(HotRegionEntries, ParsingFollowsTheCommaTextRules) {
 
 TEST_F(PlayerFixture, RegionsAreThoseOfTheSlideOnScreenAndReadOncePerSlide) {
   StartShow(2, "[p0.png]\nTotal=1\nRegion0=\"0\",\"0\",\"9\",\"9\",\"ZERO\"\n");
-  // Changing the file under a shown slide does not change its regions.
   core->MouseDown(5, 5);
   EXPECT_EQ(actions.last(), "ZERO");
   core->Tick();  // p1 on screen: no regions
