@@ -1,6 +1,7 @@
 // dozeshow: the screen-saver player. Switches: "/c" settings, "/p" preview
 // (nothing is drawn), "/s" the show; no argument opens the settings. The show
 // is the archive appended to this program's own file.
+#include "platform/Media.h"
 #include "platform/QtDialogs.h"
 #include "platform/System.h"
 #include "saver/SaverSettings.h"
@@ -12,6 +13,7 @@
 using namespace mq::saver;
 
 int main(int argc, char** argv) {
+  mq::ChooseMediaBackend();
   QApplication app(argc, argv);
   mq::InstallQtDialogs();
   switch (ModeFromArguments(app.arguments().mid(1))) {
