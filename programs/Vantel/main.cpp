@@ -1,4 +1,5 @@
 // The CD front-end player: plays the show in the "IMG" folder beside it.
+#include "platform/Media.h"
 #include "imaging/Graphic.h"
 #include "player/vantel/uMain.h"
 #include "platform/QtDialogs.h"
@@ -9,7 +10,7 @@
 int main(int argc, char** argv) {
   // The GStreamer media back end of Debian 12 fails without its base plug-ins;
   // the FFmpeg one plays the same files.
-  if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+  mq::ChooseMediaBackend();
   QApplication app(argc, argv);
   // Under the offscreen platform nobody can answer a box: messages go to standard error.
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) mq::InstallQtDialogs();

@@ -3,6 +3,7 @@
 // archive into a fresh private temporary folder (the splash window shows the
 // progress), plays that folder as its show folder and removes it on the way
 // out. Without appended data it plays the "IMG" folder beside it.
+#include "platform/Media.h"
 #include "archive/backup.h"
 #include "imaging/Graphic.h"
 #include "player/vantel/uMain.h"
@@ -44,7 +45,7 @@ class ScratchFolder {
 int main(int argc, char** argv) {
   // The GStreamer media back end of Debian 12 fails without its base plug-ins;
   // the FFmpeg one plays the same files.
-  if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+  mq::ChooseMediaBackend();
   QApplication app(argc, argv);
   // Under the offscreen platform nobody can answer a box: messages go to standard error.
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) mq::InstallQtDialogs();
