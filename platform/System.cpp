@@ -5,10 +5,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <QSysInfo>
 #include <mutex>
 
+#include <csignal>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -61,5 +64,29 @@ QString ProgramFile() {
 }
 
 QString ProgramDir() { return IncludeTrailingSlash(QFileInfo(ProgramFile()).absolutePath()); }
+
+namespace {
+int g_signalFds[2] = {-1, -1};
+void onSignal(int) {
+  const char b = 1;
+  [[maybe_unused]] const auto n = ::write(g_signalFds[0], &b, 1);
+}
+}  // namespace
+
+void QuitEventLoopOnSignals() {
+  if (g_signalFds[0] >= 0 || !QCoreApplication::instance()) return;
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalFds) != 0) return;
+  auto* notifier = new QSocketNotifier(g_signalFds[1], QSocketNotifier::Read, QCoreApplication::instance());
+  QObject::connect(notifier, &QSocketNotifier::activated, [] {
+    char b;
+    [[maybe_unused]] const auto n = ::read(g_signalFds[1], &b, 1);
+    QCoreApplication::quit();
+  });
+  struct sigaction sa {};
+  sa.sa_handler = onSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+}
 
 }  // namespace mq

@@ -22,4 +22,9 @@ QString ComputerName();
 QString ProgramFile();
 QString ProgramDir();
 
+// Makes SIGTERM, SIGINT and SIGHUP end the event loop instead of the
+// process, so what a program cleans up after its loop is cleaned up then too.
+// Call once, after the application object exists.
+void QuitEventLoopOnSignals();
+
 }  // namespace mq

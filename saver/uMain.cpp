@@ -91,6 +91,7 @@ TfrmMain::TfrmMain(const QString& programFile, QWidget* parent) : QWidget(parent
   layout->setSpacing(0);
   txtCaption = new TTextAnimator(this);
   txtCaption->setObjectName("txtCaption");
+  txtCaption->setFixedHeight(44);
   txtCaption->hide();
   sbImage = new QWidget(this);
   sbImage->setObjectName("sbImage");

@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   mq::ChooseMediaBackend();
   QApplication app(argc, argv);
   mq::InstallQtDialogs();
+  mq::QuitEventLoopOnSignals();
   switch (ModeFromArguments(app.arguments().mid(1))) {
     case SaverMode::Settings: {
       TfrmAbout dlg(mq::ProgramFile());

@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // Under the offscreen platform nobody can answer a box: messages go to standard error.
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) mq::InstallQtDialogs();
+  mq::QuitEventLoopOnSignals();
   mq::RegisterPlayerFormats();
 
   ScratchFolder scratch;
