@@ -1,5 +1,7 @@
 #include "imaging/PlatformGraphics.h"
 
+#include "imaging/BigBuffer.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
@@ -129,7 +131,7 @@ static bool DecodeJpegInto(const QByteArray& data, QImage* out, QString* error) 
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
   jpeg_start_decompress(&cinfo);
-  *out = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
+  *out = NewBitmap(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
   if (out->isNull()) {
     jpeg_destroy_decompress(&cinfo);
     if (error) *error = QStringLiteral("Out of memory");

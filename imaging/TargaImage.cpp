@@ -1,5 +1,6 @@
 #include "imaging/TargaImage.h"
 
+#include "imaging/BigBuffer.h"
 #include "imaging/MyProc.h"
 #include "imaging/PlatformGraphics.h"
 #include "platform/FileOps.h"
@@ -32,7 +33,7 @@ inline void Word16ToBgr(uint16_t w, uint8_t* bgr) {
 
 QImage Black32(int w, int h, bool fill = true) {
   if (w <= 0 || h <= 0) return QImage();
-  QImage img(w, h, QImage::Format_RGB32);
+  QImage img = NewBitmap(w, h, QImage::Format_RGB32);
   if (fill && !img.isNull()) img.fill(0xFF000000u);
   return img;
 }
