@@ -160,6 +160,8 @@ bool LoadPcxData(const QByteArray& bytes, QImage& bitmap, QString* error) {
               if (++pix == long(bpl) * 8) pix = 0, ++plane;
             }
           }
+        } else if (n == 1) {
+          line[size_t(produced)] = v;
         } else {
           std::memset(line.data() + produced, v, size_t(n));
         }
