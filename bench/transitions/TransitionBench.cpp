@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,6 +88,13 @@ void BM_FullStep(benchmark::State& state) {
   c.SetStyle(118);
   c.SetPicture(Pattern(w, h, 99));
   c.show();
+  // Frames are painted at once only on an exposed window.
+  for (int i = 0; i < 1000 && !(c.windowHandle() && c.windowHandle()->isExposed()); ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  if (!(c.windowHandle() && c.windowHandle()->isExposed())) {
+    state.SkipWithError("the window was never exposed");
+    return;
+  }
   c.RenderScreen();
   c.Execute();
   int p = 1;

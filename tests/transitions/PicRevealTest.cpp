@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QWindow>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -736,4 +737,69 @@ TEST(PicRevealProperties, ClearAndManualWhileIdle) {
   c.Clear();
   EXPECT_FALSE(c.DisplayBitmap().isNull());
   c.Stop();
+}
+
+TEST(PicRevealLifeCycle, UnthreadedWaitRunsTheEventLoopAndStopCutsItShort) {
+  // The real wait between steps: events (here a timer that stops the
+  // transition) run while the loop waits through a minute-long delay.
+  Watchdog dog(20);  // well below the delay
+  TPicReveal c;
+  c.SetThreaded(false);
+  c.SetStyle(118);
+  c.SetStep(25);
+  c.SetDelay(60000);
+  std::vector<int> seen;
+  int completes = 0;
+  c.OnProgress = [&](TCustomPicReveal& s) { seen.push_back(s.Progress()); };
+  c.OnComplete = [&](TCustomPicReveal&) { ++completes; };
+  c.SetPicture(Gradient(10, 10, 4));
+  QTimer::singleShot(0, &c, [&] { c.Stop(); });
+  c.Execute();  // returns once the timer's Stop has ended the wait
+  EXPECT_FALSE(c.Busy());
+  EXPECT_EQ(seen, std::vector<int>{25});
+  EXPECT_EQ(completes, 0);
+
+  // Switching Manual on from an event leaves the wait as well.
+  seen.clear();
+  c.SetPicture(Gradient(10, 10, 5));
+  QTimer::singleShot(0, &c, [&] { c.SetManual(true); });
+  c.Execute();
+  EXPECT_TRUE(c.Busy());
+  EXPECT_EQ(seen, (std::vector<int>{0, 25}));
+  c.SetDelay(0);
+  c.SetManual(false);  // runs to the end with the shortest waits
+  EXPECT_FALSE(c.Busy());
+  EXPECT_EQ(seen, (std::vector<int>{0, 25, 50, 75, 100}));
+  EXPECT_EQ(completes, 1);
+}
+
+TEST(PicRevealPaint, EachFrameIsPaintedAtOnce) {
+  // A visible control repaints the changed area inside the step itself,
+  // before any event runs; hidden, it only composes.
+  for (bool visible : {false, true}) {
+    SCOPED_TRACE(visible ? "visible" : "hidden");
+    TPicReveal c;
+    c.SetColor(QColor(kColor));
+    c.SetAutoSize(false);
+    c.resize(30, 20);
+    c.SetCenter(true);
+    c.SetStyle(118);
+    c.SetManual(true);
+    if (visible) {
+      c.show();
+      ASSERT_TRUE(WaitFor([&] { return c.windowHandle() && c.windowHandle()->isExposed(); }));
+    }
+    const QImage before = c.RenderScreen().copy();
+    c.SetPicture(Gradient(10, 10, 6));
+    c.Execute();
+    c.SetProgress(60);
+    const QImage& screen = c.ScreenBuffer();
+    const QRgb shown = screen.pixel(10 + 4, 5 + 4);
+    if (visible) {
+      EXPECT_EQ(shown, c.DisplayBitmap().pixel(4, 4));
+    } else {
+      EXPECT_EQ(shown, before.pixel(14, 9));
+    }
+    c.Stop();
+  }
 }

@@ -1,0 +1,367 @@
+#include "shell/compile/Compiler.h"
+
+#include "archive/backup.h"
+#include "platform/BigIni.h"
+#include "platform/Dialogs.h"
+#include "platform/FileOps.h"
+#include "platform/Paths.h"
+#include "shell/ShowOptions.h"
+
+#include <QCollator>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+
+namespace mq {
+
+namespace {
+
+// The largest show the archive's 32-bit sizes can describe.
+constexpr qint64 kMaxArchiveBytes = 0x7FFFFFFFLL;
+
+struct FileEntry {
+  QString source;
+  QString destName;  // bare name in the temporary folder
+};
+
+// The compile's list of files: in adding order with repeats, or sorted and
+// without repeats (names compared without regard to case) when optimizing.
+class FileList {
+ public:
+  explicit FileList(bool optimize) : optimize_(optimize) { coll_.setCaseSensitivity(Qt::CaseInsensitive); }
+  void add(const QString& source, const QString& destName = QString()) {
+    FileEntry e{source, destName.isEmpty() ? BareName(source) : destName};
+    if (!optimize_) {
+      entries_.push_back(e);
+      return;
+    }
+    const QString key = LowerAscii(source);
+    for (const FileEntry& x : entries_)
+      if (LowerAscii(x.source) == key) return;
+    auto pos = std::upper_bound(entries_.begin(), entries_.end(), e, [this](const FileEntry& a, const FileEntry& b) {
+      return coll_.compare(a.source, b.source) < 0;
+    });
+    entries_.insert(pos, e);
+  }
+  const std::vector<FileEntry>& entries() const { return entries_; }
+
+ private:
+  bool optimize_;
+  QCollator coll_;
+  std::vector<FileEntry> entries_;
+};
+
+QString projectIniPath(const QString& workingDir) {
+  const QString found = FindFileCI(workingDir, options::kProjectIni);
+  return found.isEmpty() ? IncludeTrailingSlash(workingDir) + options::kProjectIni : found;
+}
+
+bool copyReplacing(const QString& src, const QString& dst) {
+  if (!QFileInfo(src).isFile()) return false;
+  return CopyFileAtomic(src, dst);
+}
+
+void makeExecutable(const QString& path) {
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                  QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                  QFileDevice::ExeOther);
+}
+
+QString missingFileMessage(const QString& path) {
+  return QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(path);
+}
+
+}  // namespace
+
+TShowCompiler::TShowCompiler(CompileState& state, ICompileView& view, ArchiveBackupFn backup)
+    : state_(state), view_(view), backup_(std::move(backup)) {}
+
+int TShowCompiler::NormalizeCompression(int& choice) {
+  if (choice < 0 || choice > 3) choice = 2;
+  return choice;
+}
+
+qint64 TShowCompiler::FileSizeOf(const QString& path) {
+  const QFileInfo fi(path);
+  return fi.isFile() ? fi.size() : 0;
+}
+
+QString TShowCompiler::OutputFileFor() const {
+  const bool scr = state_.CompileAsScreenSaver || state_.CompileAsFlash;
+  return ChangeFileExt(state_.ProjectFileName, scr ? QStringLiteral(".scr") : QStringLiteral(".exe"));
+}
+
+void TShowCompiler::cabProgress(const QString&, int percent) { view_.SetBar(100, std::clamp(percent, 0, 100)); }
+
+void TShowCompiler::cabError(int, const QString& text) {
+  view_.Log(QStringLiteral("Error archiving Files"));
+  view_.Log(text);
+}
+
+QByteArray AutorunText(const QString& exePath) {
+  const QString text = QStringLiteral("[AUTORUN]\r\nOPEN=%1\r\nICON=%1,0\r\nShell\\Run Slide Show = Run Slid&e Show\r\n"
+                                      "Shell\\Run Slide\\Command = %1\r\n")
+                           .arg(exePath);
+  return text.toUtf8();
+}
+
+CompileResult TShowCompiler::CompileProject() {
+  CompileResult res;
+  if (state_.ProjectFileName.isEmpty()) {
+    ShowMessage(QStringLiteral("Please save file first"));
+    return res;
+  }
+  const QString stub = state_.ProgramDir + (state_.CompileAsScreenSaver ? QStringLiteral("dozeshow.bin")
+                                                                         : QStringLiteral("stub.bin"));
+  if (state_.CompileAsCDFrontEnd) return CompileCDFrontEnd();
+  NormalizeCompression(state_.CompressionChoice);
+
+  view_.Open();
+  view_.PumpEvents();
+  const TBigIniFile opts(projectIniPath(state_.WorkingDir));
+
+  if (state_.CompileAsFlash && !state_.CompileAsScreenSaver)
+    ShowMessage(QStringLiteral(
+        "Flash Screen Savers Require the\n\rFlash ActiveX Control To Be Installed In Order To Run\n\r"
+        "Even if the particular screen saver doesn't contain an SWF file"));
+  const QString output = OutputFileFor();
+  const bool screenSaver = output.endsWith(QLatin1String(".scr"));
+  res.lastOutputFile = output;
+  view_.Log(QStringLiteral("Compiling To ") + output);
+
+  FileList files(state_.OptimizeFiles);
+  if (state_.OptimizeFiles) view_.Log(QStringLiteral("Compiler Optimized To Remove Duplicate Files"));
+  for (const QString& music : opts.ReadNumberedList(options::kBGMusic))
+    if (!music.isEmpty()) files.add(music);
+
+  // The stub is looked for before anything is deleted, so a missing one
+  // leaves the older output as it was.
+  if (!QFileInfo(stub).isFile()) {
+    view_.Log(missingFileMessage(stub));
+    ShowErrorBox(missingFileMessage(stub));
+    return res;
+  }
+  if (QFileInfo::exists(output)) QFile::remove(output);
+  view_.Log(QStringLiteral("Adding background files"));
+  files.add(projectIniPath(state_.WorkingDir), options::kOptionsIni);
+  const QString background = opts.ReadString(options::kShow, QStringLiteral("Background"), QString());
+  if (!background.isEmpty()) files.add(background);
+
+  if (state_.Rows.empty()) {
+    view_.SetBar(100, 0);
+    return res;
+  }
+  view_.Log(QStringLiteral("Copying files to temporary directory"));
+  const int rowCount = int(state_.Rows.size());
+  for (int i = 0; i < rowCount; ++i) {
+    view_.SetBar(rowCount - 1, i);
+    files.add(state_.WorkingDir + BareName(state_.Rows[size_t(i)].FileName));
+    const QString bg = opts.ReadString(QStringLiteral("B"), QString::number(i), QString());
+    if (!bg.isEmpty()) files.add(bg);
+    view_.PumpEvents();
+  }
+
+  const QString temp = ChangeFileExt(output, QStringLiteral(".tmp")) + u'/';
+  if (QFileInfo::exists(temp) || QFileInfo(temp.chopped(1)).isSymLink() || !MakeExclusiveDir(temp.chopped(1))) {
+    const QString msg = QStringLiteral("The folder %1 already exists or cannot be made; the compile needs it for its "
+                                       "own temporary files. Move it away and compile again.")
+                            .arg(temp.chopped(1));
+    view_.Log(msg);
+    ShowErrorBox(msg);
+    return res;
+  }
+  QStringList copied;
+  qint64 total = 0;
+  const int entryCount = int(files.entries().size());
+  for (int j = 0; j < entryCount; ++j) {
+    const FileEntry& e = files.entries()[size_t(j)];
+    view_.Log(QStringLiteral("Copying File ") + e.destName + QStringLiteral(" To Temporary Directory"));
+    if (IsPlainFileName(e.destName)) {
+      const QString dst = temp + e.destName;
+      if (copyReplacing(e.source, dst) && !copied.contains(dst)) {
+        copied << dst;
+      }
+    }
+    view_.SetBar(entryCount - 1, j);
+    view_.PumpEvents();
+  }
+  for (const QString& c : copied) total += FileSizeOf(c);
+
+  auto cleanUp = [&] {
+    QFile::remove(ScratchArchiveFile());
+    DeleteTree(temp);
+  };
+  view_.Log(QStringLiteral("Archiving Project..."));
+  if (total >= kMaxArchiveBytes) {
+    view_.Log(QStringLiteral("The show's files add up to %1 bytes; a show archive holds less than 2 GB.").arg(total));
+    view_.Log(QStringLiteral("Unable to create archive file"));
+    cleanUp();
+    return res;
+  }
+  const bool backedUp = backup_ && backup_(copied, ScratchArchiveFile(), state_.CompressionChoice,
+                                           [this](const QString& f, int p) { cabProgress(f, p); },
+                                           [this](int n, const QString& t) { cabError(n, t); });
+  if (!backedUp) {
+    view_.Log(QStringLiteral("Unable to create archive file"));
+    cleanUp();
+    return res;
+  }
+  view_.Log(QStringLiteral("Archive Created"));
+
+  // Stub bytes, then the archive, written under a temporary name and renamed.
+  QFile stubFile(stub), archive(ScratchArchiveFile());
+  QSaveFile out(output);
+  out.setDirectWriteFallback(false);
+  bool written = stubFile.open(QIODevice::ReadOnly) && archive.open(QIODevice::ReadOnly) &&
+                 out.open(QIODevice::WriteOnly);
+  if (written) {
+    const QByteArray stubBytes = stubFile.readAll();
+    written = out.write(stubBytes) == stubBytes.size();
+    if (written) view_.Log(QStringLiteral("Main Interface Added To Output File"));
+    while (written && !archive.atEnd()) {
+      const QByteArray chunk = archive.read(1 << 20);
+      written = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+    }
+    written = written && out.commit();
+  }
+  if (!written) {
+    const QString msg = QStringLiteral("Cannot write %1: %2").arg(output, out.errorString());
+    view_.Log(msg);
+    ShowErrorBox(msg);
+    out.cancelWriting();
+    cleanUp();
+    return res;
+  }
+  makeExecutable(output);
+  const qint64 size = FileSizeOf(output);
+  view_.SetStatus(BareName(output) + QStringLiteral(" File Created ") + QString::number(size) +
+                  QStringLiteral(" bytes output"));
+  view_.Log(QStringLiteral("Archive Added To Output File "));
+  view_.Log(QString::number(size) + QStringLiteral(" bytes Output"));
+
+  view_.PumpEvents();
+  cleanUp();
+  view_.Log(QStringLiteral("Temporary Files Deleted"));
+  view_.PumpEvents();
+  if (QFileInfo::exists(output)) {
+    view_.OfferOutput(output, screenSaver);
+    res.ok = true;
+    res.outputFile = output;
+  }
+  view_.SetBar(100, 0);
+  return res;
+}
+
+CompileResult TShowCompiler::CompileCDFrontEnd() {
+  CompileResult res;
+  const TBigIniFile opts(projectIniPath(state_.WorkingDir));
+  QString outDir = opts.ReadString(options::kShow, QStringLiteral("VantelOutDir"), QString());
+  if (outDir.isEmpty()) {
+    outDir = Dialogs().BrowseFolder(nullptr, QStringLiteral("Select Output Directory"), QString());
+    if (outDir.isEmpty()) return res;
+  }
+  outDir = IncludeTrailingSlash(outDir);
+  const QString player = state_.ProgramDir + QStringLiteral("vantel.bin");
+
+  // The program name comes from the project file: only a plain file name is taken.
+  QString name = opts.ReadString(options::kShow, QStringLiteral("VantelName"), QString());
+  if (!IsPlainFileName(name)) {
+    name.clear();
+    if (!Dialogs().InputQuery(nullptr, QStringLiteral("Movra Quindle"),
+                              QStringLiteral("Please enter a name for the Front End"), name) ||
+        !IsPlainFileName(name))
+      return res;
+  }
+  if (LowerAscii(ExtractFileExt(name)) != u".exe") name = ChangeFileExt(name, QStringLiteral(".exe"));
+  if (!IsPlainFileName(name)) return res;
+  const QString exe = outDir + name;
+  const QString img = outDir + QStringLiteral("img/");
+
+  view_.Open();
+  if (!QFileInfo(player).isFile()) {
+    view_.Log(missingFileMessage(player));
+    ShowErrorBox(missingFileMessage(player));
+    return res;
+  }
+  if (!QDir().mkpath(img)) {
+    const QString msg = QStringLiteral("Cannot create the folder %1").arg(img);
+    view_.Log(msg);
+    ShowErrorBox(msg);
+    return res;
+  }
+  QDir::setCurrent(outDir);
+  if (QFileInfo(outDir + options::kOptionsIni).isFile()) QFile::remove(outDir + options::kOptionsIni);
+
+  view_.Log(QStringLiteral("Copying Configuration Files"));
+  copyReplacing(projectIniPath(state_.WorkingDir), img + options::kOptionsIni);
+  if (!copyReplacing(player, exe)) {
+    const QString msg = QStringLiteral("Cannot write %1").arg(exe);
+    view_.Log(msg);
+    ShowErrorBox(msg);
+    return res;
+  }
+  makeExecutable(exe);
+
+  if (opts.ReadBool(options::kShow, QStringLiteral("CreateAutorun"), true)) {
+    WriteFileAtomic(outDir + QStringLiteral("AUTORUN.INF"), AutorunText(exe));
+    view_.Log(QStringLiteral("Autorun.Inf File Created"));
+  }
+
+  // Every destination is a bare name below img/.
+  auto copyIntoImg = [&](const QString& source) {
+    const QString bare = BareName(source);
+    if (IsPlainFileName(bare)) copyReplacing(source, img + bare);
+  };
+  view_.Log(QStringLiteral("Copying Files..."));
+  for (size_t i = 0; i < state_.Rows.size(); ++i) {
+    const QString fileName = state_.Rows[i].FileName;
+    view_.Log(QStringLiteral("Copying File ") + fileName);
+    copyIntoImg(state_.WorkingDir + BareName(fileName));
+    const QString bg = opts.ReadString(QStringLiteral("B"), QString::number(i), QString());
+    if (!bg.isEmpty()) copyIntoImg(bg);
+  }
+  view_.Log(QStringLiteral("Copying Auxillary Files"));
+  for (const QString& music : opts.ReadNumberedList(options::kBGMusic))
+    if (!music.isEmpty()) copyIntoImg(music);
+  const QString background = opts.ReadString(options::kShow, QStringLiteral("Background"), QString());
+  if (!background.isEmpty()) copyIntoImg(background);
+
+  view_.Log(QString::number(FileSizeOf(exe)) + QStringLiteral(" bytes output"));
+  res.ok = true;
+  res.outputFile = exe;
+  res.lastOutputFile = exe;
+  view_.OfferOutput(exe, false);
+  return res;
+}
+
+}  // namespace mq
+
+namespace mq {
+
+ArchiveBackupFn ShowArchiveBackup() {
+  return [](const QStringList& files, const QString& archive, int compressionChoice,
+            const std::function<void(const QString&, int)>& progress,
+            const std::function<void(int, const QString&)>& error) {
+    TBackupFile cab;
+    cab.BackupTitle = QStringLiteral("Movra Quindle Slide Show");
+    cab.SetBackupMode(bmAll);
+    static const TCompressionLevel levels[4] = {clDefault, clFastest, clMax, clNone};
+    cab.CompressionLevel = levels[std::clamp(compressionChoice, 0, 3)];
+    cab.RestoreMode = rmAll;
+    cab.MaxSize = 0;
+    cab.SetArchiveFlag = true;
+    cab.RestoreFullPath = false;
+    cab.SaveFileID = true;
+    cab.OnProgress = [&](TBackupFile&, const QString& f, int pct, bool&) { progress(f, pct); };
+    cab.OnError = [&](TBackupFile&, int32_t code, const QString& text) { error(code, text); };
+    cab.ProcessMessages = [] {
+      if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    };
+    return cab.Backup(files, archive);
+  };
+}
+
+}  // namespace mq

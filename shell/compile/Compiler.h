@@ -1,0 +1,89 @@
+#pragma once
+// Messages, the folder browser and the name prompt go through the dialogs layer.
+// The compile of a project into a standalone show (".exe"), a screen saver
+// (".scr") or a CD front-end folder. Plain logic: the main window hands it the
+// project's state, a view for the log and the bar, and the archive backup.
+#include "shell/SlideRow.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace mq {
+
+// What the progress window shows.
+class ICompileView {
+ public:
+  virtual ~ICompileView() = default;
+  virtual void Open() = 0;                      // show, empty the log, hide the three buttons
+  virtual void Log(const QString& line) = 0;
+  virtual void SetBar(int maxValue, int position) = 0;
+  virtual void OfferOutput(const QString& outputFile, bool screenSaver) = 0;  // "&Test File" (+ the two others)
+  virtual void SetStatus(const QString& text) = 0;
+  virtual void PumpEvents() = 0;                // let pending window messages run
+};
+
+// Packs files into the show archive: true on success. progress(file, percent),
+// error(number, text) as the archive component reports them.
+using ArchiveBackupFn = std::function<bool(const QStringList& files, const QString& archive, int compressionChoice,
+                                           const std::function<void(const QString&, int)>& progress,
+                                           const std::function<void(int, const QString&)>& error)>;
+
+struct CompileState {
+  QString ProjectFileName;   // empty: never saved
+  QString WorkingDir;        // with trailing "/"
+  QString SessionDir;        // with trailing "/": the scratch archive lives here
+  QString ProgramDir;        // with trailing "/": where the stubs are
+  std::vector<TSlideRec> Rows;
+  bool CompileAsScreenSaver = false;
+  bool CompileAsCDFrontEnd = false;
+  bool CompileAsFlash = false;
+  int CompressionChoice = 2;
+  bool OptimizeFiles = false;
+};
+
+struct CompileResult {
+  bool ok = false;
+  QString outputFile;   // what was written ("" when nothing)
+  QString lastOutputFile;  // what Test runs from now on ("" leaves it as it was)
+};
+
+class TShowCompiler {
+ public:
+  TShowCompiler(CompileState& state, ICompileView& view, ArchiveBackupFn backup);
+
+  // The standalone show, the screen saver, or (with CompileAsCDFrontEnd) the CD front end.
+  CompileResult CompileProject();
+  CompileResult CompileCDFrontEnd();
+
+  // The archive events, as the main window forwards them.
+  void cabProgress(const QString& file, int percent);
+  void cabError(int number, const QString& text);
+
+  // The output a standalone or screen-saver compile of this state writes.
+  QString OutputFileFor() const;
+  QString ScratchArchiveFile() const { return state_.SessionDir + QStringLiteral("temp.cab"); }
+
+  // The compression level from CompressionChoice; other values give maximum and reset it to 2.
+  static int NormalizeCompression(int& choice);
+  static qint64 FileSizeOf(const QString& path);
+
+ private:
+  CompileState& state_;
+  ICompileView& view_;
+  ArchiveBackupFn backup_;
+};
+
+// The lines of "AUTORUN.INF" for a CD front-end program, each ended by CR LF.
+QByteArray AutorunText(const QString& exePath);
+
+}  // namespace mq
+
+namespace mq {
+
+// The backup through the show archive, with the settings of the main window's
+// archive component ("Movra Quindle Slide Show", file-ID list saved).
+ArchiveBackupFn ShowArchiveBackup();
+
+}  // namespace mq

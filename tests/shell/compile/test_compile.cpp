@@ -1,0 +1,273 @@
+#include "platform/BigIni.h"
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+#include "shell/compile/Compiler.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace mq;
+using mqtest::ReadFile;
+using mqtest::WriteFile;
+
+namespace {
+
+struct FakeView : ICompileView {
+  QStringList log;
+  int opens = 0;
+  QString offered;
+  bool offeredScreenSaver = false;
+  QString status;
+  void Open() override { ++opens; log.clear(); }
+  void Log(const QString& l) override { log << l; }
+  void SetBar(int, int) override {}
+  void OfferOutput(const QString& f, bool s) override { offered = f; offeredScreenSaver = s; }
+  void SetStatus(const QString& t) override { status = t; }
+  void PumpEvents() override {}
+};
+
+// A project saved as <root>/shows/trip.mqp with its working folder and the stubs.
+struct Fixture {
+  mqtest::TempFolder t;
+  CompileState state;
+  FakeView view;
+  QStringList archived;
+  int levelSeen = -1;
+  QStringList tmpDuringBackup;
+  bool backupResult = true;
+  QString shows() const { return t.file("shows"); }
+
+  Fixture() {
+    state.ProjectFileName = t.file("shows/trip.mqp");
+    state.WorkingDir = t.file("session/work/");
+    state.SessionDir = t.file("session/");
+    state.ProgramDir = t.file("prog/");
+    WriteFile(state.ProjectFileName, "project");
+    WriteFile(t.file("prog/stub.bin"), "STUB-BYTES");
+    WriteFile(t.file("prog/dozeshow.bin"), "SAVER-BYTES");
+    WriteFile(t.file("prog/vantel.bin"), "VANTEL-BYTES");
+    WriteFile(t.file("pics/bg.png"), "background");
+    for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) {
+      WriteFile(state.WorkingDir + n, QByteArray("slide ") + n);
+      TSlideRec r;
+      r.FileName = n;
+      state.Rows.push_back(r);
+    }
+    options({{"B", "0", t.file("pics/bg.png")}, {"B", "1", t.file("pics/bg.png")}, {"B", "2", t.file("pics/bg.png")}});
+  }
+  void options(const std::vector<std::array<QString, 3>>& values) {
+    TBigIniFile ini(state.WorkingDir + "project.ini");
+    for (const auto& v : values) ini.WriteString(v[0], v[1], v[2]);
+    ini.UpdateFile();
+  }
+  ArchiveBackupFn backup() {
+    return [this](const QStringList& files, const QString& archive, int level, const auto& progress, const auto&) {
+      archived = files;
+      levelSeen = level;
+      tmpDuringBackup = QDir(shows() + "/trip.tmp").entryList(QDir::Files, QDir::Name);
+      progress("x", 50);
+      if (!backupResult) return false;
+      return WriteFile(archive, "ARCHIVE:" + files.join('|').toUtf8());
+    };
+  }
+  CompileResult compile() {
+    TShowCompiler c(state, view, backup());
+    return c.CompileProject();
+  }
+  QStringList showsFolder() const { return QDir(shows()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name); }
+};
+
+}  // namespace
+
+TEST(Compile, StandaloneIsStubThenArchiveAndLeavesOnlyTheOutput) {
+  Fixture f;
+  ScopedFakeDialogs d;
+  const CompileResult r = f.compile();
+  ASSERT_TRUE(r.ok);
+  const QString exe = f.shows() + "/trip.exe";
+  EXPECT_EQ(r.outputFile, exe);
+  EXPECT_EQ(f.showsFolder(), (QStringList{"trip.exe", "trip.mqp"}));
+  const QByteArray bytes = ReadFile(exe);
+  EXPECT_TRUE(bytes.startsWith("STUB-BYTESARCHIVE:"));
+  EXPECT_EQ(bytes, "STUB-BYTES" + ("ARCHIVE:" + f.archived.join('|').toUtf8()));
+  EXPECT_TRUE(QFileInfo(exe).isExecutable());
+  EXPECT_FALSE(QFileInfo::exists(f.t.file("session/temp.cab")));
+  // Options first (no music), the shared background copied three times and archived once.
+  const QString tmp = f.shows() + "/trip.tmp/";
+  EXPECT_EQ(f.archived, (QStringList{tmp + "Options.ini", tmp + "a.jpg", tmp + "bg.png", tmp + "b.jpg", tmp + "c.jpg"}));
+  EXPECT_EQ(f.tmpDuringBackup, (QStringList{"Options.ini", "a.jpg", "b.jpg", "bg.png", "c.jpg"}));
+  EXPECT_EQ(f.view.log.count("Copying File bg.png To Temporary Directory"), 3);
+  EXPECT_EQ(f.view.log.first(), "Compiling To " + exe);
+  EXPECT_EQ(f.view.log.last(), "Temporary Files Deleted");
+  EXPECT_EQ(f.view.status, "trip.exe File Created " + QString::number(bytes.size()) + " bytes output");
+  EXPECT_EQ(f.view.offered, exe);
+  EXPECT_FALSE(f.view.offeredScreenSaver);
+  EXPECT_TRUE(d.fake.Messages().isEmpty());
+}
+
+TEST(Compile, ScreenSaverUsesTheSaverStubAndOffersAllButtons) {
+  Fixture f;
+  f.state.CompileAsScreenSaver = true;
+  f.options({{"BGMusic", "Count", "1"}, {"BGMusic", "1", f.t.file("pics/song.mid")}});
+  WriteFile(f.t.file("pics/song.mid"), "music");
+  ASSERT_TRUE(f.compile().ok);
+  EXPECT_TRUE(ReadFile(f.shows() + "/trip.scr").startsWith("SAVER-BYTESARCHIVE:"));
+  EXPECT_TRUE(f.view.offeredScreenSaver);
+  EXPECT_EQ(f.archived.first(), f.shows() + "/trip.tmp/song.mid");  // music comes first
+}
+
+TEST(Compile, CompressionChoiceTable) {
+  const struct { int choice, level, after; } cases[] = {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {7, 2, 2}, {-1, 2, 2}};
+  for (const auto& c : cases) {
+    Fixture f;
+    f.state.CompressionChoice = c.choice;
+    f.compile();
+    EXPECT_EQ(f.levelSeen, c.level) << c.choice;
+    EXPECT_EQ(f.state.CompressionChoice, c.after) << c.choice;
+  }
+}
+
+TEST(Compile, OptimizeDropsDuplicatesAndSortsBySourcePath) {
+  Fixture f;
+  f.state.OptimizeFiles = true;
+  ASSERT_TRUE(f.compile().ok);
+  EXPECT_EQ(f.view.log.count("Copying File bg.png To Temporary Directory"), 1);
+  EXPECT_EQ(f.view.log[1], "Compiler Optimized To Remove Duplicate Files");
+  const QString tmp = f.shows() + "/trip.tmp/";
+  // Sorted by source path: pics/bg.png, session/work/a.jpg ... project.ini.
+  EXPECT_EQ(f.archived, (QStringList{tmp + "bg.png", tmp + "a.jpg", tmp + "b.jpg", tmp + "c.jpg", tmp + "Options.ini"}));
+}
+
+TEST(Compile, EmptySlideListWritesNothingAndRemovesTheOlderOutput) {
+  Fixture f;
+  f.state.Rows.clear();
+  f.state.OptimizeFiles = true;
+  WriteFile(f.shows() + "/trip.exe", "older");
+  EXPECT_FALSE(f.compile().ok);
+  EXPECT_EQ(f.view.log, (QStringList{"Compiling To " + f.shows() + "/trip.exe",
+                                     "Compiler Optimized To Remove Duplicate Files", "Adding background files"}));
+  EXPECT_EQ(f.showsFolder(), QStringList{"trip.mqp"});
+}
+
+TEST(Compile, FailuresLeaveNoPartialOutputAndNothingBesideTheProject) {
+  {  // missing stub: found before the older output is touched
+    Fixture f;
+    ScopedFakeDialogs d;
+    QFile::remove(f.t.file("prog/stub.bin"));
+    WriteFile(f.shows() + "/trip.exe", "older");
+    EXPECT_FALSE(f.compile().ok);
+    EXPECT_EQ(ReadFile(f.shows() + "/trip.exe"), "older");
+    ASSERT_EQ(d.fake.Messages().size(), 1);
+    EXPECT_TRUE(d.fake.Messages()[0].contains("stub.bin"));
+  }
+  {  // backup fails
+    Fixture f;
+    f.backupResult = false;
+    EXPECT_FALSE(f.compile().ok);
+    EXPECT_EQ(f.view.log.last(), "Unable to create archive file");
+    EXPECT_EQ(f.showsFolder(), QStringList{"trip.mqp"});
+  }
+  {  // the output cannot be written (a folder stands in its place)
+    Fixture f;
+    ScopedFakeDialogs d;
+    QDir().mkpath(f.shows() + "/trip.exe");
+    EXPECT_FALSE(f.compile().ok);
+    EXPECT_EQ(f.showsFolder(), (QStringList{"trip.exe", "trip.mqp"}));
+    EXPECT_TRUE(QFileInfo(f.shows() + "/trip.exe").isDir());
+    EXPECT_FALSE(QFileInfo::exists(f.t.file("session/temp.cab")));
+  }
+  {  // a foreign trip.tmp folder is neither filled nor deleted
+    Fixture f;
+    ScopedFakeDialogs d;
+    WriteFile(f.shows() + "/trip.tmp/mine.txt", "user data");
+    EXPECT_FALSE(f.compile().ok);
+    EXPECT_EQ(ReadFile(f.shows() + "/trip.tmp/mine.txt"), "user data");
+    EXPECT_EQ(QDir(f.shows() + "/trip.tmp").entryList(QDir::Files), QStringList{"mine.txt"});
+  }
+  {  // the user's own Options.ini beside the project is left alone
+    Fixture f;
+    WriteFile(f.shows() + "/Options.ini", "mine");
+    ASSERT_TRUE(f.compile().ok);
+    EXPECT_EQ(ReadFile(f.shows() + "/Options.ini"), "mine");
+  }
+  {  // never saved
+    Fixture f;
+    ScopedFakeDialogs d;
+    f.state.ProjectFileName.clear();
+    EXPECT_FALSE(f.compile().ok);
+    EXPECT_EQ(d.fake.Messages(), QStringList{"Please save file first"});
+    EXPECT_EQ(f.view.opens, 0);
+  }
+}
+
+TEST(Compile, CdFrontEndFolderAndNames) {
+  const struct { const char* stored; const char* typed; const char* program; } cases[] = {
+      {"Start", nullptr, "Start.exe"}, {"Show.scr", nullptr, "Show.exe"}, {"x.EXE", nullptr, "x.EXE"},
+      {"../x", "Typed", "Typed.exe"},  {"", "Named", "Named.exe"}};
+  for (const auto& c : cases) {
+    Fixture f;
+    ScopedFakeDialogs d;
+    if (c.typed) d.fake.inputAnswers.push_back(c.typed);
+    const QString out = f.t.file("cd");
+    f.state.CompileAsCDFrontEnd = true;
+    f.options({{"O", "VantelName", c.stored}, {"O", "VantelOutDir", out}, {"O", "Background", f.t.file("pics/back.gif")}});
+    WriteFile(f.t.file("pics/back.gif"), "gif");
+    const CompileResult r = f.compile();
+    ASSERT_TRUE(r.ok) << c.stored;
+    const QString exe = out + "/" + c.program;
+    EXPECT_EQ(r.lastOutputFile, exe);
+    EXPECT_EQ(ReadFile(exe), "VANTEL-BYTES");
+    EXPECT_TRUE(QFileInfo(exe).isExecutable());
+    EXPECT_EQ(QDir(out + "/img").entryList(QDir::Files, QDir::Name),
+              (QStringList{"Options.ini", "a.jpg", "b.jpg", "back.gif", "bg.png", "c.jpg"}));
+    EXPECT_EQ(ReadFile(out + "/AUTORUN.INF"),
+              ("[AUTORUN]\r\nOPEN=" + exe + "\r\nICON=" + exe + ",0\r\nShell\\Run Slide Show = Run Slid&e Show\r\n"
+               "Shell\\Run Slide\\Command = " + exe + "\r\n").toUtf8());
+    EXPECT_FALSE(QFileInfo::exists(f.t.file("x.exe")));
+  }
+}
+
+TEST(Compile, CdFrontEndKeepsAnOlderAutorunWhenTurnedOffAndStopsWithoutAFolder) {
+  Fixture f;
+  f.state.CompileAsCDFrontEnd = true;
+  const QString out = f.t.file("cd");
+  WriteFile(out + "/AUTORUN.INF", "older");
+  f.options({{"O", "VantelOutDir", out}, {"O", "VantelName", "Start"}, {"O", "CreateAutorun", "0"}});
+  ASSERT_TRUE(f.compile().ok);
+  EXPECT_EQ(ReadFile(out + "/AUTORUN.INF"), "older");
+  EXPECT_TRUE(QFileInfo::exists(out + "/Start.exe"));
+
+  Fixture g;
+  ScopedFakeDialogs d;  // the folder browser is cancelled
+  g.state.CompileAsCDFrontEnd = true;
+  EXPECT_FALSE(g.compile().ok);
+  EXPECT_EQ(g.view.opens, 0);
+}
+
+TEST(Compile, RealArchiveBehindTheStubReadsWithAnIndependentParser) {
+  Fixture f;
+  CompileState& s = f.state;
+  s.CompressionChoice = 3;
+  TShowCompiler c(s, f.view, ShowArchiveBackup());
+  ASSERT_TRUE(c.CompileProject().ok);
+  const QByteArray bytes = ReadFile(f.shows() + "/trip.exe");
+  ASSERT_TRUE(bytes.startsWith("STUB-BYTES"));
+  WriteFile(f.t.file("archive.bin"), bytes.mid(10));
+  QDir().mkpath(f.t.file("parsed"));
+  const auto r = mqtest::Run("/usr/bin/python3", {MQ_SOURCE_DIR "/tests/archive/archive_tool.py", "parse",
+                                                  f.t.file("archive.bin"), f.t.file("parsed")});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  const QString json = QString::fromUtf8(r.out);
+  EXPECT_TRUE(json.contains("\"title\": \"Movra Quindle Slide Show\"")) << json.toStdString();
+  EXPECT_TRUE(json.contains("\"end\": true"));
+  EXPECT_TRUE(json.contains("\"trailing\": false"));
+  // The file-ID list first, then the options and the files under their lower-cased temporary paths.
+  const QString tmp = LowerAscii(f.shows() + "/trip.tmp/");
+  const qsizetype ids = json.indexOf("\"FILE:LIST\""), opt = json.indexOf("\"" + tmp + "options.ini\""),
+                  a = json.indexOf("\"" + tmp + "a.jpg\""), c2 = json.indexOf("\"" + tmp + "c.jpg\"");
+  EXPECT_TRUE(ids >= 0 && ids < opt && opt < a && a < c2) << json.toStdString();
+  EXPECT_EQ(ReadFile(f.t.file("parsed/2")), "slide a.jpg");
+}
