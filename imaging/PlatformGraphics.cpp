@@ -141,7 +141,7 @@ static bool DecodeJpegInto(const QByteArray& data, QImage* out, QString* error) 
     JSAMPROW row = out->scanLine(int(cinfo.output_scanline));
     jpeg_read_scanlines(&cinfo, &row, 1);
     if (cmyk) {
-      // Adobe files store inverted CMYK; four bytes a pixel fit the scanline as they are.
+      // CMYK JPEG files store their values inverted; four bytes a pixel fit the scanline as they are.
       uint8_t* p = row;
       for (unsigned x = 0; x < cinfo.output_width; ++x, p += 4) {
         const unsigned c = p[0], m = p[1], y = p[2], k = p[3];
