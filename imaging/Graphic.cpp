@@ -1,5 +1,7 @@
 #include "imaging/Graphic.h"
 
+#include "imaging/BigBuffer.h"
+
 #include "imaging/Pcx_unit.h"
 #include "imaging/PlatformGraphics.h"
 #include "imaging/TargaImage.h"
@@ -35,12 +37,9 @@ bool Graphic::LoadFromStream(QIODevice& stream, QString* error) {
 }
 
 bool Graphic::LoadFromFile(const QString& file, QString* error) {
-  QFile f(file);
-  if (!f.open(QIODevice::ReadOnly)) {
-    if (error) *error = QStringLiteral("Cannot open file \"%1\". %2").arg(file, f.errorString());
-    return false;
-  }
-  return LoadFromStream(f, error);
+  FileBytes bytes;
+  if (!bytes.Read(file, error)) return false;
+  return LoadFromData(bytes.View(), error);
 }
 
 bool Graphic::SaveToStream(QIODevice& stream, QString* error) const {

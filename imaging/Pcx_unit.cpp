@@ -1,5 +1,6 @@
 #include "imaging/Pcx_unit.h"
 
+#include "imaging/BigBuffer.h"
 #include "imaging/PlatformGraphics.h"
 #include "platform/FileOps.h"
 
@@ -108,10 +109,10 @@ bool LoadPcxData(const QByteArray& bytes, QImage& bitmap, QString* error) {
 
   QImage img;
   if (mono) {
-    img = QImage(width, height, QImage::Format_Mono);
+    img = NewBitmap(width, height, QImage::Format_Mono);
     if (!img.isNull()) img.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
   } else if (planar1 || indexed8) {
-    img = QImage(width, height, QImage::Format_Indexed8);
+    img = NewBitmap(width, height, QImage::Format_Indexed8);
     QList<QRgb> table(256, qRgb(0, 0, 0));
     // Planar files use entries 0 to 16 as 4v+3; the others stay black.
     const int add = planar1 ? 3 : 0;
@@ -119,7 +120,7 @@ bool LoadPcxData(const QByteArray& bytes, QImage& bitmap, QString* error) {
     for (int i = 0; i < entries; ++i) table[i] = qRgb(4 * pal[i][0] + add, 4 * pal[i][1] + add, 4 * pal[i][2] + add);
     if (!img.isNull()) img.setColorTable(table);
   } else {
-    img = QImage(width, height, QImage::Format_RGB32);
+    img = NewBitmap(width, height, QImage::Format_RGB32);
   }
   if (img.isNull()) return Refuse(QStringLiteral("Out of memory"), error);
   if (img.format() == QImage::Format_RGB32) img.fill(0xFF000000u);
@@ -159,6 +160,8 @@ bool LoadPcxData(const QByteArray& bytes, QImage& bitmap, QString* error) {
               if (++pix == long(bpl) * 8) pix = 0, ++plane;
             }
           }
+        } else if (n == 1) {
+          line[size_t(produced)] = v;
         } else {
           std::memset(line.data() + produced, v, size_t(n));
         }
@@ -181,13 +184,12 @@ bool LoadPcxData(const QByteArray& bytes, QImage& bitmap, QString* error) {
 }
 
 bool LoadPcxFile(const QString& fileName, QImage& bitmap, QString* error) {
-  QFile f(fileName);
-  if (!f.open(QIODevice::ReadOnly)) {
+  FileBytes bytes;
+  if (!bytes.Read(fileName, error)) {
     LastError().clear();
-    if (error) *error = QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString());
     return false;
   }
-  return LoadPcxData(f.readAll(), bitmap, error);
+  return LoadPcxData(bytes.View(), bitmap, error);
 }
 
 // ---------------------------------------------------------------- writer

@@ -1,5 +1,7 @@
 #include "imaging/PlatformGraphics.h"
 
+#include "imaging/BigBuffer.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
@@ -129,7 +131,7 @@ static bool DecodeJpegInto(const QByteArray& data, QImage* out, QString* error) 
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
   jpeg_start_decompress(&cinfo);
-  *out = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
+  *out = NewBitmap(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
   if (out->isNull()) {
     jpeg_destroy_decompress(&cinfo);
     if (error) *error = QStringLiteral("Out of memory");
@@ -139,7 +141,7 @@ static bool DecodeJpegInto(const QByteArray& data, QImage* out, QString* error) 
     JSAMPROW row = out->scanLine(int(cinfo.output_scanline));
     jpeg_read_scanlines(&cinfo, &row, 1);
     if (cmyk) {
-      // Adobe files store inverted CMYK; four bytes a pixel fit the scanline as they are.
+      // CMYK JPEG files store their values inverted; four bytes a pixel fit the scanline as they are.
       uint8_t* p = row;
       for (unsigned x = 0; x < cinfo.output_width; ++x, p += 4) {
         const unsigned c = p[0], m = p[1], y = p[2], k = p[3];

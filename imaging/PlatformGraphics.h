@@ -70,7 +70,7 @@ class TIcon : public TQtGraphic {
   const char* ReaderFormat() const override { return "ico"; }
 };
 
-// Windows metafiles (".wmf", ".emf", ".clp") have no reader on this system:
+// Metafiles (".wmf", ".emf", ".clp") have no reader on this system:
 // loading one fails with a reason, so callers treat it like any unreadable picture.
 class TMetafile : public TRasterGraphic {
  public:

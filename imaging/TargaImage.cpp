@@ -1,5 +1,6 @@
 #include "imaging/TargaImage.h"
 
+#include "imaging/BigBuffer.h"
 #include "imaging/MyProc.h"
 #include "imaging/PlatformGraphics.h"
 #include "platform/FileOps.h"
@@ -32,7 +33,7 @@ inline void Word16ToBgr(uint16_t w, uint8_t* bgr) {
 
 QImage Black32(int w, int h, bool fill = true) {
   if (w <= 0 || h <= 0) return QImage();
-  QImage img(w, h, QImage::Format_RGB32);
+  QImage img = NewBitmap(w, h, QImage::Format_RGB32);
   if (fill && !img.isNull()) img.fill(0xFF000000u);
   return img;
 }
@@ -62,7 +63,21 @@ long UnpackRleRow(const uint8_t* src, long srcLen, int pixelBytes, int width, ui
     if (h & 128) {
       if (pos + pixelBytes > srcLen) return -1;
       uint8_t* d = row + long(x) * pixelBytes;
-      for (int i = 0; i < keep; ++i, d += pixelBytes) std::memcpy(d, src + pos, size_t(pixelBytes));
+      const uint8_t* v = src + pos;
+      switch (pixelBytes) {
+        case 1:
+          std::memset(d, v[0], size_t(keep));
+          break;
+        case 2:
+          for (int i = 0; i < keep; ++i, d += 2) d[0] = v[0], d[1] = v[1];
+          break;
+        case 3:
+          for (int i = 0; i < keep; ++i, d += 3) d[0] = v[0], d[1] = v[1], d[2] = v[2];
+          break;
+        default:
+          for (int i = 0; i < keep; ++i, d += 4) std::memcpy(d, v, 4);
+          break;
+      }
       pos += pixelBytes;
     } else {
       const long bytes = long(n) * pixelBytes;

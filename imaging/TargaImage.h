@@ -1,5 +1,5 @@
 #pragma once
-// TTarga: the Truevision TGA picture class. Reads uncompressed and run-length
+// TTarga: the TGA picture class. Reads uncompressed and run-length
 // TGA files (colour-mapped 8-bit, true colour 16/24/32-bit, grey), keeps the
 // picture in a 32-bit bitmap and the alpha of 32-bit files in a second one,
 // and writes uncompressed 16/24/32-bit or run-length 24-bit files.

@@ -66,15 +66,17 @@ QByteArray Encode(Codec c, const QImage& img) {
   return out;
 }
 
-QImage Decode(Codec c, const QByteArray& data) {
+QImage DecodeFile(Codec c, const QString& path) {
   QImage img;
   if (c == kPcx) {
-    mq::LoadPcxData(data, img);
+    mq::LoadPcxFile(path, img);
   } else if (c == kJpeg) {
-    mq::DecodeJpeg(data, img, nullptr);
+    mq::TJPEGImage j;
+    j.LoadFromFile(path, nullptr);
+    img = j.ToImage();
   } else {
     mq::TTarga t;
-    t.LoadFromData(data, nullptr);
+    t.LoadFromFile(path, nullptr);
     img = t.ToImage();
   }
   return img;
@@ -130,10 +132,8 @@ void BM_Decode(benchmark::State& state) {
   qint64 ns = 0;
   for (auto _ : state) {
     total.start();
-    // Read the file as convert has to.
-    QFile f(s.path);
-    f.open(QIODevice::ReadOnly);
-    QImage img = Decode(c, f.readAll());
+    // From the file, as convert has to.
+    QImage img = DecodeFile(c, s.path);
     benchmark::DoNotOptimize(img.constBits());
     ns += total.nsecsElapsed();
   }
