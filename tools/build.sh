@@ -7,5 +7,5 @@ bash tools/setup.sh
 dir=${MQ_BUILD_DIR:-build}
 gen=()
 [ -f "$dir/CMakeCache.txt" ] || gen=(-G Ninja)
-cmake -S . -B "$dir" "${gen[@]}" -DCMAKE_BUILD_TYPE=${MQ_BUILD_TYPE:-RelWithDebInfo} "$@"
+cmake -S . -B "$dir" "${gen[@]}" -DCMAKE_BUILD_TYPE=${MQ_BUILD_TYPE:-Release} "$@"
 cmake --build "$dir" -j "$(nproc)"
