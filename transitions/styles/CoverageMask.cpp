@@ -164,18 +164,27 @@ void CoverageMask::AddRoundRect(SRect r, int ew, int eh) {
 }
 
 void CoverageMask::Or(const CoverageMask& o) {
+  if (&o == this) return;  // a | a = a
   const size_t n = std::min(bits_.size(), o.bits_.size());
-  for (size_t i = 0; i < n; ++i) bits_[i] |= o.bits_[i];
+  uint8_t* __restrict a = bits_.data();
+  const uint8_t* __restrict b = o.bits_.data();
+  for (size_t i = 0; i < n; ++i) a[i] |= b[i];
 }
 
 void CoverageMask::And(const CoverageMask& o) {
+  if (&o == this) return;  // a & a = a
   const size_t n = std::min(bits_.size(), o.bits_.size());
-  for (size_t i = 0; i < n; ++i) bits_[i] &= o.bits_[i];
+  uint8_t* __restrict a = bits_.data();
+  const uint8_t* __restrict b = o.bits_.data();
+  for (size_t i = 0; i < n; ++i) a[i] &= b[i];
 }
 
 void CoverageMask::Xor(const CoverageMask& o) {
+  if (&o == this) return Clear();  // a ^ a = 0
   const size_t n = std::min(bits_.size(), o.bits_.size());
-  for (size_t i = 0; i < n; ++i) bits_[i] ^= o.bits_[i];
+  uint8_t* __restrict a = bits_.data();
+  const uint8_t* __restrict b = o.bits_.data();
+  for (size_t i = 0; i < n; ++i) a[i] ^= b[i];
 }
 
 void CoverageMask::CopyThrough(const QImage& src, QImage& dst) const {
@@ -185,27 +194,26 @@ void CoverageMask::CopyThrough(const QImage& src, QImage& dst) const {
     const uint8_t* m = Row(y);
     const auto* in = reinterpret_cast<const uint32_t*>(src.constScanLine(y));
     auto* out = reinterpret_cast<uint32_t*>(dst.scanLine(y));
-    // Eight mask bytes at a time: empty words are skipped, runs of full
-    // words copied at once, mixed words pixel by pixel.
-    auto word = [m](int at) {
-      uint64_t v;
-      std::memcpy(&v, m + at, 8);
-      return v;
-    };
+    // Blocks of kBlock pixels: empty blocks are skipped, full ones copied
+    // at once, mixed ones blended without branches (vectorized).
+    constexpr int kBlock = 64;
     int x = 0;
-    while (x + 8 <= w) {
-      const uint64_t v = word(x);
-      if (v == 0) {
-        x += 8;
-      } else if (v == ~uint64_t(0)) {
-        int e = x + 8;
-        while (e + 8 <= w && word(e) == ~uint64_t(0)) e += 8;
-        std::memcpy(out + x, in + x, size_t(e - x) * 4);
-        x = e;
-      } else {
-        for (int i = x; i < x + 8; ++i)
-          if (m[i]) out[i] = in[i];
-        x += 8;
+    for (; x + kBlock <= w; x += kBlock) {
+      uint64_t any = 0, all = ~uint64_t(0);
+      for (int i = 0; i < kBlock; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, m + x + i, 8);
+        any |= v;
+        all &= v;
+      }
+      if (any == 0) continue;
+      if (all == ~uint64_t(0)) {
+        std::memcpy(out + x, in + x, kBlock * 4);
+        continue;
+      }
+      for (int i = x; i < x + kBlock; ++i) {
+        const uint32_t sel = 0u - uint32_t(m[i] != 0);
+        out[i] = (in[i] & sel) | (out[i] & ~sel);
       }
     }
     for (; x < w; ++x)

@@ -107,8 +107,11 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       const auto ms = r.counters.find("ms_per_frame"), x = r.counters.find("x_memcpy");
-      if (ms != r.counters.end() && x != r.counters.end())
-        entries.push_back({r.benchmark_name(), ms->second.value, x->second.value});
+      if (ms != r.counters.end() && x != r.counters.end()) {
+        std::string name = r.benchmark_name();
+        name = name.substr(0, name.find('/'));
+        entries.push_back({name, ms->second.value, x->second.value});
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }

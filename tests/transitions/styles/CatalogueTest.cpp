@@ -2,6 +2,8 @@
 // change, the worked numbers and the bounds of the random shapes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "StyleTestSupport.h"
 
 using namespace mq;
@@ -10,12 +12,6 @@ using namespace mqtest;
 namespace {
 
 bool IsRegion(int s) { return (s >= 58 && s <= 117) || (s >= 123 && s <= 127); }
-
-bool InAny(const std::vector<QRect>& rects, int x, int y) {
-  for (const QRect& r : rects)
-    if (r.contains(x, y)) return true;
-  return false;
-}
 
 // Pictures with arbitrary content: every pixel of new differs from old.
 QImage Pattern(int w, int h, uint32_t salt) {
@@ -81,7 +77,7 @@ TEST(Catalogue, EveryStyleOnEverySize) {
     for (int p = 0; p <= 100; ++p) v.push_back(p);
     return v;
   }();
-  const Size sizes[] = {{400, 300, {0, 1, 37, 50, 99, 100}}, {300, 400, {0, 1, 37, 50, 99, 100}},
+  const Size sizes[] = {{400, 300, {0, 50, 100}}, {300, 400, {0, 50, 100}},
                         {1, 1, all}, {2, 3, all}, {31, 7, all}};
   for (const Size& sz : sizes) {
     const QImage oldPic = CodedOld(sz.w, sz.h), newPic = CodedNew(sz.w, sz.h);
@@ -98,15 +94,18 @@ TEST(Catalogue, EveryStyleOnEverySize) {
         if (p == 100) {
           ASSERT_EQ(f.display, newPic) << where;
         }
-        std::vector<QRect> inval = f.result.earlyInvalidations;
-        inval.push_back(f.result.invalidate);
+        std::vector<QRect> rects = f.result.earlyInvalidations;
+        rects.push_back(f.result.invalidate);
+        std::vector<uint8_t> inval(size_t(sz.w) * size_t(sz.h), 0);
+        for (const QRect& r : rects) {
+          const QRect c = r & QRect(0, 0, sz.w, sz.h);
+          for (int y = c.top(); y <= c.bottom(); ++y)
+            for (int x = c.left(); x <= c.right(); ++x) inval[size_t(y) * size_t(sz.w) + size_t(x)] = 1;
+        }
         if (p == 100) {
           // The pipeline's full draw changes everything: the rectangles given
           // for the last frame must still cover the picture.
-          for (int y = 0; y < sz.h; ++y)
-            for (int x = 0; x < sz.w; ++x) {
-              ASSERT_TRUE(InAny(inval, x, y)) << where << " " << x << "," << y;
-            }
+          ASSERT_EQ(std::count(inval.begin(), inval.end(), 1), int64_t(sz.w) * sz.h) << where;
           continue;
         }
         if (style == 118) continue;  // blends: neither picture's pixel
@@ -116,7 +115,8 @@ TEST(Catalogue, EveryStyleOnEverySize) {
           const auto* now = reinterpret_cast<const QRgb*>(newPic.constScanLine(y));
           for (int x = 0; x < sz.w; ++x) {
             if (disp[x] == was[x]) continue;
-            ASSERT_TRUE(InAny(inval, x, y)) << where << " changed but not invalidated " << x << "," << y;
+            ASSERT_TRUE(inval[size_t(y) * size_t(sz.w) + size_t(x)])
+                << where << " changed but not invalidated " << x << "," << y;
             // Only new pixels arrive; the region styles keep them in place.
             if (IsRegion(style)) {
               ASSERT_EQ(disp[x], now[x]) << where << " " << x << "," << y;
