@@ -116,4 +116,8 @@ ScopedFakeMedia::ScopedFakeMedia() {
 
 ScopedFakeMedia::~ScopedFakeMedia() { SetMediaPlayerFactory({}); }
 
+void ChooseMediaBackend() {
+  if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+}
+
 }  // namespace mq

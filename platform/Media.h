@@ -31,6 +31,11 @@ class IMediaPlayer {
 using MediaPlayerFactory = std::function<std::unique_ptr<IMediaPlayer>()>;
 
 std::unique_ptr<IMediaPlayer> CreateMediaPlayer();
+
+// Programs call this first thing in main(): the ffmpeg back end of Qt
+// Multimedia, unless QT_MEDIA_BACKEND says otherwise (the GStreamer one
+// crashes without its base plug-ins).
+void ChooseMediaBackend();
 // Replaces the factory; an empty one restores the Qt Multimedia player.
 void SetMediaPlayerFactory(MediaPlayerFactory factory);
 

@@ -1,9 +1,19 @@
 #include "shell/uMovra.h"
 
 #include "platform/Dialogs.h"
+#include "platform/FileOps.h"
+#include "shell/compile/Compiler.h"
+#include "shell/compile/uProgress.h"
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
+#include "shell/dialogs/uAbout.h"
+#include "shell/dialogs/uAddDir.h"
+#include "shell/dialogs/uChange.h"
+#include "shell/dialogs/uFileProperties.h"
+#include "shell/dialogs/uRegions.h"
+#include "shell/dialogs/uShowProperties.h"
+#include "shell/dialogs/uTipDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -115,6 +125,29 @@ TfrmMovra::TfrmMovra(QWidget* parent) : QMainWindow(parent) {
   buildMenus();
   buildToolBars();
   loadColumns();
+
+  // The slide dialogs (a caller may replace these hooks).
+  ShowSlideProperties = [this](int row) {
+    if (row < 0 || row >= int(Rows().size())) return;
+    TSlideRec rec = Rows()[size_t(row)];
+    TfrmProperties dlg;
+    dlg.SlideItem = &rec;
+    dlg.FillFromRow(rec);
+    dlg.exec();
+    if (!(rec == Rows()[size_t(row)])) SetRow(row, rec);  // written by OK or Apply
+  };
+  ShowRegionEditor = [this](int row) {
+    if (row < 0 || row >= int(Rows().size())) return;
+    TfrmRegions dlg(WorkingDir, this);
+    dlg.SlideFileName = Rows()[size_t(row)].FileName;
+    dlg.LoadRegions();
+    dlg.exec();
+  };
+  AskChangeValue = [this](const QString& caption) -> std::optional<QString> {
+    const std::optional<FieldChange> change = AskChangeSelected(this, caption);
+    if (!change) return std::nullopt;
+    return change->value;
+  };
 }
 
 TfrmMovra::~TfrmMovra() {
@@ -195,7 +228,7 @@ void TfrmMovra::buildMenus() {
     QMenu* chg = parentMenu->addMenu(QStringLiteral("Change Selected"));
     chg->setObjectName(QStringLiteral("ChangeSelected") + suffix);
     for (const QString& c : ChangeSelectedCaptions()) {
-      QAction* a = act(c + suffix, c, {}, false);
+      QAction* a = act(c + suffix, c);
       wire(a, &TfrmMovra::Captions1Click);
       chg->addAction(a);
     }
@@ -203,7 +236,7 @@ void TfrmMovra::buildMenus() {
   QMenu* edit = mb->addMenu(QStringLiteral("&Edit"));
   edit->setObjectName(QStringLiteral("Edit1"));
   edit->addAction(wire(act("AddFile1", "&Add File", QKeySequence(Qt::Key_Insert)), &TfrmMovra::btnAddFileClick));
-  edit->addAction(wire(act("AddDirectory1", "A&dd Directory", QKeySequence(Qt::CTRL | Qt::Key_Insert), false),
+  edit->addAction(wire(act("AddDirectory1", "A&dd Directory", QKeySequence(Qt::CTRL | Qt::Key_Insert)),
                        &TfrmMovra::btnAddDirClick));
   edit->addAction(wire(act("Rename1", "&Rename"), &TfrmMovra::Rename1Click));
   edit->addSeparator();
@@ -218,24 +251,24 @@ void TfrmMovra::buildMenus() {
                        &TfrmMovra::btnRemoveFileClick));
   edit->addAction(wire(act("CheckFiles1", "&Check Files", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F2)),
                        &TfrmMovra::btnCheckFilesClick));
-  edit->addAction(wire(act("Regions1", "&Regions", QKeySequence(Qt::CTRL | Qt::Key_R), false), &TfrmMovra::Regions1Click));
+  edit->addAction(wire(act("Regions1", "&Regions", QKeySequence(Qt::CTRL | Qt::Key_R)), &TfrmMovra::Regions1Click));
 
   // Project
   QMenu* proj = mb->addMenu(QStringLiteral("&Project"));
   proj->setObjectName(QStringLiteral("Project1"));
-  proj->addAction(wire(act("Compile1", "&Compile As Standalone", QKeySequence(Qt::CTRL | Qt::Key_F9), false),
+  proj->addAction(wire(act("Compile1", "&Compile As Standalone", QKeySequence(Qt::CTRL | Qt::Key_F9)),
                        &TfrmMovra::Compile1Click));
   proj->addAction(wire(act("CompileAsCDFrontEnd1", "&Compile As CD Front End",
-                           QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F9), false),
+                           QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F9)),
                        &TfrmMovra::CompileAsCDFrontEnd1Click));
   proj->addAction(wire(act("CompileAsScreeSaver1", "Compile As &ScreenSaver",
-                           QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F9), false),
+                           QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F9)),
                        &TfrmMovra::CompileAsScreeSaver1Click));
-  proj->addAction(wire(act("Test1", "&Test", QKeySequence(Qt::Key_F9), false), &TfrmMovra::btnTestClick));
+  proj->addAction(wire(act("Test1", "&Test", QKeySequence(Qt::Key_F9)), &TfrmMovra::btnTestClick));
   proj->addSeparator();
   proj->addAction(wire(act("ExportToHTML1", "&Export To HTML", QKeySequence(Qt::CTRL | Qt::Key_F5), false),
                        &TfrmMovra::btnCompileHTMLClick));
-  proj->addAction(wire(act("ShowProperties1", "&Show Properties", QKeySequence(Qt::Key_F11), false), &TfrmMovra::b));
+  proj->addAction(wire(act("ShowProperties1", "&Show Properties", QKeySequence(Qt::Key_F11)), &TfrmMovra::b));
 
   // Tools
   QMenu* tools = mb->addMenu(QStringLiteral("&Tools"));
@@ -253,8 +286,8 @@ void TfrmMovra::buildMenus() {
   help->addAction(wire(act("KeyboardShortcuts1", "&Keyboard Shortcuts"), &TfrmMovra::KeyboardShortcuts1Click));
   help->addAction(wire(act("CreatingSlideshows1", "&Creating Slideshows"), &TfrmMovra::CreatingSlideshows1Click));
   help->addSeparator();
-  help->addAction(wire(act("ShowTips1", "&Show Tips", {}, false), &TfrmMovra::ShowTips1Click));
-  help->addAction(wire(act("About1", "&About...", QKeySequence(Qt::CTRL | Qt::Key_F1), false), &TfrmMovra::btnAboutClick));
+  help->addAction(wire(act("ShowTips1", "&Show Tips", {}), &TfrmMovra::ShowTips1Click));
+  help->addAction(wire(act("About1", "&About...", QKeySequence(Qt::CTRL | Qt::Key_F1)), &TfrmMovra::btnAboutClick));
 
   // The slide list's context menu. Its items carry the shortcuts for display;
   // the window's menu items are the ones that fire.
@@ -268,17 +301,17 @@ void TfrmMovra::buildMenus() {
   pmFiles->setDefaultAction(open);
   pmFiles->addAction(wire(act("Rename2", "&Rename"), &TfrmMovra::Rename1Click));
   fieldMenus(pmFiles, QStringLiteral("2"));
-  pmFiles->addAction(wire(act("EditRegions1", "&Edit Regions", {}, false), &TfrmMovra::Regions1Click));
+  pmFiles->addAction(wire(act("EditRegions1", "&Edit Regions", {}), &TfrmMovra::Regions1Click));
   pmFiles->addSeparator();
   pmFiles->addAction(wire(act("AddFile2", "&Add File"), &TfrmMovra::btnAddFileClick));
-  pmFiles->addAction(wire(act("AddDirectory2", "&Add Directory", {}, false), &TfrmMovra::btnAddDirClick));
+  pmFiles->addAction(wire(act("AddDirectory2", "&Add Directory", {}), &TfrmMovra::btnAddDirClick));
   QAction* del = wire(act("DeleteSelected1", "&Delete Selected"), &TfrmMovra::btnRemoveFileClick);
   del->setShortcut(QKeySequence(Qt::Key_Delete));
   del->setShortcutContext(Qt::WidgetShortcut);
   pmFiles->addAction(del);
   pmFiles->addSeparator();
   pmFiles->addAction(wire(act("CheckFiles2", "&Check Files"), &TfrmMovra::btnCheckFilesClick));
-  pmFiles->addAction(wire(act("Properties1", "&Properties", {}, false), &TfrmMovra::Properties1Click));
+  pmFiles->addAction(wire(act("Properties1", "&Properties", {}), &TfrmMovra::Properties1Click));
 }
 
 void TfrmMovra::buildToolBars() {
@@ -298,11 +331,11 @@ void TfrmMovra::buildToolBars() {
   button(tbProject, "btnOpen", "Open", QStyle::SP_DialogOpenButton, &TfrmMovra::btnOpenClick, true);
   button(tbProject, "btnSave", "Save", QStyle::SP_DialogSaveButton, &TfrmMovra::btnSaveClick, true);
   tbProject->addSeparator();
-  button(tbProject, "btnCompile", "Compile", QStyle::SP_MediaPlay, &TfrmMovra::btnCompileClick, false);
+  button(tbProject, "btnCompile", "Compile", QStyle::SP_MediaPlay, &TfrmMovra::btnCompileClick, true);
   button(tbProject, "btnCompileHTML", "Export To HTML", QStyle::SP_DriveNetIcon, &TfrmMovra::btnCompileHTMLClick, false);
   tbProject->addSeparator();
-  button(tbProject, "btnTest", "Test", QStyle::SP_MediaSeekForward, &TfrmMovra::btnTestClick, false);
-  button(tbProject, "btnShowProperties", "Show Properties", QStyle::SP_FileDialogDetailedView, &TfrmMovra::b, false);
+  button(tbProject, "btnTest", "Test", QStyle::SP_MediaSeekForward, &TfrmMovra::btnTestClick, true);
+  button(tbProject, "btnShowProperties", "Show Properties", QStyle::SP_FileDialogDetailedView, &TfrmMovra::b, true);
   tbProject->addSeparator();
   button(tbProject, "btnHelp", "Help", QStyle::SP_DialogHelpButton, &TfrmMovra::Contents1Click, true);
 
@@ -313,11 +346,11 @@ void TfrmMovra::buildToolBars() {
   button(tbFiles, "btnAddFile", "Add File", QStyle::SP_FileDialogNewFolder, &TfrmMovra::btnAddFileClick, true);
   button(tbFiles, "btnRemoveFile", "Delete Selected", QStyle::SP_TrashIcon, &TfrmMovra::btnRemoveFileClick, true);
   tbFiles->addSeparator();
-  button(tbFiles, "btnAddDir", "Add Directory", QStyle::SP_DirIcon, &TfrmMovra::btnAddDirClick, false);
+  button(tbFiles, "btnAddDir", "Add Directory", QStyle::SP_DirIcon, &TfrmMovra::btnAddDirClick, true);
   button(tbFiles, "btnOpenFile", "Open File", QStyle::SP_DirOpenIcon, &TfrmMovra::lvFilesDblClick, true);
   tbFiles->addSeparator();
   button(tbFiles, "btnCheckFiles", "Check Files", QStyle::SP_DialogApplyButton, &TfrmMovra::btnCheckFilesClick, true);
-  button(tbFiles, "btnProperties", "Properties", QStyle::SP_FileDialogInfoView, &TfrmMovra::Properties1Click, false);
+  button(tbFiles, "btnProperties", "Properties", QStyle::SP_FileDialogInfoView, &TfrmMovra::Properties1Click, true);
 }
 
 void TfrmMovra::rebuildReopenMenu() {
@@ -444,6 +477,10 @@ void TfrmMovra::loadColumns() {
 // ---------------------------------------------------------------- closing and drops
 
 void TfrmMovra::closeEvent(QCloseEvent* e) {
+  if (compiling_) {  // the compile finishes first
+    e->ignore();
+    return;
+  }
   bool close = true;
   guarded([&] { close = CloseQuery(); });
   if (!close) {
@@ -615,13 +652,26 @@ void TfrmMovra::Regions1Click() {
 
 // ---------------------------------------------------------------- windows of their own
 
-void TfrmMovra::btnAddDirClick() {}
+void TfrmMovra::btnAddDirClick() {
+  // Modeless; it lives until the program ends (Cancel only hides it).
+  TfrmAddDirectory::ShowNew([this](const QString& path) { FileDropper1Drop(path); }, this);
+}
 void TfrmMovra::b() {
   if (ProjectFileName.isEmpty()) {
     ShowMessage(QStringLiteral("Please save file first"), this);
     return;
   }
-  // The Show Properties dialog is shown here, modally.
+  TfrmShowProperties dlg(WorkingDir,
+                         {CompressionChoice, OptimizeFiles, CompileAsCDFrontEnd, CompileAsScreenSaver, CompileAsFlash},
+                         this);
+  dlg.exec();
+  // Loading already copies the stored Compile As flags, so they are taken even after Cancel.
+  const TCompileSettings& cs = dlg.CompileSettings();
+  CompressionChoice = cs.CompressionChoice;
+  OptimizeFiles = cs.OptimizeFiles;
+  CompileAsCDFrontEnd = cs.CompileAsCDFrontEnd;
+  CompileAsScreenSaver = cs.CompileAsScreenSaver;
+  CompileAsFlash = cs.CompileAsFlash;
   SetModified(true);
 }
 void TfrmMovra::btnCompileHTMLClick() {
@@ -631,19 +681,99 @@ void TfrmMovra::btnCompileHTMLClick() {
 void TfrmMovra::QSAEditor1Click() {}
 void TfrmMovra::ImageLibraryEditor1Click() {}
 void TfrmMovra::CreateThumbnails1Click() {}
-void TfrmMovra::ShowTips1Click() {}
-void TfrmMovra::btnAboutClick() {}
+void TfrmMovra::ShowTips1Click() { ShowTips(this); }
+void TfrmMovra::btnAboutClick() { ShowAbout(this); }
 void TfrmMovra::ImportImagePackage1Click() {}
 void TfrmMovra::ImportForeignShow1Click() {}
 void TfrmMovra::ExportImagePackage1Click() {}
 void TfrmMovra::ExportSelectedImages1Click() {}
 void TfrmMovra::ExportAllImages1Click() {}
 
-void TfrmMovra::Compile1Click() {}
-void TfrmMovra::CompileAsCDFrontEnd1Click() {}
-void TfrmMovra::CompileAsScreeSaver1Click() {}
-void TfrmMovra::btnCompileClick() {}
-void TfrmMovra::btnTestClick() {}
+void TfrmMovra::Compile1Click() {
+  CompileAsScreenSaver = false;
+  CompileAsCDFrontEnd = false;
+  CompileAsFlash = false;  // a standalone compile never writes a screen saver on the standalone stub
+  CompileProject();
+}
+
+void TfrmMovra::CompileAsCDFrontEnd1Click() {
+  CompileAsCDFrontEnd = true;
+  CompileAsScreenSaver = false;
+  CompileProject();
+}
+
+void TfrmMovra::CompileAsScreeSaver1Click() {
+  CompileAsCDFrontEnd = false;
+  CompileAsScreenSaver = true;
+  CompileProject();
+}
+
+void TfrmMovra::btnCompileClick() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  struct Restore {
+    ~Restore() { QApplication::restoreOverrideCursor(); }
+  } restore;
+  CompileProject();
+}
+
+void TfrmMovra::btnTestClick() {
+  if (ProjectFileName.isEmpty()) return;
+  QString file;
+  if (CompileAsScreenSaver) file = ChangeFileExt(ProjectFileName, QStringLiteral(".scr"));
+  else if (CompileAsCDFrontEnd) file = LastOutputFile;
+  else file = ChangeFileExt(ProjectFileName, QStringLiteral(".exe"));
+  if (!file.isEmpty() && QFileInfo::exists(file) && !ShellOpen(file))
+    ShowErrorBox(QStringLiteral("Cannot run %1").arg(file), this);
+}
+
+qint64 TfrmMovra::FileSizeOf(const QString& path) { return TShowCompiler::FileSizeOf(path); }
+
+void TfrmMovra::CompileProject() { runCompile(CompileAsCDFrontEnd); }
+
+void TfrmMovra::CompileCDFrontEnd() { runCompile(true); }
+
+void TfrmMovra::runCompile(bool cdFrontEnd) {
+  if (compiling_) return;
+  if (ProjectFileName.isEmpty()) {
+    ShowMessage(QStringLiteral("Please save file first"), this);
+    return;
+  }
+  if (!frmProgress) {
+    frmProgress = new TfrmProgress(this);
+    frmProgress->OnStatus = [this](const QString& t) { sbar->showMessage(t); };
+  }
+  CompileState st;
+  st.ProjectFileName = ProjectFileName;
+  st.WorkingDir = WorkingDir;
+  st.SessionDir = SessionDir;
+  st.ProgramDir = ExtractFilePath(PlayerStubFile);
+  st.Rows = Rows();
+  st.CompileAsScreenSaver = CompileAsScreenSaver;
+  st.CompileAsCDFrontEnd = cdFrontEnd;
+  st.CompileAsFlash = CompileAsFlash;
+  st.CompressionChoice = CompressionChoice;
+  st.OptimizeFiles = OptimizeFiles;
+  ScratchArchiveFile = SessionDir + QStringLiteral("temp.cab");
+  PlayerStubFile = st.ProgramDir + (CompileAsScreenSaver ? QStringLiteral("dozeshow.bin") : QStringLiteral("stub.bin"));
+
+  // Keep the project still while the compile lets events run.
+  compiling_ = true;
+  const QList<QWidget*> locked = {menuBar(), tbProject, tbFiles, lvFiles};
+  for (QWidget* w : locked) w->setEnabled(false);
+  struct Unlock {
+    TfrmMovra* f;
+    QList<QWidget*> ws;
+    ~Unlock() {
+      for (QWidget* w : ws) w->setEnabled(true);
+      f->compiling_ = false;
+    }
+  } unlock{this, locked};
+
+  TShowCompiler compiler(st, *frmProgress, ShowArchiveBackup());
+  const CompileResult r = cdFrontEnd ? compiler.CompileCDFrontEnd() : compiler.CompileProject();
+  CompressionChoice = st.CompressionChoice;
+  if (!r.lastOutputFile.isEmpty()) LastOutputFile = r.lastOutputFile;
+}
 
 // ---------------------------------------------------------------- help
 

@@ -23,6 +23,10 @@ class QToolBar;
 class QTreeView;
 
 namespace mq {
+class TfrmProgress;
+}
+
+namespace mq {
 
 // The rows of the slide list as a table model of thirteen columns.
 class TSlideListModel : public QAbstractTableModel {
@@ -84,6 +88,14 @@ class TfrmMovra : public QMainWindow, public TMovraProject {
 
   // The local files of a drop, in the order received.
   static QStringList DroppedFiles(const class QMimeData& mime);
+
+  // Compiling: a standalone show or screen saver, or a CD front end. While a
+  // compile lets events run, the commands that could interfere are disabled.
+  void CompileProject();
+  void CompileCDFrontEnd();
+  static qint64 FileSizeOf(const QString& path);
+  bool Compiling() const { return compiling_; }
+  TfrmProgress* frmProgress = nullptr;  // created by the first compile, kept and hidden
 
   // The Remove / Change Selected commands for a submenu caption.
   void RemoveSelected(const QString& caption);
@@ -167,6 +179,8 @@ class TfrmMovra : public QMainWindow, public TMovraProject {
 
   TSlideListModel* model_ = nullptr;
   bool syncing_ = false;
+  bool compiling_ = false;
+  void runCompile(bool cdFrontEnd);
   int sortColumn_ = -1;
   bool sortAscending_ = true;
 };

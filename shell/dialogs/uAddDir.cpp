@@ -81,8 +81,8 @@ TfrmAddDirectory::TfrmAddDirectory(std::function<void(const QString&)> addFile, 
   resize(460, 380);
 }
 
-TfrmAddDirectory* TfrmAddDirectory::ShowNew(std::function<void(const QString&)> addFile) {
-  auto* w = new TfrmAddDirectory(std::move(addFile));
+TfrmAddDirectory* TfrmAddDirectory::ShowNew(std::function<void(const QString&)> addFile, QWidget* owner) {
+  auto* w = new TfrmAddDirectory(std::move(addFile), owner);
   w->show();
   return w;
 }
@@ -90,7 +90,7 @@ TfrmAddDirectory* TfrmAddDirectory::ShowNew(std::function<void(const QString&)> 
 void TfrmAddDirectory::AddCandidate(const QString& path) {
   if (!IsAddDirCandidate(path)) return;
   auto* item = new QTreeWidgetItem(lvFiles, QStringList{path});
-  static QFileIconProvider icons;
+  const QFileIconProvider icons;
   item->setIcon(0, icons.icon(QFileInfo(path)));
 }
 

@@ -31,8 +31,8 @@ class TfrmAddDirectory : public QWidget {
   // addFile: the project's add routine, called once per listed file.
   explicit TfrmAddDirectory(std::function<void(const QString&)> addFile, QWidget* parent = nullptr);
 
-  // Creates a window owned by no widget and shows it (stays on top).
-  static TfrmAddDirectory* ShowNew(std::function<void(const QString&)> addFile);
+  // Creates a window of its own (freed with owner, when one is given) and shows it; it stays on top.
+  static TfrmAddDirectory* ShowNew(std::function<void(const QString&)> addFile, QWidget* owner = nullptr);
 
   void AddCandidate(const QString& path);
   void Search();

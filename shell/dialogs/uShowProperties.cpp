@@ -483,8 +483,9 @@ bool TfrmShowProperties::SaveShowProperties() {
 }
 
 void TfrmShowProperties::Button1Click() {
-  Guarded(this, [this] { SaveShowProperties(); });
-  accept();
+  bool saved = false;
+  Guarded(this, [this, &saved] { saved = SaveShowProperties(); });
+  if (saved) accept();  // a file that could not be written keeps the dialog open
 }
 
 void TfrmShowProperties::Button2Click() { reject(); }

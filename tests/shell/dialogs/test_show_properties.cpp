@@ -11,6 +11,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -274,4 +275,15 @@ TEST_F(ShowPropsFixture, EventButtonsAndMusicPreview) {
   media.log.clear();
   d->reject();  // closing stops the preview
   EXPECT_EQ(media.log, QStringList({"stop /m/a.mid", "close /m/a.mid"}));
+}
+
+TEST_F(ShowPropsFixture, OkOnAnUnwritableFileReportsAndStaysOpen) {
+  ScopedFakeDialogs dialogs;
+  ASSERT_TRUE(QDir().mkpath(work.file("project.ini")));  // a folder where the file should be
+  TfrmShowProperties d(work.path(), {});
+  d.show();
+  QTest::mouseClick(d.Button1, Qt::LeftButton);
+  EXPECT_TRUE(d.isVisible());
+  ASSERT_EQ(dialogs.fake.Messages().size(), 1u);
+  EXPECT_TRUE(dialogs.fake.Messages()[0].contains("project.ini"));
 }
