@@ -1,0 +1,17 @@
+// QSAEditor: the script editor as a program of its own. The first
+// command-line argument, when given, is the script to open.
+#include "editors/scripts/uQSAEditor.h"
+#include "platform/QtDialogs.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("QSAEditor"));
+  QApplication::setApplicationDisplayName(QStringLiteral("QSA Editor"));
+  mq::InstallQtDialogs();
+  mq::TfrmQSAEditor form(nullptr, /*helpMenu=*/false);
+  form.FormCreate(app.arguments().mid(1));
+  form.show();
+  return app.exec();
+}

@@ -1,0 +1,383 @@
+#include "editors/library/ImageLibrary.h"
+#include "editors/library/uImageLibrary.h"
+#include "platform/Dialogs.h"
+#include "platform/DosDate.h"
+#include "shell/GradProgress.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace mq;
+
+namespace {
+
+const QLocale kC(QLocale::C);
+
+uint32_t Dos(int y, int mo, int d, int h, int mi, int s) {
+  return ToDosDateTime(QDateTime(QDate(y, mo, d), QTime(h, mi, s)));
+}
+
+QString ShortDate(int y, int mo, int d) { return QLocale::system().toString(QDate(y, mo, d), QLocale::ShortFormat); }
+
+// ---------------------------------------------------------------- file-ID lines
+
+struct IdCase {
+  QString line;
+  QString name;
+  bool converted;
+  QString bytes;
+};
+
+TEST(FileIDLine, NameDateAndBytes) {
+  const QString dos = QString::number(Dos(2003, 7, 14, 18, 30, 10));
+  const IdCase cases[] = {
+      {"/home/ann/pics/sunset.jpg\t" + dos + "=12345", "sunset.jpg", true, "12345"},
+      {"c:\\pics\\old.bmp\t" + dos + "=7", "old.bmp", true, "7"},
+      {"plain.png\t" + dos + "=", "plain.png", true, ""},
+      // everything after the first "=" stays as it is
+      {"a.gif\t" + dos + "=12=34", "a.gif", true, "12=34"},
+      // an "=" in the path comes before the tab: no number, no date, no size
+      {"/pics/a=b.jpg\t" + dos + "=99", "a=b.jpg", false, ""},
+      {"bad.jpg\tabc=5", "bad.jpg", false, ""},
+      {"neg.jpg\t-1=5", "neg.jpg", false, ""},
+      // month 15 does not convert
+      {"month.jpg\t" + QString::number((23u << 25) | (15u << 21) | (1u << 16)) + "=5", "month.jpg", false, ""},
+      {"notab.jpg", "notab.jpg", false, ""},
+  };
+  for (const IdCase& c : cases) {
+    SCOPED_TRACE(c.line.toStdString());
+    const TLibraryRow r = ParseFileIDLine(c.line, kC);
+    EXPECT_EQ(r.Filename, c.name);
+    EXPECT_EQ(r.Converted, c.converted);
+    EXPECT_EQ(r.Bytes, c.bytes);
+    if (c.converted)
+      EXPECT_EQ(r.Date, kC.toString(QDate(2003, 7, 14), QLocale::ShortFormat));
+    else
+      EXPECT_TRUE(r.Date.isEmpty());
+  }
+}
+
+TEST(FileIDLine, BadLineDoesNotStopTheOthers) {
+  const QString dos = QString::number(Dos(2010, 1, 2, 3, 4, 6));
+  const auto rows = ParseFileIDList({"x\tjunk=1", "/a/y.jpg\t" + dos + "=2"}, kC);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_FALSE(rows[0].Converted);
+  EXPECT_EQ(rows[1].Filename, "y.jpg");
+  EXPECT_EQ(rows[1].Bytes, "2");
+}
+
+TEST(BackupList, SortedWithoutCaseAndEachPathOnce) {
+  const QStringList in = {"/p/b.jpg", "/p/A.jpg", "/p/b.jpg", "/p/c.jpg", "/p/a.JPG"};
+  const QStringList out = LibraryBackupList(in);
+  ASSERT_EQ(out.size(), 3);
+  EXPECT_EQ(out[0].toLower(), "/p/a.jpg");
+  EXPECT_EQ(out[1], "/p/b.jpg");
+  EXPECT_EQ(out[2], "/p/c.jpg");
+  EXPECT_TRUE(LibraryBackupList({}).isEmpty());
+}
+
+TEST(ExtractionFolder, EndsWithSeparator) {
+  EXPECT_EQ(ExtractionFolder("/tmp/out"), "/tmp/out/");
+  EXPECT_EQ(ExtractionFolder("/tmp/out/"), "/tmp/out/");
+}
+
+// A failed creation leaves the library that was there before untouched, and
+// no temporary file behind.
+TEST(CreateLibraryFile, FailureKeepsTheOldLibrary) {
+  mqtest::TempFolder t;
+  ScopedFakeDialogs dlg;
+  mqtest::WriteFile(t.file("pic.jpg"), mqtest::RandomBytes(50000, 1));
+  mqtest::WriteFile(t.file("old.qlx"), "old library");
+  TBackupFile buf;
+  ConfigureLibraryArchive(buf);
+  buf.OnProgress = [](TBackupFile&, const QString&, TPercentage p, bool& go) {
+    if (p > 0) go = false;
+  };
+  EXPECT_FALSE(CreateLibraryFile(buf, {t.file("pic.jpg")}, t.file("old.qlx")));
+  EXPECT_EQ(mqtest::ReadFile(t.file("old.qlx")), "old library");
+  EXPECT_EQ(QDir(t.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+
+  TBackupFile ok;
+  ConfigureLibraryArchive(ok);
+  EXPECT_TRUE(CreateLibraryFile(ok, {t.file("pic.jpg")}, t.file("old.qlx")));
+  QStringList ids;
+  QString title;
+  EXPECT_TRUE(ok.ReadArchiveInfo(t.file("old.qlx"), &ids, title));
+  EXPECT_EQ(title, "Image Library");
+  EXPECT_EQ(ids.size(), 1);
+  EXPECT_EQ(QDir(t.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// ---------------------------------------------------------------- the form
+
+// Reads an archive's title and its first entry (the file-ID list) with Python's
+// own struct and zlib, so our writer is not checked with our reader.
+const char* kReadIds = R"PY(
+import struct, sys, zlib
+d = open(sys.argv[1], 'rb').read()
+p = 0
+def i32():
+    global p
+    v = struct.unpack_from('<i', d, p)[0]; p += 4; return v
+n = i32(); title = d[p:p+n]; p += n
+total = i32(); count = i32()
+n = i32(); name = d[p:p+n]; p += n
+date = i32()
+assert d[p:p+4] == b'EC2\0'; p += 4
+text = b''
+while True:
+    n = i32()
+    if n == 0: break
+    if n > 0: text += zlib.decompress(d[p:p+n]); p += n
+    else: text += d[p:p-n]; p -= n
+sys.stdout.write(title.decode() + '|' + str(count) + '|' + name.decode() + '\n')
+sys.stdout.write(text.decode())
+)PY";
+
+class ImageLibraryForm : public ::testing::Test {
+ protected:
+  ScopedFakeDialogs dlg;
+  mqtest::TempFolder t;
+  TfrmImageLibrary form;
+
+  QString pic(const QString& name, int size = 3000, quint32 seed = 7) {
+    const QString p = t.file("src/" + name);
+    mqtest::WriteFile(p, mqtest::RandomBytes(size, seed));
+    return p;
+  }
+  QStringList messages() const { return dlg.fake.Messages(); }
+  QString cell(int row, int col) const { return form.lvFiles->topLevelItem(row)->text(col); }
+};
+
+TEST_F(ImageLibraryForm, SaveSortsOnceAndListsTheNewLibrary) {
+  const QString b = pic("b.jpg", 4000, 1), a = pic("A.png", 2500, 2);
+  form.JvDragDrop1Drop({b, a});
+  form.JvDragDrop1Drop({b});  // dropped twice: listed twice, packed once
+  EXPECT_EQ(form.CreateListPaths(), QStringList({b, a, b}));
+
+  dlg.fake.saveAnswers.push_back(t.file("lib"));  // no extension: ".qlx" is added
+  form.btnSaveClick();
+  const QString lib = t.file("lib.qlx");
+  ASSERT_TRUE(QFileInfo::exists(lib));
+  EXPECT_EQ(form.LibraryFileName, lib);
+  EXPECT_EQ(form.ActivePage(), "View");
+  EXPECT_TRUE(messages().isEmpty()) << messages().join("; ").toStdString();
+
+  const auto py = mqtest::RunPython(kReadIds, {lib});
+  ASSERT_EQ(py.exitCode, 0) << py.err.toStdString();
+  const QString out = QString::fromUtf8(py.out);
+  EXPECT_EQ(out.section('\n', 0, 0), "Image Library|2|FILE:LIST");
+  const QStringList lines = out.section('\n', 1).split("\r\n", Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2) << out.toStdString();
+  // sorted by path without regard to case: A.png before b.jpg
+  EXPECT_TRUE(lines[0].toLower().contains("/a.png\t"));
+  EXPECT_TRUE(lines[1].toLower().contains("/b.jpg\t"));
+  EXPECT_TRUE(lines[0].endsWith("=2500"));
+  EXPECT_TRUE(lines[1].endsWith("=4000"));
+
+  ASSERT_EQ(form.lvFiles->topLevelItemCount(), 2);
+  EXPECT_EQ(cell(0, 0).toLower(), "a.png");
+  EXPECT_EQ(cell(0, 2), "2500");
+  EXPECT_EQ(cell(1, 0), "b.jpg");
+  EXPECT_EQ(cell(1, 2), "4000");
+  const QDate today = QFileInfo(b).lastModified().date();
+  EXPECT_EQ(cell(1, 1), ShortDate(today.year(), today.month(), today.day()));
+}
+
+TEST_F(ImageLibraryForm, CancelledSaveDoesNothing) {
+  form.JvDragDrop1Drop({pic("x.jpg")});
+  form.LibraryFileName = "keep";
+  form.btnSaveClick();  // no answer queued: cancelled
+  EXPECT_EQ(form.LibraryFileName, "keep");
+  EXPECT_TRUE(messages().isEmpty());
+}
+
+TEST_F(ImageLibraryForm, FailedSaveSaysSoAndKeepsTheName) {
+  form.JvDragDrop1Drop({pic("x.jpg")});
+  const QString target = t.file("no/such/folder/lib.qlx");
+  dlg.fake.saveAnswers.push_back(target);
+  form.btnSaveClick();
+  EXPECT_EQ(form.LibraryFileName, target);
+  ASSERT_FALSE(messages().isEmpty());
+  EXPECT_EQ(messages().last(), "Unable to create image library");
+}
+
+struct OpenCase {
+  const char* what;
+  bool makeFile;
+  bool archive;
+  bool fileIds;
+  bool errorBox;  // the archive's own report comes first
+};
+
+TEST_F(ImageLibraryForm, LibrariesWithoutFileInformation) {
+  const OpenCase cases[] = {
+      {"missing file", false, false, false, false},
+      {"not an archive", true, false, false, true},
+      {"archive without file-ID list", true, true, false, false},
+  };
+  const QString p = pic("x.jpg");
+  for (const OpenCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    dlg.fake.calls.clear();
+    const QString lib = t.file(QString("case_%1.qlx").arg(c.what).replace(' ', '_'));
+    if (c.makeFile && !c.archive) mqtest::WriteFile(lib, "this is no archive at all, just text");
+    if (c.archive) {
+      TBackupFile w;
+      w.BackupTitle = "Image Library";
+      w.SaveFileID = c.fileIds;
+      ASSERT_TRUE(w.Backup({p}, lib));
+    }
+    form.lvFiles->addTopLevelItem(new QTreeWidgetItem(QStringList{"stale"}));
+    form.nbPageControl->setCurrentWidget(form.pageCreate);
+    form.LoadImageLibrary(lib);
+    EXPECT_EQ(form.LibraryFileName, lib);
+    EXPECT_EQ(form.ActivePage(), "View");
+    EXPECT_EQ(form.lvFiles->topLevelItemCount(), 0);
+    const QStringList m = messages();
+    ASSERT_EQ(m.size(), c.errorBox ? 2 : 1) << m.join("; ").toStdString();
+    EXPECT_EQ(m.last(), "No extended file information in this Library");
+    if (c.errorBox) EXPECT_TRUE(dlg.fake.calls.front().type == MsgType::Error);
+  }
+}
+
+TEST_F(ImageLibraryForm, NewKeepsTheCreateListAndForgetsTheLibrary) {
+  const QString p = pic("x.jpg");
+  form.JvDragDrop1Drop({p});
+  form.LibraryFileName = t.file("some.qlx");
+  form.btnNewClick();
+  EXPECT_EQ(form.ActivePage(), "Create");
+  EXPECT_TRUE(form.LibraryFileName.isEmpty());
+  EXPECT_EQ(form.CreateListPaths(), QStringList{p});
+  ASSERT_EQ(messages().size(), 1);
+  EXPECT_EQ(messages()[0],
+            "Please drag and drop files below to add them to your library\n\rand then press the save button to create");
+
+  // Extract right after New: nothing is loaded, even with files waiting.
+  form.btnExtractClick();
+  EXPECT_EQ(messages().last(), "No Image Library is currently loaded");
+  EXPECT_TRUE(std::none_of(dlg.fake.calls.begin(), dlg.fake.calls.end(),
+                           [](const FakeDialogs::Call& c) { return c.kind == "folder"; }));
+}
+
+TEST_F(ImageLibraryForm, ExtractPutsBareNamesIntoTheChosenFolder) {
+  const QString a = pic("one.jpg", 20000, 3), b = pic("sub/two.png", 100, 4);
+  form.JvDragDrop1Drop({a, b});
+  dlg.fake.saveAnswers.push_back(t.file("l.qlx"));
+  form.btnSaveClick();
+  ASSERT_EQ(form.lvFiles->topLevelItemCount(), 2);
+
+  QDir().mkpath(t.file("out"));
+  dlg.fake.folderAnswers.push_back(t.file("out"));  // no trailing separator
+  form.btnExtractClick();
+  EXPECT_EQ(mqtest::ReadFile(t.file("out/one.jpg")), mqtest::ReadFile(a));
+  EXPECT_EQ(mqtest::ReadFile(t.file("out/two.png")), mqtest::ReadFile(b));
+  EXPECT_FALSE(QFileInfo::exists(t.file("out/sub")));
+  EXPECT_TRUE(messages().isEmpty()) << messages().join("; ").toStdString();
+  EXPECT_EQ(form.pbar->Position(), 0);  // back to 0 after 100
+}
+
+TEST_F(ImageLibraryForm, DeleteRemovesEverySelectedItem) {
+  struct Case {
+    std::vector<int> select;
+    QStringList left;
+  };
+  const Case cases[] = {
+      {{0}, {"b", "c", "d"}},
+      {{1, 3}, {"a", "c"}},
+      {{3, 0, 2}, {"b"}},
+      {{}, {"a", "b", "c", "d"}},
+  };
+  for (const Case& c : cases) {
+    form.Clear1Click();
+    EXPECT_EQ(form.lvCreate->topLevelItemCount(), 0);
+    form.JvDragDrop1Drop({"a", "b", "c", "d"});
+    for (int i : c.select) form.lvCreate->topLevelItem(i)->setSelected(true);
+    form.DeleteItem1->trigger();
+    EXPECT_EQ(form.CreateListPaths(), c.left);
+  }
+}
+
+TEST_F(ImageLibraryForm, ProgressDrivesTheBar) {
+  EXPECT_EQ(form.pbar->StartColor(), TColor(0xFF8080));
+  EXPECT_EQ(form.pbar->EndColor(), clNavy);
+  form.pbar->SetMaxValue(7);
+  form.bufProgress(40);
+  EXPECT_EQ(form.pbar->MaxValue(), 100);
+  EXPECT_EQ(form.pbar->Position(), 40);
+  form.bufProgress(100);
+  EXPECT_EQ(form.pbar->Position(), 0);
+}
+
+TEST_F(ImageLibraryForm, DroppedUrlsReachTheCreateList) {
+  const QString a = pic("d1.jpg"), b = pic("d2.jpg");
+  form.show();
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(a), QUrl("https://example.org/x.jpg"), QUrl::fromLocalFile(b)});
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  static_cast<QObject&>(form).event(&drop);
+  EXPECT_EQ(form.CreateListPaths(), QStringList({a, b}));
+  EXPECT_EQ(form.ActivePage(), "View");  // added whichever page shows
+}
+
+TEST_F(ImageLibraryForm, HeaderClickSortsRowsStayInListOrderBefore) {
+  TBackupFile w;  // a hand-made list order: c, a, b
+  mqtest::WriteFile(t.file("c.jpg"), "c");
+  mqtest::WriteFile(t.file("a.jpg"), "aa");
+  mqtest::WriteFile(t.file("b.jpg"), "bbb");
+  ConfigureLibraryArchive(w);
+  ASSERT_TRUE(w.Backup({t.file("c.jpg"), t.file("a.jpg"), t.file("b.jpg")}, t.file("o.qlx")));
+  form.LoadImageLibrary(t.file("o.qlx"));
+  ASSERT_EQ(form.lvFiles->topLevelItemCount(), 3);
+  EXPECT_EQ(cell(0, 0), "c.jpg");
+  emit form.lvFiles->header()->sectionClicked(0);
+  EXPECT_EQ(cell(0, 0), "a.jpg");
+  emit form.lvFiles->header()->sectionClicked(0);
+  EXPECT_EQ(cell(0, 0), "c.jpg");
+}
+
+// ---------------------------------------------------------------- standalone start-up
+
+TEST(AlbumEditorStartUp, ArgumentsAndToolBar) {
+  ScopedFakeDialogs dlg;
+  mqtest::TempFolder t;
+  mqtest::WriteFile(t.file("p.jpg"), "pic");
+  TBackupFile w;
+  ConfigureLibraryArchive(w);
+  ASSERT_TRUE(w.Backup({t.file("p.jpg")}, t.file("first.qlx")));
+
+  TfrmImageLibrary none(nullptr, false);
+  none.FormCreate({});
+  EXPECT_EQ(none.ActivePage(), "View");
+  EXPECT_EQ(none.lvFiles->topLevelItemCount(), 0);
+  EXPECT_TRUE(none.LibraryFileName.isEmpty());
+  EXPECT_TRUE(dlg.fake.Messages().isEmpty());
+  // no help button and no separator before it
+  EXPECT_EQ(none.RxSpeedButton1, nullptr);
+  EXPECT_EQ(none.findChild<QToolButton*>("RxSpeedButton1"), nullptr);
+  EXPECT_FALSE(none.ToolBar->actions().last()->isSeparator());
+
+  TfrmImageLibrary two(nullptr, false);
+  two.FormCreate({t.file("first.qlx"), t.file("second.qlx")});
+  EXPECT_EQ(two.LibraryFileName, t.file("first.qlx"));
+  ASSERT_EQ(two.lvFiles->topLevelItemCount(), 1);
+  EXPECT_EQ(two.lvFiles->topLevelItem(0)->text(0), "p.jpg");
+
+  TfrmImageLibrary withHelp;
+  ASSERT_NE(withHelp.RxSpeedButton1, nullptr);
+  EXPECT_EQ(withHelp.windowTitle(), "Image Library");
+}
+
+}  // namespace
