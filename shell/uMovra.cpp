@@ -2,6 +2,8 @@
 
 #include "platform/Dialogs.h"
 #include "platform/FileOps.h"
+#include "editors/library/uImageLibrary.h"
+#include "editors/scripts/uQSAEditor.h"
 #include "shell/compile/Compiler.h"
 #include "shell/compile/uProgress.h"
 #include "platform/Launcher.h"
@@ -143,6 +145,16 @@ TfrmMovra::TfrmMovra(QWidget* parent) : QMainWindow(parent) {
     dlg.LoadRegions();
     dlg.exec();
   };
+  ShowScriptEditor = [this](const QString& path) {
+    TfrmQSAEditor dlg(this);
+    dlg.LoadFromScriptFile(path);
+    dlg.exec();
+  };
+  ShowImageLibrary = [this](const QString& path) {
+    TfrmImageLibrary dlg(this);
+    dlg.LoadImageLibrary(path);
+    dlg.exec();
+  };
   AskChangeValue = [this](const QString& caption) -> std::optional<QString> {
     const std::optional<FieldChange> change = AskChangeSelected(this, caption);
     if (!change) return std::nullopt;
@@ -273,8 +285,8 @@ void TfrmMovra::buildMenus() {
   // Tools
   QMenu* tools = mb->addMenu(QStringLiteral("&Tools"));
   tools->setObjectName(QStringLiteral("Tools1"));
-  tools->addAction(wire(act("QSAEditor1", "&QSA Editor", QKeySequence(Qt::Key_F2), false), &TfrmMovra::QSAEditor1Click));
-  tools->addAction(wire(act("ImageLibraryEditor1", "&Image Library Editor", QKeySequence(Qt::Key_F4), false),
+  tools->addAction(wire(act("QSAEditor1", "&QSA Editor", QKeySequence(Qt::Key_F2)), &TfrmMovra::QSAEditor1Click));
+  tools->addAction(wire(act("ImageLibraryEditor1", "&Image Library Editor", QKeySequence(Qt::Key_F4)),
                         &TfrmMovra::ImageLibraryEditor1Click));
   tools->addAction(wire(act("CreateThumbnails1", "Create Thumb&nails", QKeySequence(Qt::Key_F5), false),
                         &TfrmMovra::CreateThumbnails1Click));
@@ -678,8 +690,15 @@ void TfrmMovra::btnCompileHTMLClick() {
   // The export wizard is shown here, modally.
   SetModified(true);
 }
-void TfrmMovra::QSAEditor1Click() {}
-void TfrmMovra::ImageLibraryEditor1Click() {}
+void TfrmMovra::QSAEditor1Click() {
+  TfrmQSAEditor dlg(this);
+  dlg.exec();
+}
+
+void TfrmMovra::ImageLibraryEditor1Click() {
+  TfrmImageLibrary dlg(this);
+  dlg.exec();
+}
 void TfrmMovra::CreateThumbnails1Click() {}
 void TfrmMovra::ShowTips1Click() { ShowTips(this); }
 void TfrmMovra::btnAboutClick() { ShowAbout(this); }
