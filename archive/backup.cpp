@@ -706,80 +706,104 @@ struct TBackupFile::Reader {
     return Seg::Stopped;
   }
 
-  struct Block {
-    int32_t n = 0;
-    std::shared_ptr<QByteArray> in;
-    std::shared_ptr<QByteArray> out;
-    std::shared_ptr<bool> ok;
+  // Blocks of one segment read ahead in runs; each run is inflated by one
+  // job, so the hand-over costs little against the work.
+  struct BlockRun {
+    std::vector<int32_t> n;
+    std::vector<QByteArray> in;
+    std::vector<QByteArray> out;
+    std::vector<char> ok;
     std::shared_future<void> done;
   };
+  static constexpr int kRunBlocks = 16;
 
-  // Reads one segment into the target file, inflating blocks ahead on the
-  // pool and writing them in order.
+  // Reads one segment into the target file, inflating runs of blocks ahead
+  // on the pool and writing them in order.
   Seg ReadToFile(QFile& target, const QString& shown) {
     Seg r = ReadSignature();
     if (r != Seg::Ok) return r;
-    std::deque<Block> q;
-    const size_t window = size_t(std::max(2, pool->Workers() * 3));
+    std::deque<std::shared_ptr<BlockRun>> q;
+    const size_t window = size_t(std::max(2, pool->Workers() * 2));
     Seg pending = Seg::Ok;
     bool ended = false;
     struct Drain {
-      std::deque<Block>& q;
+      std::deque<std::shared_ptr<BlockRun>>& q;
       ~Drain() {
-        for (auto& blk : q)
-          if (blk.done.valid()) blk.done.wait();
+        for (auto& run : q)
+          if (run->done.valid()) run->done.wait();
       }
     } drain{q};
+    // Written in larger pieces: fewer calls into the system.
+    QByteArray pendingOut;
+    pendingOut.reserve((256 << 10) + kPieceSize);
+    const auto flushOut = [&]() -> bool {
+      const bool ok = pendingOut.isEmpty() || target.write(pendingOut) == pendingOut.size();
+      pendingOut.resize(0);  // keeps the room
+      return ok;
+    };
     for (;;) {
       while (!ended && pending == Seg::Ok && q.size() < window) {
-        Block blk;
-        if (!ReadInt(blk.n)) {
-          pending = Seg::Truncated;
-          break;
+        auto run = std::make_shared<BlockRun>();
+        bool packed = false;
+        while (int(run->n.size()) < kRunBlocks) {
+          int32_t n;
+          if (!ReadInt(n)) {
+            pending = Seg::Truncated;
+            break;
+          }
+          if (n == 0) {
+            ended = true;
+            run->n.push_back(0);
+            run->in.emplace_back();
+            break;
+          }
+          if (!CountOk(n)) {
+            pending = Seg::BadCount;
+            break;
+          }
+          QByteArray in;
+          if (!ReadBytes(std::abs(n), kPieceSize, in)) {
+            pending = Seg::Truncated;
+            break;
+          }
+          packed = packed || n > 0;
+          run->n.push_back(n);
+          run->in.push_back(std::move(in));
         }
-        if (blk.n == 0) {
-          ended = true;
-          q.push_back(std::move(blk));
-          break;
+        run->out.resize(run->n.size());
+        run->ok.assign(run->n.size(), 1);
+        if (packed) {
+          BlockRun* p = run.get();
+          run->done = pool->Run([p] {
+                             for (size_t i = 0; i < p->n.size(); ++i)
+                               if (p->n[i] > 0)
+                                 p->ok[i] = UnpackPiece(p->in[i].constData(), int(p->in[i].size()), p->out[i]);
+                           })
+                          .share();
         }
-        if (!CountOk(blk.n)) {
-          pending = Seg::BadCount;
-          break;
-        }
-        blk.in = std::make_shared<QByteArray>();
-        if (!ReadBytes(std::abs(blk.n), kPieceSize, *blk.in)) {
-          pending = Seg::Truncated;
-          break;
-        }
-        if (blk.n > 0) {
-          blk.out = std::make_shared<QByteArray>();
-          blk.ok = std::make_shared<bool>(false);
-          auto in = blk.in;
-          auto out = blk.out;
-          auto ok = blk.ok;
-          blk.done = pool->Run([in, out, ok] { *ok = UnpackPiece(in->constData(), int(in->size()), *out); }).share();
-        }
-        q.push_back(std::move(blk));
+        if (!run->n.empty()) q.push_back(std::move(run));
+        if (pending != Seg::Ok) break;
       }
-      if (q.empty()) return pending;
-      Block blk = std::move(q.front());
+      if (q.empty()) return flushOut() ? pending : Seg::Write;
+      std::shared_ptr<BlockRun> run = std::move(q.front());
       q.pop_front();
-      qint64 written = 0;
-      if (blk.n != 0) {
-        const QByteArray* data = blk.in.get();
-        if (blk.n > 0) {
-          blk.done.wait();
-          if (!*blk.ok) return Seg::Inflate;
-          data = blk.out.get();
+      if (run->done.valid()) run->done.wait();
+      for (size_t i = 0; i < run->n.size(); ++i) {
+        const int32_t n = run->n[i];
+        qint64 written = 0;
+        if (n != 0) {
+          if (!run->ok[i]) return flushOut() ? Seg::Inflate : Seg::Write;
+          const QByteArray& data = n > 0 ? run->out[i] : run->in[i];
+          pendingOut += data;
+          if (pendingOut.size() >= (256 << 10) && !flushOut()) return Seg::Write;
+          written = data.size();
         }
-        if (target.write(*data) != data->size()) return Seg::Write;
-        written = data->size();
+        done += written;
+        if (b.ProcessMessages) b.ProcessMessages();
+        b.FireProgress(shown, done, total);
+        if (n == 0) return flushOut() ? Seg::Ok : Seg::Write;
+        if (!b.continue_) return flushOut() ? Seg::Stopped : Seg::Write;
       }
-      done += written;
-      if (b.ProcessMessages) b.ProcessMessages();
-      b.FireProgress(shown, done, total);
-      if (blk.n == 0) return Seg::Ok;
-      if (!b.continue_) return Seg::Stopped;
     }
   }
 

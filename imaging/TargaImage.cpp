@@ -30,11 +30,16 @@ inline void Word16ToBgr(uint16_t w, uint8_t* bgr) {
   bgr[2] = uint8_t(8 * ((w >> 10) & 31));
 }
 
-QImage Black32(int w, int h) {
+QImage Black32(int w, int h, bool fill = true) {
   if (w <= 0 || h <= 0) return QImage();
   QImage img(w, h, QImage::Format_RGB32);
-  if (!img.isNull()) img.fill(0xFF000000u);
+  if (fill && !img.isNull()) img.fill(0xFF000000u);
   return img;
+}
+
+void BlackRow(QImage& img, int y) {
+  auto* p = reinterpret_cast<QRgb*>(img.scanLine(y));
+  std::fill(p, p + img.width(), 0xFF000000u);
 }
 
 }  // namespace
@@ -143,9 +148,12 @@ bool TTarga::LoadFromData(const QByteArray& bytes, QString* error) {
     if (error) *error = QStringLiteral("The TGA picture is too large (%1 x %2)").arg(width).arg(height);
     return false;
   }
-  QImage image = Black32(width, height);
-  QImage alpha = Black32(width, height);
-  if (width && height && (image.isNull() || alpha.isNull())) {
+  // Rows are made black only where the data does not fill them.
+  QImage image = Black32(width, height, false);
+  // Only 32-bit true colour fills the alpha bitmap; for the others it is black.
+  const bool alphaFile = (data[2] == 2 || data[2] == 10) && data[16] == 32;
+  QImage alpha = alphaFile ? Black32(width, height, false) : QImage();
+  if (width && height && (image.isNull() || (alphaFile && alpha.isNull()))) {
     if (error) *error = QStringLiteral("Out of memory");
     return false;
   }
@@ -230,6 +238,7 @@ bool TTarga::LoadFromData(const QByteArray& bytes, QString* error) {
   HasAlpha = conv == kTrue32 ? 1 : 0;
   if (rle && pixelBytes > 4) conv = kNone;  // packets hold at most 4-byte pixel values
 
+  int rowsDone = 0;
   if (conv != kNone && width && height) {
     const long rowBytes = long(width) * pixelBytes;
     std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
@@ -248,38 +257,56 @@ bool TTarga::LoadFromData(const QByteArray& bytes, QString* error) {
         pos += rowBytes;
       }
       const int y = TopToBottom ? r : height - 1 - r;
-      auto* dst = reinterpret_cast<uint8_t*>(image.scanLine(y));
-      uint8_t* adst = alpha.scanLine(y);
-      for (int x = 0; x < width; ++x, dst += 4) {
-        const uint8_t* s = src + long(x) * pixelBytes;
-        switch (conv) {
-          case kMapped: {
-            const PaletteEntry& p = Palette[s[0]];
-            dst[0] = p.blue, dst[1] = p.green, dst[2] = p.red;
-            break;
+      auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
+      auto* adst = reinterpret_cast<QRgb*>(alpha.scanLine(y));
+      const uint8_t* s = src;
+      switch (conv) {
+        case kMapped:
+          for (int x = 0; x < width; ++x) {
+            const PaletteEntry& p = Palette[s[x]];
+            dst[x] = 0xFF000000u | (uint32_t(p.red) << 16) | (uint32_t(p.green) << 8) | p.blue;
           }
-          case kTrue16:
-            Word16ToBgr(Le16(s), dst);
-            break;
-          case kTrue24:
-            dst[0] = s[0], dst[1] = s[1], dst[2] = s[2];
-            break;
-          case kTrue32:
-            dst[0] = s[0], dst[1] = s[1], dst[2] = s[2];
-            adst[4 * x] = adst[4 * x + 1] = adst[4 * x + 2] = s[3];
-            break;
-          case kGrey:
-            dst[0] = dst[1] = dst[2] = s[0];
-            break;
-          case kNone:
-            break;
-        }
+          break;
+        case kTrue16:
+          for (int x = 0; x < width; ++x, s += 2) {
+            const uint32_t w = Le16(s);
+            dst[x] = 0xFF000000u | ((8 * ((w >> 10) & 31)) << 16) | ((8 * ((w >> 5) & 31)) << 8) | (8 * (w & 31));
+          }
+          break;
+        case kTrue24:
+          for (int x = 0; x < width; ++x, s += 3)
+            dst[x] = 0xFF000000u | (uint32_t(s[2]) << 16) | (uint32_t(s[1]) << 8) | s[0];
+          break;
+        case kTrue32:
+          for (int x = 0; x < width; ++x, s += 4) {
+            dst[x] = 0xFF000000u | (uint32_t(s[2]) << 16) | (uint32_t(s[1]) << 8) | s[0];
+            adst[x] = 0xFF000000u | (uint32_t(s[3]) * 0x010101u);
+          }
+          break;
+        case kGrey:
+          for (int x = 0; x < width; ++x, s += pixelBytes) dst[x] = 0xFF000000u | (uint32_t(s[0]) * 0x010101u);
+          break;
+        case kNone:
+          break;
       }
+      ++rowsDone;
     }
   }
+  for (int r = rowsDone; r < height; ++r) BlackRow(image, TopToBottom ? r : height - 1 - r);
+  if (alphaFile)
+    for (int r = rowsDone; r < height; ++r) BlackRow(alpha, TopToBottom ? r : height - 1 - r);
   Image_ = image;
   Alpha_ = alpha;
+  AlphaIsBlack_ = !alphaFile;
   return true;
+}
+
+const QImage& TTarga::AlphaBitmap() const {
+  if (AlphaIsBlack_) {
+    Alpha_ = Black32(Image_.width(), Image_.height());
+    AlphaIsBlack_ = false;
+  }
+  return Alpha_;
 }
 
 bool TTarga::SaveToData(QByteArray& out, QString* error) const {
@@ -301,7 +328,7 @@ bool TTarga::SaveToData(QByteArray& out, QString* error) const {
   out.append(char(0));
   if (Image_.isNull()) return true;
 
-  QImage alpha = Alpha_;
+  QImage alpha = bits == 32 ? AlphaBitmap() : QImage();
   if (!rle && bits == 32 && alpha.size() != Image_.size()) {
     QImage resized = Black32(w, h);
     if (!alpha.isNull()) {
@@ -367,6 +394,7 @@ void TTarga::Assign(const Graphic& source) {
   if (t == this) return;
   Image_ = t->Image_;
   Alpha_ = t->Alpha_;
+  AlphaIsBlack_ = t->AlphaIsBlack_;
 }
 
 void TTarga::SetImageBitmap(const QImage& image) {
@@ -376,6 +404,7 @@ void TTarga::SetImageBitmap(const QImage& image) {
 
 void TTarga::SetImageWithAlpha(const QImage& image) {
   SetImageBitmap(image);
+  AlphaIsBlack_ = false;
   if (image.isNull()) {
     Alpha_ = QImage();
     return;
@@ -392,7 +421,7 @@ void TTarga::SetImageWithAlpha(const QImage& image) {
 QImage TTarga::ImageWithAlpha() const {
   if (Image_.isNull()) return QImage();
   QImage r = Image_.convertToFormat(QImage::Format_ARGB32);
-  const bool haveAlpha = Alpha_.size() == Image_.size();
+  const bool haveAlpha = !AlphaIsBlack_ && Alpha_.size() == Image_.size();
   for (int y = 0; y < r.height(); ++y) {
     auto* d = reinterpret_cast<QRgb*>(r.scanLine(y));
     const uint8_t* a = haveAlpha ? Alpha_.constScanLine(y) : nullptr;

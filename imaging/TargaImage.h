@@ -47,8 +47,9 @@ class TTarga : public Graphic {
 
   // The alpha bitmap: for 32-bit files each pixel holds the file's alpha in
   // its blue, green and red bytes.
-  const QImage& AlphaBitmap() const { return Alpha_; }
-  // Picture and alpha joined into one Format_ARGB32 bitmap.
+  const QImage& AlphaBitmap() const;
+  // Picture and alpha joined into one Format_ARGB32 bitmap (opaque when the
+  // file had no alpha).
   QImage ImageWithAlpha() const;
   const QImage& ImageBitmap() const { return Image_; }
   // Replaces the picture bitmap (converted to 32 bits a pixel).
@@ -81,7 +82,10 @@ class TTarga : public Graphic {
 
  private:
   QImage Image_;
-  QImage Alpha_;
+  // Null stands for a black alpha bitmap of the picture's size, made when
+  // first asked for (most files have no alpha).
+  mutable QImage Alpha_;
+  mutable bool AlphaIsBlack_ = false;
 };
 
 // Unpacks run-length packets of pixelBytes-byte values from src[0, srcLen)

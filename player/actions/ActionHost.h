@@ -9,7 +9,9 @@
 // Failures: host calls that can fail return false and fill *error; the
 // interpreter turns those that must reach the user into EActionError. Forward,
 // Back and About run the show's own actions through the same interpreter, so
-// an EActionError may pass through them: keep them exception-safe.
+// an EActionError may pass through them: keep them exception-safe. Every
+// action a host runs on its own (events, hot regions, a popup's OnLoad) goes
+// through that one interpreter too, so that its nesting bound sees them.
 #include <QImage>
 #include <QSize>
 #include <QString>

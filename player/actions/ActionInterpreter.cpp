@@ -205,6 +205,8 @@ bool TActionInterpreter::RunActionReported(const QString& text) {
     ShowErrorBox(e.message(), host_.DialogParent());
   } catch (const std::exception& e) {
     ShowErrorBox(QString::fromLocal8Bit(e.what()), host_.DialogParent());
+  } catch (...) {
+    ShowErrorBox(QStringLiteral("The action \"%1\" failed").arg(text), host_.DialogParent());
   }
   return false;
 }
@@ -265,9 +267,18 @@ void TActionInterpreter::runVerb(const QString& name, const QString& params) {
   } else if (name == u"IMAGE_PAINT") {
     imagePaint(SplitCommaText(params));
   } else if (name == u"JUMP") {
-    host_.StopAndClearSlide();
+    // Failures here are ignored, a failing OnLoad of the new slide included.
+    try {
+      host_.StopAndClearSlide();
+    } catch (const std::exception&) {
+    }
     const std::optional<int> n = ParseDecimal(params);
-    if (n && *n >= 0 && *n < host_.SlideCount()) host_.ShowSlideAt(*n);
+    if (n && *n >= 0 && *n < host_.SlideCount()) {
+      try {
+        host_.ShowSlideAt(*n);
+      } catch (const std::exception&) {
+      }
+    }
   } else if (name == u"EXPLORER") {
     explorer(params);
   } else if (name == u"RUNSCRIPT") {

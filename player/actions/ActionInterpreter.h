@@ -7,6 +7,15 @@
 // RunAction as EActionError; every other failure is swallowed. A handler
 // that runs an action calls RunActionReported, which shows the failure in the
 // platform's error box and tells it to stop.
+//
+// Typical use, in a player's main window that implements IActionHost:
+//   mq::TActionInterpreter actions_{*this, mq::TActionDialect::Player};
+//   void TfrmMain::imgSlideComplete() {
+//     if (!actions_.RunActionReported(OptionsFile.ReadString("OnComplete", row, ""))) return;
+//     ...
+//   }
+// RunAction (throwing) is for steps whose caller decides itself, such as a
+// slide's OnLoad inside ShowSlide, or Forward() running OnForward.
 #include "player/actions/ActionHost.h"
 
 #include <QString>

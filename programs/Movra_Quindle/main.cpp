@@ -1,17 +1,18 @@
 // Movra_Quindle: the authoring program.
 #include "platform/QtDialogs.h"
+#include "shell/uMovra.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Movra Quindle"));
   mq::InstallQtDialogs();
-  QMainWindow w;
-  w.setObjectName(QStringLiteral("frmMovra"));
-  w.setWindowTitle(QStringLiteral("Movra Quindle"));
-  w.resize(800, 600);
-  w.show();
+  QStringList args = QApplication::arguments();
+  if (!args.isEmpty()) args.removeFirst();
+  auto* form = new mq::TfrmMovra;
+  form->setAttribute(Qt::WA_DeleteOnClose);
+  form->FormCreate(args);
+  form->show();
   return app.exec();
 }

@@ -1,25 +1,34 @@
-// dozeshow: the screen-saver player. Windows-style switches: "/c" settings,
-// "/p" preview (nothing is drawn), "/s" the show; no argument opens the settings.
+// dozeshow: the screen-saver player. Switches: "/c" settings, "/p" preview
+// (nothing is drawn), "/s" the show; no argument opens the settings. The show
+// is the archive appended to this program's own file.
+#include "platform/Media.h"
 #include "platform/QtDialogs.h"
 #include "platform/System.h"
 #include "saver/SaverSettings.h"
 #include "saver/uAbout.h"
+#include "saver/uMain.h"
 
 #include <QApplication>
 
 using namespace mq::saver;
 
 int main(int argc, char** argv) {
+  mq::ChooseMediaBackend();
   QApplication app(argc, argv);
   mq::InstallQtDialogs();
-  const SaverMode mode = ModeFromArguments(app.arguments().mid(1));
-  switch (mode) {
+  switch (ModeFromArguments(app.arguments().mid(1))) {
     case SaverMode::Settings: {
       TfrmAbout dlg(mq::ProgramFile());
       dlg.exec();
       return 0;
     }
-    case SaverMode::Show:
+    case SaverMode::Show: {
+      TfrmMain show(mq::ProgramFile());
+      if (!show.StartUp()) return 0;
+      show.showFullScreen();
+      QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
+      return app.exec();
+    }
     case SaverMode::Preview:
     case SaverMode::Nothing:
       return 0;

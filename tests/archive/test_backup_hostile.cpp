@@ -32,6 +32,7 @@ Outcome RestoreBytes(const QByteArray& bytes, bool fullPath = false, mq::TRestor
   EXPECT_TRUE(WriteFile(arc, bytes));
   QDir().mkpath(t.file("dest/inner"));
   mq::TBackupFile cab;
+  cab.Threads = 1;
   cab.RestoreFullPath = fullPath;
   cab.RestoreMode = mode;
   Outcome o;

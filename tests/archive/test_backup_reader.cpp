@@ -230,3 +230,17 @@ TEST(BackupReader, RefusedVolumePromptStops) {
     EXPECT_LE(asked, 1000);
   }
 }
+
+// A stored date that is no valid DOS date leaves the file's own time.
+TEST(BackupReader, InvalidDatesAreNotSet) {
+  TempFolder t;
+  const QDateTime before = QDateTime::currentDateTime().addSecs(-60);
+  for (int32_t date : {0, int32_t(0x01A00000) /* month 13 */, int32_t(0x0021C000) /* hour 24 */}) {
+    ASSERT_TRUE(WriteFile(t.file("d.cab"), Header() + Entry("c:\\d.txt", date, Segment({Block("d")})) + I32(0)));
+    TempFolder dest;
+    mq::TBackupFile cab;
+    ASSERT_TRUE(cab.Restore(t.file("d.cab"), dest.path()));
+    EXPECT_EQ(ReadFile(dest.file("d.txt")), "d");
+    EXPECT_GT(QFileInfo(dest.file("d.txt")).lastModified(), before) << date;
+  }
+}

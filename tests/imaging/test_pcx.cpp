@@ -106,8 +106,12 @@ TEST(PcxCrossTool, DecodesNetpbmFilesLikePcxtoppm) {
         const QImage ours = Load(enc.out);
         const QString diff = Compare(ours, ParseNetpbm(dec.out), c.expect);
         EXPECT_TRUE(diff.isEmpty()) << diff.toStdString();
-        if (c.colours == 2) EXPECT_EQ(ours.format(), QImage::Format_Mono);
-        if (c.colours == 16) EXPECT_EQ(ours.colorCount(), 256);
+        if (c.colours == 2) {
+          EXPECT_EQ(ours.format(), QImage::Format_Mono);
+        }
+        if (c.colours == 16) {
+          EXPECT_EQ(ours.colorCount(), 256);
+        }
       }
 }
 
@@ -167,33 +171,46 @@ TEST(PcxCrossTool, ToolsReadOurFiles) {
     int layout;
     bool pillow;  // Pillow reads it too (not the 4-plane layout)
   } cases[] = {{"mono", 1, true}, {"planes4", 2, false}, {"indexed8", 3, true}, {"rgb24", 4, true}};
+  struct Made {
+    QString file;
+    QImage source;
+    const Case* c;
+  };
+  std::vector<Made> made;
+  QStringList forPillow;
   for (int w : {1, 9, 101, 129})
     for (const char* content : {"gradient", "noise"})
       for (const Case& c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.name).arg(w).arg(content).toStdString());
         QImage src = c.layout == 1   ? Mono(w, 5, content)
                      : c.layout == 2 ? Sixteen(w, 5, content)
                      : c.layout == 3 ? MakePicture(w, 5, content).convertToFormat(QImage::Format_Indexed8)
                                      : MakePicture(w, 5, content);
         ASSERT_EQ(mq::PcxLayoutFor(src), c.layout == 2 ? 3 : c.layout);
-        const QString pcx = dir.file("o.pcx");
+        const QString pcx = dir.file(QStringLiteral("%1_%2_%3.pcx").arg(c.name).arg(content).arg(w));
         QString err;
         ASSERT_TRUE(mq::SavePcxFile(pcx, src, c.layout, &err)) << err.toStdString();
-        const Expect expect = c.layout == 4 ? Expect(Exact) : Expect(Palette6);
-        const mqtest::ProcessResult dec = mqtest::Run("/usr/bin/pcxtoppm", {pcx});
-        ASSERT_EQ(dec.exitCode, 0) << dec.err.toStdString();
-        QString diff = Compare(ParseNetpbm(dec.out), src, expect);
-        EXPECT_TRUE(diff.isEmpty()) << "pcxtoppm: " << diff.toStdString();
-        if (c.pillow) {
-          const mqtest::ProcessResult py = mqtest::RunPython(
-              "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGBA')\n"
-              "sys.stdout.buffer.write(b'%d %d\\n' % im.size + im.tobytes())\n",
-              {pcx});
-          ASSERT_EQ(py.exitCode, 0) << py.err.toStdString();
-          diff = Compare(ParseRgbaRef(py.out), src, expect);
-          EXPECT_TRUE(diff.isEmpty()) << "Pillow: " << diff.toStdString();
-        }
+        made.push_back({pcx, src, &c});
+        if (c.pillow) forPillow << pcx;
       }
+  const mqtest::ProcessResult py = mqtest::RunPython(
+      "import sys\nfrom PIL import Image\n"
+      "for p in sys.argv[1:]:\n"
+      "    im = Image.open(p).convert('RGBA')\n"
+      "    open(p + '.ref', 'wb').write(b'%d %d\\n' % im.size + im.tobytes())\n",
+      forPillow);
+  ASSERT_EQ(py.exitCode, 0) << py.err.toStdString();
+  for (const Made& m : made) {
+    SCOPED_TRACE(m.file.toStdString());
+    const Expect expect = m.c->layout == 4 ? Expect(Exact) : Expect(Palette6);
+    const mqtest::ProcessResult dec = mqtest::Run("/usr/bin/pcxtoppm", {m.file});
+    ASSERT_EQ(dec.exitCode, 0) << dec.err.toStdString();
+    QString diff = Compare(ParseNetpbm(dec.out), m.source, expect);
+    EXPECT_TRUE(diff.isEmpty()) << "pcxtoppm: " << diff.toStdString();
+    if (m.c->pillow) {
+      diff = Compare(ParseRgbaRef(mqtest::ReadFile(m.file + ".ref")), m.source, expect);
+      EXPECT_TRUE(diff.isEmpty()) << "Pillow: " << diff.toStdString();
+    }
+  }
 }
 
 TEST(PcxWrite, EncodePcxLineBytes) {

@@ -67,7 +67,8 @@ int List(const QStringList& a) {
     std::printf("entry: %s\t%d\n", name.toUtf8().constData(), int(date));
     doRestore = false;
   };
-  const bool ok = cab.Restore(a[0], QDir::tempPath());
+  // With no destination the targets are the stored names themselves.
+  const bool ok = cab.Restore(a[0], QString());
   if (!ok && !cab.FailureText().isEmpty()) std::fprintf(stderr, "%s\n", cab.FailureText().toUtf8().constData());
   return ok ? 0 : 1;
 }

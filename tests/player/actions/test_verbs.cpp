@@ -323,3 +323,20 @@ TEST_F(Verbs, NextRunsTheShowsOwnActionAndPassesItsFailureOn) {
   EXPECT_FALSE(ai.RunActionReported("NEXT()"));
   EXPECT_EQ(calls(), (QStringList{"Forward()", "SetTimerEnabled(0)", "ShowTextWindow($IMG/missing.txt)"}));
 }
+
+TEST_F(Verbs, JumpIgnoresAFailingShowSlideAndStaysBounded) {
+  TActionInterpreter ai(host, P);
+  host.onShowSlideAt = [&](int) { ai.RunAction("TEXT(missing.txt)"); };  // the new slide's OnLoad
+  EXPECT_TRUE(ai.RunActionReported("JUMP(1)"));
+  EXPECT_TRUE(dlg.fake.Messages().isEmpty());
+  EXPECT_EQ(host.slideIndex, 1);
+  // A slide whose OnLoad jumps to itself.
+  int shown = 0;
+  host.onShowSlideAt = [&](int) {
+    ++shown;
+    ai.RunAction("JUMP(2)");
+  };
+  EXPECT_TRUE(ai.RunActionReported("JUMP(2)"));
+  EXPECT_EQ(shown, kMaxActionDepth);
+  EXPECT_TRUE(dlg.fake.Messages().isEmpty());
+}

@@ -1,0 +1,169 @@
+#include "platform/VideoPlayback.h"
+
+#include "platform/Media.h"
+
+#include <QAudioOutput>
+#include <QEvent>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QMediaPlayer>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QVideoWidget>
+
+namespace mq {
+
+namespace {
+
+class ClickFilter : public QObject {
+ public:
+  std::function<void()> onClick;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonRelease && onClick) onClick();
+    return false;
+  }
+};
+
+class QtVideoPlayer : public IVideoPlayer {
+ public:
+  QtVideoPlayer() {
+    player_.setAudioOutput(&audio_);
+    QObject::connect(&player_, &QMediaPlayer::mediaStatusChanged, [this](QMediaPlayer::MediaStatus s) {
+      if ((s == QMediaPlayer::EndOfMedia || s == QMediaPlayer::InvalidMedia) && OnNotify) OnNotify();
+    });
+    QObject::connect(&player_, &QMediaPlayer::errorOccurred, [this](QMediaPlayer::Error, const QString&) {
+      if (OnNotify) OnNotify();
+    });
+    filter_.onClick = [this] {
+      if (OnClick) OnClick();
+    };
+  }
+  ~QtVideoPlayer() override { Close(); }
+
+  bool Open(const QString& fileName, QWidget* display, bool fill, QString* error) override {
+    Close();
+    if (!QFileInfo(fileName).isFile()) {
+      if (error) *error = QStringLiteral("Cannot open the file \"%1\".").arg(fileName);
+      return false;
+    }
+    if (display) {
+      widget_ = new QVideoWidget(display);
+      widget_->setObjectName(QStringLiteral("mpvDisplay"));
+      widget_->setAspectRatioMode(fill ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio);
+      widget_->setGeometry(display->rect());
+      widget_->installEventFilter(&filter_);
+      widget_->show();
+      player_.setVideoOutput(widget_.data());
+    }
+    player_.setSource(QUrl::fromLocalFile(fileName));
+    if (player_.error() != QMediaPlayer::NoError) {
+      if (error) *error = player_.errorString();
+      Close();
+      return false;
+    }
+    return true;
+  }
+  void Play() override { player_.play(); }
+  void Stop() override { player_.stop(); }
+  void Close() override {
+    player_.stop();
+    player_.setVideoOutput(static_cast<QObject*>(nullptr));
+    player_.setSource(QUrl());
+    delete widget_.data();
+  }
+  bool GoesOn() const override {
+    const qint64 length = player_.duration();
+    return length > 0 && player_.position() < length && player_.mediaStatus() != QMediaPlayer::EndOfMedia &&
+           player_.error() == QMediaPlayer::NoError;
+  }
+
+ private:
+  QMediaPlayer player_;
+  QAudioOutput audio_;
+  QPointer<QVideoWidget> widget_;
+  ClickFilter filter_;
+};
+
+VideoPlayerFactory& Factory() {
+  static VideoPlayerFactory f;
+  return f;
+}
+
+std::function<bool(const QString&)>& WaveOverride() {
+  static std::function<bool(const QString&)> f;
+  return f;
+}
+
+}  // namespace
+
+std::unique_ptr<IVideoPlayer> CreateVideoPlayer() {
+  if (Factory()) return Factory()();
+  return std::make_unique<QtVideoPlayer>();
+}
+
+void SetVideoPlayerFactory(VideoPlayerFactory factory) { Factory() = std::move(factory); }
+
+bool FakeVideoPlayer::Open(const QString& fileName, QWidget*, bool fill, QString* error) {
+  if (log_) *log_ << QStringLiteral("open %1%2").arg(fileName, fill ? QStringLiteral(" fill") : QString());
+  if (fileName.isEmpty() || (failOpen_ && failOpen_->contains(fileName))) {
+    if (error) *error = QStringLiteral("Cannot open the file \"%1\".").arg(fileName);
+    return false;
+  }
+  file = fileName;
+  goesOn = true;
+  return true;
+}
+
+void FakeVideoPlayer::Play() {
+  if (log_) *log_ << QStringLiteral("play");
+}
+
+void FakeVideoPlayer::Stop() {
+  if (log_) *log_ << QStringLiteral("stop");
+}
+
+void FakeVideoPlayer::Close() {
+  if (log_ && !file.isEmpty()) *log_ << QStringLiteral("close");
+  file.clear();
+  goesOn = false;
+}
+
+void FakeVideoPlayer::Finish() {
+  goesOn = false;
+  if (OnNotify) OnNotify();
+}
+
+ScopedFakeVideo::ScopedFakeVideo() {
+  SetVideoPlayerFactory([this] {
+    auto p = std::make_unique<FakeVideoPlayer>(&log, &failOpen);
+    last = p.get();
+    return p;
+  });
+}
+
+ScopedFakeVideo::~ScopedFakeVideo() { SetVideoPlayerFactory({}); }
+
+bool PlayWaveSync(const QString& fileName) {
+  if (WaveOverride()) return WaveOverride()(fileName);
+  auto player = CreateMediaPlayer();
+  if (!player->Open(fileName)) return false;
+  QEventLoop loop;
+  player->OnEnded = [&loop] { loop.quit(); };
+  QTimer watch;  // a medium that stops without reaching its end ends the wait too
+  watch.setInterval(100);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!player->IsPlaying()) loop.quit();
+  });
+  player->Play();
+  watch.start();
+  loop.exec();
+  player->OnEnded = nullptr;
+  player->Close();
+  return true;
+}
+
+void SetWavePlayer(std::function<bool(const QString&)> player) { WaveOverride() = std::move(player); }
+
+}  // namespace mq

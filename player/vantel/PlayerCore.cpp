@@ -1,0 +1,503 @@
+#include "player/vantel/PlayerCore.h"
+
+#include "platform/Numbers.h"
+#include "platform/Paths.h"
+#include "shell/ShowOptions.h"
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <algorithm>
+
+namespace mq::vantel {
+
+namespace {
+const QString kO = QStringLiteral("O");
+const QString kEvents = QStringLiteral("Events");
+const QString kBGMusic = QStringLiteral("BGMusic");
+
+int SecondsToMs(int64_t seconds) { return int(std::clamp<int64_t>(seconds * 1000, INT32_MIN, INT32_MAX)); }
+
+QString FailureText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+}  // namespace
+
+TPlayerCore::TPlayerCore(IPlayerView& view, PictureLoader loader)
+    : view_(view), loader_(std::move(loader)), random_([](int n) {
+        return n > 0 ? int(QRandomGenerator::global()->bounded(n)) : 0;
+      }) {}
+
+template <typename F>
+void TPlayerCore::guarded(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    view_.ReportError(FailureText(e));
+  } catch (...) {
+    view_.ReportError(QStringLiteral("Unknown failure"));
+  }
+}
+
+QString TPlayerCore::RowValue(const QString& section, int row) const {
+  return ini_.ReadString(section, QString::number(row), QString());
+}
+
+void TPlayerCore::runAction(const QString& text) {
+  if (text.isEmpty() || !runAction_) return;
+  runAction_(text);
+}
+
+void TPlayerCore::runEvent(const QString& key) { runAction(ini_.ReadString(kEvents, key, QString())); }
+
+void TPlayerCore::RunShownRowAction(const QString& section) { runAction(RowValue(section, shownRow_)); }
+
+void TPlayerCore::RunClickAction() {
+  if (running_) RunShownRowAction(QStringLiteral("OnMouseClick"));
+}
+
+void TPlayerCore::setNav(bool on) {
+  navEnabled_ = on;
+  view_.SetNavEnabled(on);
+}
+
+void TPlayerCore::setStyle(int style) {
+  style_ = style & 0xFF;
+  view_.SetSlideStyle(style_);
+}
+
+void TPlayerCore::setInterval(int ms) {
+  interval_ = ms;
+  view_.ApplyTimer(timerOn_, interval_);
+}
+
+void TPlayerCore::SetTimerOn(bool on) {
+  timerOn_ = on;
+  view_.ApplyTimer(timerOn_, interval_);
+}
+
+QImage TPlayerCore::loadBackground(const QString& value) const {
+  const QString name = BareName(value);
+  if (name.isEmpty()) throw PlayerError(QStringLiteral("No background picture"));
+  return loader_(imgDir_ + name);
+}
+
+// ---- start-up ---------------------------------------------------------------
+
+void TPlayerCore::Start(const QString& programDir) {
+  const QString dir = IncludeTrailingSlash(programDir);
+  QString img = FindFileCI(dir, QStringLiteral("IMG"));
+  if (img.isEmpty() || !QFileInfo(img).isDir()) img = dir + QStringLiteral("IMG");
+  StartWithImgDir(img);
+}
+
+void TPlayerCore::StartWithImgDir(const QString& imgDir) {
+  view_.ShowSplash();
+  running_ = true;
+  imgDir_ = IncludeTrailingSlash(imgDir);
+  QString file = FindFileCI(imgDir_, QStringLiteral("options.ini"));
+  if (file.isEmpty()) file = imgDir_ + QStringLiteral("options.ini");
+  ini_.SetFileName(file);
+  try {
+    optionsOpen_ = ini_.Reload();
+    if (!optionsOpen_) throw PlayerError(QStringLiteral("Cannot read the show options file %1").arg(file));
+    startUp();
+  } catch (const std::exception& e) {
+    view_.ReportError(FailureText(e));
+    Close();
+    view_.Terminate();
+  }
+  view_.FreeSplash();
+}
+
+void TPlayerCore::startUp() {
+  options_ = ReadShowOptions(ini_);
+  view_.SetSlideStep(ini_.ReadInteger(kO, QStringLiteral("TransitionSpeed"), 4));
+  autoPlay_ = options_.AutoRun;
+  windowSetup();
+  try {
+    view_.SetBackdrop(loadBackground(ini_.ReadString(kO, QStringLiteral("Background"), QString())));
+  } catch (...) {
+  }
+  setInterval(SecondsToMs(speed_));
+  slideCount_ = ini_.ReadInteger(QStringLiteral("Header"), QStringLiteral("Number"), 0);
+  if (slideCount_ == 0) view_.Terminate();
+  slides_ = GatherSlides(ini_, imgDir_, slideCount_);
+  slideCount_ = int(slides_.size());
+  musicTrack_ = 1;
+  const QString first = ini_.ReadString(kBGMusic, QStringLiteral("1"), QString());
+  if (!first.isEmpty()) view_.MusicPlay(imgDir_ + BareName(first));
+  runEvent(QStringLiteral("OnLoadShow"));
+  slideIndex_ = 0;
+  tick();
+  SetTimerOn(options_.AutoRun);
+}
+
+void TPlayerCore::windowSetup() {
+  view_.SetWindowSize(options_.FormWidth, options_.FormHeight);
+  const int pos = std::clamp(options_.ShowSpeed, 0, 240);
+  const bool changed = pos != speed_;
+  speed_ = pos;
+  view_.SetSpeedBar(pos);
+  if (changed) {
+    setInterval(SecondsToMs(speed_));
+    runEvent(QStringLiteral("OnSpeedChange"));
+  }
+  view_.SetStayOnTop(options_.AlwaysOnTop);
+  view_.SetWindowState(WindowStateFromText(options_.WindowState));
+  setStyle(StyleForTransition(options_.Transition, random_));
+  view_.SetTitles(options_.BookTitle, options_.Caption);
+  view_.SetToolBarVisible(options_.HideTools);
+  view_.SetCaptionStrip(options_.CaptionPosition == u"cpbottom", CaptionStyleFromText(options_.CaptionStyle),
+                        options_.Font);
+  view_.SetScreenCenter(options_.ScreenCenter);
+  view_.SetBorder(BorderFromText(options_.FormStyle));
+  view_.SetWindowFont(options_.Font);
+  view_.SetColor(ShowColorFromText(options_.BGColor));
+  if (options_.StretchToWindowSize) view_.FillSlide();
+  if (options_.FullScreen) view_.SetFullScreen();
+  view_.MoveWindow(0, 0);
+}
+
+// ---- the slide loop -----------------------------------------------------------
+
+void TPlayerCore::Tick() {
+  guarded([&] { tick(); });
+}
+
+void TPlayerCore::tick() {
+  if (slideIndex_ >= 0 && slideIndex_ < int(slides_.size()))
+    setInterval(SecondsToMs(ini_.ReadInteger(QStringLiteral("I"), QString::number(slides_[size_t(slideIndex_)].row),
+                                             speed_)));
+  ShowSlide();
+  if (++slideIndex_ >= slideCount_) slideIndex_ = 0;
+  runEvent(QStringLiteral("OnTimer"));
+}
+
+bool TPlayerCore::ShowSlide() {
+  try {
+    showSlide();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void TPlayerCore::showSlide() {
+  if (slideIndex_ < 0 || slideIndex_ >= int(slides_.size()))
+    throw PlayerError(QStringLiteral("List index out of bounds (%1)").arg(slideIndex_));
+  const TSlideEntry e = slides_[size_t(slideIndex_)];
+  view_.ResetSlideLayout();
+  shownRow_ = e.row;
+  runAction(RowValue(QStringLiteral("OnLoad"), e.row));
+  currentFile_ = e.path;
+  regions_.Load(ini_, currentFile_);
+  ++regionsGeneration_;
+  setNav(false);
+  SetTimerOn(false);
+  view_.SetSlideVisible(true);
+  const bool centre = RowValue(QStringLiteral("Center"), e.row) == u"Yes";
+  const bool stretch = RowValue(QStringLiteral("Stretch"), e.row) == u"Yes";
+  try {
+    view_.SetBackdrop(loadBackground(RowValue(QStringLiteral("B"), e.row)));
+  } catch (...) {
+  }
+  try {
+    view_.VideoStopClose();
+  } catch (...) {
+  }
+  try {
+    view_.StopAndClearSlide();
+  } catch (...) {
+  }
+  playImage_ = timerOn_ ? 3 : 2;
+  view_.SetPlayImage(playImage_);
+  if (options_.RandomTransition) setStyle(random_(127));
+  view_.SetCaption(RowValue(QStringLiteral("C"), e.row), options_.CaptionsVisible);
+  if (const auto t = ParseInt(RowValue(QStringLiteral("T"), e.row))) setStyle(StyleForTransition(*t, random_));
+  const QString ext = LowerAscii(ExtractFileExt(e.path));
+  if (ext == u".avi" || ext == u".mpg" || ext == u".mpeg") {
+    SetTimerOn(false);
+    view_.SetSlideVisible(false);
+    try {
+      view_.VideoPlay(e.path, options_.StretchToWindowSize);
+    } catch (...) {
+      // A video that cannot play is skipped like a picture that cannot load.
+      view_.SetSlideVisible(true);
+      SetTimerOn(autoPlay_);
+      setNav(true);
+      throw;
+    }
+    return;
+  }
+  QImage picture;
+  try {
+    picture = loader_(e.path);
+  } catch (...) {
+    // The show goes on at the next tick instead of stopping on this slide.
+    SetTimerOn(autoPlay_);
+    setNav(true);
+    throw;
+  }
+  view_.SetSlideImage(picture);
+  if (centre || options_.CenterInWindow) placePicture();
+  if (stretch) view_.FillSlide();
+  view_.ExecuteSlide();
+}
+
+void TPlayerCore::placePicture() {
+  const QSize p = view_.PictureSize();
+  const QSize a = view_.AreaSize();
+  view_.PlaceSlide((a.width() - p.width()) / 2, (a.height() - p.height()) / 2, p.width(), p.height());
+}
+
+void TPlayerCore::SlideProgress(int progress) {
+  guarded([&] {
+    if (!optionsOpen_) {
+      view_.Terminate();
+      return;
+    }
+    if (running_ && progress > 99) RunShownRowAction(QStringLiteral("OnComplete"));
+  });
+}
+
+void TPlayerCore::SlideComplete() {
+  guarded([&] {
+    if (!optionsOpen_) {
+      view_.Terminate();
+      return;
+    }
+    setNav(true);
+    SetTimerOn(autoPlay_);
+    playImage_ = timerOn_ ? 3 : 2;
+    view_.SetPlayImage(playImage_);
+  });
+}
+
+void TPlayerCore::VideoNotify() {
+  guarded([&] {
+    if (!running_ || view_.VideoGoesOn()) return;
+    try {
+      view_.VideoStop();
+    } catch (...) {
+    }
+    view_.SetSlideVisible(true);
+    SetTimerOn(autoPlay_);
+    setNav(true);
+  });
+}
+
+void TPlayerCore::Resize() {
+  guarded([&] {
+    if (options_.CenterInWindow && !currentFile_.isEmpty()) placePicture();
+  });
+}
+
+// ---- navigation and controls --------------------------------------------------
+
+void TPlayerCore::Back() {
+  guarded([&] {
+    slideIndex_ = std::max(slideIndex_ - 1, 0);
+    try {
+      view_.StopAndClearSlide();
+    } catch (...) {
+    }
+    ShowSlide();
+    runEvent(QStringLiteral("OnBack"));
+  });
+}
+
+void TPlayerCore::Forward() {
+  guarded([&] {
+    slideIndex_ = std::min(slideIndex_ + 1, slideCount_ - 1);
+    try {
+      view_.StopAndClearSlide();
+    } catch (...) {
+    }
+    ShowSlide();
+    runEvent(QStringLiteral("OnForward"));
+  });
+}
+
+void TPlayerCore::PlayPause() {
+  guarded([&] {
+    SetTimerOn(!timerOn_);
+    playImage_ = timerOn_ ? 3 : 2;
+    view_.SetPlayImage(playImage_);
+    runEvent(timerOn_ ? QStringLiteral("OnPlay") : QStringLiteral("OnStop"));
+    autoPlay_ = timerOn_;
+  });
+}
+
+void TPlayerCore::SpeedChange(int position) {
+  guarded([&] {
+    speed_ = std::clamp(position, 0, 240);
+    setInterval(SecondsToMs(speed_));
+    runEvent(QStringLiteral("OnSpeedChange"));
+  });
+}
+
+// ---- hot regions and the mouse ------------------------------------------------
+
+void TPlayerCore::regionsDown(int x, int y, bool watchRunning) {
+  const auto total = regions_.Total();
+  const int n = total ? *total : -1;
+  if (n == -1) {
+    RunShownRowAction(QStringLiteral("OnMouseClick"));
+    return;
+  }
+  // The loop tests the regions of the slide on screen as the press found
+  // them, even when an action brings up another slide.
+  const THotRegions snapshot = regions_;
+  const unsigned generation = regionsGeneration_;
+  bool hit = false;
+  const int last = std::min(n, snapshot.EntryCount() - 1);
+  for (int i = 0; i <= last; ++i) {
+    if (watchRunning && !running_) return;
+    const THotRegion& r = *snapshot.Entry(i);
+    if (r.kind == THotRegion::Kind::Bad) {
+      THotRegion* live = generation == regionsGeneration_ ? regions_.Entry(i) : nullptr;
+      if (!live || live->reported) continue;
+      live->reported = true;
+      throw PlayerError(r.error);
+    }
+    if (r.Hits(x, y)) {
+      hit = true;
+      runAction(r.action);
+    }
+  }
+  if (!hit && (!watchRunning || running_)) RunShownRowAction(QStringLiteral("OnMouseClick"));
+}
+
+bool TPlayerCore::regionsHit(int x, int y) {
+  const int n = regions_.Total().value_or(0);
+  const int last = std::min(n, regions_.EntryCount() - 1);
+  bool hit = false;
+  for (int i = 0; i <= last; ++i) {
+    THotRegion& r = *regions_.Entry(i);
+    if (r.kind == THotRegion::Kind::Bad) {
+      if (r.reported) continue;
+      r.reported = true;
+      throw PlayerError(r.error);
+    }
+    if (r.Hits(x, y)) hit = true;
+  }
+  return hit;
+}
+
+void TPlayerCore::MouseDown(int x, int y) {
+  guarded([&] {
+    if (!running_ || !mouseAttached_) return;
+    if (!optionsOpen_) {
+      view_.Terminate();
+      return;
+    }
+    regionsDown(x, y, true);
+  });
+}
+
+void TPlayerCore::MouseMove(int x, int y) {
+  guarded([&] {
+    if (!running_ || !mouseAttached_) return;
+    if (!optionsOpen_) {
+      view_.Terminate();
+      return;
+    }
+    view_.SetSlideCursor(regionsHit(x, y));
+  });
+}
+
+void TPlayerCore::PopupMouseDown(int x, int y) {
+  guarded([&] { regionsDown(x, y, false); });
+}
+
+std::optional<bool> TPlayerCore::PopupMouseMove(int x, int y) {
+  std::optional<bool> hand;
+  guarded([&] { hand = regionsHit(x, y); });
+  return hand;
+}
+
+void TPlayerCore::Click() {
+  guarded([&] { RunShownRowAction(QStringLiteral("OnMouseClick")); });
+}
+
+void TPlayerCore::MouseEnter() {
+  guarded([&] {
+    if (!mouseAttached_) return;
+    if (!optionsOpen_) {
+      view_.Terminate();
+      return;
+    }
+    if (running_) RunShownRowAction(QStringLiteral("OnMouseOver"));
+  });
+}
+
+void TPlayerCore::MouseLeave() {
+  guarded([&] {
+    if (!mouseAttached_) return;
+    if (!optionsOpen_) {
+      view_.Terminate();
+      return;
+    }
+    if (running_) RunShownRowAction(QStringLiteral("OnMouseOut"));
+  });
+}
+
+void TPlayerCore::VideoClick() {
+  guarded([&] {
+    if (running_) RunClickAction();
+  });
+}
+
+// ---- music, about, close ------------------------------------------------------
+
+void TPlayerCore::MusicNotify() {
+  try {
+    if (!view_.MusicEnded()) return;
+    const int count = BoundCount(ini_.ReadInteger(kBGMusic, QStringLiteral("Count"), 1), kMaxMusicTracks);
+    if (ini_.ReadBool(kO, QStringLiteral("RandomPlay"), false))
+      musicTrack_ = 1 + (count > 1 ? random_(count) : 0);
+    else
+      musicTrack_ = musicTrack_ < kMaxMusicTracks ? musicTrack_ + 1 : 1;
+    QString t = ini_.ReadString(kBGMusic, QString::number(musicTrack_), QString());
+    if (t.isEmpty()) {
+      musicTrack_ = 1;
+      t = ini_.ReadString(kBGMusic, QStringLiteral("1"), QString());
+    }
+    if (!t.isEmpty()) view_.MusicPlay(imgDir_ + BareName(t));
+  } catch (...) {
+  }
+}
+
+IPlayerView::AboutTexts TPlayerCore::AboutWindowTexts() const {
+  IPlayerView::AboutTexts t;
+  t.caption = QStringLiteral("About") + options_.Caption;
+  t.productName = options_.BookTitle;
+  t.version = options_.BookAuthor;
+  t.copyright = options_.CopyrightOwner;
+  t.comments = options_.OwnerWebSite + QStringLiteral("\n\rCompiled By Movra Quindle\n\r") +
+               QStringLiteral("Visit our web site for more shows and tools!");
+  return t;
+}
+
+void TPlayerCore::About() {
+  guarded([&] {
+    runEvent(QStringLiteral("OnAbout"));
+    view_.ShowAbout(AboutWindowTexts());
+  });
+}
+
+void TPlayerCore::Close() {
+  if (closed_) return;
+  closed_ = true;
+  mouseAttached_ = false;
+  guarded([&] { runEvent(QStringLiteral("OnExitShow")); });
+  running_ = false;
+  try {
+    view_.VideoStopClose();
+  } catch (...) {
+  }
+  try {
+    view_.MusicStopClose();
+  } catch (...) {
+  }
+}
+
+}  // namespace mq::vantel

@@ -1,0 +1,204 @@
+#pragma once
+// The CD front-end player without its widgets: start-up, the slide list, the
+// slide loop with its timer, navigation, speed, completion, hot regions and
+// the mouse, the background-music playlist and closing. The main window
+// implements IPlayerView and forwards its events here; tests drive the same
+// entry points with a fake view.
+#include "player/vantel/HotRegions.h"
+#include "player/vantel/PlayerOptions.h"
+#include "platform/BigIni.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace mq::vantel {
+
+// What the core asks of the window. Methods that may fail throw; the core
+// decides which failures are ignored.
+class IPlayerView {
+ public:
+  virtual ~IPlayerView() = default;
+  // Splash window during start-up.
+  virtual void ShowSplash() {}
+  virtual void FreeSplash() {}
+  // Window set-up.
+  virtual void SetWindowSize(int width, int height) = 0;
+  virtual void SetSpeedBar(int position) = 0;  // without running the change handler
+  virtual void SetStayOnTop(bool on) = 0;
+  virtual void SetWindowState(TWindowState state) = 0;
+  virtual void SetTitles(const QString& application, const QString& window) = 0;
+  virtual void SetToolBarVisible(bool visible) = 0;
+  virtual void SetCaptionStrip(bool bottom, TCaptionStyle style, const QString& font) = 0;
+  virtual void SetScreenCenter(bool on) = 0;
+  virtual void SetBorder(TBorder border) = 0;
+  virtual void SetWindowFont(const QString& font) = 0;
+  virtual void SetColor(TColor color) = 0;  // window, slide area and caption strip
+  virtual void SetFullScreen() = 0;          // no border, maximized
+  virtual void MoveWindow(int left, int top) = 0;
+  // The slide control.
+  virtual void SetSlideStep(int step) = 0;
+  virtual void SetSlideStyle(int style) = 0;
+  virtual void ResetSlideLayout() = 0;  // no alignment, stretch off, at 0,0, automatic size
+  virtual void SetSlideVisible(bool visible) = 0;
+  virtual void StopAndClearSlide() = 0;  // stop a running transition, clear, repaint
+  virtual void SetSlideImage(const QImage& picture) = 0;
+  virtual QSize PictureSize() const = 0;
+  virtual QSize AreaSize() const = 0;  // the slide area's client size
+  virtual void PlaceSlide(int left, int top, int width, int height) = 0;
+  virtual void FillSlide() = 0;  // client alignment and stretch on
+  virtual void ExecuteSlide() = 0;
+  virtual void SetBackdrop(const QImage& picture) = 0;  // backdrop and slide background
+  virtual void SetSlideCursor(bool hand) = 0;
+  // Tool bar and caption.
+  virtual void SetCaption(const QString& text, bool visible) = 0;
+  virtual void SetNavEnabled(bool enabled) = 0;
+  virtual void SetPlayImage(int image) = 0;  // 3 while the timer runs, 2 while off
+  // The slide timer: fires only while enabled with an interval above 0.
+  virtual void ApplyTimer(bool enabled, int intervalMs) = 0;
+  // Video slides.
+  virtual void VideoStopClose() = 0;
+  virtual void VideoPlay(const QString& path, bool fillArea) = 0;
+  virtual void VideoStop() = 0;
+  virtual bool VideoGoesOn() const = 0;  // position below a known length
+  // Background music.
+  virtual void MusicPlay(const QString& path) = 0;  // close, open, play
+  virtual void MusicStopClose() = 0;
+  virtual bool MusicEnded() const = 0;  // the track played to its end
+  // The about window.
+  struct AboutTexts {
+    QString caption, productName, version, copyright, comments;
+  };
+  virtual void ShowAbout(const AboutTexts& texts) = 0;
+  // A failure that reached a handler: the error box with its text.
+  virtual void ReportError(const QString& text) = 0;
+  // Ends the program, also when the event loop has not started yet.
+  virtual void Terminate() = 0;
+};
+
+// Runs one action text; throws on a failure that reaches the caller.
+using ActionRunner = std::function<void(const QString& action)>;
+// Loads a slide picture; throws when it cannot.
+using PictureLoader = std::function<QImage(const QString& path)>;
+
+class TPlayerCore {
+ public:
+  TPlayerCore(IPlayerView& view, PictureLoader loader);
+
+  void SetActionRunner(ActionRunner runner) { runAction_ = std::move(runner); }
+  // random(n) gives 0 .. n-1.
+  void SetRandom(std::function<int(int)> random) { random_ = std::move(random); }
+
+  // Start-up from the program folder: the show is the "IMG" folder beside it,
+  // looked up without regard to case.
+  void Start(const QString& programDir);
+  // Start-up with the show folder given directly (the standalone stub).
+  void StartWithImgDir(const QString& imgDir);
+
+  // Event entry points. Each catches its own failures and reports them as
+  // the player does; none throws.
+  void Tick();
+  void Back();
+  void Forward();
+  void PlayPause();
+  void SpeedChange(int position);
+  void SlideProgress(int progress);
+  void SlideComplete();
+  void VideoNotify();
+  void Resize();
+  void MouseDown(int x, int y);
+  void MouseMove(int x, int y);
+  void Click();
+  void MouseEnter();
+  void MouseLeave();
+  void VideoClick();
+  void MusicNotify();
+  void About();
+  void Close();
+  // The popup window's picture: regions of the main window's slide on screen.
+  void PopupMouseDown(int x, int y);
+  std::optional<bool> PopupMouseMove(int x, int y);  // the cursor: true hand; none on a failure
+
+  // Used by the actions (JUMP, EXIT, PLAY, STOP, AUTORUN, popup OnLoad).
+  bool ShowSlide();  // false when SlideIndex is no valid position or the slide failed
+  void RunClickAction();
+  void RunShownRowAction(const QString& section);  // throws
+  void SetRunning(bool running) { running_ = running; }
+  void SetAutoPlay(bool on) { autoPlay_ = on; }
+  void SetTimerOn(bool on);
+  void SetInterval(int ms) { setInterval(ms); }
+  void SetSlideIndex(int index) { slideIndex_ = index; }
+
+  // State.
+  bool Running() const { return running_; }
+  bool AutoPlay() const { return autoPlay_; }
+  bool TimerOn() const { return timerOn_; }
+  int Interval() const { return interval_; }
+  int SpeedPosition() const { return speed_; }
+  int SlideIndex() const { return slideIndex_; }
+  int SlideCount() const { return slideCount_; }
+  int ShownRow() const { return shownRow_; }
+  int Style() const { return style_; }
+  int MusicTrack() const { return musicTrack_; }
+  bool NavEnabled() const { return navEnabled_; }
+  int PlayImage() const { return playImage_; }
+  bool OptionsOpen() const { return optionsOpen_; }
+  const QString& CurrentFile() const { return currentFile_; }
+  const QString& ImgDir() const { return imgDir_; }
+  const std::vector<TSlideEntry>& SlideList() const { return slides_; }
+  const TOptionsRec& ShowOptions() const { return options_; }
+  const TBigIniFile& OptionsFile() const { return ini_; }
+  IPlayerView::AboutTexts AboutWindowTexts() const;
+  // A row's entry of a per-slide section ("" when missing).
+  QString RowValue(const QString& section, int row) const;
+
+ private:
+  void startUp();
+  void windowSetup();
+  void tick();  // throws the OnTimer failure
+  void showSlide();
+  void runAction(const QString& text);
+  void runEvent(const QString& key);
+  void setNav(bool on);
+  void setStyle(int style);
+  void setInterval(int ms);
+  void placePicture();
+  QImage loadBackground(const QString& value) const;
+  void regionsDown(int x, int y, bool watchRunning);
+  bool regionsHit(int x, int y);
+  template <typename F>
+  void guarded(F&& f);
+
+  IPlayerView& view_;
+  PictureLoader loader_;
+  ActionRunner runAction_;
+  std::function<int(int)> random_;
+  TBigIniFile ini_;
+  bool optionsOpen_ = false;
+  TOptionsRec options_;
+  QString imgDir_;
+  QString currentFile_;
+  std::vector<TSlideEntry> slides_;
+  THotRegions regions_;
+  unsigned regionsGeneration_ = 0;
+  bool running_ = false;
+  bool mouseAttached_ = true;
+  bool autoPlay_ = false;
+  bool timerOn_ = false;
+  int interval_ = 1000;
+  int speed_ = 5;
+  int slideIndex_ = 0;
+  int slideCount_ = 0;
+  int shownRow_ = -1;
+  int style_ = 0;
+  int musicTrack_ = 1;
+  bool navEnabled_ = true;
+  int playImage_ = 3;
+  bool closed_ = false;
+};
+
+}  // namespace mq::vantel

@@ -1,0 +1,112 @@
+#include "player/vantel/PlayerOptions.h"
+
+#include "platform/Numbers.h"
+#include "platform/Paths.h"
+#include "shell/ShowOptions.h"
+
+#include <algorithm>
+
+namespace mq::vantel {
+
+namespace {
+const QString O = QStringLiteral("O");
+}
+
+TOptionsRec ReadShowOptions(const TBigIniFile& ini) {
+  TOptionsRec r;
+  auto s = [&](const char* key, const QString& def) { return ini.ReadString(O, QLatin1String(key), def); };
+  auto i = [&](const char* key, int def) { return ini.ReadInteger(O, QLatin1String(key), def); };
+  auto b = [&](const char* key, bool def) { return ini.ReadBool(O, QLatin1String(key), def); };
+  r.Caption = s("Caption", r.Caption);
+  r.OwnerWebSite = s("OwnerWebSite", r.OwnerWebSite);
+  r.BookTitle = s("BookTitle", r.BookTitle);
+  r.BookAuthor = s("BookAuthor", r.BookAuthor);
+  r.CopyrightOwner = s("CopyrightOwner", r.CopyrightOwner);
+  r.Set = s("Set", r.Set);
+  r.BGColor = LowerAscii(s("BGColor", r.BGColor));
+  r.Font = s("Font", r.Font);
+  r.FormStyle = LowerAscii(s("FormStyle", r.FormStyle));
+  r.WindowState = LowerAscii(s("WindowState", r.WindowState));
+  r.Root = s("Root", r.Root);
+  r.fname = s("fname", r.fname);
+  r.BGMusic = BareName(s("BGMusic", r.BGMusic));
+  r.CaptionStyle = LowerAscii(s("CaptionStyle", r.CaptionStyle));
+  r.CaptionPosition = LowerAscii(s("CaptionPosition", r.CaptionPosition));
+  r.CaptionsVisible = b("CaptionsVisible", r.CaptionsVisible);
+  r.ScreenCenter = b("ScreenCenter", r.ScreenCenter);
+  r.AlwaysOnTop = b("AlwaysOnTop", r.AlwaysOnTop);
+  r.AutoRun = b("AutoRun", r.AutoRun);
+  r.ShowSpeed = i("ShowSpeed", r.ShowSpeed);
+  r.FormWidth = i("FormWidth", r.FormWidth);
+  r.FormHeight = i("FormHeight", r.FormHeight);
+  r.Top = i("Top", r.Top);
+  r.Left = i("Left", r.Left);
+  r.Transition = i("Transition", r.Transition);
+  r.StretchToWindowSize = b("StretchToWindowSize", r.StretchToWindowSize);
+  r.CenterInWindow = b("CenterInWindow", r.CenterInWindow);
+  r.FullScreen = b("FullScreen", r.FullScreen);
+  r.RandomTransition = r.Transition == options::kTransitionRandom;
+  r.HideTools = b("HideTools", r.HideTools);
+  return r;
+}
+
+TCaptionStyle CaptionStyleFromText(const QString& text) {
+  const QString t = LowerAscii(text);
+  if (t == u"csall") return TCaptionStyle::taAll;
+  if (t == u"csrandom") return TCaptionStyle::taRandom;
+  if (t == u"cswave") return TCaptionStyle::taWave;
+  return TCaptionStyle::taWind;
+}
+
+TBorder BorderFromText(const QString& text) {
+  const QString t = LowerAscii(text);
+  if (t == u"single") return TBorder::Single;
+  if (t == u"dialog") return TBorder::Dialog;
+  if (t == u"none") return TBorder::None;
+  if (t == u"normal") return TBorder::Sizeable;
+  return TBorder::Keep;
+}
+
+TWindowState WindowStateFromText(const QString& text) {
+  const QString t = LowerAscii(text);
+  if (t == u"wsminimized") return TWindowState::Minimized;
+  if (t == u"wsmaximized") return TWindowState::Maximized;
+  return TWindowState::Normal;
+}
+
+TColor ShowColorFromText(const QString& text) {
+  if (text.isEmpty()) return clBlack;
+  if (auto c = ColorFromName(text)) return *c;
+  if (text.startsWith(u'$')) {
+    const auto v = ParseInt(text);
+    if (!v) throw PlayerError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return TColor(*v);
+  }
+  return kDesignColor;
+}
+
+int StyleForTransition(int number, const std::function<int(int)>& random) {
+  if (number < 0 || number > options::kTransitionNone) number = options::kTransitionNone;
+  if (number == options::kTransitionRandom) return random(127);
+  if (number == options::kTransitionNone) return 0;
+  return number;
+}
+
+std::vector<TSlideEntry> GatherSlides(const TBigIniFile& ini, const QString& imgDir, int number) {
+  std::vector<TSlideEntry> list;
+  const int last = std::clamp(number, -2, kMaxSlideRows) + 1;
+  for (int n = 0; n <= last; ++n) {
+    const QString key = QString::number(n);
+    const QString f = ini.ReadString(QStringLiteral("F"), key, QString());
+    if (f.isEmpty()) continue;
+    const QString e = LowerAscii(ExtractFileExt(f));
+    if (!e.isEmpty() && kSkippedKinds.contains(e)) continue;
+    if (LowerAscii(ini.ReadString(QStringLiteral("Ignore"), key, QStringLiteral("yes"))) == u"yes") continue;
+    const QString name = BareName(f);
+    if (name.isEmpty()) continue;
+    list.push_back({imgDir + name, n});
+  }
+  return list;
+}
+
+}  // namespace mq::vantel

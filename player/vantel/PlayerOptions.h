@@ -1,0 +1,103 @@
+#pragma once
+// The show options as the CD front-end player reads them from "Options.ini",
+// with the player's own defaults, and the small rules that turn option texts
+// into window settings.
+#include "platform/BigIni.h"
+#include "platform/Colors.h"
+
+#include <QString>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+namespace mq::vantel {
+
+// Upper bounds for counts read from the options file before they size a loop.
+constexpr int kMaxSlideRows = 100000;
+constexpr int kMaxRegions = 10000;
+constexpr int kMaxMusicTracks = 10000;
+
+// Design colour of the main window, its slide area and its caption strip.
+constexpr TColor kDesignColor = 0xFF7575;
+
+inline const QString kMakerWebSite = QStringLiteral("http://www.orbenware.example/");
+
+struct TOptionsRec {
+  QString Caption = QStringLiteral("Untitled Slide Show");
+  QString OwnerWebSite = kMakerWebSite;
+  QString BookTitle = QStringLiteral("Untitled Slide Show");
+  QString BookAuthor = kMakerWebSite;
+  QString CopyrightOwner = QStringLiteral("Copyright (c) 2002. All rights reserved.");
+  QString Set = QStringLiteral("Unknown");
+  QString BGColor;  // lower-cased
+  QString Font;
+  QString FormStyle = QStringLiteral("normal");        // lower-cased
+  QString WindowState = QStringLiteral("wsnormal");    // lower-cased
+  QString Root = QStringLiteral("c:\\");
+  QString fname = QStringLiteral("unknown");
+  QString BGMusic;                                     // file-name part
+  QString CaptionStyle = QStringLiteral("cswind");     // lower-cased
+  QString CaptionPosition = QStringLiteral("cptop");   // lower-cased
+  bool CaptionsVisible = true;
+  bool ScreenCenter = false;
+  bool AlwaysOnTop = false;
+  bool AutoRun = true;
+  int ShowSpeed = 5;
+  int FormWidth = 800;
+  int FormHeight = 600;
+  int Top = 0;
+  int Left = 0;
+  int Transition = 0;
+  bool StretchToWindowSize = false;
+  bool CenterInWindow = false;
+  bool FullScreen = false;
+  bool RandomTransition = false;
+  bool HideTools = false;
+};
+
+// Section "O" with the player's defaults.
+TOptionsRec ReadShowOptions(const TBigIniFile& ini);
+
+enum class TCaptionStyle { taAll, taWind, taRandom, taWave };
+// "csAll", "csWind", "csRandom", "csWave" in any case; anything else taWind.
+TCaptionStyle CaptionStyleFromText(const QString& text);
+
+enum class TBorder { Keep, Single, Dialog, None, Sizeable };
+// Main window: "single", "dialog", "none", "normal" (sizeable); else Keep.
+TBorder BorderFromText(const QString& text);
+
+enum class TWindowState { Normal, Minimized, Maximized };
+TWindowState WindowStateFromText(const QString& text);
+
+// Raised for a failure that the player reports as the failure's text.
+class PlayerError : public std::runtime_error {
+ public:
+  explicit PlayerError(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
+
+// The window colour for a lower-cased BGColor: one of the sixteen names, ""
+// black, "$..." hexadecimal (PlayerError when it is no number), anything else
+// the design colour.
+TColor ShowColorFromText(const QString& text);
+
+// A transition number as a style of the slide control. Numbers outside
+// 0..129 count as 129 (no effect); 128 draws a style from 0 to 126 with
+// random(n) giving 0..n-1; 129 gives style 0.
+int StyleForTransition(int number, const std::function<int(int)>& random);
+
+// One slide of the show: its full path and the options row it stands under.
+struct TSlideEntry {
+  QString path;
+  int row = 0;
+};
+
+// The file kinds that are no slides (a substring test with the dotted,
+// lower-cased extension).
+inline const QString kSkippedKinds = QStringLiteral(".rtf .wav .mid .midi .mp3 .rmi .txt .qsa .swf .qlx");
+
+// Rows 0 to number + 1 of section "F" that are slides: not empty, not of a
+// skipped kind, and with an "Ignore" entry other than "yes" (missing counts
+// as "yes"). imgDir ends with "/".
+std::vector<TSlideEntry> GatherSlides(const TBigIniFile& ini, const QString& imgDir, int number);
+
+}  // namespace mq::vantel

@@ -1,0 +1,63 @@
+#include "player/vantel/uPopup.h"
+
+#include "imaging/Graphic.h"
+#include "player/vantel/PlayerCore.h"
+#include "platform/Paths.h"
+
+#include <QVBoxLayout>
+
+namespace mq::vantel {
+
+TfrmPopup::TfrmPopup(TPlayerCore& core)
+    : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint),
+      core_(core) {
+  setObjectName(QStringLiteral("frmPopup"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("Movra Quindle"));
+  resize(775, 513);
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  sbImage2 = new QWidget(this);
+  sbImage2->setObjectName(QStringLiteral("sbImage2"));
+  sbImage2->setAutoFillBackground(true);
+  QPalette pal = sbImage2->palette();
+  pal.setColor(QPalette::Window, ToQColor(0xFF7575));
+  sbImage2->setPalette(pal);
+  lay->addWidget(sbImage2);
+  imgSlide = new TPicReveal(sbImage2);
+  imgSlide->setObjectName(QStringLiteral("imgSlide"));
+  imgSlide->setGeometry(0, 0, 100, 100);
+  imgSlide->SetThreadPriority(TThreadPriority::tpHigher);
+  imgSlide->setCursor(Qt::ArrowCursor);
+  imgSlide->OnMouseDown = [this](TCustomPicReveal&, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+    core_.PopupMouseDown(x, y);
+  };
+  imgSlide->OnMouseMove = [this](TCustomPicReveal&, Qt::KeyboardModifiers, int x, int y) {
+    if (const auto hand = core_.PopupMouseMove(x, y)) imgSlide->setCursor(*hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  };
+}
+
+void TfrmPopup::LoadPopupPicture(const QString& path) {
+  core_.RunShownRowAction(QStringLiteral("OnLoad"));
+  try {
+    sbImage2->update();
+    const QString ext = LowerAscii(ExtractFileExt(path));
+    if (ext == u".avi") {
+      close();
+      return;
+    }
+    const QImage picture = LoadSlidePicture(path);
+    if (picture.isNull()) return;
+    imgSlide->SetPicture(picture);
+    if (core_.ShowOptions().CenterInWindow) {
+      imgSlide->SetAutoSize(false);
+      imgSlide->setGeometry((sbImage2->width() - picture.width()) / 2, (sbImage2->height() - picture.height()) / 2,
+                            picture.width(), picture.height());
+    }
+    imgSlide->Execute();
+  } catch (...) {
+  }
+}
+
+}  // namespace mq::vantel

@@ -1,0 +1,23 @@
+// The CD front-end player: plays the show in the "IMG" folder beside it.
+#include "platform/Media.h"
+#include "imaging/Graphic.h"
+#include "player/vantel/uMain.h"
+#include "platform/QtDialogs.h"
+#include "platform/System.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+  // The GStreamer media back end of Debian 12 fails without its base plug-ins;
+  // the FFmpeg one plays the same files.
+  mq::ChooseMediaBackend();
+  QApplication app(argc, argv);
+  // Under the offscreen platform nobody can answer a box: messages go to standard error.
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) mq::InstallQtDialogs();
+  mq::RegisterPlayerFormats();
+  mq::vantel::TfrmMain frmMain;
+  frmMain.FormCreate(mq::ProgramDir());
+  if (frmMain.TerminateRequested()) return 0;
+  frmMain.show();
+  return app.exec();
+}

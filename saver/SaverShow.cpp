@@ -1,0 +1,67 @@
+#include "saver/SaverShow.h"
+
+#include "platform/Numbers.h"
+#include "platform/Paths.h"
+
+namespace mq::saver {
+
+namespace {
+const QString O = QStringLiteral("O");
+const QString kSkipped = QStringLiteral(".rtf .wav .mid .midi .mp3 .txt .rmi");
+constexpr int kMaxRows = 1000000;
+}  // namespace
+
+SaverShowSettings ReadSaverShowSettings(const TBigIniFile& ini, const SaverOptions& user) {
+  SaverShowSettings s;
+  s.Caption = ini.ReadString(O, "Caption", "Untitled Slide Show");
+  s.BookTitle = ini.ReadString(O, "BookTitle", "Untitled Slide Show");
+  s.TransitionSpeed = ini.ReadInteger(O, "TransitionSpeed", 4);
+  s.StretchToWindowSize = ini.ReadBool(O, "StretchToWindowSize", false);
+  s.CenterInWindow = ini.ReadBool(O, "CenterInWindow", false);
+  s.FullScreen = ini.ReadBool(O, "FullScreen", false);
+  s.Font = ini.ReadString(O, "Font", "Arial");
+  s.CaptionStyle = LowerAscii(ini.ReadString(O, "CaptionStyle", "cswind"));
+  s.CaptionPosition = LowerAscii(ini.ReadString(O, "CaptionPosition", "cptop"));
+  s.Background = ini.ReadString(O, "Background", QString());
+  s.RandomPlay = ini.ReadBool(O, "RandomPlay", false);
+  // The user's own settings always take the place of the show's.
+  s.CaptionsVisible = user.ShowCaptions;
+  s.MusicAllowed = user.BGMusic;
+  s.ShowSpeed = user.ShowSpeed;
+  s.BGColor = LowerAscii(user.BGColor);
+  s.Transition = user.Transition;
+  return s;
+}
+
+std::vector<SaverSlide> GatherSaverSlides(const TBigIniFile& ini, const QString& extractDir, int number) {
+  std::vector<SaverSlide> list;
+  const int last = BoundCount(number, kMaxRows) + 1;
+  for (int r = 0; r <= last; ++r) {
+    const QString key = QString::number(r);
+    const QString f = ini.ReadString("F", key, QString());
+    if (f.isEmpty()) continue;
+    const QString ext = LowerAscii(ExtractFileExt(f));
+    if (!ext.isEmpty() && kSkipped.contains(ext)) continue;
+    const QString bare = BareName(f);
+    if (!IsPlainFileName(bare)) continue;
+    list.push_back({extractDir + bare, r, ini.ReadString("C", key, QString()), ini.ReadString("T", key, QString()),
+                    ini.ReadString("I", key, QString())});
+  }
+  return list;
+}
+
+TColor SaverColorFromText(const QString& text, TColor designColor) {
+  if (auto named = ColorFromName(text)) return *named;
+  if (text.startsWith(u'$')) {
+    if (auto n = ParseInt(text)) return TColor(uint32_t(*n)) & 0xFFFFFF;
+  }
+  return designColor;
+}
+
+int SaverStyleFor(int transition, int (*random)(int)) {
+  if (transition == 128) return random(127);
+  if (transition < 0 || transition > 128) return 0;
+  return transition;
+}
+
+}  // namespace mq::saver

@@ -1,0 +1,45 @@
+#pragma once
+// What the screen saver's show reads from its options, without widgets.
+#include "platform/BigIni.h"
+#include "platform/Colors.h"
+#include "saver/SaverSettings.h"
+
+#include <QString>
+#include <vector>
+
+namespace mq::saver {
+
+// The show settings after the per-user values have taken their place.
+struct SaverShowSettings {
+  QString Caption, BookTitle, Font, CaptionStyle, CaptionPosition;  // the last two lower-cased
+  bool CaptionsVisible = true;
+  int ShowSpeed = 1;
+  int Transition = 129;
+  int TransitionSpeed = 4;
+  bool StretchToWindowSize = false, CenterInWindow = false, FullScreen = false;
+  QString BGColor;  // lower-cased
+  QString Background;
+  bool RandomPlay = false;
+  bool MusicAllowed = true;
+};
+SaverShowSettings ReadSaverShowSettings(const TBigIniFile& ini, const SaverOptions& user);
+
+// One entry of the slide list: full path, options row, caption, transition and interval texts.
+struct SaverSlide {
+  QString path;
+  int row = 0;
+  QString caption, transition, interval;
+};
+
+// Rows 0 to number + 1 of section "F" whose file is no sound or text kind
+// (a substring test of the dotted, lower-cased extension). extractDir ends with "/".
+std::vector<SaverSlide> GatherSaverSlides(const TBigIniFile& ini, const QString& extractDir, int number);
+
+// The window colour: one of the sixteen names, "$00BBGGRR", else the design colour.
+TColor SaverColorFromText(const QString& lowerCased, TColor designColor);
+
+// The style a transition number gives: 128 a random style 0..126, 129 and
+// anything outside 0..129 style 0, else the number.
+int SaverStyleFor(int transition, int (*random)(int));
+
+}  // namespace mq::saver

@@ -1,0 +1,562 @@
+#include "saver/uMain.h"
+
+#include "archive/backup.h"
+#include "imaging/Graphic.h"
+#include "imaging/Pcx_unit.h"
+#include "platform/Dialogs.h"
+#include "platform/ElfImage.h"
+#include "platform/FileOps.h"
+#include "platform/Media.h"
+#include "platform/Numbers.h"
+#include "platform/Paths.h"
+#include "platform/System.h"
+#include "platform/TextAnim.h"
+#include "platform/VideoPlayback.h"
+#include "platform/Wallpaper.h"
+#include "player/vantel/PlayerOptions.h"
+#include "player/vantel/uSplash.h"
+#include "transitions/PicReveal.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace mq::saver {
+
+namespace {
+
+int randomBelow(int n) { return n <= 0 ? 0 : int(QRandomGenerator::global()->bounded(n)); }
+
+// Message boxes and folder dialogs that actions open while the show runs:
+// parented to the show window, with the pointer visible, and the pointer
+// movements they cause do not end the show.
+class SaverDialogs : public IDialogs {
+ public:
+  SaverDialogs(IDialogs& inner, std::function<void(bool)> up) : inner_(inner), up_(std::move(up)) {}
+  MsgResult Message(QWidget* p, const QString& t, const QString& x, MsgType ty, unsigned b) override {
+    Up u(this);
+    return inner_.Message(p, t, x, ty, b);
+  }
+  bool InputQuery(QWidget* p, const QString& c, const QString& pr, QString& v) override {
+    Up u(this);
+    return inner_.InputQuery(p, c, pr, v);
+  }
+  QString BrowseFolder(QWidget* p, const QString& c, const QString& s) override {
+    Up u(this);
+    return inner_.BrowseFolder(p, c, s);
+  }
+  QStringList OpenFiles(QWidget* p, const QString& c, const QString& d, const QString& f, bool m) override {
+    Up u(this);
+    return inner_.OpenFiles(p, c, d, f, m);
+  }
+  QString SaveFile(QWidget* p, const QString& c, const QString& d, const QString& f) override {
+    Up u(this);
+    return inner_.SaveFile(p, c, d, f);
+  }
+  bool PickColor(QWidget* p, QColor& c) override {
+    Up u(this);
+    return inner_.PickColor(p, c);
+  }
+  void Beep() override { inner_.Beep(); }
+  IDialogs& inner() { return inner_; }
+
+ private:
+  struct Up {
+    SaverDialogs* d;
+    explicit Up(SaverDialogs* s) : d(s) { d->up_(true); }
+    ~Up() { d->up_(false); }
+  };
+  IDialogs& inner_;
+  std::function<void(bool)> up_;
+};
+
+std::unique_ptr<SaverDialogs> g_dialogs;
+int g_dialogsUp = 0;
+
+}  // namespace
+
+TfrmMain::TfrmMain(const QString& programFile, QWidget* parent) : QWidget(parent), programFile_(programFile) {
+  setObjectName("frmMain");
+  setWindowTitle("Untitled Slideshow");
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  color_ = ToQColor(clBtnFace);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  txtCaption = new TTextAnimator(this);
+  txtCaption->setObjectName("txtCaption");
+  txtCaption->hide();
+  sbImage = new QWidget(this);
+  sbImage->setObjectName("sbImage");
+  sbImage->setMouseTracking(true);
+  layout->addWidget(txtCaption);
+  layout->addWidget(sbImage, 1);
+  wall = new TMDIWallpaper(sbImage);
+  wall->setObjectName("wall");
+  imgSlide = new TPicReveal(sbImage);
+  imgSlide->setObjectName("imgSlide");
+  imgSlide->setCursor(Qt::PointingHandCursor);
+  imgSlide->SetThreadPriority(TThreadPriority::tpHigher);
+  imgSlide->OnComplete = [this](TCustomPicReveal&) { imgSlideComplete(); };
+  imgSlide->OnClick = [this](TCustomPicReveal&) { close(); };
+  imgSlide->OnDblClick = [this](TCustomPicReveal&) { close(); };
+
+  tmrSlide.setObjectName("tmrSlide");
+  connect(&tmrSlide, &QTimer::timeout, this, [this] {
+    try {
+      tmrSlideTimer();
+    } catch (const std::exception& e) {
+      ShowErrorBox(QString::fromStdString(e.what()), this);
+    }
+  });
+  actions_ = std::make_unique<TActionInterpreter>(*this, TActionDialect::ScreenSaver);
+}
+
+TfrmMain::~TfrmMain() {
+  tmrSlide.stop();
+  if (!ending_) cleanUpFiles();
+  if (cursorHidden_) {
+    QApplication::restoreOverrideCursor();
+    cursorHidden_ = false;
+  }
+  if (g_dialogs && &Dialogs() == g_dialogs.get()) {
+    SetDialogs(&g_dialogs->inner());
+    g_dialogs.reset();
+  }
+  qApp->removeEventFilter(this);
+}
+
+QString TfrmMain::TempFolder() const { return TempDir(); }
+QString TfrmMain::ProgramFolder() const { return ProgramDir(); }
+
+QString TfrmMain::SlidePath(int index) const {
+  return index >= 0 && index < int(slides_.size()) ? slides_[size_t(index)].path : QString();
+}
+
+QSize TfrmMain::ScreenSize() const {
+  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  return s ? s->size() : QSize(1024, 768);
+}
+
+QImage TfrmMain::SlidePicture() const { return imgSlide->Picture(); }
+
+void TfrmMain::setTimerMs(int ms) {
+  timerMs_ = ms;
+  if (ms <= 0) tmrSlide.stop();
+  else tmrSlide.setInterval(ms);
+}
+
+void TfrmMain::SetTimerEnabled(bool on) {
+  if (on && timerMs_ > 0) tmrSlide.start(timerMs_);
+  else tmrSlide.stop();
+}
+
+void TfrmMain::SetTimerInterval(int ms) {
+  const bool on = tmrSlide.isActive();
+  setTimerMs(ms);
+  if (on && ms > 0) tmrSlide.start(ms);
+}
+
+void TfrmMain::SetTitle(const QString& title) {
+  QApplication::setApplicationDisplayName(title);
+  setWindowTitle(title);
+}
+
+void TfrmMain::SetCaptionText(const QString& text) { txtCaption->SetText(text); }
+
+void TfrmMain::SetCaptionAtBottom(bool bottom) {
+  auto* layout = static_cast<QVBoxLayout*>(this->layout());
+  layout->removeWidget(txtCaption);
+  layout->insertWidget(bottom ? 1 : 0, txtCaption);
+}
+
+bool TfrmMain::LoadSlidePicture(const QString& path, QString* error) {
+  QString err;
+  const QImage img = LoadPicture(path, &err);
+  if (img.isNull()) {
+    if (error) *error = err;
+    return false;
+  }
+  imgSlide->SetStyle(0);
+  imgSlide->SetPicture(img);
+  imgSlide->Execute();
+  return true;
+}
+
+void TfrmMain::SetSlidePicture(const QImage& picture) {
+  imgSlide->SetStyle(0);
+  imgSlide->SetPicture(picture);
+  imgSlide->Execute();
+  imgSlide->update();
+}
+
+void TfrmMain::ClearSlide() {
+  imgSlide->Clear();
+  imgSlide->update();
+}
+
+void TfrmMain::StopAndClearSlide() {
+  imgSlide->Stop();
+  imgSlide->Clear();
+  imgSlide->update();
+}
+
+void TfrmMain::ShowSlideAt(int index) {
+  if (index < 0 || index >= int(slides_.size())) return;
+  slideIndex_ = index;
+  ShowSlide(index);
+}
+
+bool TfrmMain::PlayWave(const QString& path) { return PlayWaveSync(path); }
+
+void TfrmMain::MusicStop() {
+  if (music_) music_->Stop();
+}
+
+void TfrmMain::MusicPlay() {
+  if (music_) music_->Play();
+}
+
+void TfrmMain::MusicLoad(const QString& path) {
+  if (!music_) return;
+  music_->Close();
+  if (music_->Open(path)) music_->Play();
+}
+
+void TfrmMain::RunAction(const QString& text) {
+  if (text.isEmpty()) return;
+  actions_->RunActionReported(text);
+}
+
+void TfrmMain::startMusic(int track) {
+  if (!music_ || !options_) return;
+  const QString entry = options_->ReadString("BGMusic", QString::number(track), QString());
+  if (entry.isEmpty()) return;
+  const QString bare = BareName(entry);
+  if (!IsPlainFileName(bare)) return;
+  music_->Close();
+  const QString file = FindFileCI(extractDir_, bare);
+  if (!file.isEmpty() && music_->Open(file)) music_->Play();  // a track that fails is left out
+}
+
+bool TfrmMain::StartUp() {
+  // 1-3: splash, the archive's place, the pointer hidden.
+  auto* splash = new vantel::TfrmSplash;
+  splash->setAttribute(Qt::WA_DeleteOnClose);
+  splash_ = splash;
+  splash->show();
+  const qint64 offset = ExecutableImageEnd(programFile_);
+  QApplication::setOverrideCursor(Qt::BlankCursor);
+  cursorHidden_ = true;
+  firstMove_ = true;
+  g_dialogs = std::make_unique<SaverDialogs>(Dialogs(), [this](bool up) {
+    g_dialogsUp += up ? 1 : -1;
+    if (up) QApplication::setOverrideCursor(Qt::ArrowCursor);
+    else {
+      QApplication::restoreOverrideCursor();
+      firstMove_ = true;  // the pointer moved to answer: judge movement afresh
+    }
+  });
+  SetDialogs(g_dialogs.get());
+
+  // 4-7: formats, a private folder, the archive restored into it.
+  RegisterPlayerFormats();
+  QString base = ChangeFileExt(BareName(programFile_), QString());
+  if (!IsPlainFileName(base)) base = QStringLiteral("dozeshow");
+  const auto dir = MakePrivateTempDir(TempDir(), base + QString::number(TickCount()) + u'-');
+  if (!dir) {
+    ShowErrorBox(QStringLiteral("Cannot create a temporary folder in %1").arg(TempDir()), this);
+    endWithoutShow();
+    return false;
+  }
+  extractDir_ = *dir;
+  TBackupFile bucab;
+  bucab.BackupTitle.clear();
+  bucab.SetBackupMode(bmAll);
+  bucab.CompressionLevel = clMax;
+  bucab.RestoreMode = rmAll;
+  bucab.MaxSize = 0;
+  bucab.SetArchiveFlag = false;
+  bucab.RestoreFullPath = false;
+  bucab.SaveFileID = false;
+  bucab.OnProgress = [this](TBackupFile&, const QString&, int pct, bool&) {
+    if (splash_) splash_->Progress(pct);
+  };
+  bucab.ProcessMessages = [] { QCoreApplication::processEvents(); };
+  if (offset <= 0 || !bucab.RestoreAt(programFile_, offset, extractDir_)) {
+    if (!bucab.FailureText().isEmpty()) ShowErrorBox(bucab.FailureText(), this);
+    endWithoutShow();
+    return false;
+  }
+
+  // 8: the options, with the user's settings in place of four of them.
+  const QString optionsFile = FindFileCI(extractDir_, QStringLiteral("options.ini"));
+  options_ = std::make_unique<TBigIniFile>(optionsFile.isEmpty() ? extractDir_ + "options.ini" : optionsFile);
+  settings_ = ReadSaverShowSettings(*options_, LoadSaverOptions(programFile_));
+
+  // 9-16: the window.
+  QFont f = font();
+  f.setFamily(settings_.Font);
+  txtCaption->setFont(f);
+  setFont(f);
+  resize(ScreenSize());
+  randomTransition_ = settings_.Transition == 128;
+  imgSlide->SetStyle(SaverStyleFor(settings_.Transition, randomBelow));
+  imgSlide->SetStep(settings_.TransitionSpeed);
+  SetTitle(settings_.Caption);
+  QApplication::setApplicationDisplayName(settings_.BookTitle);
+  SetCaptionAtBottom(settings_.CaptionPosition == u"cpbottom");
+  txtCaption->SetStyle(TTextAnimStyle(int(vantel::CaptionStyleFromText(settings_.CaptionStyle))));
+  color_ = ToQColor(SaverColorFromText(settings_.BGColor, clBtnFace));
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, color_);
+  setPalette(pal);
+  setAutoFillBackground(true);
+  wall->SetColor(color_);
+  txtCaption->SetColor(color_);
+  imgSlide->SetColor(color_);
+  imgSlide->SetStretch(settings_.StretchToWindowSize);
+  if (settings_.StretchToWindowSize) {
+    imgSlide->SetAlign(TAlign::alClient);
+    imgSlide->SetAutoSize(false);
+  }
+  if (settings_.CenterInWindow) {
+    imgSlide->SetAlign(TAlign::alClient);
+    imgSlide->SetCenter(true);
+    imgSlide->SetStretch(false);
+  }
+  move(0, 0);
+
+  // 17-19: speed, rows and the slide list.
+  setTimerMs(int(std::clamp<qint64>(qint64(settings_.ShowSpeed) * 1000, 0, 0x7FFFFFFF)));
+  const int number = options_->ReadInteger("Header", "Number", 0);
+  if (number <= 0) {
+    endWithoutShow();
+    return false;
+  }
+  slides_ = GatherSaverSlides(*options_, extractDir_, number);
+
+  // 20-22: music, background, the picture area.
+  music_ = CreateMediaPlayer();
+  music_->OnEnded = [this] { MediaPlayer1Notify(); };
+  video_ = CreateVideoPlayer();
+  video_->OnNotify = [this] { mpvNotify(); };
+  video_->OnClick = [this] { close(); };
+  musicTrack_ = 1;
+  if (settings_.MusicAllowed) startMusic(1);
+  slideIndex_ = 0;
+  if (!settings_.Background.isEmpty()) {
+    const QImage bg = LoadPicture(FindFileCI(extractDir_, BareName(settings_.Background)));
+    if (!bg.isNull()) {
+      wall->SetPicture(bg);
+      imgSlide->SetBgPicture(bg);
+    }
+  }
+  txtCaption->setVisible(true);
+  imgSlide->setGeometry(QRect(QPoint(0, 0), ScreenSize()));
+  imgSlide->Clear();
+  tmrSlide.start();
+  qApp->installEventFilter(this);
+  started_ = true;
+
+  // 23-25: the first tick, the show's start action, the splash gone.
+  try {
+    tmrSlideTimer();
+  } catch (...) {
+    close();
+    return false;
+  }
+  RunAction(options_->ReadString("Events", "OnLoadShow", QString()));
+  if (splash_) splash_->close();
+  return !ending_;
+}
+
+void TfrmMain::tmrSlideTimer() {
+  if (!slides_.empty()) {
+    const SaverSlide& s = slides_[size_t(slideIndex_)];
+    if (s.interval.isEmpty()) {
+      setTimerMs(int(std::clamp<qint64>(qint64(settings_.ShowSpeed) * 1000, 0, 0x7FFFFFFF)));
+    } else if (auto secs = ParseInt(s.interval)) {
+      setTimerMs(int(std::clamp<qint64>(qint64(*secs) * 1000, 0, 0x7FFFFFFF)));
+    }
+    try {
+      ShowSlide(slideIndex_);
+    } catch (...) {
+    }
+  }
+  RunAction(options_ ? options_->ReadString("Events", "OnTimer", QString()) : QString());
+  if (!slides_.empty()) {
+    ++slideIndex_;
+    if (slideIndex_ >= int(slides_.size())) slideIndex_ = 0;
+  }
+}
+
+void TfrmMain::ShowSlide(int p) {
+  if (p < 0 || p >= int(slides_.size())) return;
+  tmrSlide.stop();
+  video_->Stop();
+  video_->Close();
+  const SaverSlide& s = slides_[size_t(p)];
+  shownRow_ = s.row;
+  const QString row = QString::number(s.row);
+  const bool center = options_->ReadString("Center", row, QString()) == u"Yes";
+  const bool stretch = options_->ReadString("Stretch", row, QString()) == u"Yes";
+  imgSlide->setVisible(true);
+  imgSlide->SetAutoSize(true);
+  imgSlide->Clear();
+  imgSlide->update();
+  if (settings_.CenterInWindow) {
+    imgSlide->SetAlign(TAlign::alClient);
+    imgSlide->SetCenter(true);
+  } else if (settings_.StretchToWindowSize) {
+    imgSlide->SetAlign(TAlign::alClient);
+    imgSlide->SetStretch(false);
+  } else {
+    imgSlide->SetAlign(TAlign::alNone);
+    imgSlide->SetCenter(false);
+    imgSlide->SetStretch(false);
+  }
+  if (randomTransition_) imgSlide->SetStyle(randomBelow(127));
+  const QString bgName = options_->ReadString("B", row, QString());
+  const QString bgSource = !bgName.isEmpty() ? bgName : settings_.Background;
+  if (!bgSource.isEmpty()) {
+    const QImage bg = LoadPicture(FindFileCI(extractDir_, BareName(bgSource)));
+    if (!bg.isNull()) {
+      wall->SetPicture(bg);
+      imgSlide->SetBgPicture(bg);
+    }
+  }
+  if (center) {
+    imgSlide->SetAlign(TAlign::alClient);
+    imgSlide->SetCenter(true);
+  }
+  if (stretch) {
+    imgSlide->SetAlign(TAlign::alClient);
+    imgSlide->SetStretch(true);
+  }
+  txtCaption->SetText(s.caption);
+  txtCaption->setVisible(settings_.CaptionsVisible);
+  txtCaption->SetActive(settings_.CaptionsVisible);
+  if (auto t = ParseInt(s.transition)) imgSlide->SetStyle(SaverStyleFor(*t, randomBelow));
+  sbImage->update();
+
+  const QString file = FindFileCI(extractDir_, BareName(s.path));
+  const QString ext = LowerAscii(ExtractFileExt(s.path));
+  if (ext == u".avi") {
+    tmrSlide.stop();
+    imgSlide->hide();
+    if (file.isEmpty() || !video_->Open(file, sbImage, settings_.StretchToWindowSize)) {
+      imgSlide->show();
+      SetTimerEnabled(true);  // a video that cannot be opened is skipped
+      return;
+    }
+    video_->Play();
+    return;
+  }
+  QImage picture;
+  if (!file.isEmpty()) {
+    if (ext == u".pcx") LoadPcxFile(file, picture);
+    else picture = LoadPicture(file);
+  }
+  if (picture.isNull()) {
+    SetTimerEnabled(true);  // a slide that cannot be loaded is skipped at the next tick
+    return;
+  }
+  imgSlide->SetPicture(picture);
+  imgSlide->Execute();
+}
+
+void TfrmMain::imgSlideComplete() {
+  if (ending_) return;
+  RunAction(options_->ReadString("OnComplete", QString::number(shownRow_), QString()));
+  SetTimerEnabled(true);
+}
+
+void TfrmMain::mpvNotify() {
+  if (video_->GoesOn()) return;
+  video_->Stop();
+  video_->Close();
+  imgSlide->setVisible(true);
+  SetTimerEnabled(true);
+}
+
+void TfrmMain::MediaPlayer1Notify() {
+  if (!settings_.MusicAllowed || !options_) return;
+  if (settings_.RandomPlay) {
+    const int count = std::clamp(options_->ReadInteger("BGMusic", "Count", 1), 1, 100000);
+    musicTrack_ = 1 + randomBelow(count);
+  } else {
+    ++musicTrack_;
+  }
+  if (options_->ReadString("BGMusic", QString::number(musicTrack_), QString()).isEmpty()) musicTrack_ = 1;
+  startMusic(musicTrack_);
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (!started_ || ending_ || g_dialogsUp > 0) return QWidget::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::MouseMove: {
+      const QPoint g = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+      if (firstMove_) {
+        first_ = g;
+        firstMove_ = false;
+      } else if (g != first_) {
+        close();
+      }
+      break;
+    }
+    case QEvent::KeyPress:
+      if (!static_cast<QKeyEvent*>(event)->text().isEmpty()) close();
+      break;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TfrmMain::cleanUpFiles() {
+  options_.reset();
+  if (!extractDir_.isEmpty()) DeleteTree(extractDir_);
+}
+
+void TfrmMain::endWithoutShow() {
+  ending_ = true;
+  tmrSlide.stop();
+  if (music_) music_->Close();
+  cleanUpFiles();
+  if (splash_) splash_->close();
+  if (cursorHidden_) {
+    QApplication::restoreOverrideCursor();
+    cursorHidden_ = false;
+  }
+}
+
+void TfrmMain::closeEvent(QCloseEvent* e) {
+  if (ending_) {
+    e->accept();
+    return;
+  }
+  ending_ = true;
+  tmrSlide.stop();
+  imgSlide->Stop();
+  try {
+    if (options_) actions_->RunActionReported(options_->ReadString("Events", "OnExitShow", QString()));
+  } catch (...) {
+  }
+  if (music_) music_->Close();
+  if (video_) video_->Close();
+  cleanUpFiles();
+  if (cursorHidden_) {
+    QApplication::restoreOverrideCursor();
+    cursorHidden_ = false;
+  }
+  e->accept();
+}
+
+}  // namespace mq::saver

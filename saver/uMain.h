@@ -1,0 +1,128 @@
+#pragma once
+// The screen saver's full-screen show: restores the show archive that follows
+// its own program image into a private temporary folder, plays the slides with
+// transitions, captions, backgrounds, music and video, runs the show's actions
+// in the screen saver's dialect, and ends on user input.
+#include "player/actions/ActionHost.h"
+#include "player/actions/ActionInterpreter.h"
+#include "platform/BigIni.h"
+#include "saver/SaverShow.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+namespace mq {
+class TPicReveal;
+class TTextAnimator;
+class TMDIWallpaper;
+class IMediaPlayer;
+class IVideoPlayer;
+namespace vantel {
+class TfrmSplash;
+}
+}  // namespace mq
+
+namespace mq::saver {
+
+class TfrmMain : public QWidget, public IActionHost {
+  Q_OBJECT
+ public:
+  // programFile: the running program, with the show archive appended.
+  explicit TfrmMain(const QString& programFile, QWidget* parent = nullptr);
+  ~TfrmMain() override;
+
+  // The start-up sequence. false when the show ended during it (no archive,
+  // a damaged one, no slides): everything it made is removed again.
+  bool StartUp();
+
+  // Components, for the handlers and for checks.
+  TTextAnimator* txtCaption = nullptr;
+  QWidget* sbImage = nullptr;
+  TPicReveal* imgSlide = nullptr;
+  TMDIWallpaper* wall = nullptr;
+  QTimer tmrSlide;
+
+  const QString& ExtractDir() const { return extractDir_; }
+  int SlideIndex() const { return slideIndex_; }
+  int ShownRow() const { return shownRow_; }
+  const std::vector<SaverSlide>& SlideList() const { return slides_; }
+  const SaverShowSettings& Settings() const { return settings_; }
+  bool Ending() const { return ending_; }
+
+  // Handlers.
+  void tmrSlideTimer();
+  void ShowSlide(int p);
+  void imgSlideComplete();
+  void mpvNotify();
+  void MediaPlayer1Notify();
+  void RunAction(const QString& text);
+
+  // ---- IActionHost ----
+  QString ImgDir() const override { return extractDir_; }
+  QString TempFolder() const override;
+  QString ProgramFolder() const override;
+  QString ShowCaption() const override { return settings_.Caption; }
+  int ShowSpeed() const override { return settings_.ShowSpeed; }
+  int SlideCount() const override { return int(slides_.size()); }
+  QString SlidePath(int index) const override;
+  QSize ScreenSize() const override;
+  QImage SlidePicture() const override;
+  QWidget* DialogParent() const override { return const_cast<TfrmMain*>(this); }
+  bool LoadSlidePicture(const QString& path, QString* error) override;
+  void SetSlidePicture(const QImage& picture) override;
+  void ClearSlide() override;
+  void StopAndClearSlide() override;
+  void ShowSlideAt(int index) override;
+  void Forward() override {}
+  void Back() override {}
+  void About() override {}
+  void SetTimerEnabled(bool on) override;
+  void SetTimerInterval(int ms) override;
+  void SetAutoPlay(bool) override {}
+  void SetPlayButtonImage(int) override {}
+  void SetTitle(const QString& title) override;
+  void SetCaptionText(const QString& text) override;
+  void SetCaptionAtBottom(bool bottom) override;
+  bool ShowTextWindow(const QString&, QString*) override { return true; }
+  void ShowPopup(int, int, int, int, const QString&, const QString&) override {}
+  bool PlayWave(const QString& path) override;
+  void MusicStop() override;
+  void MusicPlay() override;
+  void MusicLoad(const QString& path) override;
+  void Exit() override { close(); }
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void endWithoutShow();
+  void cleanUpFiles();
+  void setTimerMs(int ms);
+  void startMusic(int track);
+
+  QString programFile_;
+  QString extractDir_;
+  std::unique_ptr<TBigIniFile> options_;
+  SaverShowSettings settings_;
+  std::vector<SaverSlide> slides_;
+  int slideIndex_ = 0;
+  int shownRow_ = 0;
+  bool randomTransition_ = false;
+  int musicTrack_ = 1;
+  bool firstMove_ = true;
+  QPoint first_;
+  bool ending_ = false;
+  bool started_ = false;
+  bool cursorHidden_ = false;
+  int timerMs_ = 1000;
+  QColor color_;
+  std::unique_ptr<IMediaPlayer> music_;
+  std::unique_ptr<IVideoPlayer> video_;
+  QPointer<vantel::TfrmSplash> splash_;
+  std::unique_ptr<TActionInterpreter> actions_;
+};
+
+}  // namespace mq::saver

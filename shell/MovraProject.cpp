@@ -1,0 +1,590 @@
+#include "shell/MovraProject.h"
+
+#include "platform/BigIni.h"
+#include "platform/Dialogs.h"
+#include "platform/FileOps.h"
+#include "platform/Numbers.h"
+#include "platform/Paths.h"
+#include "platform/Registry.h"
+#include "platform/System.h"
+#include "shell/ShowOptions.h"
+#include "shell/TreeScan.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdio>
+#include <numeric>
+
+namespace mq {
+
+const char* const kAddableExtensions =
+    ".BMP .JPG .JPEG .PNG .GIF .TGA .PCX .WBMP .DIB .AVI .RTF .WAV .MID .MIDI .MP3 .QSA .DIB .QLX .EXE";
+const char* const kViewerExtensions = ".BMP .JPG .JPEG .PNG .GIF .TGA .PCX .DIB .WBMP";
+const char* const kNoRegionExtensions = ".rtf .wav .avi .mid .midi .qlx .mp3 .txt .rmi .swf .qsa";
+
+bool ExtensionListed(const QString& fileName, const QString& dottedList) {
+  const QString ext = ExtractFileExt(fileName);
+  if (ext.isEmpty()) return false;
+  return UpperAscii(dottedList).contains(UpperAscii(ext));
+}
+
+// ---------------------------------------------------------------- field commands
+
+namespace {
+
+const std::vector<TFieldCommand>& RemoveTable() {
+  static const std::vector<TFieldCommand> t = {
+      {QStringLiteral("captions"), sfCaption, sfCaption},
+      {QStringLiteral("transitions"), sfTransition, sfTransition},
+      {QStringLiteral("intervals"), sfInterval, sfInterval},
+      {QStringLiteral("background"), sfBackground, sfBackground},
+      {QStringLiteral("stretch"), sfStretch, sfStretch},
+      {QStringLiteral("centre"), sfCenter, sfCenter},
+      {QStringLiteral("actions"), sfOnLoad, sfOnMouseClick},
+      {QStringLiteral("ignore"), sfIgnore, sfIgnore},
+  };
+  return t;
+}
+
+const TFieldCommand* FindCommand(const QString& caption, bool withActions) {
+  QString c = caption;
+  c.remove(u'&');
+  c = LowerAscii(c.trimmed());
+  for (const TFieldCommand& f : RemoveTable()) {
+    if (!withActions && f.caption == QStringLiteral("actions")) continue;
+    if (f.caption == c) return &f;
+  }
+  return nullptr;
+}
+
+QStringList CaptionsOf(bool withActions) {
+  static const QStringList all = {QStringLiteral("Captions"), QStringLiteral("Transitions"),
+                                  QStringLiteral("Intervals"), QStringLiteral("Background"),
+                                  QStringLiteral("Stretch"),  QStringLiteral("Centre"),
+                                  QStringLiteral("Actions"),  QStringLiteral("Ignore")};
+  QStringList r = all;
+  if (!withActions) r.removeAll(QStringLiteral("Actions"));
+  return r;
+}
+
+}  // namespace
+
+const TFieldCommand* RemoveCommandFor(const QString& caption) { return FindCommand(caption, true); }
+const TFieldCommand* ChangeCommandFor(const QString& caption) { return FindCommand(caption, false); }
+const QStringList& RemoveSelectedCaptions() {
+  static const QStringList l = CaptionsOf(true);
+  return l;
+}
+const QStringList& ChangeSelectedCaptions() {
+  static const QStringList l = CaptionsOf(false);
+  return l;
+}
+
+// ---------------------------------------------------------------- TSlideList
+
+void TSlideList::SetRows(std::vector<TSlideRec> rows) {
+  rows_ = std::move(rows);
+  sel_.assign(rows_.size(), 0);
+}
+
+void TSlideList::Append(const TSlideRec& r) {
+  rows_.push_back(r);
+  sel_.push_back(0);
+}
+
+void TSlideList::Clear() {
+  rows_.clear();
+  sel_.clear();
+}
+
+void TSlideList::SetSelected(int i, bool on) {
+  if (i >= 0 && size_t(i) < sel_.size()) sel_[size_t(i)] = on ? 1 : 0;
+}
+
+std::vector<int> TSlideList::SelectedRows() const {
+  std::vector<int> r;
+  for (size_t i = 0; i < sel_.size(); ++i)
+    if (sel_[i]) r.push_back(int(i));
+  return r;
+}
+
+void TSlideList::SetSelectedRows(const std::vector<int>& rows) {
+  sel_.assign(rows_.size(), 0);
+  for (int i : rows) SetSelected(i, true);
+}
+
+int TSlideList::SelectedRow() const {
+  for (size_t i = 0; i < sel_.size(); ++i)
+    if (sel_[i]) return int(i);
+  return -1;
+}
+
+void TSlideList::SelectAll() { sel_.assign(rows_.size(), 1); }
+void TSlideList::SelectNone() { sel_.assign(rows_.size(), 0); }
+void TSlideList::InvertSelection() {
+  for (char& s : sel_) s = s ? 0 : 1;
+}
+
+int TSlideList::DeleteSelected() {
+  std::vector<TSlideRec> keep;
+  int removed = 0;
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    if (sel_[i])
+      ++removed;
+    else
+      keep.push_back(std::move(rows_[i]));
+  }
+  rows_ = std::move(keep);
+  sel_.assign(rows_.size(), 0);
+  return removed;
+}
+
+QString TSlideList::ColumnText(const TSlideRec& r, int column) {
+  if (column <= 0) return r.FileName;
+  if (column > sfFieldCount) return QString();
+  return r.Fields[size_t(column - 1)];
+}
+
+void TSlideList::Sort(int column, bool ascending) {
+  QCollator coll;
+  coll.setCaseSensitivity(Qt::CaseInsensitive);
+  std::vector<size_t> order(rows_.size());
+  std::iota(order.begin(), order.end(), size_t(0));
+  auto cmp = [&](const QString& a, const QString& b) {
+    const auto na = ParseInt(a), nb = ParseInt(b);
+    if (na && nb) return (*na > *nb) - (*na < *nb);
+    return coll.compare(a, b);
+  };
+  std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+    const int c = cmp(ColumnText(rows_[x], column), ColumnText(rows_[y], column));
+    return ascending ? c < 0 : c > 0;
+  });
+  std::vector<TSlideRec> rows;
+  std::vector<char> sel;
+  for (size_t i : order) {
+    rows.push_back(std::move(rows_[i]));
+    sel.push_back(sel_[i]);
+  }
+  rows_ = std::move(rows);
+  sel_ = std::move(sel);
+}
+
+// ---------------------------------------------------------------- TMRUList
+
+namespace {
+const QString kMRUSection = QStringLiteral("MRU Items");
+}
+
+TMRUList::TMRUList(const QString& keyPath) : key_(keyPath) {}
+
+void TMRUList::Add(const QString& path) {
+  if (path.isEmpty()) return;
+  items_.removeAll(path);
+  items_.prepend(path);
+  while (items_.size() > kMaxItems) items_.removeLast();
+  Save();
+}
+
+void TMRUList::Remove(const QString& path) {
+  items_.removeAll(path);
+  Save();
+}
+
+void TMRUList::Clear() {
+  items_.clear();
+  Save();
+}
+
+void TMRUList::RemoveObsolete() {
+  QStringList keep;
+  for (const QString& p : items_)
+    if (QFileInfo(p).isFile()) keep << p;
+  items_ = keep;
+  Save();
+}
+
+void TMRUList::Load() {
+  TRegSettings reg(key_);
+  const int n = BoundCount(reg.ReadInteger(kMRUSection, QStringLiteral("Count"), 0), kMaxItems);
+  items_.clear();
+  for (int i = 1; i <= n; ++i) {
+    const QString p = reg.ReadString(kMRUSection, QString::number(i), QString());
+    if (!p.isEmpty() && !items_.contains(p)) items_ << p;
+  }
+}
+
+void TMRUList::Save() const {
+  TRegSettings reg(key_);
+  if (reg.FilePath().isEmpty()) return;
+  reg.Ini().EraseSection(kMRUSection);
+  reg.Ini().WriteInteger(kMRUSection, QStringLiteral("Count"), int(items_.size()));
+  for (int i = 0; i < items_.size(); ++i) reg.Ini().WriteString(kMRUSection, QString::number(i + 1), items_[i]);
+  QDir().mkpath(QFileInfo(reg.FilePath()).path());
+  reg.Ini().UpdateFile();
+}
+
+// ---------------------------------------------------------------- TMovraProject
+
+TMovraProject::TMovraProject() {
+  zlb.CompressionLevel = fcMaximum;
+  zlb.CaseSensitiveNames = true;  // a.jpg and A.jpg are two slides' files
+  zlb.OnErrorLogged = [this](const QString& msg) { zlbErrorLogged(msg); };
+}
+
+TMovraProject::~TMovraProject() = default;
+
+void TMovraProject::zlbErrorLogged(const QString& msg) { ShowMessage(QStringLiteral("ERROR\n\r") + msg); }
+
+QString TMovraProject::GetTempDir() { return TempDir(); }
+
+bool TMovraProject::DeleteDirectoryTree(const QString& path) {
+  if (path.isEmpty()) return false;
+  return DeleteTree(path);
+}
+
+bool TMovraProject::makeSessionDir() {
+  const QString temp = GetTempDir();
+  if (!temp.isEmpty()) QDir().mkpath(temp);
+  uint32_t tick = TickCount();
+  for (int attempt = 0; attempt < 1000; ++attempt, ++tick) {
+    const QString dir = temp + QString::number(tick) + u'/';
+    if (MakeExclusiveDir(dir)) {
+      SessionDir = dir;
+      WorkingDir = SessionDir;
+      return true;
+    }
+  }
+  // Every tick-named folder is taken: a private folder of another name, never
+  // one that this run did not make itself (the scratch tree is deleted later).
+  SessionDir = MakePrivateTempDir(temp.isEmpty() ? QStringLiteral(".") : temp, QStringLiteral("mq")).value_or(QString());
+  WorkingDir = SessionDir;
+  return !SessionDir.isEmpty();
+}
+
+void TMovraProject::Start(const QStringList& args) {
+  ScratchArchiveFile = GetTempDir() + QStringLiteral("temp.cab");
+  PlayerStubFile = ProgramDir() + QStringLiteral("stub.bin");
+  makeSessionDir();
+  MRU.Load();
+  if (!args.isEmpty() && !args.first().isEmpty()) {
+    if (!LoadProject(args.first())) New();
+  } else {
+    New();
+  }
+}
+
+void TMovraProject::DeleteScratchTree() {
+  if (SessionDir.isEmpty()) return;
+  // Links are removed, never followed.
+  DeleteDirectoryTree(SessionDir);
+  QString bare = SessionDir;
+  while (bare.endsWith(u'/')) bare.chop(1);
+  if (!bare.isEmpty()) QDir().rmdir(bare);
+}
+
+void TMovraProject::ClearWorkingDirectory() {
+  if (!WorkingDir.isEmpty()) {
+    QDir d(WorkingDir);
+    for (const QFileInfo& fi : d.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+      QFile::remove(fi.filePath());
+    QString bare = WorkingDir;
+    while (bare.endsWith(u'/')) bare.chop(1);
+    if (!bare.isEmpty()) QDir().rmdir(bare);
+  }
+  WorkingDir = SessionDir;
+  Caption = QStringLiteral("Movra Quindle");
+  CaptionChanged();
+}
+
+void TMovraProject::New() {
+  ClearWorkingDirectory();
+  DeleteScratchTree();
+  makeSessionDir();
+  ProjectFileName.clear();
+  Slides.Clear();
+  RowsChanged();
+  SetModified(true);
+}
+
+QString TMovraProject::SlidePath(const QString& fileName) const {
+  if (!IsPlainFileName(fileName)) return QString();
+  return WorkingDir + fileName;
+}
+
+QString TMovraProject::OptionsFile() const {
+  const QString found = FindFileCI(WorkingDir.isEmpty() ? QStringLiteral(".") : WorkingDir, options::kProjectIni);
+  return found.isEmpty() ? WorkingDir + options::kProjectIni : found;
+}
+
+bool TMovraProject::ExtractProjectArchive(const QString& path) {
+  if (!QFileInfo(path).isFile()) return true;
+  // Check the container before anything of the open project is given up.
+  try {
+    zlb.OpenArchive(path);
+  } catch (const EZLBError& e) {
+    zlb.CloseArchive();
+    ShowMessage(QStringLiteral("ERROR\n\r") + e.text);
+    return false;
+  }
+  QString dir;
+  uint32_t tick = TickCount();
+  for (int attempt = 0; attempt < 1000 && dir.isEmpty(); ++attempt, ++tick) {
+    const QString candidate = SessionDir + BareName(path) + QString::number(tick) + u'/';
+    if (MakeExclusiveDir(candidate)) dir = candidate;
+  }
+  if (dir.isEmpty()) {
+    zlb.CloseArchive();
+    ShowMessage(QStringLiteral("ERROR\n\r") + QStringLiteral("Unable to create destination path"));
+    return false;
+  }
+  try {
+    zlb.ExtractFiles(dir);
+  } catch (const EZLBError& e) {
+    zlb.CloseArchive();
+    DeleteTree(dir);
+    ShowMessage(QStringLiteral("ERROR\n\r") + e.text);
+    return false;
+  }
+  zlb.CloseArchive();
+  ClearWorkingDirectory();
+  WorkingDir = dir;
+  return true;
+}
+
+void TMovraProject::readProjectIni() {
+  TBigIniFile ini(OptionsFile());
+  const int n = BoundCount(ini.ReadInteger(options::kHeader, options::kNumber, 0), 1000000);
+  CompressionChoice = std::clamp(ini.ReadInteger(options::kShow, QStringLiteral("Compression"), 2), 0, 3);
+  CompileAsScreenSaver = ini.ReadBool(options::kShow, QStringLiteral("CompileSS"), false);
+  CompileAsCDFrontEnd = ini.ReadBool(options::kShow, QStringLiteral("CompileVantel"), false);
+  CompileAsFlash = ini.ReadBool(options::kShow, QStringLiteral("CompileFlash"), false);
+  OptimizeFiles = ini.ReadBool(options::kShow, QStringLiteral("Optimize"), false);
+  const QStringList& sections = options::RowSections();  // "F" then the twelve fields
+  std::vector<TSlideRec> rows;
+  rows.reserve(size_t(n));
+  for (int i = 0; i < n; ++i) {
+    const QString key = QString::number(i);
+    TSlideRec r;
+    r.FileName = ini.ReadString(sections[0], key, QString());
+    for (int f = 0; f < sfFieldCount; ++f) r.Fields[size_t(f)] = ini.ReadString(sections[f + 1], key, QString());
+    rows.push_back(std::move(r));
+  }
+  Slides.SetRows(std::move(rows));
+}
+
+bool TMovraProject::LoadProject(const QString& path) {
+  if (!ExtractProjectArchive(path)) return false;
+  Slides.Clear();
+  ProjectFileName = path;
+  Caption = BareName(path) + QStringLiteral(" - Movra Quindle");
+  CaptionChanged();
+  const QString folder = ExtractFilePath(path);
+  if (!folder.isEmpty()) QDir::setCurrent(folder);
+  readProjectIni();
+  RowsChanged();
+  SetModified(false);
+  MRU.Add(path);
+  return true;
+}
+
+QStringList TMovraProject::ProjectFileList() const {
+  QStringList list;
+  auto add = [&](const QString& p) {
+    if (!p.isEmpty() && QFileInfo(p).isFile() && !list.contains(p)) list << p;
+  };
+  for (const TSlideRec& r : Slides.Rows()) add(SlidePath(r.FileName));
+  if (!WorkingDir.isEmpty()) {
+    add(FindFileCI(WorkingDir, QStringLiteral("HTMLExport.ini")));
+    add(FindFileCI(WorkingDir, options::kProjectIni));
+  }
+  QCollator coll;
+  coll.setCaseSensitivity(Qt::CaseInsensitive);
+  std::stable_sort(list.begin(), list.end(), [&](const QString& a, const QString& b) {
+    const int c = coll.compare(a, b);
+    return c != 0 ? c < 0 : a < b;
+  });
+  return list;
+}
+
+bool TMovraProject::WriteProjectArchive(const QString& target, QString* error) {
+  auto failed = [&](const QString& why) {
+    if (error) *error = why;
+    return false;
+  };
+  QStringList list = ProjectFileList();
+  QString temp = ChangeFileExt(target, QStringLiteral(".~temp"));
+  if (temp == target) temp += QStringLiteral(".~temp");  // never the project file itself
+  QFile::remove(temp);
+  zlb.CompressionLevel = fcMaximum;
+  try {
+    zlb.CreateArchive(temp);
+    const bool ok = zlb.AddFiles(list);
+    const QString why = zlb.LastError();
+    zlb.CloseArchive();
+    if (!ok) {
+      QFile::remove(temp);
+      return failed(why);
+    }
+  } catch (const EZLBError& e) {
+    zlb.CloseArchive();
+    return failed(e.text);
+  }
+  if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
+    QFile::remove(temp);
+    return failed(QStringLiteral("Unable to write file (%1)").arg(target));
+  }
+  return true;
+}
+
+bool TMovraProject::Save() {
+  if (ProjectFileName.isEmpty()) return true;
+  if (Slides.IsEmpty()) {
+    ShowMessage(QStringLiteral("Nothing To Save"));
+    SetModified(false);
+    return true;
+  }
+  QString error;
+  TBigIniFile ini(OptionsFile());
+  ini.WriteString(options::kHeader, options::kNumber, QString::number(Slides.Count()));
+  static const QStringList erased = {
+      QStringLiteral("F"),          QStringLiteral("ShowOrder"),   QStringLiteral("C"),
+      QStringLiteral("T"),          QStringLiteral("I"),           QStringLiteral("OnLoad"),
+      QStringLiteral("OnComplete"), QStringLiteral("OnMouseOver"), QStringLiteral("OnMouseOut"),
+      QStringLiteral("OnMouseClick"), QStringLiteral("B"),         QStringLiteral("Stretch"),
+      QStringLiteral("Center"),     QStringLiteral("Ignore"),      QStringLiteral("SlideShow")};
+  for (const QString& s : erased) ini.EraseSection(s);
+  const QStringList& sections = options::RowSections();
+  for (int i = 0; i < Slides.Count(); ++i) {
+    const QString key = QString::number(i);
+    const TSlideRec& r = Slides.Row(i);
+    ini.WriteString(sections[0], key, r.FileName);
+    for (int f = 0; f < sfFieldCount; ++f) ini.WriteString(sections[f + 1], key, r.Fields[size_t(f)]);
+  }
+  ini.WriteString(options::kShow, QStringLiteral("CompileSS"), CompileAsScreenSaver ? QStringLiteral("1") : QStringLiteral("0"));
+  ini.WriteString(options::kShow, QStringLiteral("CompileVantel"),
+                  CompileAsCDFrontEnd ? QStringLiteral("1") : QStringLiteral("0"));
+  if (!ini.UpdateFile(&error) || !WriteProjectArchive(ProjectFileName, &error)) {
+    ShowErrorBox(QStringLiteral("The project could not be saved to %1:\n%2").arg(ProjectFileName, error));
+    return false;
+  }
+  SetModified(false);
+  return true;
+}
+
+bool TMovraProject::SaveAs(const QString& chosen) {
+  if (chosen.isEmpty()) return false;
+  QString path = chosen;
+  if (ExtractFileExt(path).isEmpty()) path += QStringLiteral(".mqp");
+  ProjectFileName = path;
+  MRU.Add(path);
+  Caption = BareName(path) + QStringLiteral(" - Movra Quindle");
+  CaptionChanged();
+  return Save();
+}
+
+bool TMovraProject::CloseQuery() {
+  if (!ProjectFileName.isEmpty() && Modified) {
+    const MsgResult r = MessageDlg(QStringLiteral("Do you wish to save the current file before exiting?"),
+                                   MsgType::Confirmation, mbYesNoCancel);
+    if (r == MsgResult::Yes && !Save()) return false;
+  }
+  return true;
+}
+
+void TMovraProject::Shutdown() { DeleteScratchTree(); }
+
+// ---------------------------------------------------------------- commands
+
+bool TMovraProject::AddFile(const QString& path) {
+  if (!ExtensionListed(path, QString::fromLatin1(kAddableExtensions))) return false;
+  const QString name = BareName(path);
+  if (!IsPlainFileName(name)) return false;
+  const QString dest = WorkingDir + name;
+  if (!QFileInfo(path).isFile()) return false;
+  if (!SameFile(path, dest)) {
+    if (!CopyFileAtomic(path, dest)) return false;
+  }
+  TSlideRec r;
+  r.FileName = name;
+  Slides.Append(r);
+  RowsChanged();
+  SetModified(true);
+  return true;
+}
+
+TOpenKind TMovraProject::OpenKindFor(const QString& fileName) {
+  const QString ext = LowerAscii(ExtractFileExt(fileName));
+  if (ext == QStringLiteral(".qsa")) return TOpenKind::ScriptEditor;
+  if (ExtensionListed(fileName, QString::fromLatin1(kViewerExtensions))) return TOpenKind::ImageViewer;
+  if (ext == QStringLiteral(".qlx")) return TOpenKind::ImageLibrary;
+  return TOpenKind::Shell;
+}
+
+bool TMovraProject::RenameSlide(int row, const QString& newName) {
+  if (row < 0 || row >= Slides.Count()) return false;
+  TSlideRec r = Slides.Row(row);
+  if (newName.isEmpty() || newName == r.FileName) return false;
+  if (!IsPlainFileName(newName) || !IsPlainFileName(r.FileName)) return false;
+  const QString from = WorkingDir + r.FileName;
+  const QString to = WorkingDir + newName;
+  const QFileInfo ti(to);
+  if (ti.exists() || ti.isSymLink()) return false;  // never replace another slide's file
+  if (!QFile::rename(from, to)) return false;
+  r.FileName = newName;
+  Slides.SetRow(row, r);
+  RowsChanged();
+  return true;
+}
+
+void TMovraProject::RemoveFieldOfSelected(const QString& caption) {
+  if (const TFieldCommand* cmd = RemoveCommandFor(caption)) {
+    for (int i : Slides.SelectedRows()) {
+      TSlideRec r = Slides.Row(i);
+      for (int f = cmd->firstField; f <= cmd->lastField; ++f) r.Fields[size_t(f)].clear();
+      Slides.SetRow(i, r);
+    }
+    RowsChanged();
+  }
+  SetModified(true);
+}
+
+void TMovraProject::SetFieldOfSelected(const QString& caption, const QString& value) {
+  if (const TFieldCommand* cmd = ChangeCommandFor(caption)) {
+    for (int i : Slides.SelectedRows()) {
+      TSlideRec r = Slides.Row(i);
+      r.Fields[size_t(cmd->firstField)] = value;
+      Slides.SetRow(i, r);
+    }
+    RowsChanged();
+  }
+}
+
+bool TMovraProject::DeleteSelected() {
+  if (Slides.SelectedRows().empty()) return false;
+  Slides.DeleteSelected();
+  RowsChanged();
+  SetModified(true);
+  return true;
+}
+
+bool TMovraProject::CheckFiles() {
+  if (ProjectFileName.isEmpty()) return false;
+  for (int i = 0; i < Slides.Count(); ++i) {
+    TSlideRec r = Slides.Row(i);
+    const QString p = SlidePath(r.FileName);
+    if (p.isEmpty() || !QFileInfo::exists(p)) {
+      r.FileName.clear();
+      Slides.SetRow(i, r);
+    }
+  }
+  RowsChanged();
+  StatusText = QStringLiteral("Missing Files Removed");
+  SetModified(true);
+  return true;
+}
+
+}  // namespace mq

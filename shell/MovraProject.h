@@ -1,0 +1,172 @@
+#pragma once
+// The open project of the authoring program without any widget: the slide
+// rows in slide order with their selection, the scratch and working folders,
+// New / Open / Save, the recent-files list and the commands on the rows. The
+// main window (TfrmMovra) derives from this class, so its state is the
+// window's public state.
+#include "shell/SlideRow.h"
+#include "shell/ZLIBArchive.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace mq {
+
+// The slide rows and which of them are selected.
+class TSlideList {
+ public:
+  int Count() const { return int(rows_.size()); }
+  bool IsEmpty() const { return rows_.empty(); }
+  const std::vector<TSlideRec>& Rows() const { return rows_; }
+  const TSlideRec& Row(int i) const { return rows_.at(size_t(i)); }
+  void SetRow(int i, const TSlideRec& r) { rows_.at(size_t(i)) = r; }
+  // Replaces every row; the selection is cleared.
+  void SetRows(std::vector<TSlideRec> rows);
+  void Append(const TSlideRec& r);
+  void Clear();
+
+  bool IsSelected(int i) const { return i >= 0 && size_t(i) < sel_.size() && sel_[size_t(i)]; }
+  void SetSelected(int i, bool on);
+  // The selected rows in row order.
+  std::vector<int> SelectedRows() const;
+  void SetSelectedRows(const std::vector<int>& rows);
+  // "The selected row": the first selected row in row order, -1 when none.
+  int SelectedRow() const;
+  void SelectAll();
+  void SelectNone();
+  void InvertSelection();
+  // Removes the selected rows; the others keep their order.
+  int DeleteSelected();
+
+  // Sorts by a column (0 the file name, 1..12 the fields), stably; numbers
+  // compare by value, other texts without regard to case.
+  void Sort(int column, bool ascending);
+  static QString ColumnText(const TSlideRec& r, int column);
+
+ private:
+  std::vector<TSlideRec> rows_;
+  std::vector<char> sel_;
+};
+
+// The recent-files list: at most 15 paths, newest first.
+class TMRUList {
+ public:
+  static constexpr int kMaxItems = 15;
+  explicit TMRUList(const QString& keyPath = QStringLiteral("\\Software\\Orbenware\\MovraQuindle"));
+  const QStringList& Items() const { return items_; }
+  void Add(const QString& path);
+  void Remove(const QString& path);
+  void Clear();
+  void RemoveObsolete();  // drops the paths that name no file
+  void Load();
+  void Save() const;
+
+ private:
+  QString key_;
+  QStringList items_;
+};
+
+// The kind of window "Open File" uses for a slide file.
+enum class TOpenKind { ScriptEditor, ImageViewer, ImageLibrary, Shell };
+
+// Remove Selected / Change Selected: the field a submenu caption names.
+struct TFieldCommand {
+  QString caption;          // lower case: "captions", "transitions", ...
+  int firstField = -1;      // fields emptied / set
+  int lastField = -1;
+};
+// The row of the table for a caption (compared in lower case, "&" ignored);
+// nullptr for an unknown caption.
+const TFieldCommand* RemoveCommandFor(const QString& caption);
+const TFieldCommand* ChangeCommandFor(const QString& caption);
+// The captions of the two submenus, in menu order.
+const QStringList& RemoveSelectedCaptions();
+const QStringList& ChangeSelectedCaptions();
+
+// The substring test for a file's kind: the upper-cased extension with its
+// dot must occur in the list text; no extension never passes.
+bool ExtensionListed(const QString& fileName, const QString& dottedList);
+extern const char* const kAddableExtensions;
+extern const char* const kViewerExtensions;
+extern const char* const kNoRegionExtensions;  // lower case
+
+class TMovraProject {
+ public:
+  TMovraProject();
+  virtual ~TMovraProject();
+
+  // State read and set by every part of the program.
+  QString SessionDir;           // scratch folder of this run, trailing "/"
+  QString WorkingDir;           // the project's working folder, trailing "/"
+  QString ProjectFileName;      // "" for a project never saved
+  bool Modified = false;
+  bool CompileAsScreenSaver = false;
+  bool CompileAsCDFrontEnd = false;
+  bool CompileAsFlash = false;
+  int CompressionChoice = 2;    // 0 default, 1 fastest, 2 maximum, 3 none
+  bool OptimizeFiles = false;
+  QString ScratchArchiveFile;   // temporary folder + "temp.cab"
+  QString PlayerStubFile;       // program folder + "stub.bin"
+  QString Caption = QStringLiteral("Movra Quindle");  // the window caption
+
+  TSlideList Slides;
+  TMRUList MRU;
+  TZLBArchive zlb;
+
+  virtual void SetModified(bool value) { Modified = value; }
+
+  // Start-up: the scratch folder, then the project named by the first
+  // argument, or a new project.
+  void Start(const QStringList& args);
+  static QString GetTempDir();
+  static bool DeleteDirectoryTree(const QString& path);
+
+  void New();
+  // Opens a project file. A file the container refuses is reported and not
+  // opened; the project open before stays as it was. False then.
+  bool LoadProject(const QString& path);
+  bool ExtractProjectArchive(const QString& path);
+  void ClearWorkingDirectory();
+  void DeleteScratchTree();
+  // Save: writes the rows into "project.ini" and packs the project file.
+  // False (Modified kept, the error shown) when the file could not be written.
+  bool Save();
+  // Save As with the chosen path (".mqp" added when it has no extension).
+  bool SaveAs(const QString& path);
+  bool WriteProjectArchive(const QString& target, QString* error = nullptr);
+  // The files a save packs, in their order.
+  QStringList ProjectFileList() const;
+  // Closing: asks about unsaved changes; false when closing must stop
+  // (a save that was asked for failed).
+  bool CloseQuery();
+  void Shutdown();  // deletes the scratch tree
+
+  // The path of a row's file in the working folder; "" when the name is no
+  // plain file name (it then names no file at all).
+  QString SlidePath(const QString& fileName) const;
+  QString OptionsFile() const;  // WorkingDir + "project.ini" (found without regard to case)
+
+  // Commands on the rows.
+  bool AddFile(const QString& path);                  // the add routine
+  static TOpenKind OpenKindFor(const QString& fileName);
+  bool RenameSlide(int row, const QString& newName);  // the file and the row
+  void RemoveFieldOfSelected(const QString& caption);
+  void SetFieldOfSelected(const QString& caption, const QString& value);
+  bool DeleteSelected();
+  bool CheckFiles();  // false when the project has no name
+  QString StatusText;  // the status bar's text
+
+ protected:
+  // Hooks the window uses to follow the model.
+  virtual void RowsChanged() {}
+  virtual void CaptionChanged() {}
+  void zlbErrorLogged(const QString& msg);
+
+ private:
+  bool makeSessionDir();
+  void readProjectIni();
+};
+
+}  // namespace mq

@@ -1,0 +1,139 @@
+#include "shell/dialogs/uAddDir.h"
+
+#include "platform/Paths.h"
+#include "shell/dialogs/DialogParts.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace mq {
+
+bool IsAddDirCandidate(const QString& path) {
+  const QString ext = UpperAscii(ExtractFileExt(path));
+  return !ext.isEmpty() &&
+         QStringLiteral(".BMP .JPG .JPEG .WMF .ICO .PNG .GIF .EMF .TGA .PCX .AVI .RTF .WAV .MID .MIDI .MP3 .QSA "
+                        ".DIB .QLX .TIFF .EXE")
+             .contains(ext);
+}
+
+TfrmAddDirectory::TfrmAddDirectory(std::function<void(const QString&)> addFile, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      addFile_(std::move(addFile)) {
+  setObjectName(QStringLiteral("frmAddDirectory"));
+  setWindowTitle(QStringLiteral("Add Directory"));
+  setAcceptDrops(true);
+
+  deStart = new TFileEdit(TFileEdit::Mode::Folder, QString(), this);
+  deStart->setObjectName(QStringLiteral("deStart"));
+
+  lvFiles = new QTreeWidget(this);
+  lvFiles->setObjectName(QStringLiteral("lvFiles"));
+  lvFiles->setColumnCount(1);
+  lvFiles->setHeaderLabels({QStringLiteral("Filename")});
+  lvFiles->setRootIsDecorated(false);
+  lvFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
+  lvFiles->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  lvFiles->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid #d0d0d0; }"));  // grid lines
+
+  btnHelp = new QPushButton(QStringLiteral("&Help"), this);
+  btnHelp->setObjectName(QStringLiteral("btnHelp"));
+  Button1 = new QPushButton(QStringLiteral("&Search"), this);
+  Button1->setObjectName(QStringLiteral("Button1"));
+  Button2 = new QPushButton(QStringLiteral("&Add To Project"), this);
+  Button2->setObjectName(QStringLiteral("Button2"));
+  Button3 = new QPushButton(QStringLiteral("&Cancel"), this);
+  Button3->setObjectName(QStringLiteral("Button3"));
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(btnHelp);
+  buttons->addStretch(1);
+  buttons->addWidget(Button1);
+  buttons->addWidget(Button2);
+  buttons->addWidget(Button3);
+
+  auto* top = new QVBoxLayout(this);
+  top->addWidget(deStart);
+  top->addWidget(lvFiles, 1);
+  top->addLayout(buttons);
+
+  TreeScanner1.FileMask = QStringLiteral("*.*");
+  TreeScanner1.Recursive = true;
+  TreeScanner1.OnFileFound = [this](TTreeScanner& s) { AddCandidate(s.FileFound()); };
+
+  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+  connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+  connect(btnHelp, &QPushButton::clicked, this, [this] { btnHelpClick(); });
+  connect(deStart->Edit(), &QLineEdit::returnPressed, this, [this] { Search(); });
+  // Browsing picks a folder: search it at once.
+  connect(deStart, &TFileEdit::picked, this, [this] { Search(); });
+  resize(460, 380);
+}
+
+TfrmAddDirectory* TfrmAddDirectory::ShowNew(std::function<void(const QString&)> addFile, QWidget* owner) {
+  auto* w = new TfrmAddDirectory(std::move(addFile), owner);
+  w->show();
+  return w;
+}
+
+void TfrmAddDirectory::AddCandidate(const QString& path) {
+  if (!IsAddDirCandidate(path)) return;
+  auto* item = new QTreeWidgetItem(lvFiles, QStringList{path});
+  const QFileIconProvider icons;
+  item->setIcon(0, icons.icon(QFileInfo(path)));
+}
+
+QStringList TfrmAddDirectory::ListedFiles() const {
+  QStringList l;
+  for (int i = 0; i < lvFiles->topLevelItemCount(); ++i) l << lvFiles->topLevelItem(i)->text(0);
+  return l;
+}
+
+void TfrmAddDirectory::Search() {
+  if (TreeScanner1.SearchInProgress()) return;
+  const QString folder = deStart->text();
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) return;  // a text that names no folder finds nothing
+  setWindowTitle(QStringLiteral("Searching"));
+  Button1->setEnabled(false);
+  TreeScanner1.InitialDirectory = IncludeTrailingSlash(QFileInfo(folder).absoluteFilePath());
+  Guarded(this, [this] { TreeScanner1.Scan(); });
+  Button1->setEnabled(true);
+  setWindowTitle(QStringLiteral("Add Directory"));
+}
+
+void TfrmAddDirectory::Button2Click() {
+  if (TreeScanner1.SearchInProgress()) return;
+  const QStringList files = ListedFiles();
+  lvFiles->clear();
+  Guarded(this, [this, &files] {
+    if (addFile_)
+      for (const QString& f : files) addFile_(f);
+  });
+}
+
+void TfrmAddDirectory::Button3Click() { hide(); }
+
+void TfrmAddDirectory::btnHelpClick() { Guarded(this, [] { ShowDialogHelp(); }); }
+
+void TfrmAddDirectory::dragEnterEvent(QDragEnterEvent* e) {
+  if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void TfrmAddDirectory::dropEvent(QDropEvent* e) {
+  for (const QUrl& u : e->mimeData()->urls())
+    if (u.isLocalFile()) AddCandidate(u.toLocalFile());
+  e->acceptProposedAction();
+}
+
+}  // namespace mq

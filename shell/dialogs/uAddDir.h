@@ -1,0 +1,63 @@
+#pragma once
+// TfrmAddDirectory: the modeless Add Directory window. It collects the media
+// files below a folder (and files dropped on it) into a list, and hands them
+// to the project's add routine on "&Add To Project". Cancel only hides it.
+//
+// The search runs on Enter in the folder edit, on "&Search" and after
+// browsing, never on each keystroke, and cannot start again while it runs.
+#include "shell/TreeScan.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+
+namespace mq {
+
+class TFileEdit;
+
+// True when the upper-case extension of path is non-empty and occurs inside
+// ".BMP .JPG .JPEG .WMF .ICO .PNG .GIF .EMF .TGA .PCX .AVI .RTF .WAV .MID
+// .MIDI .MP3 .QSA .DIB .QLX .TIFF .EXE" (so ".JP", ".MI", ".TIF" pass too).
+bool IsAddDirCandidate(const QString& path);
+
+class TfrmAddDirectory : public QWidget {
+  Q_OBJECT
+ public:
+  // addFile: the project's add routine, called once per listed file.
+  explicit TfrmAddDirectory(std::function<void(const QString&)> addFile, QWidget* parent = nullptr);
+
+  // Creates a window of its own (freed with owner, when one is given) and shows it; it stays on top.
+  static TfrmAddDirectory* ShowNew(std::function<void(const QString&)> addFile, QWidget* owner = nullptr);
+
+  void AddCandidate(const QString& path);
+  void Search();
+  QStringList ListedFiles() const;
+  bool Searching() const { return TreeScanner1.SearchInProgress(); }
+
+  void Button1Click() { Search(); }  // "&Search"
+  void Button2Click();               // "&Add To Project"
+  void Button3Click();               // "&Cancel": hide
+  void btnHelpClick();
+
+  TFileEdit* deStart = nullptr;
+  QTreeWidget* lvFiles = nullptr;
+  QPushButton* btnHelp = nullptr;
+  QPushButton* Button1 = nullptr;
+  QPushButton* Button2 = nullptr;
+  QPushButton* Button3 = nullptr;
+  TTreeScanner TreeScanner1;
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+
+ private:
+  std::function<void(const QString&)> addFile_;
+};
+
+}  // namespace mq

@@ -1,0 +1,68 @@
+#pragma once
+// TfrmTips: the Tip Of The Day dialog. Tips come from "tips.tpf" in the
+// program's folder, one tip a line (tip n is line n, from 0; an empty line
+// stands for an invitation to the maker's web site). The current tip number
+// and the "&Don't Show Tips" box are kept in the settings layer, key
+// "Orbenware\Kestrow", section "Tips". The tips file's path, the current tip
+// and the line count are shared by every tip dialog of the run.
+#include <QDialog>
+#include <QString>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTextBrowser;
+
+namespace mq {
+
+class TfrmTips : public QDialog {
+  Q_OBJECT
+ public:
+  // programDir: the folder holding "tips.tpf" ("" = the program's own).
+  explicit TfrmTips(QWidget* owner = nullptr, const QString& programDir = QString());
+
+  // Restores the stored state and shows the current tip. Throws
+  // std::runtime_error when the tips file cannot be read; the dialog must not
+  // be shown then.
+  void FormCreate();
+  // Shows tip n of the file at path when n is below its line count.
+  // Throws std::runtime_error when the file cannot be read.
+  void ShowTip(const QString& path, int n);
+
+  void btnNextTipClick();
+  void btnLastTipClick();
+  void btnOKClick();
+  void tipURLClick(const QUrl& url);
+
+  // The invitation shown for an empty line.
+  static QString InvitationLine();
+  static QString InvitationUrl();
+  // The state shared by all tip dialogs of the run.
+  static int CurrentTip();
+  static int LineCount();
+  static void ResetSharedState();
+
+  QLabel* imgTip = nullptr;
+  QLabel* lblHeading = nullptr;
+  QTextBrowser* tip = nullptr;
+  QCheckBox* CheckBox1 = nullptr;
+  QPushButton* btnOK = nullptr;
+  QPushButton* btnLastTip = nullptr;
+  QPushButton* btnNextTip = nullptr;
+  QLineEdit* txtTipNum = nullptr;
+
+ protected:
+  void done(int r) override;
+
+ private:
+  void restoreState();
+  void storeState();
+  QString programDir_;
+};
+
+// Shows the tip dialog modally; false (after an error box) when the tips
+// file cannot be read.
+bool ShowTips(QWidget* owner, const QString& programDir = QString());
+
+}  // namespace mq

@@ -1,0 +1,784 @@
+#include "shell/uMovra.h"
+
+#include "platform/Dialogs.h"
+#include "platform/FileOps.h"
+#include "shell/compile/Compiler.h"
+#include "shell/compile/uProgress.h"
+#include "platform/Launcher.h"
+#include "platform/Paths.h"
+#include "platform/Registry.h"
+#include "shell/dialogs/uAbout.h"
+#include "shell/dialogs/uAddDir.h"
+#include "shell/dialogs/uChange.h"
+#include "shell/dialogs/uFileProperties.h"
+#include "shell/dialogs/uRegions.h"
+#include "shell/dialogs/uShowProperties.h"
+#include "shell/dialogs/uTipDialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QTreeView>
+#include <QUrl>
+
+#include <exception>
+
+namespace mq {
+
+TfrmMovra* frmMovra = nullptr;
+QString LastOutputFile;
+
+namespace {
+const QString kGridKey = QStringLiteral("\\Software\\Orbenware\\MQGrid");
+const QString kGridSection = QStringLiteral("lvFiles");
+const QString kAddFileFilter = QStringLiteral(
+    "Supported File Types (*.GIF *.BMP *.JPG *.JPEG *.WMF *.ICO *.PNG *.EMF *.TGA *.PCX *.AVI *.rtf *.wav *.dib "
+    "*.qsa *.txt *.swf)");
+const QString kProjectFilter = QStringLiteral("Project Files (*.mqp)");
+}  // namespace
+
+// ---------------------------------------------------------------- model
+
+const QStringList& TSlideListModel::ColumnCaptions() {
+  static const QStringList c = {"Filename",    "Caption",    "Transition", "Interval",    "Background",
+                                "Stretch",     "Centre",     "OnLoad",     "OnComplete",  "OnMouseOver",
+                                "OnMouseOut",  "OnMouseClick", "Ignore"};
+  return c;
+}
+
+const std::vector<int>& TSlideListModel::ColumnWidths() {
+  static const std::vector<int> w = {250, 200, 75, 65, 75, 50, 50, 150, 150, 150, 150, 150, 50};
+  return w;
+}
+
+int TSlideListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : list_.Count(); }
+int TSlideListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(ColumnCaptions().size());
+}
+
+QVariant TSlideListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= list_.Count()) return {};
+  if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+    return TSlideList::ColumnText(list_.Row(index.row()), index.column());
+  return {};
+}
+
+QVariant TSlideListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColumnCaptions().size())
+    return ColumnCaptions()[section];
+  return {};
+}
+
+void TSlideListModel::Reset() {
+  beginResetModel();
+  endResetModel();
+}
+
+// ---------------------------------------------------------------- form
+
+TfrmMovra::TfrmMovra(QWidget* parent) : QMainWindow(parent) {
+  frmMovra = this;
+  setObjectName(QStringLiteral("frmMovra"));
+  setWindowTitle(Caption);
+  resize(800, 600);
+  setAcceptDrops(true);
+
+  model_ = new TSlideListModel(Slides, this);
+  lvFiles = new QTreeView(this);
+  lvFiles->setObjectName(QStringLiteral("lvFiles"));
+  lvFiles->setModel(model_);
+  lvFiles->setRootIsDecorated(false);
+  lvFiles->setItemsExpandable(false);
+  lvFiles->setUniformRowHeights(true);
+  lvFiles->setAllColumnsShowFocus(true);
+  lvFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
+  lvFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  lvFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lvFiles->setContextMenuPolicy(Qt::CustomContextMenu);
+  lvFiles->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid palette(midlight); }"));
+  lvFiles->header()->setSectionsMovable(true);
+  lvFiles->header()->setSectionsClickable(true);
+  lvFiles->header()->setSortIndicatorShown(false);
+  for (int i = 0; i < int(TSlideListModel::ColumnWidths().size()); ++i)
+    lvFiles->setColumnWidth(i, TSlideListModel::ColumnWidths()[size_t(i)]);
+  setCentralWidget(lvFiles);
+  connect(lvFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { pullSelection(); });
+  connect(lvFiles, &QTreeView::doubleClicked, this, [this] { lvFilesDblClick(); });
+  connect(lvFiles->header(), &QHeaderView::sectionClicked, this, [this](int c) { headerClicked(c); });
+  connect(lvFiles, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& p) { pmFiles->popup(lvFiles->viewport()->mapToGlobal(p)); });
+
+  sbar = new QStatusBar(this);
+  sbar->setObjectName(QStringLiteral("sbar"));
+  setStatusBar(sbar);
+
+  buildMenus();
+  buildToolBars();
+  loadColumns();
+
+  // The slide dialogs (a caller may replace these hooks).
+  ShowSlideProperties = [this](int row) {
+    if (row < 0 || row >= int(Rows().size())) return;
+    TSlideRec rec = Rows()[size_t(row)];
+    TfrmProperties dlg;
+    dlg.SlideItem = &rec;
+    dlg.FillFromRow(rec);
+    dlg.exec();
+    if (!(rec == Rows()[size_t(row)])) SetRow(row, rec);  // written by OK or Apply
+  };
+  ShowRegionEditor = [this](int row) {
+    if (row < 0 || row >= int(Rows().size())) return;
+    TfrmRegions dlg(WorkingDir, this);
+    dlg.SlideFileName = Rows()[size_t(row)].FileName;
+    dlg.LoadRegions();
+    dlg.exec();
+  };
+  AskChangeValue = [this](const QString& caption) -> std::optional<QString> {
+    const std::optional<FieldChange> change = AskChangeSelected(this, caption);
+    if (!change) return std::nullopt;
+    return change->value;
+  };
+}
+
+TfrmMovra::~TfrmMovra() {
+  if (frmMovra == this) frmMovra = nullptr;
+}
+
+void TfrmMovra::guarded(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const EZLBError& e) {
+    ShowErrorBox(e.text, this);
+  } catch (const std::exception& e) {
+    ShowErrorBox(QString::fromUtf8(e.what()), this);
+  } catch (...) {
+    ShowErrorBox(QStringLiteral("Unknown error"), this);
+  }
+}
+
+QAction* TfrmMovra::act(const QString& name, const QString& caption, const QKeySequence& key, bool enabled) {
+  auto* a = new QAction(caption, this);
+  a->setObjectName(name);
+  a->setData(caption);
+  if (!key.isEmpty()) a->setShortcut(key);
+  a->setEnabled(enabled);
+  return a;
+}
+
+QAction* TfrmMovra::Action(const QString& objectName) const { return findChild<QAction*>(objectName); }
+
+void TfrmMovra::buildMenus() {
+  auto wire = [this](QAction* a, void (TfrmMovra::*slot)()) {
+    connect(a, &QAction::triggered, this, [this, slot] { guarded([this, slot] { (this->*slot)(); }); });
+    return a;
+  };
+  QMenuBar* mb = menuBar();
+
+  // File
+  QMenu* file = mb->addMenu(QStringLiteral("&File"));
+  file->setObjectName(QStringLiteral("File1"));
+  file->addAction(wire(act("mnuNew", "&New", QKeySequence(Qt::CTRL | Qt::Key_N)), &TfrmMovra::btnNewClick));
+  file->addAction(wire(act("mnuOpen", "&Open", QKeySequence(Qt::CTRL | Qt::Key_O)), &TfrmMovra::btnOpenClick));
+  file->addAction(wire(act("mnuSave", "&Save", QKeySequence(Qt::CTRL | Qt::Key_S)), &TfrmMovra::mnuSaveClick));
+  file->addAction(wire(act("mnuSaveAs", "&Save As", QKeySequence(Qt::Key_F12)), &TfrmMovra::mnuSaveAsClick));
+  file->addSeparator();
+  QMenu* imp = file->addMenu(QStringLiteral("&Import"));
+  imp->setObjectName(QStringLiteral("Import1"));
+  imp->addAction(wire(act("ImportImagePackage1", "&Image Package", QKeySequence(Qt::CTRL | Qt::Key_I), false),
+                      &TfrmMovra::ImportImagePackage1Click));
+  QAction* hidden = wire(act("ImportForeignShow1", "Import Show", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I), false),
+                         &TfrmMovra::ImportForeignShow1Click);
+  hidden->setVisible(false);
+  imp->addAction(hidden);
+  addAction(hidden);  // a hidden item's shortcut fires only from the window
+  QMenu* exp = file->addMenu(QStringLiteral("&Export"));
+  exp->setObjectName(QStringLiteral("Export1"));
+  exp->addAction(wire(act("ExportImagePackage1", "&Image Package", QKeySequence(Qt::CTRL | Qt::Key_E), false),
+                      &TfrmMovra::ExportImagePackage1Click));
+  exp->addAction(wire(act("ExportSelectedImages1", "&Selected Images", {}, false), &TfrmMovra::ExportSelectedImages1Click));
+  exp->addAction(wire(act("ExportAllImages1", "&All Images", {}, false), &TfrmMovra::ExportAllImages1Click));
+  file->addSeparator();
+  mnuReopen = file->addMenu(QStringLiteral("Reopen"));
+  mnuReopen->setObjectName(QStringLiteral("mnuReopen"));
+  connect(mnuReopen, &QMenu::aboutToShow, this, [this] { rebuildReopenMenu(); });
+  wire(act("ClearMRUList1", "&Clear MRU List"), &TfrmMovra::ClearMRUList1Click);
+  wire(act("RemoveObsolete1", "&Remove Obsolete"), &TfrmMovra::RemoveObsolete1Click);
+  file->addSeparator();
+  file->addAction(wire(act("Exit1", "E&xit", QKeySequence(Qt::ALT | Qt::Key_F4)), &TfrmMovra::Exit1Click));
+
+  // Edit
+  auto fieldMenus = [&](QMenu* parentMenu, const QString& suffix) {
+    QMenu* rem = parentMenu->addMenu(QStringLiteral("&Remove Selected"));
+    rem->setObjectName(QStringLiteral("RemoveSelected") + suffix);
+    for (const QString& c : RemoveSelectedCaptions()) {
+      QAction* a = act(QStringLiteral("RemoveSelected") + c + suffix, c);
+      wire(a, &TfrmMovra::RemoveSelectedActions1Click);
+      rem->addAction(a);
+    }
+    QMenu* chg = parentMenu->addMenu(QStringLiteral("Change Selected"));
+    chg->setObjectName(QStringLiteral("ChangeSelected") + suffix);
+    for (const QString& c : ChangeSelectedCaptions()) {
+      QAction* a = act(c + suffix, c);
+      wire(a, &TfrmMovra::Captions1Click);
+      chg->addAction(a);
+    }
+  };
+  QMenu* edit = mb->addMenu(QStringLiteral("&Edit"));
+  edit->setObjectName(QStringLiteral("Edit1"));
+  edit->addAction(wire(act("AddFile1", "&Add File", QKeySequence(Qt::Key_Insert)), &TfrmMovra::btnAddFileClick));
+  edit->addAction(wire(act("AddDirectory1", "A&dd Directory", QKeySequence(Qt::CTRL | Qt::Key_Insert)),
+                       &TfrmMovra::btnAddDirClick));
+  edit->addAction(wire(act("Rename1", "&Rename"), &TfrmMovra::Rename1Click));
+  edit->addSeparator();
+  edit->addAction(wire(act("SelectAll1", "&Select All", QKeySequence(Qt::CTRL | Qt::Key_A)), &TfrmMovra::SelectAll1Click));
+  edit->addAction(wire(act("SelectNone1", "&Select None", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_A)),
+                       &TfrmMovra::SelectNone1Click));
+  edit->addAction(wire(act("InvertSelection1", "&Invert Selection", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_A)),
+                       &TfrmMovra::InvertSelection1Click));
+  edit->addSeparator();
+  fieldMenus(edit, QStringLiteral("1"));
+  edit->addAction(wire(act("DeleteSelectedItems1", "&Delete Selected Items", QKeySequence(Qt::Key_Delete)),
+                       &TfrmMovra::btnRemoveFileClick));
+  edit->addAction(wire(act("CheckFiles1", "&Check Files", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F2)),
+                       &TfrmMovra::btnCheckFilesClick));
+  edit->addAction(wire(act("Regions1", "&Regions", QKeySequence(Qt::CTRL | Qt::Key_R)), &TfrmMovra::Regions1Click));
+
+  // Project
+  QMenu* proj = mb->addMenu(QStringLiteral("&Project"));
+  proj->setObjectName(QStringLiteral("Project1"));
+  proj->addAction(wire(act("Compile1", "&Compile As Standalone", QKeySequence(Qt::CTRL | Qt::Key_F9)),
+                       &TfrmMovra::Compile1Click));
+  proj->addAction(wire(act("CompileAsCDFrontEnd1", "&Compile As CD Front End",
+                           QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F9)),
+                       &TfrmMovra::CompileAsCDFrontEnd1Click));
+  proj->addAction(wire(act("CompileAsScreeSaver1", "Compile As &ScreenSaver",
+                           QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F9)),
+                       &TfrmMovra::CompileAsScreeSaver1Click));
+  proj->addAction(wire(act("Test1", "&Test", QKeySequence(Qt::Key_F9)), &TfrmMovra::btnTestClick));
+  proj->addSeparator();
+  proj->addAction(wire(act("ExportToHTML1", "&Export To HTML", QKeySequence(Qt::CTRL | Qt::Key_F5), false),
+                       &TfrmMovra::btnCompileHTMLClick));
+  proj->addAction(wire(act("ShowProperties1", "&Show Properties", QKeySequence(Qt::Key_F11)), &TfrmMovra::b));
+
+  // Tools
+  QMenu* tools = mb->addMenu(QStringLiteral("&Tools"));
+  tools->setObjectName(QStringLiteral("Tools1"));
+  tools->addAction(wire(act("QSAEditor1", "&QSA Editor", QKeySequence(Qt::Key_F2), false), &TfrmMovra::QSAEditor1Click));
+  tools->addAction(wire(act("ImageLibraryEditor1", "&Image Library Editor", QKeySequence(Qt::Key_F4), false),
+                        &TfrmMovra::ImageLibraryEditor1Click));
+  tools->addAction(wire(act("CreateThumbnails1", "Create Thumb&nails", QKeySequence(Qt::Key_F5), false),
+                        &TfrmMovra::CreateThumbnails1Click));
+
+  // Help
+  QMenu* help = mb->addMenu(QStringLiteral("&Help"));
+  help->setObjectName(QStringLiteral("Help1"));
+  help->addAction(wire(act("Contents1", "&Contents", QKeySequence(Qt::Key_F1)), &TfrmMovra::Contents1Click));
+  help->addAction(wire(act("KeyboardShortcuts1", "&Keyboard Shortcuts"), &TfrmMovra::KeyboardShortcuts1Click));
+  help->addAction(wire(act("CreatingSlideshows1", "&Creating Slideshows"), &TfrmMovra::CreatingSlideshows1Click));
+  help->addSeparator();
+  help->addAction(wire(act("ShowTips1", "&Show Tips", {}), &TfrmMovra::ShowTips1Click));
+  help->addAction(wire(act("About1", "&About...", QKeySequence(Qt::CTRL | Qt::Key_F1)), &TfrmMovra::btnAboutClick));
+
+  // The slide list's context menu. Its items carry the shortcuts for display;
+  // the window's menu items are the ones that fire.
+  pmFiles = new QMenu(this);
+  pmFiles->setObjectName(QStringLiteral("pmFiles"));
+  QAction* open = wire(act("OpenFile1", "&Open File"), &TfrmMovra::lvFilesDblClick);
+  QFont bold = open->font();
+  bold.setBold(true);
+  open->setFont(bold);
+  pmFiles->addAction(open);
+  pmFiles->setDefaultAction(open);
+  pmFiles->addAction(wire(act("Rename2", "&Rename"), &TfrmMovra::Rename1Click));
+  fieldMenus(pmFiles, QStringLiteral("2"));
+  pmFiles->addAction(wire(act("EditRegions1", "&Edit Regions", {}), &TfrmMovra::Regions1Click));
+  pmFiles->addSeparator();
+  pmFiles->addAction(wire(act("AddFile2", "&Add File"), &TfrmMovra::btnAddFileClick));
+  pmFiles->addAction(wire(act("AddDirectory2", "&Add Directory", {}), &TfrmMovra::btnAddDirClick));
+  QAction* del = wire(act("DeleteSelected1", "&Delete Selected"), &TfrmMovra::btnRemoveFileClick);
+  del->setShortcut(QKeySequence(Qt::Key_Delete));
+  del->setShortcutContext(Qt::WidgetShortcut);
+  pmFiles->addAction(del);
+  pmFiles->addSeparator();
+  pmFiles->addAction(wire(act("CheckFiles2", "&Check Files"), &TfrmMovra::btnCheckFilesClick));
+  pmFiles->addAction(wire(act("Properties1", "&Properties", {}), &TfrmMovra::Properties1Click));
+}
+
+void TfrmMovra::buildToolBars() {
+  auto button = [this](QToolBar* bar, const QString& name, const QString& caption, QStyle::StandardPixmap icon,
+                       void (TfrmMovra::*slot)(), bool enabled) {
+    QAction* a = act(name, caption, {}, enabled);
+    a->setIcon(style()->standardIcon(icon));
+    connect(a, &QAction::triggered, this, [this, slot] { guarded([this, slot] { (this->*slot)(); }); });
+    bar->addAction(a);
+    if (QWidget* w = bar->widgetForAction(a)) w->setObjectName(name);
+  };
+  tbProject = addToolBar(QStringLiteral("Project"));
+  tbProject->setObjectName(QStringLiteral("tbProject"));
+  tbProject->setIconSize(QSize(32, 32));
+  tbProject->setMovable(false);
+  button(tbProject, "btnNew", "New", QStyle::SP_FileIcon, &TfrmMovra::btnNewClick, true);
+  button(tbProject, "btnOpen", "Open", QStyle::SP_DialogOpenButton, &TfrmMovra::btnOpenClick, true);
+  button(tbProject, "btnSave", "Save", QStyle::SP_DialogSaveButton, &TfrmMovra::btnSaveClick, true);
+  tbProject->addSeparator();
+  button(tbProject, "btnCompile", "Compile", QStyle::SP_MediaPlay, &TfrmMovra::btnCompileClick, true);
+  button(tbProject, "btnCompileHTML", "Export To HTML", QStyle::SP_DriveNetIcon, &TfrmMovra::btnCompileHTMLClick, false);
+  tbProject->addSeparator();
+  button(tbProject, "btnTest", "Test", QStyle::SP_MediaSeekForward, &TfrmMovra::btnTestClick, true);
+  button(tbProject, "btnShowProperties", "Show Properties", QStyle::SP_FileDialogDetailedView, &TfrmMovra::b, true);
+  tbProject->addSeparator();
+  button(tbProject, "btnHelp", "Help", QStyle::SP_DialogHelpButton, &TfrmMovra::Contents1Click, true);
+
+  tbFiles = addToolBar(QStringLiteral("Files"));
+  tbFiles->setObjectName(QStringLiteral("tbFiles"));
+  tbFiles->setIconSize(QSize(32, 32));
+  tbFiles->setMovable(false);
+  button(tbFiles, "btnAddFile", "Add File", QStyle::SP_FileDialogNewFolder, &TfrmMovra::btnAddFileClick, true);
+  button(tbFiles, "btnRemoveFile", "Delete Selected", QStyle::SP_TrashIcon, &TfrmMovra::btnRemoveFileClick, true);
+  tbFiles->addSeparator();
+  button(tbFiles, "btnAddDir", "Add Directory", QStyle::SP_DirIcon, &TfrmMovra::btnAddDirClick, true);
+  button(tbFiles, "btnOpenFile", "Open File", QStyle::SP_DirOpenIcon, &TfrmMovra::lvFilesDblClick, true);
+  tbFiles->addSeparator();
+  button(tbFiles, "btnCheckFiles", "Check Files", QStyle::SP_DialogApplyButton, &TfrmMovra::btnCheckFilesClick, true);
+  button(tbFiles, "btnProperties", "Properties", QStyle::SP_FileDialogInfoView, &TfrmMovra::Properties1Click, true);
+}
+
+void TfrmMovra::rebuildReopenMenu() {
+  mnuReopen->clear();
+  for (const QString& p : MRU.Items()) {
+    QAction* a = mnuReopen->addAction(p);
+    connect(a, &QAction::triggered, this, [this, p] { guarded([this, p] { sysMRUMRUItemClick(p); }); });
+  }
+  mnuReopen->addSeparator();
+  mnuReopen->addAction(Action(QStringLiteral("ClearMRUList1")));
+  mnuReopen->addAction(Action(QStringLiteral("RemoveObsolete1")));
+}
+
+void TfrmMovra::FormCreate(const QStringList& args) {
+  guarded([&] { Start(args); });
+  setWindowTitle(Caption);
+}
+
+void TfrmMovra::SetModified(bool value) { TMovraProject::SetModified(value); }
+
+void TfrmMovra::RowsChanged() {
+  syncing_ = true;
+  model_->Reset();
+  syncing_ = false;
+  pushSelection();
+}
+
+void TfrmMovra::CaptionChanged() { setWindowTitle(Caption); }
+
+void TfrmMovra::pullSelection() {
+  if (syncing_) return;
+  std::vector<int> rows;
+  for (const QModelIndex& i : lvFiles->selectionModel()->selectedRows()) rows.push_back(i.row());
+  Slides.SetSelectedRows(rows);
+}
+
+void TfrmMovra::pushSelection() {
+  syncing_ = true;
+  QItemSelection sel;
+  const int last = model_->columnCount() - 1;
+  for (int r : Slides.SelectedRows()) sel.select(model_->index(r, 0), model_->index(r, last));
+  lvFiles->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
+  syncing_ = false;
+}
+
+void TfrmMovra::SetRows(std::vector<TSlideRec> rows) {
+  Slides.SetRows(std::move(rows));
+  RowsChanged();
+}
+
+void TfrmMovra::SetRow(int index, const TSlideRec& row) {
+  Slides.SetRow(index, row);
+  RowsChanged();
+}
+
+void TfrmMovra::SetSelectedRows(const std::vector<int>& rows) {
+  Slides.SetSelectedRows(rows);
+  pushSelection();
+}
+
+void TfrmMovra::headerClicked(int column) {
+  if (column == sortColumn_)
+    sortAscending_ = !sortAscending_;
+  else {
+    sortColumn_ = column;
+    sortAscending_ = true;
+  }
+  Slides.Sort(column, sortAscending_);
+  lvFiles->header()->setSortIndicatorShown(true);
+  lvFiles->header()->setSortIndicator(column, sortAscending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
+  RowsChanged();
+  SetModified(true);
+  saveColumns();
+}
+
+void TfrmMovra::saveColumns() {
+  TRegSettings reg(kGridKey);
+  if (reg.FilePath().isEmpty()) return;
+  QHeaderView* h = lvFiles->header();
+  QStringList order, widths;
+  for (int v = 0; v < h->count(); ++v) order << QString::number(h->logicalIndex(v));
+  for (int l = 0; l < h->count(); ++l) widths << QString::number(h->sectionSize(l));
+  TBigIniFile& ini = reg.Ini();
+  ini.WriteString(kGridSection, QStringLiteral("Order"), order.join(u','));
+  ini.WriteString(kGridSection, QStringLiteral("Widths"), widths.join(u','));
+  ini.WriteInteger(kGridSection, QStringLiteral("SortColumn"), sortColumn_);
+  ini.WriteBool(kGridSection, QStringLiteral("SortAscending"), sortAscending_);
+  reg.WriteString(kGridSection, QStringLiteral("Columns"), QString::number(h->count()));
+}
+
+void TfrmMovra::loadColumns() {
+  TRegSettings reg(kGridKey);
+  QHeaderView* h = lvFiles->header();
+  const int n = h->count();
+  const QStringList widths = reg.ReadString(kGridSection, QStringLiteral("Widths"), QString()).split(u',', Qt::SkipEmptyParts);
+  for (int l = 0; l < widths.size() && l < n; ++l) {
+    bool ok = false;
+    const int w = widths[l].toInt(&ok);
+    if (ok && w >= 0 && w <= 10000) h->resizeSection(l, w);
+  }
+  const QStringList order = reg.ReadString(kGridSection, QStringLiteral("Order"), QString()).split(u',', Qt::SkipEmptyParts);
+  if (order.size() == n) {
+    std::vector<int> logical;
+    for (const QString& s : order) {
+      bool ok = false;
+      const int l = s.toInt(&ok);
+      if (!ok || l < 0 || l >= n || std::find(logical.begin(), logical.end(), l) != logical.end()) {
+        logical.clear();
+        break;
+      }
+      logical.push_back(l);
+    }
+    for (int v = 0; v < int(logical.size()); ++v) h->moveSection(h->visualIndex(logical[size_t(v)]), v);
+  }
+  const int col = reg.ReadInteger(kGridSection, QStringLiteral("SortColumn"), -1);
+  if (col >= 0 && col < n) {
+    sortColumn_ = col;
+    sortAscending_ = reg.ReadBool(kGridSection, QStringLiteral("SortAscending"), true);
+    h->setSortIndicatorShown(true);
+    h->setSortIndicator(col, sortAscending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
+  }
+}
+
+// ---------------------------------------------------------------- closing and drops
+
+void TfrmMovra::closeEvent(QCloseEvent* e) {
+  if (compiling_) {  // the compile finishes first
+    e->ignore();
+    return;
+  }
+  bool close = true;
+  guarded([&] { close = CloseQuery(); });
+  if (!close) {
+    e->ignore();
+    return;
+  }
+  guarded([&] {
+    saveColumns();
+    Shutdown();
+  });
+  e->accept();
+}
+
+void TfrmMovra::dragEnterEvent(QDragEnterEvent* e) {
+  if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+QStringList TfrmMovra::DroppedFiles(const QMimeData& mime) {
+  QStringList paths;
+  for (const QUrl& u : mime.urls())
+    if (u.isLocalFile()) paths << u.toLocalFile();
+  return paths;
+}
+
+void TfrmMovra::dropEvent(QDropEvent* e) {
+  const QStringList paths = DroppedFiles(*e->mimeData());
+  e->acceptProposedAction();
+  guarded([&] { dndDrop(paths); });
+}
+
+// ---------------------------------------------------------------- project
+
+void TfrmMovra::btnNewClick() { New(); }
+
+void TfrmMovra::btnOpenClick() {
+  const QStringList chosen = Dialogs().OpenFiles(this, QStringLiteral("Open"), QString(), kProjectFilter, false);
+  if (!chosen.isEmpty() && !chosen.first().isEmpty()) {
+    QString path = chosen.first();
+    if (ExtractFileExt(path).isEmpty() && !QFileInfo::exists(path)) path += QStringLiteral(".mqp");
+    LoadProject(path);
+  }
+  SetModified(false);
+}
+
+void TfrmMovra::btnSaveClick() {
+  if (!ProjectFileName.isEmpty())
+    mnuSaveClick();
+  else
+    mnuSaveAsClick();
+}
+
+void TfrmMovra::mnuSaveClick() { Save(); }
+
+void TfrmMovra::mnuSaveAsClick() {
+  const QString path = Dialogs().SaveFile(this, QStringLiteral("Save As"), QString(), kProjectFilter);
+  if (path.isEmpty()) return;
+  SaveAs(path);
+}
+
+void TfrmMovra::Exit1Click() { close(); }
+
+void TfrmMovra::sysMRUMRUItemClick(const QString& path) { LoadProject(path); }
+void TfrmMovra::ClearMRUList1Click() { MRU.Clear(); }
+void TfrmMovra::RemoveObsolete1Click() { MRU.RemoveObsolete(); }
+
+// ---------------------------------------------------------------- slide list
+
+void TfrmMovra::FileDropper1Drop(const QString& path) { AddFile(path); }
+
+void TfrmMovra::btnAddFileClick() {
+  const QStringList files = Dialogs().OpenFiles(this, QStringLiteral("Add File"), QString(), kAddFileFilter, true);
+  for (const QString& f : files) FileDropper1Drop(f);
+}
+
+void TfrmMovra::dndDrop(const QStringList& paths) {
+  for (const QString& p : paths) FileDropper1Drop(p);
+}
+
+void TfrmMovra::lvFilesDblClick() {
+  const int row = SelectedRow();
+  if (row < 0) return;
+  const QString name = Slides.Row(row).FileName;
+  const QString path = SlidePath(name);
+  if (path.isEmpty()) return;
+  switch (OpenKindFor(name)) {
+    case TOpenKind::ScriptEditor:
+      if (ShowScriptEditor) ShowScriptEditor(path);
+      break;
+    case TOpenKind::ImageViewer:
+      if (ShowImageViewer) {
+        ShowImageViewer(path);
+        SetModified(true);
+      }
+      break;
+    case TOpenKind::ImageLibrary:
+      if (ShowImageLibrary) ShowImageLibrary(path);
+      break;
+    case TOpenKind::Shell:
+      ShellOpen(path);
+      break;
+  }
+}
+
+void TfrmMovra::btnRemoveFileClick() { DeleteSelected(); }
+
+void TfrmMovra::Rename1Click() {
+  const int row = SelectedRow();
+  if (row < 0) return;
+  QString answer = Slides.Row(row).FileName;
+  if (!Dialogs().InputQuery(this, QStringLiteral("Movra Quindle"), QStringLiteral("Rename"), answer)) return;
+  RenameSlide(row, answer);
+}
+
+void TfrmMovra::SelectAll1Click() {
+  Slides.SelectAll();
+  pushSelection();
+}
+void TfrmMovra::SelectNone1Click() {
+  Slides.SelectNone();
+  pushSelection();
+}
+void TfrmMovra::InvertSelection1Click() {
+  Slides.InvertSelection();
+  pushSelection();
+}
+
+void TfrmMovra::RemoveSelected(const QString& caption) { RemoveFieldOfSelected(caption); }
+
+void TfrmMovra::ChangeSelected(const QString& caption) {
+  QString c = caption;
+  c.remove(u'&');
+  c = LowerAscii(c);
+  if (ChangeCommandFor(c) && AskChangeValue) {
+    if (const std::optional<QString> value = AskChangeValue(c)) SetFieldOfSelected(c, *value);
+  }
+  SetModified(true);
+}
+
+void TfrmMovra::RemoveSelectedActions1Click() {
+  if (auto* a = qobject_cast<QAction*>(sender())) RemoveSelected(a->data().toString());
+}
+
+void TfrmMovra::Captions1Click() {
+  if (auto* a = qobject_cast<QAction*>(sender())) ChangeSelected(a->data().toString());
+}
+
+void TfrmMovra::btnCheckFilesClick() {
+  if (CheckFiles()) sbar->showMessage(StatusText);
+}
+
+void TfrmMovra::Properties1Click() {
+  const int row = SelectedRow();
+  if (row < 0) return;
+  if (ShowSlideProperties) ShowSlideProperties(row);
+  SetModified(true);
+}
+
+void TfrmMovra::Regions1Click() {
+  const int row = SelectedRow();
+  if (row < 0) return;
+  if (ProjectFileName.isEmpty()) {
+    ShowMessage(QStringLiteral("Please save project first"), this);
+    return;
+  }
+  const QString name = Slides.Row(row).FileName;
+  if (ExtensionListed(name, QString::fromLatin1(kNoRegionExtensions))) return;
+  if (ShowRegionEditor) ShowRegionEditor(row);
+}
+
+// ---------------------------------------------------------------- windows of their own
+
+void TfrmMovra::btnAddDirClick() {
+  // Modeless; it lives until the program ends (Cancel only hides it).
+  TfrmAddDirectory::ShowNew([this](const QString& path) { FileDropper1Drop(path); }, this);
+}
+void TfrmMovra::b() {
+  if (ProjectFileName.isEmpty()) {
+    ShowMessage(QStringLiteral("Please save file first"), this);
+    return;
+  }
+  TfrmShowProperties dlg(WorkingDir,
+                         {CompressionChoice, OptimizeFiles, CompileAsCDFrontEnd, CompileAsScreenSaver, CompileAsFlash},
+                         this);
+  dlg.exec();
+  // Loading already copies the stored Compile As flags, so they are taken even after Cancel.
+  const TCompileSettings& cs = dlg.CompileSettings();
+  CompressionChoice = cs.CompressionChoice;
+  OptimizeFiles = cs.OptimizeFiles;
+  CompileAsCDFrontEnd = cs.CompileAsCDFrontEnd;
+  CompileAsScreenSaver = cs.CompileAsScreenSaver;
+  CompileAsFlash = cs.CompileAsFlash;
+  SetModified(true);
+}
+void TfrmMovra::btnCompileHTMLClick() {
+  // The export wizard is shown here, modally.
+  SetModified(true);
+}
+void TfrmMovra::QSAEditor1Click() {}
+void TfrmMovra::ImageLibraryEditor1Click() {}
+void TfrmMovra::CreateThumbnails1Click() {}
+void TfrmMovra::ShowTips1Click() { ShowTips(this); }
+void TfrmMovra::btnAboutClick() { ShowAbout(this); }
+void TfrmMovra::ImportImagePackage1Click() {}
+void TfrmMovra::ImportForeignShow1Click() {}
+void TfrmMovra::ExportImagePackage1Click() {}
+void TfrmMovra::ExportSelectedImages1Click() {}
+void TfrmMovra::ExportAllImages1Click() {}
+
+void TfrmMovra::Compile1Click() {
+  CompileAsScreenSaver = false;
+  CompileAsCDFrontEnd = false;
+  CompileAsFlash = false;  // a standalone compile never writes a screen saver on the standalone stub
+  CompileProject();
+}
+
+void TfrmMovra::CompileAsCDFrontEnd1Click() {
+  CompileAsCDFrontEnd = true;
+  CompileAsScreenSaver = false;
+  CompileProject();
+}
+
+void TfrmMovra::CompileAsScreeSaver1Click() {
+  CompileAsCDFrontEnd = false;
+  CompileAsScreenSaver = true;
+  CompileProject();
+}
+
+void TfrmMovra::btnCompileClick() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  struct Restore {
+    ~Restore() { QApplication::restoreOverrideCursor(); }
+  } restore;
+  CompileProject();
+}
+
+void TfrmMovra::btnTestClick() {
+  if (ProjectFileName.isEmpty()) return;
+  QString file;
+  if (CompileAsScreenSaver) file = ChangeFileExt(ProjectFileName, QStringLiteral(".scr"));
+  else if (CompileAsCDFrontEnd) file = LastOutputFile;
+  else file = ChangeFileExt(ProjectFileName, QStringLiteral(".exe"));
+  if (!file.isEmpty() && QFileInfo::exists(file) && !ShellOpen(file))
+    ShowErrorBox(QStringLiteral("Cannot run %1").arg(file), this);
+}
+
+qint64 TfrmMovra::FileSizeOf(const QString& path) { return TShowCompiler::FileSizeOf(path); }
+
+void TfrmMovra::CompileProject() { runCompile(CompileAsCDFrontEnd); }
+
+void TfrmMovra::CompileCDFrontEnd() { runCompile(true); }
+
+void TfrmMovra::runCompile(bool cdFrontEnd) {
+  if (compiling_) return;
+  if (ProjectFileName.isEmpty()) {
+    ShowMessage(QStringLiteral("Please save file first"), this);
+    return;
+  }
+  if (!frmProgress) {
+    frmProgress = new TfrmProgress(this);
+    frmProgress->OnStatus = [this](const QString& t) { sbar->showMessage(t); };
+  }
+  CompileState st;
+  st.ProjectFileName = ProjectFileName;
+  st.WorkingDir = WorkingDir;
+  st.SessionDir = SessionDir;
+  st.ProgramDir = ExtractFilePath(PlayerStubFile);
+  st.Rows = Rows();
+  st.CompileAsScreenSaver = CompileAsScreenSaver;
+  st.CompileAsCDFrontEnd = cdFrontEnd;
+  st.CompileAsFlash = CompileAsFlash;
+  st.CompressionChoice = CompressionChoice;
+  st.OptimizeFiles = OptimizeFiles;
+  ScratchArchiveFile = SessionDir + QStringLiteral("temp.cab");
+  PlayerStubFile = st.ProgramDir + (CompileAsScreenSaver ? QStringLiteral("dozeshow.bin") : QStringLiteral("stub.bin"));
+
+  // Keep the project still while the compile lets events run.
+  compiling_ = true;
+  const QList<QWidget*> locked = {menuBar(), tbProject, tbFiles, lvFiles};
+  for (QWidget* w : locked) w->setEnabled(false);
+  struct Unlock {
+    TfrmMovra* f;
+    QList<QWidget*> ws;
+    ~Unlock() {
+      for (QWidget* w : ws) w->setEnabled(true);
+      f->compiling_ = false;
+    }
+  } unlock{this, locked};
+
+  TShowCompiler compiler(st, *frmProgress, ShowArchiveBackup());
+  const CompileResult r = cdFrontEnd ? compiler.CompileCDFrontEnd() : compiler.CompileProject();
+  CompressionChoice = st.CompressionChoice;
+  if (!r.lastOutputFile.isEmpty()) LastOutputFile = r.lastOutputFile;
+}
+
+// ---------------------------------------------------------------- help
+
+void TfrmMovra::Contents1Click() { ShowHelp(ProgramHelpFile(), QString()); }
+void TfrmMovra::KeyboardShortcuts1Click() { ShowHelp(ProgramHelpFile(), QStringLiteral("IDH_1910")); }
+void TfrmMovra::CreatingSlideshows1Click() { ShowHelp(ProgramHelpFile(), QStringLiteral("IDH_1910")); }
+
+}  // namespace mq

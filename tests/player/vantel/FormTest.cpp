@@ -1,0 +1,265 @@
+// The player's windows on the offscreen platform: a CD front-end folder in
+// the compile's layout, the slide control driven synchronously, media fakes.
+#include "imaging/Graphic.h"
+#include "player/vantel/uAbout.h"
+#include "player/vantel/uMain.h"
+#include "player/vantel/uPopup.h"
+#include "player/vantel/uSplash.h"
+#include "player/vantel/uText.h"
+#include "platform/Dialogs.h"
+#include "platform/Media.h"
+#include "platform/VideoPlayback.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QToolBar>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace mq::vantel;
+
+namespace {
+
+// Runs f on the modal window that the next call opens, then closes it.
+void OnNextModal(std::function<void(QWidget*)> f) {
+  QTimer::singleShot(0, [f] {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+      f(w);
+      w->close();
+    }
+  });
+}
+
+class FormFixture : public ::testing::Test {
+ protected:
+  mqtest::TempFolder dir;
+  mq::ScopedFakeMedia media;
+  mq::ScopedFakeVideo video;
+  mq::ScopedFakeDialogs dialogs;
+  std::unique_ptr<TfrmMain> form;
+  uint32_t clock = 0;
+
+  QString Img(const QString& name) const { return dir.file("img/" + name); }
+  void Picture(const QString& name, QSize size = {40, 30}, QColor c = Qt::red) {
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(c);
+    QDir().mkpath(dir.file("img"));
+    ASSERT_TRUE(img.save(Img(name), "PNG"));
+  }
+  void Options(const QStringList& files, const QString& extra = {}) {
+    QString t = QString("[Header]\nNumber=%1\n[F]\n").arg(files.size());
+    QString ign = "[Ignore]\n";
+    for (int i = 0; i < files.size(); ++i) {
+      t += QString("%1=C:\\work\\%2\n").arg(i).arg(files[i]);
+      ign += QString("%1=No\n").arg(i);
+    }
+    ASSERT_TRUE(mqtest::WriteFile(Img("Options.ini"), (t + ign + extra).toUtf8()));
+  }
+  void Start() {
+    mq::RegisterPlayerFormats();
+    form = std::make_unique<TfrmMain>();
+    // Transitions run to their end inside Execute, without waiting.
+    form->imgSlide->SetThreaded(false);
+    mq::TRevealTiming timing;
+    timing.tick = [this] { return clock += 1000; };
+    timing.sleep = [](int) {};
+    timing.wait = [](int) {};
+    form->imgSlide->SetTiming(timing);
+    form->FormCreate(dir.path());
+    form->show();
+  }
+  int PlayImage() const { return form->ToolButton1->property("imageIndex").toInt(); }
+};
+
+// A P6 picture of 4 x 2 pixels in eight colours, turned into TGA and PCX by netpbm.
+const QRgb kPattern[8] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0xFFFF00, 0x00FFFF, 0xFF00FF};
+
+QByteArray PatternPpm() {
+  QByteArray ppm = "P6\n4 2\n255\n";
+  for (QRgb c : kPattern) {
+    ppm += char(qRed(c));
+    ppm += char(qGreen(c));
+    ppm += char(qBlue(c));
+  }
+  return ppm;
+}
+
+TEST_F(FormFixture, TgaAndPcxSlidesShowTheirPixels) {
+  QDir().mkpath(dir.file("img"));
+  const auto tga = mqtest::Run("/usr/bin/ppmtotga", {"-rgb", "-norle"}, PatternPpm());
+  const auto pcx = mqtest::Run("/usr/bin/ppmtopcx", {"-24bit"}, PatternPpm());
+  ASSERT_EQ(tga.exitCode, 0) << tga.err.toStdString();
+  ASSERT_EQ(pcx.exitCode, 0) << pcx.err.toStdString();
+  ASSERT_TRUE(mqtest::WriteFile(Img("pattern.tga"), tga.out));
+  ASSERT_TRUE(mqtest::WriteFile(Img("PATTERN.PCX"), pcx.out));
+  Options({"pattern.tga", "PATTERN.PCX"});
+  Start();
+  for (const char* name : {"tga", "pcx"}) {
+    SCOPED_TRACE(name);
+    const QImage shot = form->imgSlide->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_GE(shot.width(), 4);
+    ASSERT_GE(shot.height(), 2);
+    for (int i = 0; i < 8; ++i)
+      EXPECT_EQ(shot.pixel(i % 4, i / 4) & 0xFFFFFF, kPattern[i]) << "pixel " << i;
+    form->tmrSlideTimer();
+  }
+}
+
+TEST_F(FormFixture, SlideLoopThroughTheTimerAndTheSlideControl) {
+  for (const char* n : {"a.png", "b.png", "c.png"}) Picture(n);
+  Options({"a.png", "b.png", "c.png"}, "[O]\nHideTools=1\nCaptionsVisible=1\n[C]\n1=Second\n");
+  Start();
+  // The transition ran to its end: buttons enabled, timer running.
+  EXPECT_TRUE(form->btnBack->isEnabled());
+  EXPECT_TRUE(form->tmrSlide->isActive());
+  EXPECT_EQ(form->tmrSlide->interval(), 5000);
+  EXPECT_EQ(PlayImage(), 3);
+  EXPECT_TRUE(form->ToolBar1->isVisible());
+  form->tmrSlideTimer();
+  EXPECT_EQ(form->Core().CurrentFile(), Img("b.png"));
+  EXPECT_EQ(form->txtCaption->Text(), "Second");
+  EXPECT_TRUE(form->txtCaption->isVisible());
+  // The play button stops and starts the show.
+  form->ToolButton1->click();
+  EXPECT_FALSE(form->tmrSlide->isActive());
+  EXPECT_EQ(PlayImage(), 2);
+  form->btnForward->click();
+  EXPECT_EQ(form->Core().CurrentFile(), Img("c.png"));
+  EXPECT_FALSE(form->tmrSlide->isActive());  // AutoPlay is off now
+  // The speed bar sets the interval.
+  form->ToolButton1->click();
+  form->findChild<QSlider*>("ShowSpeed")->setValue(9);
+  EXPECT_EQ(form->tmrSlide->interval(), 9000);
+}
+
+TEST_F(FormFixture, ZeroSpeedStopsTheTimer) {
+  Picture("a.png");
+  Options({"a.png", "a.png"}, "[O]\nShowSpeed=0\n");
+  Start();
+  EXPECT_TRUE(form->Core().TimerOn());
+  EXPECT_FALSE(form->tmrSlide->isActive());
+}
+
+TEST_F(FormFixture, ActionsDriveThePlayer) {
+  for (const char* n : {"a.png", "b.png", "c.png"}) Picture(n);
+  ASSERT_TRUE(mqtest::WriteFile(Img("Notes.rtf"), "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}Hello {\\b bold}\\par next}"));
+  Options({"a.png", "b.png", "c.png"});
+  Start();
+  auto& run = form->Interpreter();
+  run.RunAction("STOP()");
+  EXPECT_FALSE(form->Core().AutoPlay());
+  EXPECT_FALSE(form->tmrSlide->isActive());
+  run.RunAction("PLAY()");
+  EXPECT_TRUE(form->Core().AutoPlay());
+  EXPECT_TRUE(form->tmrSlide->isActive());
+  run.RunAction("JUMP(2)");
+  EXPECT_EQ(form->Core().CurrentFile(), Img("c.png"));
+  // TEXT: the timer is off while the window is open, on afterwards.
+  QString shown;
+  bool timerWhileOpen = true;
+  OnNextModal([&](QWidget* w) {
+    if (auto* t = qobject_cast<TfrmText*>(w)) shown = t->edText->toPlainText();
+    timerWhileOpen = form->tmrSlide->isActive();
+  });
+  run.RunAction("TEXT(notes.rtf)");
+  EXPECT_EQ(shown, "Hello bold\nnext");
+  EXPECT_FALSE(timerWhileOpen);
+  EXPECT_TRUE(form->Core().TimerOn());
+  // AUTORUN changes what the end of the next slide does.
+  run.RunAction("AUTORUN(off)");
+  form->tmrSlideTimer();
+  EXPECT_FALSE(form->Core().TimerOn());
+}
+
+TEST_F(FormFixture, AboutWindowCaption) {
+  Picture("a.png");
+  Options({"a.png"}, "[O]\nCaption=My Show\nBookTitle=The Book\n");
+  Start();
+  QString title, product;
+  OnNextModal([&](QWidget* w) {
+    title = w->windowTitle();
+    if (auto* a = qobject_cast<TfrmAbout*>(w)) product = a->ProductName->text();
+  });
+  form->ToolButton3->click();
+  EXPECT_EQ(title, "AboutMy Show");
+  EXPECT_EQ(product, "The Book");
+}
+
+TEST_F(FormFixture, PopupWindows) {
+  Picture("a.png", {30, 20}, Qt::green);
+  Options({"a.png"}, "[O]\nCaption=Pop\n");
+  Start();
+  auto& run = form->Interpreter();
+  run.RunAction("POPUP(-5,-7,99999,120,Dialog,a.png)");
+  run.RunAction("POPUP(10,20,50,60,thin,a.png)");
+  run.RunAction("POPUP(1,1,50,50,none,movie.avi)");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  const auto popups = form->Popups();
+  ASSERT_EQ(popups.size(), 2);
+  EXPECT_EQ(popups[0]->pos(), QPoint(0, 0));
+  EXPECT_EQ(popups[0]->width(), form->ScreenSize().width());
+  EXPECT_EQ(popups[0]->property("border").toString(), "dialog");
+  EXPECT_EQ(popups[1]->property("border").toString(), "single");
+  EXPECT_EQ(popups[1]->pos(), QPoint(20, 10));
+  for (TfrmPopup* p : popups) {
+    EXPECT_EQ(p->windowTitle(), "Pop");
+    EXPECT_EQ(p->imgSlide->Style(), 0);
+    EXPECT_EQ(p->imgSlide->Picture().pixel(0, 0), QColor(Qt::green).rgb());
+  }
+  // The popups close with the main window.
+  form->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(form->Popups().isEmpty());
+}
+
+TEST_F(FormFixture, ExitInARegionClosesThePlayerMidLoop) {
+  Picture("a.png");
+  Picture("b.png");
+  Options({"a.png", "b.png"},
+          "[a.png]\nTotal=2\nRegion0=\"0\",\"0\",\"10\",\"10\",\"EXIT()\"\nRegion1=\"0\",\"0\",\"10\",\"10\",\"JUMP(1)\"\n");
+  Start();
+  form->imgSlide->OnMouseDown(*form->imgSlide, Qt::LeftButton, {}, 10, 10);
+  EXPECT_FALSE(form->Core().Running());
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(form->Core().CurrentFile(), Img("a.png"));
+}
+
+TEST_F(FormFixture, HandCursorOverARegion) {
+  Picture("a.png");
+  Options({"a.png"}, "[A.PNG]\nTotal=1\nRegion0=\"5\",\"5\",\"10\",\"10\",\"\"\n");
+  Start();
+  form->imgSlide->OnMouseMove(*form->imgSlide, {}, 7, 7);
+  EXPECT_EQ(form->imgSlide->cursor().shape(), Qt::PointingHandCursor);
+  form->imgSlide->OnMouseMove(*form->imgSlide, {}, 11, 7);
+  EXPECT_EQ(form->imgSlide->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(FormFixture, MusicAndVideoThroughTheMediaLayer) {
+  Picture("a.png");
+  Options({"a.png", "clip.avi"}, "[BGMusic]\nCount=2\n1=C:\\m\\one.mp3\n2=two.mp3\n");
+  Start();
+  ASSERT_NE(media.last, nullptr);
+  EXPECT_TRUE(media.log.contains("play " + Img("one.mp3")));
+  media.last->Finish();
+  EXPECT_TRUE(media.log.contains("play " + Img("two.mp3")));
+  form->tmrSlideTimer();
+  EXPECT_TRUE(video.log.contains("open " + Img("clip.avi")));
+  EXPECT_FALSE(form->imgSlide->isVisible());
+  EXPECT_FALSE(form->tmrSlide->isActive());
+  video.last->Finish();
+  EXPECT_TRUE(form->imgSlide->isVisible());
+  EXPECT_TRUE(form->tmrSlide->isActive());
+  EXPECT_TRUE(form->btnForward->isEnabled());
+}
+
+TEST_F(FormFixture, StartUpWithoutAShowEnds) {
+  Start();
+  EXPECT_TRUE(form->TerminateRequested());
+  EXPECT_TRUE(form->StartSplash.isNull());
+}
+
+}  // namespace

@@ -1,0 +1,683 @@
+// The player logic driven through its event entry points with a fake window.
+#include "FakePlayerView.h"
+#include "support/TestSupport.h"
+#include "player/vantel/PlayerCore.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QImageReader>
+#include <gtest/gtest.h>
+
+using namespace mq::vantel;
+using mqtest::FakePlayerView;
+
+namespace {
+
+QImage LoadWithQt(const QString& path) {
+  QImageReader r(path);
+  QImage img = r.read();
+  if (img.isNull()) throw PlayerError("cannot load " + path);
+  return img;
+}
+
+// A CD front-end folder as the compile writes it: the program folder with
+// img/Options.ini and the show files.
+class PlayerFixture : public ::testing::Test {
+ protected:
+  mqtest::TempFolder dir;
+  FakePlayerView view;
+  std::unique_ptr<TPlayerCore> core;
+  QStringList actions;
+  int nextRandom = 42;
+
+  QString Img(const QString& name) const { return dir.file("img/" + name); }
+  void Options(const QString& text) { ASSERT_TRUE(mqtest::WriteFile(Img("Options.ini"), text.toUtf8())); }
+  void Picture(const QString& name, QSize size = {40, 30}, QColor c = Qt::red) {
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(c);
+    QDir().mkpath(dir.file("img"));
+    ASSERT_TRUE(img.save(Img(name), "PNG"));
+  }
+  // Rows 0..n-1 of section F with the given names, every row shown.
+  static QString Rows(const QStringList& names, const QString& extra = {}) {
+    QString f = "[Header]\nNumber=" + QString::number(names.size()) + "\n[F]\n", ign = "[Ignore]\n";
+    for (int i = 0; i < names.size(); ++i) {
+      f += QString("%1=C:\\show\\%2\n").arg(i).arg(names[i]);
+      ign += QString("%1=No\n").arg(i);
+    }
+    return f + ign + extra;
+  }
+  void Start() {
+    core = std::make_unique<TPlayerCore>(view, LoadWithQt);
+    core->SetRandom([this](int n) { return nextRandom % n; });
+    core->SetActionRunner([this](const QString& a) {
+      actions << a;
+      if (a.startsWith("FAIL")) throw PlayerError("failed: " + a);
+      if (a == "EXIT") core->SetRunning(false);
+    });
+    core->Start(dir.path());
+  }
+  // Starts a show of n pictures p0.png .. with extra options.
+  void StartShow(int n, const QString& extra = {}) {
+    QStringList names;
+    for (int i = 0; i < n; ++i) {
+      names << QString("p%1.png").arg(i);
+      Picture(names.back());
+    }
+    Options(Rows(names, extra));
+    Start();
+  }
+  int ShownRowAfterComplete() {
+    view.executes = 0;
+    core->SlideComplete();
+    return core->ShownRow();
+  }
+};
+
+TEST_F(PlayerFixture, GatheringReadsTwoRowsPastNumberAndLeavesOutIgnoredAndSkippedKinds) {
+  for (const char* n : {"a.png", "b.png", "pic", "d.png", "e.png"}) Picture(n);
+  Options(
+      "[Header]\nNumber=3\n"
+      "[F]\n0=a.png\n1=intro.wav\n2=notes.txt\n3=x.mi\n4=readme.t\n5=pic\n6=movie.avi\n7=b.png\n8=d.png\n"
+      "[Ignore]\n0=No\n1=No\n2=No\n3=No\n4=no\n");
+  Start();
+  // Rows 0..4 are read (Number + 1 = 4 is the last); 1..4 are kinds that are no slides.
+  ASSERT_EQ(core->SlideList().size(), 1u);
+  EXPECT_EQ(core->SlideList()[0].row, 0);
+  EXPECT_EQ(core->SlideList()[0].path, Img("a.png"));
+  EXPECT_EQ(core->SlideCount(), 1);
+}
+
+TEST_F(PlayerFixture, IgnoreDefaultsToYesAndComparesWithoutCase) {
+  Picture("a.png");
+  Options(
+      "[Header]\nNumber=7\n[F]\n0=a.png\n1=a.png\n2=a.png\n3=a.png\n4=a.png\n5=a.png\n6=pic\n7=movie.avi\n"
+      "[Ignore]\n1=YES\n2=Yes\n3=yes\n4=No\n5=maybe\n6=no\n7=no\n");
+  Start();
+  std::vector<int> rows;
+  for (const auto& e : core->SlideList()) rows.push_back(e.row);
+  EXPECT_EQ(rows, (std::vector<int>{4, 5, 6, 7}));
+}
+
+TEST_F(PlayerFixture, NumberZeroOrNoImgFolderEndsTheProgram) {
+  Start();  // no img folder at all
+  EXPECT_GE(view.terminates, 1);
+  EXPECT_EQ(view.splashFreed, 1);
+  EXPECT_TRUE(view.errors.isEmpty());
+
+  view = FakePlayerView();
+  Options("[Header]\nNumber=0\n");
+  Start();
+  EXPECT_GE(view.terminates, 1);
+}
+
+TEST_F(PlayerFixture, ImgFolderAndOptionsFileAreFoundWithoutRegardToCase) {
+  QImage img(10, 10, QImage::Format_RGB32);
+  img.fill(Qt::blue);
+  QDir().mkpath(dir.file("IMG"));
+  ASSERT_TRUE(img.save(dir.file("IMG/a.png")));
+  ASSERT_TRUE(mqtest::WriteFile(dir.file("IMG/OPTIONS.INI"), "[Header]\nNumber=1\n[F]\n0=a.png\n[Ignore]\n0=no\n"));
+  Start();
+  EXPECT_EQ(view.terminates, 0);
+  EXPECT_EQ(core->CurrentFile(), dir.file("IMG/a.png"));
+  EXPECT_EQ(view.picture.pixel(0, 0), QColor(Qt::blue).rgb());
+}
+
+TEST_F(PlayerFixture, UnreadableOptionsFileEndsThePlayerWithItsReason) {
+  QDir().mkpath(Img("options.ini"));  // a folder where the file should be
+  Start();
+  EXPECT_GE(view.terminates, 1);
+  ASSERT_EQ(view.errors.size(), 1);
+  EXPECT_TRUE(view.errors[0].contains("options")) << view.errors[0].toStdString();
+  EXPECT_EQ(view.splashFreed, 1);
+}
+
+TEST_F(PlayerFixture, FirstSlideShowsAtOnceAndTheIndexRunsAheadOfTheScreen) {
+  StartShow(3, "[I]\n1=7\n");
+  EXPECT_EQ(core->CurrentFile(), Img("p0.png"));
+  EXPECT_EQ(core->SlideIndex(), 1);
+  EXPECT_TRUE(core->TimerOn());
+  EXPECT_EQ(core->Interval(), 5000);
+  // The slide's transition ends: buttons back, timer on from AutoPlay.
+  core->SlideComplete();
+  EXPECT_TRUE(view.navEnabled);
+  EXPECT_EQ(view.playImage, 3);
+  // A tick shows row 1 with its own interval, moves the index on.
+  core->Tick();
+  EXPECT_EQ(core->CurrentFile(), Img("p1.png"));
+  EXPECT_EQ(core->Interval(), 7000);
+  EXPECT_FALSE(core->TimerOn());  // off until the transition ends
+  EXPECT_FALSE(view.navEnabled);
+  EXPECT_EQ(core->SlideIndex(), 2);
+  core->SlideComplete();
+  core->Tick();
+  EXPECT_EQ(core->SlideIndex(), 0);  // wraps around
+  EXPECT_EQ(core->Interval(), 5000);
+  core->Tick();
+  EXPECT_EQ(core->CurrentFile(), Img("p0.png"));
+}
+
+TEST_F(PlayerFixture, BackAndForwardAfterTicks) {
+  struct Case {
+    const char* name;
+    int ticks;          // ticks after the first slide
+    bool forward;
+    int expectShown;    // slide on screen after the button
+    int expectIndex;
+  };
+  const Case cases[] = {
+      {"back after ticks shows the slide on screen again", 2, false, 2, 2},
+      {"forward after ticks skips one", 2, true, 4, 4},
+      {"back at 0 shows the first again", -1, false, 0, 0},
+      {"forward at the last shows it again", 3, true, 4, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view = FakePlayerView();
+    StartShow(5);
+    for (int i = 0; i < c.ticks; ++i) core->Tick();
+    if (c.ticks == -1) core->SetSlideIndex(0);
+    if (c.ticks == 3) core->SetSlideIndex(4);
+    if (c.forward) core->Forward(); else core->Back();
+    EXPECT_EQ(core->CurrentFile(), Img(QString("p%1.png").arg(c.expectShown)));
+    EXPECT_EQ(core->SlideIndex(), c.expectIndex);
+  }
+}
+
+TEST_F(PlayerFixture, PlayButtonSwitchesTimerAndAutoPlayAndRunsItsEvent) {
+  StartShow(2, "[Events]\nOnPlay=PLAYED\nOnStop=STOPPED\n");
+  core->SlideComplete();
+  ASSERT_TRUE(core->TimerOn());
+  core->PlayPause();
+  EXPECT_FALSE(core->TimerOn());
+  EXPECT_FALSE(core->AutoPlay());
+  EXPECT_EQ(view.playImage, 2);
+  EXPECT_EQ(actions.last(), "STOPPED");
+  // The next slide's end leaves the timer off now.
+  core->Tick();
+  core->SlideComplete();
+  EXPECT_FALSE(core->TimerOn());
+  core->PlayPause();
+  EXPECT_TRUE(core->TimerOn());
+  EXPECT_TRUE(core->AutoPlay());
+  EXPECT_EQ(view.playImage, 3);
+  EXPECT_EQ(actions.last(), "PLAYED");
+}
+
+TEST_F(PlayerFixture, SpeedFromOptions) {
+  struct Case {
+    const char* speed;
+    int bar;
+    int interval;
+    int speedChanges;
+  };
+  const Case cases[] = {{"8", 8, 8000, 1}, {"5", 5, 5000, 0}, {"300", 240, 240000, 1}, {"0", 0, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.speed);
+    view = FakePlayerView();
+    actions.clear();
+    StartShow(2, QString("[O]\nShowSpeed=%1\n[Events]\nOnSpeedChange=SPEED\n").arg(c.speed));
+    EXPECT_EQ(view.speedBar, c.bar);
+    EXPECT_EQ(core->Interval(), c.interval);
+    EXPECT_EQ(actions.count("SPEED"), c.speedChanges);
+    core->SlideComplete();
+    EXPECT_EQ(view.TimerFires(), c.interval > 0);
+  }
+}
+
+TEST_F(PlayerFixture, SpeedBarSetsIntervalUntilTheNextTick) {
+  StartShow(2, "[I]\n1=3\n[Events]\nOnSpeedChange=SPEED\n");
+  core->SpeedChange(12);
+  EXPECT_EQ(core->Interval(), 12000);
+  EXPECT_EQ(actions.last(), "SPEED");
+  core->Tick();
+  EXPECT_EQ(core->Interval(), 3000);
+  core->Tick();
+  EXPECT_EQ(core->Interval(), 12000);  // no I entry: the bar's position
+}
+
+TEST_F(PlayerFixture, TransitionStyles) {
+  struct Case {
+    const char* show;
+    const char* slide;  // nullptr: no T entry
+    int style;
+  };
+  // The fake random source gives 42 % n.
+  const Case cases[] = {
+      {"0", nullptr, 0},  {"7", nullptr, 7},  {"128", nullptr, 42}, {"129", nullptr, 0},
+      {"7", "", 7},       {"7", "abc", 7},    {"7", "129", 0},      {"7", "128", 42},
+      {"128", "5", 5},    {"3", "200", 0},    {"3", "-4", 0},       {"500", nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.show) + "/" + (c.slide ? c.slide : "none"));
+    view = FakePlayerView();
+    QString extra = QString("[O]\nTransition=%1\n").arg(c.show);
+    if (c.slide) extra += QString("[T]\n0=%1\n").arg(c.slide);
+    StartShow(1, extra);
+    EXPECT_EQ(view.style, c.style);
+  }
+}
+
+TEST_F(PlayerFixture, RandomShowTransitionIsDrawnForEachShowing) {
+  StartShow(2, "[O]\nTransition=128\n");
+  EXPECT_EQ(view.style, 42);
+  nextRandom = 7;
+  core->Tick();
+  EXPECT_EQ(view.style, 7);
+}
+
+TEST_F(PlayerFixture, ColoursAndWindowSettings) {
+  struct Case {
+    const char* value;
+    mq::TColor color;
+  };
+  const Case cases[] = {{"$0000FF", 0x0000FF}, {"", 0x000000}, {"Silver", 0xC0C0C0}, {"pink", 0xFF7575},
+                        {"0x00FF00", 0xFF7575}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    view = FakePlayerView();
+    StartShow(1, QString("[O]\nBGColor=%1\n").arg(c.value));
+    EXPECT_EQ(view.color, c.color);
+    EXPECT_TRUE(view.errors.isEmpty());
+  }
+}
+
+TEST_F(PlayerFixture, BadHexColourIsAStartUpFailure) {
+  StartShow(1, "[O]\nBGColor=$zz\n[Events]\nOnExitShow=BYE\n");
+  ASSERT_EQ(view.errors.size(), 1);
+  EXPECT_GE(view.terminates, 1);
+  EXPECT_EQ(actions, QStringList{"BYE"});  // the close handling ran; no slide was shown
+  EXPECT_TRUE(core->CurrentFile().isEmpty());
+  EXPECT_FALSE(core->Running());
+  EXPECT_EQ(view.splashFreed, 1);
+}
+
+TEST_F(PlayerFixture, FailingStartUpStepsEndThePlayer) {
+  const char* extras[] = {"[Events]\nOnLoadShow=FAIL load\n", "[Events]\nOnTimer=FAIL timer\n",
+                          "[BGMusic]\nCount=1\n1=C:\\m\\song.mp3\n"};
+  for (const char* extra : extras) {
+    SCOPED_TRACE(extra);
+    view = FakePlayerView();
+    view.failMusic = true;
+    StartShow(2, extra);
+    EXPECT_EQ(view.errors.size(), 1);
+    EXPECT_GE(view.terminates, 1);
+    EXPECT_FALSE(core->Running());
+  }
+}
+
+TEST_F(PlayerFixture, WindowSetupFromOptions) {
+  StartShow(1,
+            "[O]\nCaptionStyle=CSWAVE\nCaptionPosition=cpBottom\nHideTools=1\nFormStyle=Dialog\n"
+            "WindowState=wsMaximized\nFormWidth=640\nFormHeight=480\nCaption=My Show\nBookTitle=Book\n"
+            "AlwaysOnTop=1\nFullScreen=1\nTransitionSpeed=17\n");
+  EXPECT_EQ(view.captionStyle, TCaptionStyle::taWave);
+  EXPECT_TRUE(view.captionBottom);
+  EXPECT_TRUE(view.toolBarVisible);
+  EXPECT_EQ(view.border, TBorder::Dialog);
+  EXPECT_EQ(view.windowState, TWindowState::Maximized);
+  EXPECT_EQ(view.windowSize, QSize(640, 480));
+  EXPECT_EQ(view.windowTitle, "My Show");
+  EXPECT_EQ(view.appTitle, "Book");
+  EXPECT_TRUE(view.stayOnTop);
+  EXPECT_TRUE(view.fullScreen);
+  EXPECT_EQ(view.step, 17);
+}
+
+TEST(PlayerOptionsText, CaptionStylesAndBorders) {
+  EXPECT_EQ(CaptionStyleFromText("CSWAVE"), TCaptionStyle::taWave);
+  EXPECT_EQ(CaptionStyleFromText("csAll"), TCaptionStyle::taAll);
+  EXPECT_EQ(CaptionStyleFromText("csrandom"), TCaptionStyle::taRandom);
+  for (const char* t : {"cswind", "other", ""}) EXPECT_EQ(CaptionStyleFromText(t), TCaptionStyle::taWind) << t;
+  EXPECT_EQ(BorderFromText("thin"), TBorder::Keep);
+  EXPECT_EQ(BorderFromText("normal"), TBorder::Sizeable);
+  EXPECT_EQ(BorderFromText("none"), TBorder::None);
+}
+
+TEST_F(PlayerFixture, CaptionsAndPerRowSettingsFollowTheRowOfTheSlide) {
+  Picture("a.png");
+  Picture("c.png");
+  Picture("back2.png", {5, 5}, Qt::green);
+  Options(
+      "[Header]\nNumber=3\n[F]\n0=a.png\n1=intro.wav\n2=c.png\n[Ignore]\n0=no\n1=no\n2=no\n"
+      "[C]\n0=First\n2=Third\n[I]\n2=9\n[T]\n2=11\n[B]\n2=back2.png\n[OnComplete]\n0=DONE0\n2=DONE2\n"
+      "[O]\nCaptionsVisible=1\n");
+  Start();
+  EXPECT_EQ(view.caption, "First");
+  core->Tick();
+  EXPECT_EQ(core->ShownRow(), 2);
+  EXPECT_EQ(view.caption, "Third");
+  EXPECT_EQ(core->Interval(), 9000);
+  EXPECT_EQ(view.style, 11);
+  EXPECT_EQ(view.backdrop.pixel(0, 0), QColor(Qt::green).rgb());
+  // The index already names the next slide; the completion is that of row 2.
+  EXPECT_EQ(core->SlideIndex(), 0);
+  core->SlideProgress(100);
+  EXPECT_EQ(actions.last(), "DONE2");
+  core->SlideProgress(99);
+  EXPECT_EQ(actions.count("DONE2"), 1);
+}
+
+TEST_F(PlayerFixture, EmptyCaptionStripStillShowsWhenCaptionsVisible) {
+  StartShow(1);
+  EXPECT_TRUE(view.captionVisible);
+  EXPECT_TRUE(view.caption.isEmpty());
+}
+
+TEST_F(PlayerFixture, CentringAndStretching) {
+  Picture("big.png", {500, 100});
+  Picture("small.png", {100, 50});
+  Options(Rows({"big.png", "small.png", "small.png"}, "[Center]\n1=yes\n2=Yes\n[Stretch]\n0=Yes\n"));
+  view.area = {400, 300};
+  Start();
+  EXPECT_TRUE(view.filled);
+  EXPECT_TRUE(view.placed.isNull());
+  core->Tick();  // "yes" in lower case does not centre
+  EXPECT_FALSE(view.filled);
+  EXPECT_TRUE(view.placed.isNull());
+  core->Tick();
+  EXPECT_EQ(view.placed, QRect(150, 125, 100, 50));
+  // Only CenterInWindow centres again on a resize.
+  view.placed = {};
+  view.area = {600, 300};
+  core->Resize();
+  EXPECT_TRUE(view.placed.isNull());
+}
+
+TEST_F(PlayerFixture, CenterInWindowCentresEveryPictureAndAgainOnResize) {
+  Picture("big.png", {501, 100});
+  Options(Rows({"big.png"}, "[O]\nCenterInWindow=1\n"));
+  view.area = {400, 300};
+  Start();
+  EXPECT_EQ(view.placed, QRect(-50, 100, 501, 100));  // truncated toward zero
+  view.area = {601, 301};
+  core->Resize();
+  EXPECT_EQ(view.placed, QRect(50, 100, 501, 100));
+}
+
+TEST_F(PlayerFixture, PictureThatCannotLoadIsSkippedAtTheNextTick) {
+  Picture("a.png");
+  Picture("c.png");
+  ASSERT_TRUE(mqtest::WriteFile(Img("broken.png"), "not a picture"));
+  Options(Rows({"a.png", "broken.png", "missing.png", "c.png"}, "[C]\n1=Broken\n"));
+  Start();
+  core->SlideComplete();
+  const int executes = view.executes;
+  core->Tick();
+  EXPECT_EQ(view.caption, "Broken");  // the caption was set before the picture failed
+  EXPECT_EQ(view.executes, executes);
+  EXPECT_TRUE(core->TimerOn());       // the show goes on
+  EXPECT_TRUE(view.navEnabled);
+  EXPECT_EQ(view.picture.size(), QSize(40, 30));  // the previous picture stays
+  core->Tick();
+  EXPECT_TRUE(core->TimerOn());
+  core->Tick();
+  EXPECT_EQ(core->CurrentFile(), Img("c.png"));
+  EXPECT_EQ(view.executes, executes + 1);
+  EXPECT_TRUE(view.errors.isEmpty());
+}
+
+TEST_F(PlayerFixture, FailingOnLoadAbandonsTheSlideBeforeItChanges) {
+  StartShow(2, "[OnLoad]\n1=FAIL onload\n");
+  core->SlideComplete();
+  core->Tick();
+  EXPECT_EQ(core->CurrentFile(), Img("p0.png"));
+  EXPECT_TRUE(core->TimerOn());  // untouched: the next tick moves on
+  EXPECT_TRUE(view.errors.isEmpty());
+  EXPECT_EQ(core->SlideIndex(), 0);
+}
+
+TEST_F(PlayerFixture, FailingEventActionsAreReportedAndStopTheirHandler) {
+  StartShow(2, "[Events]\nOnBack=FAIL back\nOnForward=FAIL fwd\n");
+  core->Forward();
+  EXPECT_EQ(core->CurrentFile(), Img("p1.png"));  // the steps before the action were done
+  core->Back();
+  EXPECT_EQ(view.errors, (QStringList{"failed: FAIL fwd", "failed: FAIL back"}));
+}
+
+TEST_F(PlayerFixture, VideoSlideKeepsTheTimerOffUntilItEnds) {
+  Picture("a.png");
+  Options(Rows({"a.png", "movie.avi", "clip.mpg"}));
+  Start();
+  core->SlideComplete();
+  core->Tick();
+  EXPECT_EQ(view.videos, QStringList{Img("movie.avi")});
+  EXPECT_FALSE(view.slideVisible);
+  EXPECT_FALSE(core->TimerOn());
+  view.videoGoesOn = true;
+  core->VideoNotify();
+  EXPECT_FALSE(core->TimerOn());
+  view.videoGoesOn = false;
+  core->VideoNotify();
+  EXPECT_TRUE(core->TimerOn());
+  EXPECT_TRUE(view.slideVisible);
+  EXPECT_TRUE(view.navEnabled);
+  core->Tick();
+  EXPECT_EQ(view.videos.last(), Img("clip.mpg"));  // MPEG plays as video as well
+}
+
+TEST_F(PlayerFixture, VideoThatCannotOpenIsSkipped) {
+  Picture("a.png");
+  Options(Rows({"a.png", "movie.avi"}));
+  view.failVideo = true;
+  Start();
+  core->SlideComplete();
+  core->Tick();
+  EXPECT_TRUE(core->TimerOn());
+  EXPECT_TRUE(view.slideVisible);
+}
+
+// ---- hot regions ---------------------------------------------------------------
+
+TEST_F(PlayerFixture, RegionsUnderThePointerRunOnThePress) {
+  struct Case {
+    const char* name;
+    QPoint p;
+    QStringList ran;
+    bool hand;
+  };
+  const QString regions =
+      "[p0.png]\nTotal=3\nRegion0=\"10\",\"10\",\"50\",\"40\",\"ONE\"\n"
+      "Region1=\"30\",\"20\",\"80\",\"60\",\"TWO\"\nRegion2=\"90\",\"90\",\"80\",\"80\",\"REVERSED\"\n"
+      "[OnMouseClick]\n0=CLICK\n";
+  const Case cases[] = {
+      {"inside one", {15, 15}, {"ONE"}, true},
+      {"right and bottom edges", {50, 40}, {"ONE", "TWO"}, true},
+      {"left and top edges", {10, 10}, {"ONE"}, true},
+      {"overlap: lower index first", {35, 25}, {"ONE", "TWO"}, true},
+      {"outside every region", {85, 85}, {"CLICK"}, false},
+      {"just past the edge", {81, 61}, {"CLICK"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view = FakePlayerView();
+    StartShow(1, regions);
+    actions.clear();
+    core->MouseMove(c.p.x(), c.p.y());
+    EXPECT_EQ(view.handCursor, c.hand);
+    EXPECT_TRUE(actions.isEmpty());
+    core->MouseDown(c.p.x(), c.p.y());
+    EXPECT_EQ(actions, c.ran);
+    core->Click();
+    EXPECT_EQ(actions.last(), "CLICK");
+  }
+}
+
+TEST_F(PlayerFixture, NoRegionsOrTotalZeroRunTheSlideClickActionOnPressAndClick) {
+  for (const char* extra : {"", "[p0.png]\nTotal=0\n"}) {
+    SCOPED_TRACE(extra);
+    view = FakePlayerView();
+    StartShow(1, QString(extra) + "[OnMouseClick]\n0=CLICK\n");
+    actions.clear();
+    core->MouseMove(1, 1);
+    EXPECT_FALSE(view.handCursor);
+    core->MouseDown(1, 1);
+    core->Click();
+    EXPECT_EQ(actions, (QStringList{"CLICK", "CLICK"}));
+  }
+}
+
+TEST_F(PlayerFixture, ExitInARegionStopsTheRemainingRegions) {
+  StartShow(1,
+            "[p0.png]\nTotal=3\nRegion0=\"0\",\"0\",\"9\",\"9\",\"A\"\nRegion1=\"0\",\"0\",\"9\",\"9\",\"EXIT\"\n"
+            "Region2=\"0\",\"0\",\"9\",\"9\",\"C\"\n[OnMouseClick]\n0=CLICK\n");
+  actions.clear();
+  core->MouseDown(5, 5);
+  EXPECT_EQ(actions, (QStringList{"A", "EXIT"}));
+  // Not running any more: the mouse handlers do nothing, the plain click still runs.
+  core->MouseDown(5, 5);
+  core->MouseEnter();
+  EXPECT_EQ(actions.size(), 2);
+  core->Click();
+  EXPECT_EQ(actions.last(), "CLICK");
+}
+
+TEST_F(PlayerFixture, BadRegionIsReportedOnceThenSkipped) {
+  StartShow(1,
+            "[p0.png]\nTotal=2\nRegion0=\"a\",\"0\",\"9\",\"9\",\"BAD\"\nRegion1=\"0\",\"0\",\"9\",\"9\",\"GOOD\"\n"
+            "Region2=\"0\",\"0\",\"9\",\"9\",\"PAST\"\n");
+  actions.clear();
+  core->MouseMove(5, 5);
+  EXPECT_EQ(view.errors.size(), 1);
+  EXPECT_FALSE(view.handCursor);
+  core->MouseMove(5, 5);
+  EXPECT_TRUE(view.handCursor);
+  core->MouseDown(5, 5);
+  EXPECT_EQ(view.errors.size(), 1);
+  // The entry at index Total (one past the last) is read as well.
+  EXPECT_EQ(actions, (QStringList{"GOOD", "PAST"}));
+}
+
+TEST(HotRegionEntries, ParsingFollowsTheCommaTextRules) {
+  struct Case {
+    const char* value;
+    THotRegion::Kind kind;
+    QRect box;  // x1, y1 -> x2, y2
+    const char* action;
+  };
+  const Case cases[] = {
+      {R"x("1","2","3","4","POPUP(1,2,3,4,none,""a b.jpg"")")x", THotRegion::Kind::Valid, QRect(QPoint(1, 2), QPoint(3, 4)),
+       "POPUP(1,2,3,4,none,\"a b.jpg\")"},
+      {R"("1","2","3","4")", THotRegion::Kind::Valid, QRect(QPoint(1, 2), QPoint(3, 4)), ""},
+      {"1,2,3,4,GO", THotRegion::Kind::Valid, QRect(QPoint(1, 2), QPoint(3, 4)), "GO"},
+      {R"("1","2","3")", THotRegion::Kind::Bad, {}, ""},  // the appended empty item is no number
+      {R"("1","2")", THotRegion::Kind::Absent, {}, ""},
+      {"", THotRegion::Kind::Absent, {}, ""},
+      {R"("1","x","3","4","A")", THotRegion::Kind::Bad, {}, ""},
+      {R"("$10","2","3","4","A")", THotRegion::Kind::Bad, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const THotRegion r = ParseRegionEntry(c.value);
+    EXPECT_EQ(r.kind, c.kind);
+    if (c.kind == THotRegion::Kind::Valid) {
+      EXPECT_EQ(QRect(QPoint(r.x1, r.y1), QPoint(r.x2, r.y2)), c.box);
+      EXPECT_EQ(r.action, c.action);
+    }
+  }
+}
+
+TEST_F(PlayerFixture, RegionsAreThoseOfTheSlideOnScreenAndReadOncePerSlide) {
+  StartShow(2, "[p0.png]\nTotal=1\nRegion0=\"0\",\"0\",\"9\",\"9\",\"ZERO\"\n");
+  core->MouseDown(5, 5);
+  EXPECT_EQ(actions.last(), "ZERO");
+  core->Tick();  // p1 on screen: no regions
+  actions.clear();
+  core->MouseDown(5, 5);
+  EXPECT_TRUE(actions.isEmpty());
+  // A popup follows the main window's slide on screen.
+  core->Back();  // p0 again
+  actions.clear();
+  core->PopupMouseDown(5, 5);
+  EXPECT_EQ(actions, QStringList{"ZERO"});
+  EXPECT_EQ(core->PopupMouseMove(5, 5), std::optional<bool>(true));
+}
+
+TEST_F(PlayerFixture, EnterLeaveAndVideoClick) {
+  StartShow(1, "[OnMouseOver]\n0=OVER\n[OnMouseOut]\n0=OUT\n[OnMouseClick]\n0=CLICK\n");
+  actions.clear();
+  core->MouseEnter();
+  core->MouseLeave();
+  core->VideoClick();
+  EXPECT_EQ(actions, (QStringList{"OVER", "OUT", "CLICK"}));
+}
+
+// ---- music ---------------------------------------------------------------------
+
+TEST_F(PlayerFixture, MusicPlaylistOrder) {
+  struct Case {
+    const char* name;
+    const char* section;
+    QStringList order;  // the tracks started, first one at start-up
+  };
+  const Case cases[] = {
+      {"four tracks in order", "Count=4\n1=C:\\m\\1.mp3\n2=2.mp3\n3=3.mp3\n4=4.mp3\n",
+       {"1.mp3", "2.mp3", "3.mp3", "4.mp3", "1.mp3", "2.mp3"}},
+      {"count larger than the stored keys", "Count=4\n1=1.mp3\n2=2.mp3\n",
+       {"1.mp3", "2.mp3", "1.mp3", "2.mp3", "1.mp3", "2.mp3"}},
+      {"huge count", "Count=999999999\n1=1.mp3\n", {"1.mp3", "1.mp3", "1.mp3", "1.mp3", "1.mp3", "1.mp3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view = FakePlayerView();
+    StartShow(1, QString("[BGMusic]\n") + c.section);
+    view.musicEnded = true;
+    for (int i = 0; i < 5; ++i) core->MusicNotify();
+    QStringList got;
+    for (const QString& m : view.music) got << mq::BareName(m);
+    EXPECT_EQ(got, c.order);
+  }
+}
+
+TEST_F(PlayerFixture, MusicAdvancesOnlyWhenATrackEnds) {
+  StartShow(1, "[BGMusic]\nCount=3\n1=1.mp3\n2=2.mp3\n3=3.mp3\n");
+  view.musicEnded = false;  // a failure or a stop notifies too
+  for (int i = 0; i < 4; ++i) core->MusicNotify();
+  EXPECT_EQ(view.music.size(), 1);
+  EXPECT_EQ(core->MusicTrack(), 1);
+  view.musicEnded = true;
+  view.failMusic = true;  // the next track cannot play: the playlist waits
+  core->MusicNotify();
+  EXPECT_EQ(core->MusicTrack(), 2);
+  EXPECT_TRUE(view.errors.isEmpty());
+}
+
+TEST_F(PlayerFixture, RandomMusicDrawsFromTheCount) {
+  StartShow(1, "[O]\nRandomPlay=1\n[BGMusic]\nCount=3\n1=1.mp3\n2=2.mp3\n3=3.mp3\n");
+  view.musicEnded = true;
+  nextRandom = 2;
+  core->MusicNotify();
+  EXPECT_EQ(core->MusicTrack(), 3);
+  nextRandom = 0;
+  core->MusicNotify();
+  EXPECT_EQ(core->MusicTrack(), 1);
+}
+
+// ---- about and close -------------------------------------------------------------
+
+TEST_F(PlayerFixture, AboutWindowTexts) {
+  StartShow(1, "[O]\nCaption=My Show\nBookTitle=T\nBookAuthor=A\nCopyrightOwner=C\nOwnerWebSite=W\n"
+               "[Events]\nOnAbout=ABOUT\n");
+  core->About();
+  ASSERT_EQ(view.abouts.size(), 1u);
+  EXPECT_EQ(view.abouts[0].caption, "AboutMy Show");
+  EXPECT_EQ(view.abouts[0].productName, "T");
+  EXPECT_EQ(view.abouts[0].version, "A");
+  EXPECT_EQ(view.abouts[0].copyright, "C");
+  EXPECT_TRUE(view.abouts[0].comments.startsWith("W\n\rCompiled By Movra Quindle\n\r"));
+  EXPECT_EQ(actions.last(), "ABOUT");
+}
+
+TEST_F(PlayerFixture, CloseRunsExitShowOnceAndGoesOnAfterItsFailure) {
+  StartShow(1, "[Events]\nOnExitShow=FAIL exit\n[OnMouseOver]\n0=OVER\n");
+  core->Close();
+  core->Close();
+  EXPECT_EQ(view.errors, QStringList{"failed: FAIL exit"});
+  EXPECT_FALSE(core->Running());
+  EXPECT_GE(view.musicCloses, 1);
+  actions.clear();
+  core->MouseEnter();
+  EXPECT_TRUE(actions.isEmpty());
+}
+
+}  // namespace

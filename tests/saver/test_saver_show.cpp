@@ -1,0 +1,181 @@
+#include "archive/backup.h"
+#include "platform/BigIni.h"
+#include "platform/Dialogs.h"
+#include "platform/Media.h"
+#include "platform/VideoPlayback.h"
+#include "saver/SaverShow.h"
+#include "saver/uMain.h"
+#include "support/TestSupport.h"
+#include "transitions/PicReveal.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+using namespace mq;
+using namespace mq::saver;
+
+namespace {
+
+// A screen saver as the compile writes it: the built player, then a show archive.
+struct SaverFixture {
+  mqtest::TempFolder t;
+  QString saver;
+  QString show() const { return t.file("show"); }
+
+  explicit SaverFixture(const std::vector<std::array<QString, 3>>& extra = {}, bool damage = false) {
+    QDir().mkpath(show());
+    QImage red(40, 30, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    red.save(show() + "/a.png");
+    QImage blue(40, 30, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    blue.save(show() + "/b.bmp");
+    mqtest::WriteFile(show() + "/song.mid", "music");
+    TBigIniFile ini(show() + "/Options.ini");
+    ini.WriteInteger("Header", "Number", 3);
+    ini.WriteString("F", "0", "a.png");
+    ini.WriteString("F", "1", "song.mid");
+    ini.WriteString("F", "2", "C:\\pics\\b.bmp");
+    ini.WriteString("C", "0", "First");
+    ini.WriteString("I", "2", "9");
+    ini.WriteString("T", "0", "0");
+    ini.WriteString("BGMusic", "Count", "1");
+    ini.WriteString("BGMusic", "1", "C:\\music\\song.mid");
+    ini.WriteString("O", "ShowSpeed", "77");  // the user's setting replaces it
+    for (const auto& e : extra) ini.WriteString(e[0], e[1], e[2]);
+    ini.UpdateFile();
+    TBackupFile cab;
+    cab.SaveFileID = true;
+    cab.CompressionLevel = clMax;
+    const QString archive = t.file("show.arc");
+    EXPECT_TRUE(cab.Backup({show() + "/Options.ini", show() + "/a.png", show() + "/b.bmp", show() + "/song.mid"}, archive));
+    QByteArray bytes = mqtest::ReadFile(QStringLiteral(MQ_BIN_DIR "/dozeshow.bin"));
+    EXPECT_FALSE(bytes.isEmpty());
+    QByteArray arc = mqtest::ReadFile(archive);
+    if (damage) arc = arc.left(arc.size() / 2) + QByteArray(64, '\x55');
+    saver = t.file("trip.scr");
+    mqtest::WriteFile(saver, bytes + arc);
+  }
+};
+
+void quickTransitions(TfrmMain& w) {
+  w.imgSlide->SetThreaded(false);
+  TRevealTiming timing;
+  timing.wait = [](int) {};
+  w.imgSlide->SetTiming(timing);
+}
+
+QStringList tempEntries() {
+  return QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+void moveTo(QWidget* w, QPoint global) {
+  QMouseEvent e(QEvent::MouseMove, w->mapFromGlobal(QPointF(global)), QPointF(global), Qt::NoButton, Qt::NoButton,
+                Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+
+}  // namespace
+
+TEST(SaverShow, GatheringSkipsSoundAndTextKinds) {
+  TBigIniFile ini;
+  ini.LoadFromText("[F]\n0=a.jpg\n1=b.mid\n2=c.tx\n3=noext\n4=d.mi\n5=e.txt\n6=f.pcx\n");
+  const auto list = GatherSaverSlides(ini, "/x/", 5);  // rows 0 .. Number + 1
+  std::vector<QString> paths;
+  for (const auto& s : list) paths.push_back(s.path);
+  EXPECT_EQ(paths, (std::vector<QString>{"/x/a.jpg", "/x/noext", "/x/f.pcx"}));
+  EXPECT_EQ(list[2].row, 6);
+}
+
+TEST(SaverShow, ColoursAndTransitionNumbers) {
+  EXPECT_EQ(SaverColorFromText("silver", clBtnFace), clSilver);
+  EXPECT_EQ(SaverColorFromText("$00ff0000", clBtnFace), clBlue);
+  EXPECT_EQ(SaverColorFromText("$zz", clBtnFace), clBtnFace);
+  EXPECT_EQ(SaverColorFromText("pink", clBtnFace), clBtnFace);
+  auto r = [](int n) { return n - 1; };
+  EXPECT_EQ(SaverStyleFor(128, r), 126);
+  EXPECT_EQ(SaverStyleFor(129, r), 0);
+  EXPECT_EQ(SaverStyleFor(-1, r), 0);
+  EXPECT_EQ(SaverStyleFor(5, r), 5);
+}
+
+TEST(SaverShow, ExtractsPlaysAndEndsOnMovementLeavingNothingBehind) {
+  SaverFixture f({{"Events", "OnTimer", "SETTITLE(tick %RandomIDX%)"}, {"Events", "OnLoadShow", "SETCAPTION(Loaded)"}});
+  ScopedFakeMedia media;
+  ScopedFakeVideo video;
+  ScopedFakeDialogs d;
+  const QStringList before = tempEntries();
+  {
+    TfrmMain w(f.saver);
+    quickTransitions(w);
+    ASSERT_TRUE(w.StartUp()) << d.fake.Messages().join("; ").toStdString();
+    EXPECT_EQ(w.SlideList().size(), 2u);
+    EXPECT_TRUE(QFileInfo::exists(w.ExtractDir() + "a.png"));
+    EXPECT_EQ(w.ShownRow(), 0);
+    EXPECT_EQ(w.SlideIndex(), 1);
+    EXPECT_TRUE(w.windowTitle().startsWith("tick "));
+    EXPECT_EQ(w.tmrSlide.interval(), 1000);  // the user's default speed, not the show's 77
+    EXPECT_TRUE(w.tmrSlide.isActive());      // the first transition has completed
+    EXPECT_EQ(QColor(w.imgSlide->DisplayBitmap().pixel(5, 5)), QColor(Qt::red));
+    EXPECT_TRUE(media.log.join(' ').contains("song.mid")) << media.log.join(' ').toStdString();
+    w.tmrSlideTimer();  // the second slide, with its own interval
+    EXPECT_EQ(w.ShownRow(), 2);
+    EXPECT_EQ(w.tmrSlide.interval(), 9000);
+    EXPECT_EQ(w.SlideIndex(), 0);
+
+    w.show();
+    const QString dir = w.ExtractDir();
+    moveTo(w.imgSlide, QPoint(100, 100));  // the first report is only remembered
+    EXPECT_FALSE(w.Ending());
+    QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    QApplication::sendEvent(&w, &shift);
+    EXPECT_FALSE(w.Ending());
+    moveTo(w.imgSlide, QPoint(101, 100));
+    EXPECT_TRUE(w.Ending());
+    EXPECT_FALSE(QFileInfo::exists(dir));
+    w.close();  // a second request changes nothing
+  }
+  EXPECT_EQ(tempEntries(), before);
+}
+
+TEST(SaverShow, CharacterKeyEndsAndUserSettingsApply) {
+  SaverFixture f;
+  mq::saver::SaverOptions o;
+  o.ShowSpeed = 3;
+  o.BGColor = "Teal";
+  o.BGMusic = false;
+  SaveSaverOptions(f.saver, o);
+  ScopedFakeMedia media;
+  ScopedFakeVideo video;
+  TfrmMain w(f.saver);
+  quickTransitions(w);
+  ASSERT_TRUE(w.StartUp());
+  EXPECT_EQ(w.tmrSlide.interval(), 3000);
+  EXPECT_EQ(w.palette().color(QPalette::Window), QColor(0, 128, 128));
+  EXPECT_FALSE(media.log.join(' ').contains("song.mid"));
+  QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+  QApplication::sendEvent(&w, &a);
+  EXPECT_TRUE(w.Ending());
+}
+
+TEST(SaverShow, DamagedOrMissingArchiveEndsWithTheErrorAndLeavesNothing) {
+  for (bool damaged : {true, false}) {
+    SaverFixture f({}, damaged);
+    if (!damaged) mqtest::WriteFile(f.saver, mqtest::ReadFile(QStringLiteral(MQ_BIN_DIR "/dozeshow.bin")));
+    ScopedFakeDialogs d;
+    ScopedFakeMedia media;
+    ScopedFakeVideo video;
+    const QStringList before = tempEntries();
+    {
+      TfrmMain w(f.saver);
+      EXPECT_FALSE(w.StartUp());
+      EXPECT_FALSE(d.fake.Messages().isEmpty()) << damaged;
+    }
+    EXPECT_EQ(tempEntries(), before) << damaged;
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  }
+}

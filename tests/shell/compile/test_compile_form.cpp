@@ -1,0 +1,60 @@
+// The compile commands of the main window: a saved project compiles through the
+// real archive, the progress window offers the result, Test runs it.
+#include "platform/Dialogs.h"
+#include "platform/Launcher.h"
+#include "shell/compile/uProgress.h"
+#include "shell/uMovra.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace mq;
+
+TEST(CompileForm, MenuCommandsCompileTestAndOfferTheButtons) {
+  ScopedFakeDialogs dlg;
+  ScopedRecordingLauncher launcher;
+  mqtest::TempFolder t;
+  mqtest::WriteFile(t.file("prog/stub.bin"), "STUB");
+  mqtest::WriteFile(t.file("prog/dozeshow.bin"), "SAVER");
+  mqtest::WriteFile(t.file("pics/a.jpg"), "picture");
+  TfrmMovra f;
+  f.FormCreate({});
+  f.PlayerStubFile = t.file("prog/stub.bin");
+  f.FileDropper1Drop(t.file("pics/a.jpg"));
+
+  f.Compile1Click();  // never saved
+  EXPECT_EQ(dlg.fake.Messages(), QStringList{"Please save file first"});
+  EXPECT_EQ(f.frmProgress, nullptr);
+
+  QDir().mkpath(t.file("shows"));
+  ASSERT_TRUE(f.SaveAs(t.file("shows/trip.mqp")));
+  f.CompileAsFlash = true;
+  f.Action("Compile1")->trigger();
+  EXPECT_FALSE(f.CompileAsFlash);
+  ASSERT_TRUE(QFileInfo::exists(t.file("shows/trip.exe")));
+  EXPECT_TRUE(mqtest::ReadFile(t.file("shows/trip.exe")).startsWith("STUB"));
+  ASSERT_NE(f.frmProgress, nullptr);
+  EXPECT_TRUE(f.frmProgress->btnTest->isVisibleTo(f.frmProgress));
+  EXPECT_FALSE(f.frmProgress->btnInstall->isVisibleTo(f.frmProgress));
+  EXPECT_EQ(LastOutputFile, t.file("shows/trip.exe"));
+
+  f.btnTestClick();
+  ASSERT_EQ(launcher.fake.calls.size(), 1u);
+  EXPECT_EQ(launcher.fake.calls[0].target, t.file("shows/trip.exe"));
+  EXPECT_TRUE(launcher.fake.calls[0].args.isEmpty());
+
+  f.Action("CompileAsScreeSaver1")->trigger();
+  ASSERT_TRUE(QFileInfo::exists(t.file("shows/trip.scr")));
+  EXPECT_TRUE(f.frmProgress->btnInstall->isVisibleTo(f.frmProgress));
+  EXPECT_TRUE(f.frmProgress->btnConfigure->isVisibleTo(f.frmProgress));
+  f.frmProgress->btnTestClick();
+  EXPECT_EQ(launcher.fake.calls.back().args, QStringList{"/s"});
+  f.frmProgress->btnConfigureClick();
+  EXPECT_EQ(launcher.fake.calls.back().args, QStringList{"/c"});
+  EXPECT_FALSE(f.Compiling());
+  f.Shutdown();
+}

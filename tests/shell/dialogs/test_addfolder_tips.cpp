@@ -1,0 +1,203 @@
+// The Add Directory window, the tip dialog and the about box.
+#include "platform/Dialogs.h"
+#include "platform/Launcher.h"
+#include "platform/Registry.h"
+#include "shell/dialogs/DialogParts.h"
+#include "shell/dialogs/uAbout.h"
+#include "shell/dialogs/uAddDir.h"
+#include "shell/dialogs/uTipDialog.h"
+#include "support/TestSupport.h"
+#include "tests/editors/ModalDriver.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace mq;
+
+TEST(AddDirectory, ExtensionTest) {
+  struct Case {
+    const char* path;
+    bool listed;
+  } cases[] = {
+      {"/m/song.MID", true},   {"/m/clip.mi", true},    {"/m/picture.tif", true}, {"/m/a.jpeg", true},
+      {"/m/a.JP", true},       {"/m/show.qsa", true},   {"/m/lib.QLX", true},     {"/m/run.exe", true},
+      {"/m/notes.txt", false}, {"/m/README", false},    {"/m/a.wbmp", false},     {"/m/x.B", true},
+      {"/m/dir.v/file", false}, {"C:\\pics\\a.gif", true}, {"/m/a.tiff", true},    {"/m/a.jpgx", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(IsAddDirCandidate(c.path), c.listed);
+  }
+}
+
+TEST(AddDirectory, SearchListsFoundMediaAndAddsOnce) {
+  mqtest::TempFolder tmp;
+  for (const char* f : {"a.jpg", "song.MID", "notes.txt", "sub/clip.mi", "sub/deeper/picture.tif", "sub/noext"})
+    ASSERT_TRUE(mqtest::WriteFile(tmp.file(f), "x"));
+  QStringList added;
+  TfrmAddDirectory w([&](const QString& f) { added << f; });
+  EXPECT_EQ(w.windowTitle(), "Add Directory");
+
+  // Typing a folder name does not search; Enter does.
+  QTest::keyClicks(w.deStart->Edit(), tmp.path());
+  EXPECT_EQ(w.lvFiles->topLevelItemCount(), 0);
+  QTest::keyClick(w.deStart->Edit(), Qt::Key_Return);
+  const QString base = tmp.path() + "/";
+  const QStringList want = {base + "a.jpg", base + "song.MID", base + "sub/clip.mi", base + "sub/deeper/picture.tif"};
+  EXPECT_EQ(w.ListedFiles(), want);
+  EXPECT_EQ(w.windowTitle(), "Add Directory");
+
+  // A second search adds to the rows of the first.
+  QTest::mouseClick(w.Button1, Qt::LeftButton);
+  EXPECT_EQ(w.ListedFiles().size(), 8);
+
+  QTest::mouseClick(w.Button2, Qt::LeftButton);
+  EXPECT_EQ(added, want + want);
+  EXPECT_EQ(w.lvFiles->topLevelItemCount(), 0);
+  QTest::mouseClick(w.Button2, Qt::LeftButton);  // twice in a row: nothing more
+  EXPECT_EQ(added.size(), 8);
+}
+
+TEST(AddDirectory, BrowsingSearchesAndCancelOnlyHides) {
+  mqtest::TempFolder tmp;
+  ASSERT_TRUE(mqtest::WriteFile(tmp.file("x.png"), "x"));
+  ScopedFakeDialogs dialogs;
+  dialogs.fake.folderAnswers.push_back(tmp.path());
+  TfrmAddDirectory* w = TfrmAddDirectory::ShowNew({});
+  EXPECT_TRUE(w->isVisible());
+  w->deStart->Button()->click();
+  EXPECT_EQ(w->ListedFiles(), QStringList{tmp.path() + "/x.png"});
+  QTest::mouseClick(w->Button3, Qt::LeftButton);
+  EXPECT_FALSE(w->isVisible());
+  w->AddCandidate("/elsewhere/b.bmp");  // still alive
+  EXPECT_EQ(w->ListedFiles().size(), 2);
+  delete w;
+}
+
+TEST(AddDirectory, NoSecondWalkWhileOneRuns) {
+  mqtest::TempFolder tmp;
+  ASSERT_TRUE(mqtest::WriteFile(tmp.file("a.jpg"), "x"));
+  ASSERT_TRUE(mqtest::WriteFile(tmp.file("b.jpg"), "x"));
+  TfrmAddDirectory w({});
+  w.deStart->setText(tmp.path());
+  int nested = 0;
+  auto found = w.TreeScanner1.OnFileFound;
+  w.TreeScanner1.OnFileFound = [&](TTreeScanner& s) {
+    EXPECT_EQ(w.windowTitle(), "Searching");
+    w.Search();  // as if Enter were pressed again while window messages run
+    ++nested;
+    found(s);
+  };
+  w.Search();
+  EXPECT_EQ(nested, 2);
+  EXPECT_EQ(w.ListedFiles().size(), 2);
+}
+
+TEST(AddDirectory, AFolderThatDoesNotExistFindsNothing) {
+  TfrmAddDirectory w({});
+  w.deStart->setText("/no/such/folder/here");
+  w.Search();
+  EXPECT_EQ(w.lvFiles->topLevelItemCount(), 0);
+}
+
+namespace {
+struct TipsFixture : ::testing::Test {
+  mqtest::TempFolder prog;
+  void SetUp() override {
+    TfrmTips::ResetSharedState();
+    TRegSettings("Orbenware\\Kestrow").EraseSection("Tips");
+    ASSERT_TRUE(mqtest::WriteFile(prog.file("tips.tpf"), "First tip\n\nThird tip\n"));
+  }
+  QString Stored() { return TRegSettings("Orbenware\\Kestrow").ReadString("Tips", "txtTipNum.Text", "<none>"); }
+};
+}  // namespace
+
+TEST_F(TipsFixture, NextAndLastWrapAndStop) {
+  TfrmTips d(nullptr, prog.path());
+  d.FormCreate();
+  EXPECT_EQ(d.tip->toPlainText(), "First tip");
+  EXPECT_EQ(TfrmTips::LineCount(), 3);
+  QTest::mouseClick(d.btnLastTip, Qt::LeftButton);  // at 0 stays at 0
+  EXPECT_EQ(TfrmTips::CurrentTip(), 0);
+  QTest::mouseClick(d.btnNextTip, Qt::LeftButton);
+  EXPECT_TRUE(d.tip->toHtml().contains(TfrmTips::InvitationUrl()));  // the empty line
+  EXPECT_EQ(d.txtTipNum->text(), "1");
+  QTest::mouseClick(d.btnNextTip, Qt::LeftButton);
+  EXPECT_EQ(d.tip->toPlainText(), "Third tip");
+  QTest::mouseClick(d.btnNextTip, Qt::LeftButton);  // 2 -> 0
+  EXPECT_EQ(d.tip->toPlainText(), "First tip");
+  EXPECT_EQ(TfrmTips::CurrentTip(), 0);
+}
+
+TEST_F(TipsFixture, OkStoresTheFollowingTipAndTheCheckBox) {
+  {
+    TfrmTips d(nullptr, prog.path());
+    d.FormCreate();
+    d.btnNextTipClick();
+    d.btnNextTipClick();
+    d.CheckBox1->setChecked(true);
+    QTest::mouseClick(d.btnOK, Qt::LeftButton);  // at tip 2: stores 0
+  }
+  EXPECT_EQ(Stored(), "0");
+  TfrmTips::ResetSharedState();  // a new run of the program
+  TfrmTips d(nullptr, prog.path());
+  d.FormCreate();
+  EXPECT_TRUE(d.CheckBox1->isChecked());
+  EXPECT_EQ(d.tip->toPlainText(), "First tip");
+  d.btnNextTipClick();
+  QTest::mouseClick(d.btnOK, Qt::LeftButton);
+  EXPECT_EQ(Stored(), "2");
+}
+
+TEST_F(TipsFixture, StoredNumbersAreClampedToTheFile) {
+  struct Case {
+    const char* stored;
+    const char* shown;
+  } cases[] = {{"2", "Third tip"}, {"7", "Third tip"}, {"-4", "First tip"}, {"abc", "First tip"}, {"", "First tip"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    TfrmTips::ResetSharedState();
+    TRegSettings("Orbenware\\Kestrow").WriteString("Tips", "txtTipNum.Text", c.stored);
+    TfrmTips d(nullptr, prog.path());
+    d.FormCreate();
+    EXPECT_EQ(d.tip->toPlainText(), c.shown);
+  }
+}
+
+TEST_F(TipsFixture, MissingFileShowsNoDialog) {
+  ScopedFakeDialogs dialogs;
+  mqtest::TempFolder empty;
+  bool opened = false;
+  mqtest::OnNextModal<TfrmTips>([&](TfrmTips* d) {
+    opened = true;
+    d->reject();
+  }, 50);
+  EXPECT_FALSE(ShowTips(nullptr, empty.path()));
+  EXPECT_EQ(dialogs.fake.Messages().size(), 1u);
+  EXPECT_TRUE(dialogs.fake.Messages()[0].contains("tips.tpf"));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(opened);
+}
+
+TEST_F(TipsFixture, LinksOpenThroughTheDesktop) {
+  ScopedRecordingLauncher launcher;
+  TfrmTips d(nullptr, prog.path());
+  d.FormCreate();
+  d.tipURLClick(QUrl(TfrmTips::InvitationUrl()));
+  ASSERT_EQ(launcher.fake.calls.size(), 1u);
+  EXPECT_EQ(launcher.fake.calls[0].target, TfrmTips::InvitationUrl());
+}
+
+TEST(About, CaptionAndOk) {
+  TfrmAbout a;
+  EXPECT_EQ(a.windowTitle(), "About - Movra Quindle");
+  mqtest::OnNextModal<TfrmAbout>([](TfrmAbout* d) { QTest::mouseClick(d->OKButton, Qt::LeftButton); });
+  EXPECT_EQ(a.exec(), QDialog::Accepted);
+}

@@ -1,0 +1,149 @@
+// The main window's commands open the dialogs and take their results.
+#include "platform/BigIni.h"
+#include "platform/Dialogs.h"
+#include "platform/Launcher.h"
+#include "shell/dialogs/DialogParts.h"
+#include "shell/dialogs/uAbout.h"
+#include "shell/dialogs/uAddDir.h"
+#include "shell/dialogs/uChange.h"
+#include "shell/dialogs/uFileProperties.h"
+#include "shell/dialogs/uRegions.h"
+#include "shell/dialogs/uShowProperties.h"
+#include "shell/uMovra.h"
+#include "support/TestSupport.h"
+#include "tests/editors/ModalDriver.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace mq;
+
+namespace {
+struct Form {
+  ScopedFakeDialogs dlg;
+  ScopedRecordingLauncher launcher;
+  mqtest::TempFolder src;
+  TfrmMovra f;
+  Form() { f.FormCreate({}); }
+  ~Form() { f.Shutdown(); }
+  void addFile(const QString& name) {
+    mqtest::WriteFile(src.file(name), "data");
+    f.FileDropper1Drop(src.file(name));
+  }
+};
+}  // namespace
+
+TEST(DialogWiring, ItemsAndButtonsAreEnabled) {
+  Form w;
+  for (const char* a : {"AddDirectory1", "AddDirectory2", "Regions1", "EditRegions1", "ShowProperties1", "ShowTips1",
+                        "About1", "Properties1", "Captions1", "Intervals2"}) {
+    SCOPED_TRACE(a);
+    ASSERT_NE(w.f.Action(a), nullptr);
+    EXPECT_TRUE(w.f.Action(a)->isEnabled());
+  }
+  for (const char* b : {"btnShowProperties", "btnAddDir", "btnProperties"}) {
+    SCOPED_TRACE(b);
+    auto* tb = w.f.findChild<QToolButton*>(b);
+    ASSERT_NE(tb, nullptr);
+    EXPECT_TRUE(tb->isEnabled());
+  }
+}
+
+TEST(DialogWiring, PropertiesEditTheSelectedRowApplyThenCancelKeepsApply) {
+  Form w;
+  w.addFile("a.jpg");
+  w.addFile("b.jpg");
+  w.f.SetSelectedRows({1});
+  w.f.Modified = false;
+  QString shownName;
+  mqtest::OnNextModal<TfrmProperties>([&](TfrmProperties* d) {
+    shownName = d->feFilename->text();
+    d->txtCaption->setText("Second");
+    d->tbInterval->setValue(30);
+    QTest::mouseClick(d->Button3, Qt::LeftButton);  // Apply
+    d->txtCaption->setText("not kept");
+    QTest::mouseClick(d->Button2, Qt::LeftButton);  // Cancel
+  });
+  w.f.Action("Properties1")->trigger();
+  EXPECT_EQ(shownName, "b.jpg");
+  EXPECT_EQ(w.f.Rows()[1].Fields[sfCaption], "Second");
+  EXPECT_EQ(w.f.Rows()[1].Fields[sfInterval], "30");
+  EXPECT_TRUE(w.f.Rows()[0].Fields[sfCaption].isEmpty());
+  EXPECT_TRUE(w.f.Modified);
+}
+
+TEST(DialogWiring, ChangeSelectedThroughTheDialog) {
+  Form w;
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) w.addFile(n);
+  w.f.SetSelectedRows({0, 2});
+  mqtest::OnNextModal<TfrmChange>([](TfrmChange* d) { QTest::mouseClick(d->btnOK, Qt::LeftButton); });
+  w.f.Action("Intervals1")->trigger();
+  EXPECT_EQ(w.f.Rows()[0].Fields[sfInterval], "10");
+  EXPECT_TRUE(w.f.Rows()[1].Fields[sfInterval].isEmpty());
+  EXPECT_EQ(w.f.Rows()[2].Fields[sfInterval], "10");
+}
+
+TEST(DialogWiring, ShowPropertiesSetsTheCompileFlags) {
+  Form w;
+  w.f.ProjectFileName = w.src.file("show.mqp");
+  ASSERT_TRUE(mqtest::WriteFile(w.f.WorkingDir + "project.ini", "[O]\nCompileSS=1\nCompression=1\n"));
+  w.f.CompileAsScreenSaver = false;
+  mqtest::AnswerNextModal<TfrmShowProperties>(false);
+  w.f.Action("ShowProperties1")->trigger();
+  EXPECT_TRUE(w.f.CompileAsScreenSaver);  // copied at load, even after Cancel
+  EXPECT_EQ(w.f.CompressionChoice, 2);    // only a save sets it
+
+  mqtest::OnNextModal<TfrmShowProperties>([](TfrmShowProperties* d) { QTest::mouseClick(d->Button1, Qt::LeftButton); });
+  w.f.Action("ShowProperties1")->trigger();
+  EXPECT_EQ(w.f.CompressionChoice, 1);
+  EXPECT_TRUE(w.f.CompileAsScreenSaver);
+  EXPECT_FALSE(w.f.CompileAsCDFrontEnd);
+  EXPECT_EQ(TBigIniFile(w.f.WorkingDir + "project.ini").ReadString("O", "CompileSA", ""), "0");
+}
+
+TEST(DialogWiring, RegionsOpenForTheSelectedPicture) {
+  Form w;
+  w.addFile("a.jpg");
+  w.f.ProjectFileName = w.src.file("show.mqp");
+  w.f.SetSelectedRows({0});
+  QString slide;
+  mqtest::OnNextModal<TfrmRegions>([&](TfrmRegions* d) {
+    slide = d->SlideFileName;
+    QTest::mouseClick(d->btnOK, Qt::LeftButton);
+  });
+  w.f.Action("Regions1")->trigger();
+  EXPECT_EQ(slide, "a.jpg");
+  EXPECT_EQ(TBigIniFile(w.f.WorkingDir + "project.ini").ReadString("a.jpg", "Total", ""), "0");
+}
+
+TEST(DialogWiring, AddDirectoryAddsToTheProject) {
+  Form w;
+  mqtest::TempFolder tree;
+  ASSERT_TRUE(mqtest::WriteFile(tree.file("sub/p.png"), "x"));
+  w.f.Action("AddDirectory1")->trigger();
+  auto* win = w.f.findChild<TfrmAddDirectory*>();
+  ASSERT_NE(win, nullptr);
+  EXPECT_TRUE(win->isVisible());
+  win->deStart->setText(tree.path());
+  win->Search();
+  QTest::mouseClick(win->Button2, Qt::LeftButton);
+  ASSERT_EQ(w.f.Rows().size(), 1u);
+  EXPECT_EQ(w.f.Rows()[0].FileName, "p.png");
+}
+
+TEST(DialogWiring, AboutBox) {
+  Form w;
+  bool shown = false;
+  mqtest::OnNextModal<TfrmAbout>([&](TfrmAbout* d) {
+    shown = true;
+    d->accept();
+  });
+  w.f.Action("About1")->trigger();
+  EXPECT_TRUE(shown);
+}

@@ -1,0 +1,350 @@
+// The main window on the offscreen platform: its menus, the slide list and the
+// project's round trip through the window's handlers.
+#include "ContainerPy.h"
+#include "platform/Dialogs.h"
+#include "platform/Launcher.h"
+#include "platform/Registry.h"
+#include "shell/uMovra.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace mq;
+using namespace mqtest;
+
+namespace {
+
+TSlideRec Row(const QString& name, const QString& tag = QString()) {
+  TSlideRec r;
+  r.FileName = name;
+  for (int f = 0; f < sfFieldCount; ++f) r.Fields[size_t(f)] = tag.isEmpty() ? QString() : tag + QString::number(f);
+  return r;
+}
+
+struct Form {
+  ScopedFakeDialogs dlg;
+  ScopedRecordingLauncher launcher;
+  TempFolder src;
+  TfrmMovra f;
+  explicit Form(const QStringList& args = {}) { f.FormCreate(args); }
+  ~Form() { f.Shutdown(); }
+  void addFile(const QString& name, const QByteArray& bytes = "data") {
+    WriteFile(src.file(name), bytes);
+    f.FileDropper1Drop(src.file(name));
+  }
+  void selectInView(const std::vector<int>& rows) {
+    QItemSelection sel;
+    for (int r : rows) sel.select(f.lvFiles->model()->index(r, 0), f.lvFiles->model()->index(r, 12));
+    f.lvFiles->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
+  }
+};
+
+}  // namespace
+
+TEST(MovraForm, MenusCarryTheirCaptionsShortcutsAndNames) {
+  Form w;
+  struct Item {
+    const char* name;
+    const char* caption;
+    const char* key;
+    bool enabled;
+  } items[] = {
+      {"mnuNew", "&New", "Ctrl+N", true},
+      {"mnuOpen", "&Open", "Ctrl+O", true},
+      {"mnuSave", "&Save", "Ctrl+S", true},
+      {"mnuSaveAs", "&Save As", "F12", true},
+      {"ImportImagePackage1", "&Image Package", "Ctrl+I", false},
+      {"ImportForeignShow1", "Import Show", "Ctrl+Alt+I", false},
+      {"ExportImagePackage1", "&Image Package", "Ctrl+E", false},
+      {"ExportSelectedImages1", "&Selected Images", "", false},
+      {"ExportAllImages1", "&All Images", "", false},
+      {"Exit1", "E&xit", "Alt+F4", true},
+      {"ClearMRUList1", "&Clear MRU List", "", true},
+      {"RemoveObsolete1", "&Remove Obsolete", "", true},
+      {"AddFile1", "&Add File", "Ins", true},
+      {"AddDirectory1", "A&dd Directory", "Ctrl+Ins", true},
+      {"Rename1", "&Rename", "", true},
+      {"SelectAll1", "&Select All", "Ctrl+A", true},
+      {"SelectNone1", "&Select None", "Shift+Ctrl+A", true},
+      {"InvertSelection1", "&Invert Selection", "Ctrl+Alt+A", true},
+      {"DeleteSelectedItems1", "&Delete Selected Items", "Del", true},
+      {"CheckFiles1", "&Check Files", "Shift+Ctrl+F2", true},
+      {"Regions1", "&Regions", "Ctrl+R", true},
+      {"Compile1", "&Compile As Standalone", "Ctrl+F9", true},
+      {"CompileAsCDFrontEnd1", "&Compile As CD Front End", "Shift+Ctrl+F9", true},
+      {"CompileAsScreeSaver1", "Compile As &ScreenSaver", "Ctrl+Alt+F9", true},
+      {"Test1", "&Test", "F9", true},
+      {"ExportToHTML1", "&Export To HTML", "Ctrl+F5", false},
+      {"ShowProperties1", "&Show Properties", "F11", true},
+      {"QSAEditor1", "&QSA Editor", "F2", false},
+      {"ImageLibraryEditor1", "&Image Library Editor", "F4", false},
+      {"CreateThumbnails1", "Create Thumb&nails", "F5", false},
+      {"Contents1", "&Contents", "F1", true},
+      {"KeyboardShortcuts1", "&Keyboard Shortcuts", "", true},
+      {"CreatingSlideshows1", "&Creating Slideshows", "", true},
+      {"ShowTips1", "&Show Tips", "", true},
+      {"About1", "&About...", "Ctrl+F1", true},
+      {"OpenFile1", "&Open File", "", true},
+      {"EditRegions1", "&Edit Regions", "", true},
+      {"DeleteSelected1", "&Delete Selected", "Del", true},
+      {"Properties1", "&Properties", "", true},
+      {"RemoveSelectedActions1", "Actions", "", true},
+      {"Captions1", "Captions", "", true},
+  };
+  for (const Item& it : items) {
+    SCOPED_TRACE(it.name);
+    QAction* a = w.f.Action(it.name);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text(), QString::fromUtf8(it.caption));
+    EXPECT_EQ(a->shortcut(), QKeySequence::fromString(it.key, QKeySequence::PortableText));
+    EXPECT_EQ(a->isEnabled(), it.enabled);
+  }
+  // The two field submenus, in the Edit menu and the context menu.
+  for (const char* suffix : {"1", "2"}) {
+    QMenu* rem = w.f.findChild<QMenu*>(QStringLiteral("RemoveSelected") + suffix);
+    QMenu* chg = w.f.findChild<QMenu*>(QStringLiteral("ChangeSelected") + suffix);
+    ASSERT_TRUE(rem && chg);
+    EXPECT_EQ(rem->title(), "&Remove Selected");
+    EXPECT_EQ(chg->title(), "Change Selected");
+    QStringList r, c;
+    for (QAction* a : rem->actions()) r << a->text();
+    for (QAction* a : chg->actions()) c << a->text();
+    EXPECT_EQ(r, (QStringList{"Captions", "Transitions", "Intervals", "Background", "Stretch", "Centre", "Actions",
+                              "Ignore"}));
+    EXPECT_EQ(c, (QStringList{"Captions", "Transitions", "Intervals", "Background", "Stretch", "Centre", "Ignore"}));
+  }
+  EXPECT_EQ(w.f.pmFiles->defaultAction(), w.f.Action("OpenFile1"));
+  for (const char* b : {"btnNew", "btnOpen", "btnSave", "btnCompile", "btnCompileHTML", "btnTest", "btnShowProperties",
+                        "btnHelp", "btnAddFile", "btnRemoveFile", "btnAddDir", "btnOpenFile", "btnCheckFiles",
+                        "btnProperties"})
+    EXPECT_NE(w.f.findChild<QToolButton*>(b), nullptr) << b;
+  // The slide list: thirteen columns with their captions and widths.
+  ASSERT_EQ(w.f.lvFiles->model()->columnCount(), 13);
+  EXPECT_EQ(w.f.lvFiles->model()->headerData(6, Qt::Horizontal).toString(), "Centre");
+  EXPECT_EQ(w.f.lvFiles->columnWidth(0), 250);
+  EXPECT_EQ(w.f.lvFiles->columnWidth(3), 65);
+  EXPECT_EQ(w.f.windowTitle(), "Movra Quindle");
+  EXPECT_EQ(w.f.objectName(), "frmMovra");
+  EXPECT_EQ(frmMovra, &w.f);
+}
+
+TEST(MovraForm, SaveAndOpenThroughTheWindow) {
+  Form w;
+  w.addFile("b.jpg", RandomBytes(2000, 5));
+  w.addFile("intro.wav", "RIFF");
+  w.addFile("skipped.txt", "ignored");
+  ASSERT_EQ(w.f.Rows().size(), 2u);
+  std::vector<TSlideRec> rows = {Row("b.jpg", "x"), Row("intro.wav")};
+  rows[0].Fields[sfOnLoad] = QString(600, u'a');
+  w.f.SetRows(rows);
+  const QString project = w.src.file("show.mqp");
+  w.dlg.fake.saveAnswers = {project};
+  w.f.btnSaveClick();  // no name yet: Save As
+  EXPECT_EQ(w.f.ProjectFileName, project);
+  EXPECT_EQ(w.f.windowTitle(), "show.mqp - Movra Quindle");
+  EXPECT_FALSE(w.f.Modified);
+  const ProcessResult py = RunPython(kContainerReader, {project});
+  ASSERT_EQ(py.exitCode, 0) << py.err.toStdString();
+  EXPECT_TRUE(py.out.contains("\nb.jpg|"));
+  EXPECT_TRUE(py.out.contains("\nproject.ini|"));
+
+  emit w.f.mnuReopen->aboutToShow();
+  QStringList reopen;
+  for (QAction* a : w.f.mnuReopen->actions())
+    if (!a->isSeparator()) reopen << a->text();
+  EXPECT_EQ(reopen, (QStringList{project, "&Clear MRU List", "&Remove Obsolete"}));
+
+  Form v;
+  v.dlg.fake.openAnswers = {{project}};
+  v.f.btnOpenClick();
+  EXPECT_EQ(v.f.Rows(), rows);
+  EXPECT_EQ(v.f.lvFiles->model()->rowCount(), 2);
+  EXPECT_EQ(v.f.lvFiles->model()->index(0, 7).data().toString(), QString(600, u'a'));
+  EXPECT_EQ(v.f.windowTitle(), "show.mqp - Movra Quindle");
+  v.f.SetModified(true);
+  v.f.btnOpenClick();  // cancelled
+  EXPECT_FALSE(v.f.Modified);
+  EXPECT_EQ(v.f.Rows(), rows);
+}
+
+TEST(MovraForm, StartWithAProjectAndCloseRemovesTheScratchTree) {
+  TempFolder dir;
+  QString project;
+  {
+    Form w;
+    w.addFile("a.jpg");
+    project = dir.file("p.mqp");
+    ASSERT_TRUE(w.f.SaveAs(project));
+  }
+  ScopedFakeDialogs dlg;
+  auto* f = new TfrmMovra;
+  f->FormCreate({project});
+  ASSERT_EQ(f->Rows().size(), 1u);
+  EXPECT_EQ(f->Rows()[0].FileName, "a.jpg");
+  const QString session = f->SessionDir;
+  ASSERT_TRUE(QFileInfo(session).isDir());
+  f->show();
+  EXPECT_TRUE(f->close());
+  EXPECT_FALSE(QFileInfo::exists(session));
+  delete f;
+}
+
+TEST(MovraForm, FailedSaveOnClosingStopsTheClose) {
+  Form w;
+  w.addFile("a.jpg");
+  ASSERT_TRUE(w.f.SaveAs(w.src.file("c.mqp")));
+  w.addFile("b.jpg");
+  QDir().mkpath(w.src.file("c.~temp/blocked"));
+  w.dlg.fake.messageAnswers = {MsgResult::Yes};
+  w.f.show();
+  EXPECT_FALSE(w.f.close());
+  EXPECT_TRUE(QFileInfo(w.f.SessionDir).isDir());
+  EXPECT_TRUE(w.f.Modified);
+}
+
+TEST(MovraForm, SelectionFollowsTheViewAndTheCommands) {
+  Form w;
+  w.f.SetRows({Row("0.jpg", "a"), Row("1.jpg", "b"), Row("2.jpg", "c")});
+  w.selectInView({2, 0});
+  EXPECT_EQ(w.f.SelectedRows(), (std::vector<int>{0, 2}));
+  EXPECT_EQ(w.f.SelectedRow(), 0);
+  w.f.Action("InvertSelection1")->trigger();
+  EXPECT_EQ(w.f.lvFiles->selectionModel()->selectedRows().size(), 1);
+  EXPECT_EQ(w.f.SelectedRow(), 1);
+  w.f.Action("RemoveSelectedActions1")->trigger();
+  EXPECT_TRUE(w.f.Rows()[1].Fields[sfOnLoad].isEmpty());
+  EXPECT_EQ(w.f.Rows()[1].Fields[sfCaption], "b0");
+  EXPECT_EQ(w.f.Rows()[0].Fields[sfOnLoad], "a6");
+  EXPECT_EQ(w.f.SelectedRow(), 1);  // the selection survives the refresh
+  w.f.Action("SelectAll1")->trigger();
+  EXPECT_EQ(w.f.lvFiles->selectionModel()->selectedRows().size(), 3);
+  w.f.Action("RemoveSelectedCaptions2")->trigger();  // the context menu's item
+  for (const TSlideRec& r : w.f.Rows()) EXPECT_TRUE(r.Fields[sfCaption].isEmpty());
+  w.selectInView({1});
+  w.f.Action("DeleteSelectedItems1")->trigger();
+  ASSERT_EQ(w.f.Rows().size(), 2u);
+  EXPECT_EQ(w.f.Rows()[1].FileName, "2.jpg");
+}
+
+TEST(MovraForm, ChangeSelectedTakesTheDialogsValue) {
+  Form w;
+  w.f.SetRows({Row("0.jpg"), Row("1.jpg")});
+  w.f.SetSelectedRows({1});
+  QStringList asked;
+  w.f.AskChangeValue = [&](const QString& c) -> std::optional<QString> {
+    asked << c;
+    if (c == "stretch") return std::nullopt;  // cancelled
+    return QStringLiteral("10");
+  };
+  w.f.Modified = false;
+  w.f.ChangeSelected("&Intervals");
+  w.f.ChangeSelected("Stretch");
+  EXPECT_EQ(asked, (QStringList{"intervals", "stretch"}));
+  EXPECT_EQ(w.f.Rows()[1].Fields[sfInterval], "10");
+  EXPECT_TRUE(w.f.Rows()[1].Fields[sfStretch].isEmpty());
+  EXPECT_TRUE(w.f.Rows()[0].Fields[sfInterval].isEmpty());
+  EXPECT_TRUE(w.f.Modified);
+}
+
+TEST(MovraForm, OpenFileHandsEachKindToItsWindow) {
+  Form w;
+  for (const char* n : {"s.qsa", "p.jpg", "lib.qlx", "readme.rtf"}) w.addFile(n);
+  QStringList seen;
+  w.f.ShowScriptEditor = [&](const QString& p) { seen << "script:" + p; };
+  w.f.ShowImageViewer = [&](const QString& p) { seen << "viewer:" + p; };
+  w.f.ShowImageLibrary = [&](const QString& p) { seen << "library:" + p; };
+  QDir::setCurrent(w.src.path());  // the current folder plays no part
+  for (int i = 0; i < 4; ++i) {
+    w.f.SetSelectedRows({i});
+    w.f.Modified = false;
+    w.f.lvFilesDblClick();
+    EXPECT_EQ(w.f.Modified, i == 1);  // only the image viewer marks the project
+  }
+  const QString wd = w.f.WorkingDir;
+  EXPECT_EQ(seen, (QStringList{"script:" + wd + "s.qsa", "viewer:" + wd + "p.jpg", "library:" + wd + "lib.qlx"}));
+  ASSERT_EQ(w.launcher.fake.calls.size(), 1u);
+  EXPECT_EQ(w.launcher.fake.calls[0].target, wd + "readme.rtf");
+}
+
+TEST(MovraForm, RenameRegionsAndCheckFiles) {
+  Form w;
+  w.addFile("a.jpg");
+  w.addFile("intro.wav");
+  w.f.SetSelectedRows({0});
+  w.dlg.fake.inputAnswers = {QStringLiteral("z.jpg")};
+  w.f.Action("Rename1")->trigger();
+  EXPECT_EQ(w.f.Rows()[0].FileName, "z.jpg");
+  EXPECT_EQ(w.dlg.fake.calls.back().title, "Movra Quindle");
+  EXPECT_EQ(w.dlg.fake.calls.back().text, "Rename");
+
+  int regions = 0;
+  w.f.ShowRegionEditor = [&](int) { ++regions; };
+  w.f.Regions1Click();
+  EXPECT_EQ(w.dlg.fake.Messages().value(0), "Please save project first");
+  w.f.ProjectFileName = w.src.file("x.mqp");
+  w.f.SetSelectedRows({1});
+  w.f.Regions1Click();  // a sound has no regions
+  EXPECT_EQ(regions, 0);
+  w.f.SetSelectedRows({0});
+  w.f.Regions1Click();
+  EXPECT_EQ(regions, 1);
+
+  QFile::remove(w.f.WorkingDir + "intro.wav");
+  w.f.Action("CheckFiles1")->trigger();
+  EXPECT_EQ(w.f.Rows()[1].FileName, "");
+  EXPECT_EQ(w.f.sbar->currentMessage(), "Missing Files Removed");
+  EXPECT_EQ(w.f.lvFiles->model()->index(1, 0).data().toString(), "");
+}
+
+TEST(MovraForm, DroppedFilesBecomeRows) {
+  Form w;
+  WriteFile(w.src.file("d1.png"), "p");
+  WriteFile(w.src.file("d2.txt"), "t");
+  WriteFile(w.src.file("d3.gif"), "g");
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(w.src.file("d1.png")), QUrl::fromLocalFile(w.src.file("d2.txt")),
+                QUrl::fromLocalFile(w.src.file("d3.gif"))});
+  mime.setUrls(mime.urls() << QUrl(QStringLiteral("https://example.org/x.jpg")));
+  w.f.dndDrop(TfrmMovra::DroppedFiles(mime));
+  ASSERT_EQ(w.f.Rows().size(), 2u);
+  EXPECT_EQ(w.f.Rows()[0].FileName, "d1.png");
+  EXPECT_EQ(w.f.Rows()[1].FileName, "d3.gif");
+}
+
+TEST(MovraForm, HeaderClickSortsAndTheColumnStateIsKept) {
+  {
+    Form w;
+    w.f.SetRows({Row("b.jpg"), Row("c.jpg"), Row("a.jpg")});
+    QHeaderView* h = w.f.lvFiles->header();
+    w.f.Modified = false;
+    emit h->sectionClicked(0);
+    EXPECT_EQ(w.f.Rows()[0].FileName, "a.jpg");
+    EXPECT_EQ(w.f.Rows()[2].FileName, "c.jpg");
+    EXPECT_TRUE(w.f.Modified);
+    emit h->sectionClicked(0);
+    EXPECT_EQ(w.f.Rows()[0].FileName, "c.jpg");
+    h->resizeSection(1, 321);
+    h->moveSection(h->visualIndex(12), 1);
+    w.f.show();
+    w.f.close();
+  }
+  Form again;
+  QHeaderView* h = again.f.lvFiles->header();
+  EXPECT_EQ(h->sectionSize(1), 321);
+  EXPECT_EQ(h->logicalIndex(1), 12);
+  EXPECT_EQ(h->sortIndicatorSection(), 0);
+  EXPECT_EQ(h->sortIndicatorOrder(), Qt::DescendingOrder);
+  EXPECT_TRUE(QFileInfo::exists(TRegSettings::FileForKey("\\Software\\Orbenware\\MQGrid")));
+}

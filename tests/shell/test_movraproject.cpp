@@ -1,0 +1,448 @@
+// The project model: folders, New/Open/Save, the commands on the rows.
+#include "ContainerPy.h"
+#include "support/TestSupport.h"
+#include "platform/BigIni.h"
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+#include "platform/System.h"
+#include "shell/MovraProject.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace mq;
+using namespace mqtest;
+
+namespace {
+
+TSlideRec Row(const QString& name, const QString& tag = QString()) {
+  TSlideRec r;
+  r.FileName = name;
+  for (int f = 0; f < sfFieldCount; ++f) r.Fields[size_t(f)] = tag.isEmpty() ? QString() : tag + QString::number(f);
+  return r;
+}
+
+// A started project with a few slide files in its working folder.
+struct Fixture {
+  ScopedFakeDialogs dlg;
+  TempFolder src;
+  TMovraProject p;
+  Fixture() { p.Start({}); }
+  ~Fixture() { p.Shutdown(); }
+  QString source(const QString& name, const QByteArray& bytes = QByteArray("data")) {
+    const QString path = src.file(name);
+    WriteFile(path, bytes);
+    return path;
+  }
+};
+
+QStringList PythonNames(const QString& archive) {
+  const ProcessResult r = RunPython(kContainerReader, {archive});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  QStringList names;
+  const QStringList lines = QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts);
+  for (int i = 1; i < lines.size(); ++i) names << lines[i].section(u'|', 0, 0);
+  return names;
+}
+
+}  // namespace
+
+TEST(MovraProject, StartMakesOneScratchFolderAndShutdownRemovesIt) {
+  ScopedFakeDialogs dlg;
+  TMovraProject p;
+  p.Start({});
+  EXPECT_TRUE(p.SessionDir.startsWith(TempDir()));
+  EXPECT_TRUE(p.SessionDir.endsWith(u'/'));
+  EXPECT_TRUE(QFileInfo(p.SessionDir).isDir());
+  EXPECT_EQ(p.WorkingDir, p.SessionDir);
+  EXPECT_TRUE(p.ProjectFileName.isEmpty());
+  EXPECT_EQ(p.Caption, QStringLiteral("Movra Quindle"));
+  EXPECT_EQ(p.ScratchArchiveFile, TempDir() + "temp.cab");
+  EXPECT_TRUE(p.PlayerStubFile.endsWith("/stub.bin"));
+  // Only one scratch folder is left after New threw the first away.
+  EXPECT_EQ(QDir(TempDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+  const QString session = p.SessionDir;
+  WriteFile(session + "sub/deep.txt", "x");
+  p.Shutdown();
+  EXPECT_FALSE(QFileInfo::exists(session));
+}
+
+TEST(MovraProject, SaveAndOpenRoundTripKeepsEveryFieldWhole) {
+  Fixture f;
+  const QString longAction = QString(1000, u'x') + "END";
+  ASSERT_TRUE(f.p.AddFile(f.source("b.jpg", RandomBytes(4000, 3))));
+  ASSERT_TRUE(f.p.AddFile(f.source("A.jpg", "jpeg A")));
+  ASSERT_TRUE(f.p.AddFile(f.source("clip.MID", "midi")));
+  std::vector<TSlideRec> rows = {Row("b.jpg", "v"), Row("A.jpg"), Row("clip.MID", "w")};
+  rows[0].Fields[sfOnMouseClick] = longAction;
+  rows[0].Fields[sfCaption] = "caption with = and ; and [brackets]";
+  f.p.Slides.SetRows(rows);
+  f.p.CompileAsScreenSaver = true;
+  WriteFile(f.p.WorkingDir + "HTMLExport.ini", "[H]\nTitle=x\n");
+  {
+    TBigIniFile ini(f.p.WorkingDir + "project.ini");
+    ini.WriteString("O", "Caption", "My show");
+    ini.WriteString("BGMusic", "Count", "0");
+    ini.WriteString("F", "7", "stale.jpg");
+    ini.WriteString("ShowOrder", "0", "old");
+    ASSERT_TRUE(ini.UpdateFile());
+  }
+  const QString project = f.src.file("show.mqp");
+  ASSERT_TRUE(f.p.SaveAs(f.src.file("show")));  // ".mqp" added
+  EXPECT_EQ(f.p.ProjectFileName, project);
+  EXPECT_FALSE(f.p.Modified);
+  EXPECT_EQ(f.p.MRU.Items().value(0), project);
+  EXPECT_EQ(PythonNames(project), (QStringList{"A.jpg", "b.jpg", "clip.MID", "HTMLExport.ini", "project.ini"}));
+
+  // A shorter list: the stale keys go.
+  f.p.Slides.SetRows({rows[0], rows[2]});
+  ASSERT_TRUE(f.p.Save());
+  TBigIniFile saved(f.p.WorkingDir + "project.ini");
+  EXPECT_EQ(saved.ReadString("Header", "Number", ""), "2");
+  EXPECT_EQ(saved.ReadSection("F"), (QStringList{"0", "1"}));
+  EXPECT_FALSE(saved.SectionExists("ShowOrder"));
+  EXPECT_EQ(saved.ReadString("O", "Caption", ""), "My show");
+  EXPECT_EQ(saved.ReadString("O", "CompileSS", ""), "1");
+  EXPECT_EQ(saved.ReadString("O", "CompileVantel", ""), "0");
+
+  TMovraProject q;
+  q.Start({project});
+  EXPECT_EQ(q.ProjectFileName, project);
+  EXPECT_EQ(q.Caption, "show.mqp - Movra Quindle");
+  EXPECT_TRUE(q.CompileAsScreenSaver);
+  EXPECT_FALSE(q.Modified);
+  ASSERT_EQ(q.Slides.Count(), 2);
+  EXPECT_EQ(q.Slides.Row(0), rows[0]);
+  EXPECT_EQ(q.Slides.Row(1), rows[2]);
+  EXPECT_EQ(q.Slides.Row(0).Fields[sfOnMouseClick], longAction);
+  EXPECT_TRUE(q.WorkingDir.startsWith(q.SessionDir + "show.mqp"));
+  EXPECT_EQ(ReadFile(q.WorkingDir + "b.jpg"), RandomBytes(4000, 3));
+  q.Shutdown();
+}
+
+TEST(MovraProject, WorkingFolderNameIsFileNameThenTickCount) {
+  Fixture f;
+  ASSERT_TRUE(f.p.AddFile(f.source("a.jpg")));
+  ASSERT_TRUE(f.p.SaveAs(f.src.file("show.mqp")));
+  SetTickCountSource([] { return 58394u; });
+  TMovraProject q;
+  q.Start({f.src.file("show.mqp")});
+  SetTickCountSource({});
+  EXPECT_EQ(q.SessionDir, TempDir() + "58394/");
+  EXPECT_EQ(q.WorkingDir, q.SessionDir + "show.mqp58394/");
+  q.Shutdown();
+}
+
+TEST(MovraProject, OpensAContainerFromTheIndependentWriter) {
+  Fixture f;
+  const QString ini = f.source("project.ini", "[Header]\nNumber=2\n[F]\n0=pic.jpg\n1=song.mid\n[C]\n0=Hello\n");
+  const QString pic = f.source("pic.jpg", RandomBytes(300, 9));
+  const QString song = f.source("song.mid", "MThd");
+  const QString mqp = f.src.file("py.mqp");
+  ASSERT_EQ(RunPython(kContainerWriter, {mqp, "plain", "pic.jpg=" + pic + ":raw", "project.ini=" + ini,
+                                         "song.mid=" + song})
+                .exitCode,
+            0);
+  ASSERT_TRUE(f.p.LoadProject(mqp));
+  ASSERT_EQ(f.p.Slides.Count(), 2);
+  EXPECT_EQ(f.p.Slides.Row(0).FileName, "pic.jpg");
+  EXPECT_EQ(f.p.Slides.Row(0).Fields[sfCaption], "Hello");
+  EXPECT_EQ(ReadFile(f.p.WorkingDir + "pic.jpg"), RandomBytes(300, 9));
+  EXPECT_TRUE(f.dlg.fake.Messages().isEmpty());
+}
+
+TEST(MovraProject, DamagedProjectIsReportedAndNotOpenedUnderItsName) {
+  Fixture f;
+  ASSERT_TRUE(f.p.AddFile(f.source("a.jpg")));
+  ASSERT_TRUE(f.p.SaveAs(f.src.file("good.mqp")));
+  QByteArray bad = ReadFile(f.src.file("good.mqp"));
+  bad[3] = char(bad[3] ^ 1);
+  WriteFile(f.src.file("bad.mqp"), bad);
+  const QString work = f.p.WorkingDir;
+  EXPECT_FALSE(f.p.LoadProject(f.src.file("bad.mqp")));
+  EXPECT_EQ(f.dlg.fake.Messages().value(0), "ERROR\n\rThe archive file appears to be corrupted");
+  EXPECT_EQ(f.p.ProjectFileName, f.src.file("good.mqp"));
+  EXPECT_EQ(f.p.WorkingDir, work);
+  EXPECT_EQ(f.p.Slides.Count(), 1);
+  EXPECT_TRUE(QFileInfo::exists(work + "a.jpg"));
+  EXPECT_EQ(ReadFile(f.src.file("bad.mqp")), bad);
+
+  // At start-up a damaged file gives a new, unnamed project.
+  ScopedFakeDialogs quiet;
+  TMovraProject q;
+  q.Start({f.src.file("bad.mqp")});
+  EXPECT_TRUE(q.ProjectFileName.isEmpty());
+  EXPECT_EQ(q.Slides.Count(), 0);
+  q.Shutdown();
+}
+
+TEST(MovraProject, PathThatNamesNoFileKeepsTheWorkingFolder) {
+  Fixture f;
+  const QString work = f.p.WorkingDir;
+  WriteFile(work + "project.ini", "[Header]\nNumber=1\n[F]\n0=kept.jpg\n");
+  ASSERT_TRUE(f.p.LoadProject(f.src.file("new.mqp")));
+  EXPECT_EQ(f.p.WorkingDir, work);
+  EXPECT_EQ(f.p.ProjectFileName, f.src.file("new.mqp"));
+  ASSERT_EQ(f.p.Slides.Count(), 1);
+  WriteFile(work + "kept.jpg", "k");
+  ASSERT_TRUE(f.p.Save());
+  EXPECT_EQ(PythonNames(f.src.file("new.mqp")), (QStringList{"kept.jpg", "project.ini"}));
+}
+
+TEST(MovraProject, FailedSaveLeavesTheOldFileAndKeepsModified) {
+  Fixture f;
+  ASSERT_TRUE(f.p.AddFile(f.source("a.jpg", "first")));
+  const QString project = f.src.file("keep.mqp");
+  ASSERT_TRUE(f.p.SaveAs(project));
+  const QByteArray before = ReadFile(project);
+  ASSERT_TRUE(f.p.AddFile(f.source("b.jpg", "second")));
+  ASSERT_TRUE(f.p.Modified);
+  // The temporary file's place is taken by a folder: the container cannot be built.
+  QDir().mkpath(f.src.file("keep.~temp/x"));
+  EXPECT_FALSE(f.p.Save());
+  EXPECT_TRUE(f.p.Modified);
+  EXPECT_EQ(ReadFile(project), before);
+  ASSERT_FALSE(f.dlg.fake.Messages().isEmpty());
+  EXPECT_TRUE(f.dlg.fake.Messages().last().contains(project));
+  // A target folder that does not exist.
+  f.p.ProjectFileName = f.src.file("nofolder/x.mqp");
+  EXPECT_FALSE(f.p.Save());
+  EXPECT_FALSE(QFileInfo::exists(f.src.file("nofolder")));
+  // Closing after a failed save stops.
+  f.dlg.fake.messageAnswers = {MsgResult::Yes};
+  EXPECT_FALSE(f.p.CloseQuery());
+}
+
+TEST(MovraProject, SaveOfAnEmptyListWritesNothing) {
+  Fixture f;
+  f.p.ProjectFileName = f.src.file("empty.mqp");
+  f.p.SetModified(true);
+  EXPECT_TRUE(f.p.Save());
+  EXPECT_EQ(f.dlg.fake.Messages(), QStringList{"Nothing To Save"});
+  EXPECT_FALSE(f.p.Modified);
+  EXPECT_FALSE(QFileInfo::exists(f.src.file("empty.mqp")));
+}
+
+TEST(MovraProject, PackingConfinesNamesAndKeepsCaseVariants) {
+  Fixture f;
+  WriteFile(f.p.WorkingDir + "a.jpg", "lower");
+  WriteFile(f.p.WorkingDir + "A.jpg", "upper");
+  WriteFile(f.src.file("outside.jpg"), "secret");
+  f.p.Slides.SetRows({Row("a.jpg"), Row("A.jpg"), Row("a.jpg"), Row("../" + BareName(f.src.path()) + "/outside.jpg"),
+                      Row("missing.jpg"), Row("")});
+  const QStringList list = f.p.ProjectFileList();
+  ASSERT_EQ(list.size(), 2);
+  EXPECT_EQ(BareName(list[0]), "A.jpg");
+  EXPECT_EQ(BareName(list[1]), "a.jpg");
+  f.p.ProjectFileName = f.src.file("case.mqp");
+  ASSERT_TRUE(f.p.Save());
+  EXPECT_TRUE(f.dlg.fake.Messages().isEmpty()) << f.dlg.fake.Messages().join(u';').toStdString();
+  EXPECT_EQ(PythonNames(f.src.file("case.mqp")), (QStringList{"A.jpg", "a.jpg", "project.ini"}));
+  TMovraProject q;
+  q.Start({f.src.file("case.mqp")});
+  EXPECT_EQ(ReadFile(q.WorkingDir + "a.jpg"), QByteArray("lower"));
+  EXPECT_EQ(ReadFile(q.WorkingDir + "A.jpg"), QByteArray("upper"));
+  EXPECT_FALSE(QFileInfo::exists(q.SessionDir + "outside.jpg"));
+  q.Shutdown();
+}
+
+TEST(MovraProject, AddFileByExtension) {
+  Fixture f;
+  struct Case {
+    const char* name;
+    bool added;
+  } cases[] = {{"photo.jpeg", true}, {"song.mid", true}, {"clip.MI", true}, {"x.b", true},   {"shot.Png", true},
+               {"notes.txt", false}, {"noext", false},   {"pic.jpgx", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = f.p.Slides.Count();
+    f.p.Modified = false;
+    EXPECT_EQ(f.p.AddFile(f.source(c.name)), c.added);
+    EXPECT_EQ(f.p.Slides.Count(), before + (c.added ? 1 : 0));
+    EXPECT_EQ(f.p.Modified, c.added);
+    EXPECT_EQ(QFileInfo::exists(f.p.WorkingDir + c.name), c.added);
+    if (c.added) EXPECT_EQ(f.p.Slides.Rows().back(), Row(c.name));
+  }
+  // A file that cannot be copied adds nothing.
+  EXPECT_FALSE(f.p.AddFile(f.src.file("absent.jpg")));
+  // The same bare name twice: two rows, the second copy in place.
+  WriteFile(f.src.file("one/same.jpg"), "1");
+  WriteFile(f.src.file("two/same.jpg"), "2");
+  const int n = f.p.Slides.Count();
+  EXPECT_TRUE(f.p.AddFile(f.src.file("one/same.jpg")));
+  EXPECT_TRUE(f.p.AddFile(f.src.file("two/same.jpg")));
+  EXPECT_EQ(f.p.Slides.Count(), n + 2);
+  EXPECT_EQ(ReadFile(f.p.WorkingDir + "same.jpg"), QByteArray("2"));
+  // Adding the working folder's own copy keeps it.
+  EXPECT_TRUE(f.p.AddFile(f.p.WorkingDir + "same.jpg"));
+  EXPECT_EQ(ReadFile(f.p.WorkingDir + "same.jpg"), QByteArray("2"));
+}
+
+TEST(MovraProject, OpenFileKinds) {
+  struct Case {
+    const char* name;
+    TOpenKind kind;
+  } cases[] = {{"s.qsa", TOpenKind::ScriptEditor}, {"S.QSA", TOpenKind::ScriptEditor},
+               {"p.jpg", TOpenKind::ImageViewer},  {"p.WBMP", TOpenKind::ImageViewer},
+               {"p.tga", TOpenKind::ImageViewer},  {"p.jp", TOpenKind::ImageViewer},
+               {"lib.qlx", TOpenKind::ImageLibrary}, {"readme.rtf", TOpenKind::Shell},
+               {"intro.wav", TOpenKind::Shell},    {"noext", TOpenKind::Shell}};
+  for (const Case& c : cases) EXPECT_EQ(TMovraProject::OpenKindFor(c.name), c.kind) << c.name;
+}
+
+TEST(MovraProject, RemoveAndChangeOneFieldOfTheSelectedRows) {
+  struct Case {
+    const char* caption;
+    std::vector<int> fields;
+  } cases[] = {{"Captions", {0}},   {"Transitions", {1}}, {"Intervals", {2}}, {"Background", {3}},
+               {"Stretch", {4}},    {"&Centre", {5}},     {"Actions", {6, 7, 8, 9, 10}}, {"IGNORE", {11}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    TMovraProject p;
+    p.Slides.SetRows({Row("a", "a"), Row("b", "b"), Row("c", "c")});
+    p.Slides.SetSelectedRows({0, 2});
+    p.RemoveFieldOfSelected(c.caption);
+    EXPECT_TRUE(p.Modified);
+    for (int r = 0; r < 3; ++r)
+      for (int fld = 0; fld < sfFieldCount; ++fld) {
+        const bool emptied = r != 1 && std::count(c.fields.begin(), c.fields.end(), fld);
+        EXPECT_EQ(p.Slides.Row(r).Fields[size_t(fld)].isEmpty(), emptied) << r << " " << fld;
+      }
+    TMovraProject q;
+    q.Slides.SetRows({Row("a", "a"), Row("b", "b")});
+    q.Slides.SetSelectedRows({1});
+    q.SetFieldOfSelected(c.caption, "NEW");
+    const bool changeable = QString(c.caption) != "Actions";
+    EXPECT_EQ(q.Slides.Row(1).Fields[size_t(c.fields[0])] == "NEW", changeable);
+    EXPECT_EQ(q.Slides.Row(0), Row("a", "a"));
+  }
+  TMovraProject p;
+  p.RemoveFieldOfSelected("Captions");
+  EXPECT_TRUE(p.Modified);  // also with nothing selected
+  EXPECT_EQ(RemoveSelectedCaptions().size(), 8);
+  EXPECT_FALSE(ChangeSelectedCaptions().contains("Actions"));
+}
+
+TEST(MovraProject, SelectionAndDelete) {
+  TMovraProject p;
+  p.Slides.SetRows({Row("0"), Row("1"), Row("2"), Row("3")});
+  p.Slides.SetSelected(3, true);
+  p.Slides.SetSelected(1, true);
+  EXPECT_EQ(p.Slides.SelectedRow(), 1);  // first in row order, not in click order
+  p.Slides.InvertSelection();
+  EXPECT_EQ(p.Slides.SelectedRows(), (std::vector<int>{0, 2}));
+  p.Slides.SelectNone();
+  EXPECT_EQ(p.Slides.SelectedRow(), -1);
+  EXPECT_FALSE(p.DeleteSelected());
+  EXPECT_FALSE(p.Modified);
+  p.Slides.SetSelectedRows({0, 2});
+  EXPECT_TRUE(p.DeleteSelected());
+  EXPECT_TRUE(p.Modified);
+  ASSERT_EQ(p.Slides.Count(), 2);
+  EXPECT_EQ(p.Slides.Row(0).FileName, "1");
+  EXPECT_EQ(p.Slides.Row(1).FileName, "3");
+  p.Slides.SelectAll();
+  EXPECT_EQ(p.Slides.SelectedRows().size(), 2u);
+}
+
+TEST(MovraProject, CheckFilesEmptiesMissingNames) {
+  Fixture f;
+  WriteFile(f.p.WorkingDir + "here.jpg", "x");
+  f.p.Slides.SetRows({Row("here.jpg", "h"), Row("../here.jpg", "u"), Row("gone.jpg", "g")});
+  EXPECT_FALSE(f.p.CheckFiles());  // no project name
+  EXPECT_EQ(f.p.Slides.Row(2).FileName, "gone.jpg");
+  f.p.ProjectFileName = f.src.file("x.mqp");
+  f.p.Modified = false;
+  EXPECT_TRUE(f.p.CheckFiles());
+  EXPECT_EQ(f.p.Slides.Row(0).FileName, "here.jpg");
+  EXPECT_EQ(f.p.Slides.Row(1).FileName, "");
+  EXPECT_EQ(f.p.Slides.Row(2).FileName, "");  // the last row too
+  EXPECT_EQ(f.p.Slides.Row(2).Fields[0], "g0");
+  EXPECT_EQ(f.p.StatusText, "Missing Files Removed");
+  EXPECT_TRUE(f.p.Modified);
+}
+
+TEST(MovraProject, RenameRefusesUnsafeAndExistingNames) {
+  Fixture f;
+  WriteFile(f.p.WorkingDir + "a.jpg", "A");
+  WriteFile(f.p.WorkingDir + "b.jpg", "B");
+  f.p.Slides.SetRows({Row("a.jpg"), Row("b.jpg")});
+  for (const char* bad : {"", "a.jpg", "b.jpg", "x/y.jpg", "..", "../a.jpg", "c\\d.jpg"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(f.p.RenameSlide(0, bad));
+    EXPECT_EQ(f.p.Slides.Row(0).FileName, "a.jpg");
+  }
+  EXPECT_EQ(ReadFile(f.p.WorkingDir + "b.jpg"), QByteArray("B"));
+  f.p.Modified = false;
+  EXPECT_TRUE(f.p.RenameSlide(0, "c.jpg"));
+  EXPECT_EQ(f.p.Slides.Row(0).FileName, "c.jpg");
+  EXPECT_EQ(ReadFile(f.p.WorkingDir + "c.jpg"), QByteArray("A"));
+  EXPECT_FALSE(f.p.Modified);
+  f.p.Slides.SetRows({Row("gone.jpg")});
+  EXPECT_FALSE(f.p.RenameSlide(0, "z.jpg"));  // the rename fails: the row stays
+  EXPECT_EQ(f.p.Slides.Row(0).FileName, "gone.jpg");
+}
+
+TEST(MovraProject, SortByColumnChangesTheSlideOrder) {
+  TSlideList l;
+  TSlideRec a = Row("b.jpg"), b = Row("A.jpg"), c = Row("c.jpg");
+  a.Fields[sfInterval] = "10";
+  b.Fields[sfInterval] = "9";
+  c.Fields[sfInterval] = "10";
+  l.SetRows({a, b, c});
+  l.SetSelected(0, true);
+  l.Sort(0, true);
+  EXPECT_EQ(l.Row(0).FileName, "A.jpg");
+  EXPECT_EQ(l.Row(1).FileName, "b.jpg");
+  EXPECT_EQ(l.SelectedRow(), 1);  // the selection moves with its row
+  l.Sort(3, true);                // numbers by value, ties keep their order
+  EXPECT_EQ(l.Row(0).FileName, "A.jpg");
+  EXPECT_EQ(l.Row(1).FileName, "b.jpg");
+  EXPECT_EQ(l.Row(2).FileName, "c.jpg");
+  l.Sort(0, false);
+  EXPECT_EQ(l.Row(0).FileName, "c.jpg");
+}
+
+TEST(MovraProject, RecentFilesKeepFifteenNewestFirstAcrossRuns) {
+  TempFolder dir;
+  {
+    TMRUList m;
+    for (int i = 0; i < 20; ++i) m.Add(dir.file(QStringLiteral("p%1.mqp").arg(i)));
+    m.Add(dir.file("p10.mqp"));
+    ASSERT_EQ(m.Items().size(), 15);
+    EXPECT_EQ(m.Items()[0], dir.file("p10.mqp"));
+    EXPECT_EQ(m.Items()[1], dir.file("p19.mqp"));
+    EXPECT_EQ(m.Items().count(dir.file("p10.mqp")), 1);
+  }
+  TMRUList again;
+  again.Load();
+  ASSERT_EQ(again.Items().size(), 15);
+  EXPECT_EQ(again.Items()[0], dir.file("p10.mqp"));
+  WriteFile(dir.file("p19.mqp"), "x");
+  again.RemoveObsolete();
+  EXPECT_EQ(again.Items(), QStringList{dir.file("p19.mqp")});
+  again.Clear();
+  TMRUList cleared;
+  cleared.Load();
+  EXPECT_TRUE(cleared.Items().isEmpty());
+}
+
+TEST(MovraProject, ClosingAsksOnlyForANamedModifiedProject) {
+  Fixture f;
+  f.p.SetModified(true);
+  EXPECT_TRUE(f.p.CloseQuery());
+  EXPECT_TRUE(f.dlg.fake.calls.empty());
+  f.p.ProjectFileName = f.src.file("c.mqp");
+  f.dlg.fake.messageAnswers = {MsgResult::Cancel};
+  EXPECT_TRUE(f.p.CloseQuery());  // Cancel still closes
+  ASSERT_EQ(f.dlg.fake.calls.size(), 1u);
+  EXPECT_EQ(f.dlg.fake.calls[0].text, "Do you wish to save the current file before exiting?");
+  EXPECT_EQ(f.dlg.fake.calls[0].buttons, unsigned(mbYesNoCancel));
+  ASSERT_TRUE(f.p.AddFile(f.source("a.jpg")));
+  f.dlg.fake.messageAnswers = {MsgResult::Yes};
+  EXPECT_TRUE(f.p.CloseQuery());
+  EXPECT_TRUE(QFileInfo::exists(f.src.file("c.mqp")));
+  EXPECT_FALSE(f.p.Modified);
+}
