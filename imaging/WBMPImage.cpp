@@ -153,7 +153,7 @@ bool TWBMPImage::SaveToData(QByteArray& out, QString* error) const {
   // The bitmap itself turns black and white, as drawing it afterwards shows.
   *Bitmap_ = ToBlackWhite(*Bitmap_);
   const QImage& b = *Bitmap_;
-  TWBMPFile& file = const_cast<TWBMPFile&>(File_);
+  TWBMPFile& file = File_;
   file.Height = b.height();
   file.Width = b.width();
   const qsizetype row = TWBMPFile::RowBytes(b.width());

@@ -116,7 +116,9 @@ class TWBMPImage : public Graphic {
   ClipboardData SaveToClipboardFormat() const;
 
  private:
-  TWBMPFile File_;
+  // Saving refreshes the record from the bitmap, so both may change in a
+  // const picture.
+  mutable TWBMPFile File_;
   mutable std::optional<QImage> Bitmap_;
 };
 
