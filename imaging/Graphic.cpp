@@ -5,6 +5,7 @@
 #include "imaging/Pcx_unit.h"
 #include "imaging/PlatformGraphics.h"
 #include "imaging/TargaImage.h"
+#include "imaging/WBMPImage.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
 
@@ -96,6 +97,8 @@ void PictureRegistry::Reset() {
   Register(QStringLiteral("gif"), QStringLiteral("GIF Image"), Make<TGIFImage>());
   Register(QStringLiteral("dib"), QStringLiteral("DIB Image"), Make<TDIB>());
   Register(QStringLiteral("png"), QStringLiteral("Portable Network Graphics"), Make<TPNGObject>());
+  // The WBMP class registers itself when the program starts.
+  Register(QStringLiteral("WBMP"), QStringLiteral("WBmp image"), Make<TWBMPImage>());
 }
 
 void PictureRegistry::Register(const QString& extension, const QString& description, GraphicFactory factory) {
@@ -176,7 +179,7 @@ void RegisterPictureFormats() {
   r.Register(QStringLiteral("DIB"), QStringLiteral("DIB image"), Make<TDIB>());
   r.Register(QStringLiteral("JPG"), QStringLiteral("JPEG image"), Make<TJPEGImage>());
   r.Register(QStringLiteral("JPEG"), QStringLiteral("JPEG image"), Make<TJPEGImage>());
-  if (WbmpFactory()) r.Register(QStringLiteral("WBMP"), QStringLiteral("WBMP image"), WbmpFactory());
+  r.Register(QStringLiteral("WBMP"), QStringLiteral("WBMP image"), WbmpFactory() ? WbmpFactory() : Make<TWBMPImage>());
   r.Register(QStringLiteral("GIF"), QStringLiteral("GIF image"), Make<TGIFImage>());
 }
 

@@ -72,7 +72,8 @@ using GraphicFactory = std::function<std::unique_ptr<Graphic>()>;
 class PictureRegistry {
  public:
   // The one registry of the program. It starts with the platform's own
-  // classes: bmp, ico, wmf, emf, jpg, jpeg, gif, dib and png.
+  // classes: bmp, ico, wmf, emf, jpg, jpeg, gif, dib and png, and "WBMP"
+  // ("WBmp image"), which the WBMP class registers for itself.
   static PictureRegistry& Instance();
 
   void Register(const QString& extension, const QString& description, GraphicFactory factory);
@@ -111,8 +112,7 @@ QImage LoadSlidePicture(const QString& file, QString* error = nullptr);
 // Registration sets, called at start-up by the forms and programs:
 // the full set of the authoring program's picture forms (thumbnail export,
 // image viewer, popup gallery): png, tga, png, DIB, JPG, JPEG, WBMP, GIF.
-// "WBMP" is registered only when a WBMP class has been made known through
-// SetWbmpFactory.
+// "WBMP" is TWBMPImage unless another factory was given to SetWbmpFactory.
 void RegisterPictureFormats();
 inline void RegisterAuthoringFormats() { RegisterPictureFormats(); }
 // The background picker: tga, png, DIB.

@@ -1,0 +1,43 @@
+#pragma once
+// The authoring program's picture conversions: saving a graphic in the
+// format its file name's extension names, copies into 24-bit bitmaps, and the
+// readers of camera thumbnails (".411") and grey-level PGM files. The format
+// set its forms register is RegisterPictureFormats (Graphic.h).
+#include "imaging/Graphic.h"
+
+#include <QImage>
+#include <QString>
+
+namespace mq {
+
+// Writes the graphic in the format that the extension of fileName names
+// (compared in lower case): ".bmp" TBitmap, ".jpeg"/".jpg" TJPEGImage,
+// ".wbmp" TWBMPImage, ".gif" TGIFImage, ".png" TPNGObject, ".ico" TIcon,
+// ".wmf"/".emf" TMetafile, ".tga" TTarga, ".pcx" the PCX writer with the
+// layout of the bitmap's pixel format, ".dib" TDIB. Any other extension
+// (".tif" among them) writes nothing and reports nothing.
+// A refused assignment throws EConvertError ("Cannot assign a X to a Y") and
+// writes no file; a failed write throws std::runtime_error with its reason.
+void SaveGraphicAs(const QString& fileName, const Graphic& graphic);
+// The same for a bitmap, taken as a TBitmap of the bitmap's pixel format.
+void SaveGraphicAs(const QString& fileName, const QImage& bitmap);
+
+// The graphic drawn at (0, 0) on a new Format_RGB32 bitmap of its size;
+// a null image when there is no graphic or the copy failed. Never throws.
+QImage ToBitmap24(const Graphic* graphic);
+
+// A camera thumbnail: 64 x 48 pixels of YCbCr 4:1:1 groups (Y0 Y1 Y2 Y3 Cb
+// Cr). A missing file gives a white picture; groups a short file lacks stay
+// white.
+QImage Load411Thumbnail(const QString& fileName);
+// The colour of one pixel of a thumbnail group (Cb and Cr offset by 128).
+QRgb Ycc411ToRgb(int y, int cb, int cr);
+
+// A grey-level PGM file as read by the image viewer: the first line is
+// skipped, the second holds "width height", the pixels are the file's last
+// width x height bytes. Sizes that are no number stay 100. Throws
+// std::runtime_error when the file cannot be opened or the size is not
+// usable (zero, negative, above kMaxPicturePixels).
+QImage LoadPgmFile(const QString& fileName);
+
+}  // namespace mq

@@ -1,0 +1,248 @@
+// Saving by extension (checked by Pillow and netpbm), copies into 24-bit
+// bitmaps, camera thumbnails against the YCbCr formula computed by Python,
+// and the PGM reader's size rules.
+#include "imaging/Pcx_unit.h"
+#include "imaging/PlatformGraphics.h"
+#include "imaging/WBMPImage.h"
+#include "imaging/uPictureConvert.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace mq;
+
+namespace {
+
+QImage Sample(int w, int h) {
+  QImage img(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb((x * 37) & 255, (y * 53) & 255, ((x + y) * 11) & 255));
+  return img;
+}
+
+// Pillow's "format width height mode" of a file, or the error text.
+QString Identify(const QString& file) {
+  const mqtest::ProcessResult r = mqtest::RunPython(
+      "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\nprint(im.format, im.size[0], im.size[1], im.mode)\n",
+      {file});
+  return r.exitCode == 0 ? QString::fromLatin1(r.out).trimmed() : QStringLiteral("error");
+}
+
+}  // namespace
+
+TEST(SaveGraphicAs, ByExtension) {
+  mqtest::TempFolder tmp;
+  TBitmap bmp;
+  bmp.SetImage(Sample(9, 5));
+  struct Case {
+    const char* name;
+    QString identified;  // empty: no file is written
+  };
+  const std::vector<Case> cases = {
+      {"a.bmp", "BMP 9 5 RGB"},       {"b.JPG", "JPEG 9 5 RGB"},  {"c.jpeg", "JPEG 9 5 RGB"},
+      {"d.png", "PNG 9 5 RGB"},       {"e.Dib", "BMP 9 5 RGB"},   {"f.pcx", "PCX 9 5 RGB"},
+      {"g.jpe", QString()},           {"h.tif", QString()},       {"i.tiff", QString()},
+      {"noext", QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = tmp.file(c.name);
+    SaveGraphicAs(file, bmp);
+    EXPECT_EQ(QFile::exists(file), !c.identified.isEmpty());
+    if (!c.identified.isEmpty()) {
+      EXPECT_EQ(Identify(file), c.identified);
+    }
+  }
+  // WBMP through netpbm.
+  if (QFile::exists("/usr/bin/wbmptopbm")) {
+    SaveGraphicAs(tmp.file("w.WBMP"), bmp);
+    const mqtest::ProcessResult r = mqtest::Run("/usr/bin/wbmptopbm", {tmp.file("w.WBMP")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.startsWith("P4\n9 5\n")) << r.out.left(10).constData();
+  }
+}
+
+TEST(SaveGraphicAs, RefusalsReachTheCaller) {
+  mqtest::TempFolder tmp;
+  TBitmap bmp;
+  bmp.SetImage(Sample(4, 4));
+  try {
+    SaveGraphicAs(tmp.file("x.tga"), bmp);
+    ADD_FAILURE() << "TTarga took a TBitmap";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), "Cannot assign a TBitmap to a TTarga");
+  }
+  EXPECT_FALSE(QFile::exists(tmp.file("x.tga")));
+  TJPEGImage jpeg;
+  jpeg.SetImage(Sample(4, 4));
+  EXPECT_THROW(SaveGraphicAs(tmp.file("x.wbmp"), jpeg), EConvertError);
+  EXPECT_FALSE(QFile::exists(tmp.file("x.wbmp")));
+  // Writers that fail report their reason.
+  EXPECT_THROW(SaveGraphicAs(tmp.file("x.gif"), bmp), std::runtime_error);
+  EXPECT_THROW(SaveGraphicAs(tmp.file("missing/dir/x.png"), bmp), std::runtime_error);
+}
+
+TEST(SaveGraphicAs, PcxLayoutFollowsThePixelFormat) {
+  mqtest::TempFolder tmp;
+  QImage indexed(6, 3, QImage::Format_Indexed8);
+  QList<QRgb> table;
+  for (int i = 0; i < 256; ++i) table << qRgb(i, 255 - i, (i * 3) & 255);
+  indexed.setColorTable(table);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 6; ++x) indexed.setPixel(x, y, uint(x * 40 + y));
+  struct Case {
+    const char* name;
+    QImage image;
+    int planes;
+  };
+  const std::vector<Case> cases = {{"rgb.pcx", Sample(6, 3), 3}, {"indexed.pcx", indexed, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = tmp.file(c.name);
+    SaveGraphicAs(file, c.image);
+    const QByteArray data = mqtest::ReadFile(file);
+    ASSERT_GT(data.size(), 128);
+    EXPECT_EQ(int(data[3]), 8);           // bits a plane
+    EXPECT_EQ(int(data[65]), c.planes);  // planes
+    if (!QFile::exists("/usr/bin/pcxtoppm")) continue;
+    const mqtest::ProcessResult r = mqtest::Run("/usr/bin/pcxtoppm", {file});
+    ASSERT_EQ(r.exitCode, 0);
+    const QByteArray head = "P6\n6 3\n255\n";
+    ASSERT_TRUE(r.out.startsWith(head));
+    const QImage rgb = c.image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 6; ++x) {
+        const char* p = r.out.constData() + head.size() + (y * 6 + x) * 3;
+        QRgb want = rgb.pixel(x, y);
+        // The 8-bit layout keeps its palette at 6 bits a component.
+        const auto six = [](int v) { return (v >> 2) * 255 / 63; };
+        if (c.planes == 1) want = qRgb(six(qRed(want)), six(qGreen(want)), six(qBlue(want)));
+        EXPECT_EQ(qRgb(uint8_t(p[0]), uint8_t(p[1]), uint8_t(p[2])), want) << x << "," << y;
+      }
+  }
+}
+
+TEST(ToBitmap24, Copies) {
+  EXPECT_TRUE(ToBitmap24(nullptr).isNull());
+  TBitmap empty;
+  EXPECT_TRUE(ToBitmap24(&empty).isNull());
+  TBitmap bmp;
+  bmp.SetImage(Sample(7, 3));
+  const QImage copy = ToBitmap24(&bmp);
+  EXPECT_EQ(copy.format(), QImage::Format_RGB32);
+  EXPECT_EQ(copy, Sample(7, 3));
+  TWBMPImage wbmp;
+  ASSERT_TRUE(wbmp.LoadFromData(QByteArray("\x00\x00\x02\x01\x80", 5), nullptr));
+  const QImage bw = ToBitmap24(&wbmp);
+  ASSERT_EQ(bw.size(), QSize(2, 1));
+  EXPECT_EQ(bw.pixel(0, 0), qRgb(255, 255, 255));
+  EXPECT_EQ(bw.pixel(1, 0), qRgb(0, 0, 0));
+}
+
+TEST(CameraThumbnail, Colours) {
+  struct Case {
+    int y, cb, cr;
+    QRgb rgb;
+  };
+  const std::vector<Case> cases = {
+      {100, 128, 128, qRgb(100, 100, 100)},
+      {255, 128, 255, qRgb(255, 164, 255)},
+      {0, 0, 0, qRgb(0, 135, 0)},
+      {16, 255, 128, qRgb(16, 0, 241)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Ycc411ToRgb(c.y, c.cb, c.cr), c.rgb) << c.y << " " << c.cb << " " << c.cr;
+
+  mqtest::TempFolder tmp;
+  // A whole file against the formula computed by Python (round halves to even).
+  const QByteArray file = mqtest::RandomBytes(4608, 9);
+  ASSERT_TRUE(mqtest::WriteFile(tmp.file("a.411"), file));
+  const mqtest::ProcessResult r = mqtest::RunPython(R"PY(
+import sys
+d = open(sys.argv[1], "rb").read()
+out = bytearray()
+c = lambda v: max(0, min(255, v))
+for g in range(48 * 16):
+    q = d[g * 6:g * 6 + 6]
+    cb, cr = q[4] - 128, q[5] - 128
+    for i in range(4):
+        y = q[i]
+        out += bytes([c(y + round(1.402 * cr)), c(y - round(0.34414 * cb + 0.71414 * cr)), c(y + round(1.772 * cb))])
+sys.stdout.buffer.write(out)
+)PY",
+                                                    {tmp.file("a.411")});
+  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+  ASSERT_EQ(r.out.size(), 64 * 48 * 3);
+  const QImage img = Load411Thumbnail(tmp.file("a.411"));
+  ASSERT_EQ(img.size(), QSize(64, 48));
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const char* p = r.out.constData() + (y * 64 + x) * 3;
+      ASSERT_EQ(img.pixel(x, y), qRgb(uint8_t(p[0]), uint8_t(p[1]), uint8_t(p[2]))) << x << "," << y;
+    }
+
+  // Missing file: white; short file: the groups it lacks stay white.
+  const QImage missing = Load411Thumbnail(tmp.file("none.411"));
+  ASSERT_EQ(missing.size(), QSize(64, 48));
+  EXPECT_EQ(missing.pixel(10, 10), qRgb(255, 255, 255));
+  ASSERT_TRUE(mqtest::WriteFile(tmp.file("short.411"), QByteArray(6 * 17 + 3, char(0x40))));
+  const QImage part = Load411Thumbnail(tmp.file("short.411"));
+  EXPECT_NE(part.pixel(0, 1), qRgb(255, 255, 255));   // group 17 (row 1, pixels 0-3)
+  EXPECT_EQ(part.pixel(4, 1), qRgb(255, 255, 255));   // group 18, cut short
+  EXPECT_EQ(part.pixel(63, 47), qRgb(255, 255, 255));
+}
+
+TEST(Pgm, SizesAndPixels) {
+  mqtest::TempFolder tmp;
+  struct Case {
+    const char* name;
+    QByteArray head;
+    int pixels;  // bytes of pixel data after the head
+    QSize size;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "P5\n3 2\n", 6, QSize(3, 2)},
+      {"carriage return", "P5\r\n64 48\r\n", 6400, QSize(64, 100)},
+      {"comment", "P5\n# made by hand\n3 2\n255\n", 10000, QSize(100, 100)},
+      {"no blank", "P5\n12\n", 10000, QSize(100, 100)},
+      {"width only", "P5\n7 x\n", 700, QSize(7, 100)},
+      {"no line feed", "P5", 10000, QSize(100, 100)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QByteArray px;
+    for (int i = 0; i < c.pixels; ++i) px.append(char(i * 7));
+    ASSERT_TRUE(mqtest::WriteFile(tmp.file("p.pgm"), c.head + px));
+    const QImage img = LoadPgmFile(tmp.file("p.pgm"));
+    ASSERT_EQ(img.size(), c.size);
+    // The pixels are the file's last width x height bytes.
+    const qsizetype start = px.size() - qsizetype(c.size.width()) * c.size.height();
+    ASSERT_GE(start, 0);
+    const int g0 = uint8_t(px[start]);
+    const int gl = uint8_t(px[px.size() - 1]);
+    EXPECT_EQ(img.pixel(0, 0), qRgb(g0, g0, g0));
+    EXPECT_EQ(img.pixel(c.size.width() - 1, c.size.height() - 1), qRgb(gl, gl, gl));
+  }
+  EXPECT_THROW(LoadPgmFile(tmp.file("none.pgm")), std::runtime_error);
+  struct Bad {
+    QByteArray head;
+    const char* error;
+  };
+  for (const Bad& b : {Bad{"P5\n0 5\n", "Invalid PGM picture size (0 x 5)"},
+                       Bad{"P5\n-3 5\n", "Invalid PGM picture size (-3 x 5)"},
+                       Bad{"P5\n70000 70000\n", "Invalid PGM picture size (70000 x 70000)"}}) {
+    ASSERT_TRUE(mqtest::WriteFile(tmp.file("bad.pgm"), b.head));
+    try {
+      LoadPgmFile(tmp.file("bad.pgm"));
+      ADD_FAILURE() << b.error;
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), b.error);
+    }
+  }
+  // A file shorter than its picture: the rows it lacks stay black.
+  ASSERT_TRUE(mqtest::WriteFile(tmp.file("short.pgm"), "P5\n4 4\n" + QByteArray(3, char(200))));
+  const QImage img = LoadPgmFile(tmp.file("short.pgm"));
+  ASSERT_EQ(img.size(), QSize(4, 4));
+  EXPECT_EQ(img.pixel(0, 3), qRgb(0, 0, 0));
+}
