@@ -1,0 +1,99 @@
+#include "shell/packages/ImagePackage.h"
+
+#include "archive/backup.h"
+#include "platform/FileOps.h"
+#include "platform/Paths.h"
+
+#include <QFileInfo>
+
+namespace mq {
+
+const char* const kPackageTitle = "Movra Quindle Slide Show";
+const char* const kPackageExportExtensions = ".GIF .BMP .JPG .JPEG .WMF .ICO .PNG .GIF .EMF .CLP .TGA .PCX .DIB .EPS";
+const char* const kPackageImportExtensions =
+    ".GIF .BMP .JPG .JPEG .WMF .ICO .PNG .GIF .EMF .CLP .TGA .PCX .AVI .RTF";
+
+namespace {
+
+// The substring test of the slide list: the upper-cased extension with its
+// dot must occur in the list; no extension never passes.
+bool Listed(const QString& fileName, const char* list) {
+  const QString ext = ExtractFileExt(fileName);
+  if (ext.isEmpty()) return false;
+  return QString::fromLatin1(list).contains(UpperAscii(ext));
+}
+
+QString WithoutTrailingSlash(QString folder) {
+  while (folder.size() > 1 && (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))))
+    folder.chop(1);
+  return folder;
+}
+
+void Wire(TBackupFile& cab, const TPackageErrorFn& onError) {
+  cab.BackupTitle = QString::fromLatin1(kPackageTitle);
+  cab.SetBackupMode(bmAll);
+  cab.RestoreMode = rmAll;
+  cab.MaxSize = 0;
+  cab.RestoreFullPath = false;
+  if (onError) cab.OnError = [&onError](TBackupFile&, int32_t code, const QString& text) { onError(code, text); };
+}
+
+}  // namespace
+
+QStringList PackageFileList(const QString& workingDir, const QStringList& fileNames) {
+  QStringList list;
+  for (const QString& name : fileNames)
+    if (Listed(name, kPackageExportExtensions)) list << workingDir + name;
+  return list;
+}
+
+bool ExportImagePackage(const QStringList& files, const QString& packageFile, const TPackageErrorFn& onError) {
+  TBackupFile cab;
+  Wire(cab, onError);
+  cab.SaveFileID = true;
+  cab.CompressionLevel = clMax;
+  return cab.Backup(files, packageFile);
+}
+
+TPackageImport ImportImagePackage(const QString& packageFile, const QString& chosenFolder,
+                                  const std::function<void(const QString& path)>& add, const TPackageErrorFn& onError) {
+  TPackageImport result;
+  const QString folder = WithoutTrailingSlash(chosenFolder);
+  TBackupFile cab;
+  Wire(cab, onError);
+  result.restored = cab.Restore(packageFile, folder);
+  result.refused = cab.RefusedNames();
+  if (!result.restored && onError && !cab.FailureText().isEmpty()) onError(cab.ErrorCode(), cab.FailureText());
+
+  QStringList ids;
+  QString title;
+  TBackupFile info;
+  Wire(info, onError);
+  info.ReadArchiveInfo(packageFile, &ids, title);
+  for (const QString& line : ids) {
+    const int tab = line.indexOf(QLatin1Char('\t'));
+    const QString path = tab >= 0 ? line.left(tab) : line;
+    if (!Listed(path, kPackageImportExtensions)) continue;
+    const QString name = BareName(path);
+    if (!IsPlainFileName(name)) continue;  // would not lie inside the folder
+    const QString file = folder + QLatin1Char('/') + name;
+    result.handed << file;
+    if (add) add(file);
+  }
+  return result;
+}
+
+QStringList ExportImages(const QString& workingDir, const QStringList& fileNames, const QString& folder) {
+  QStringList copied;
+  const QString target = IncludeTrailingSlash(folder);
+  if (target.isEmpty()) return copied;
+  for (const QString& name : fileNames) {
+    if (!IsPlainFileName(name)) continue;
+    const QString src = workingDir + name;
+    if (!QFileInfo(src).isFile()) continue;
+    if (CopyFileAtomic(src, target + name)) copied << name;
+  }
+  return copied;
+}
+
+}  // namespace mq

@@ -1,0 +1,55 @@
+#pragma once
+// Image packages: a show archive (".qlx") of the project's pictures with the
+// archive's file-ID list, and the export of slide files into a folder. The
+// main window supplies the dialogs and the add routine; everything here runs
+// without widgets.
+//
+// Typical uses
+//   Exporting the pictures of the rows:
+//     QStringList files = PackageFileList(WorkingDir, names);
+//     ExportImagePackage(files, "/home/sam/pics.qlx", onError);
+//   Importing a package into a folder and adding its files:
+//     ImportImagePackage("/home/sam/pics.qlx", "/home/sam/unpacked",
+//                        [&](const QString& p) { AddFile(p); }, onError);
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+namespace mq {
+
+// The title every package carries.
+extern const char* const kPackageTitle;          // "Movra Quindle Slide Show"
+// The kinds a package export takes, and those an import hands on.
+extern const char* const kPackageExportExtensions;
+extern const char* const kPackageImportExtensions;
+
+using TPackageErrorFn = std::function<void(int32_t code, const QString& text)>;
+
+// WorkingDir + name for every name whose kind a package takes, in the given
+// order. Whether the file exists is not tested.
+QStringList PackageFileList(const QString& workingDir, const QStringList& fileNames);
+
+// Packs the files into one archive: the package title, the file-ID list as
+// its first entry, maximum compression. True when every file was written.
+bool ExportImagePackage(const QStringList& files, const QString& packageFile, const TPackageErrorFn& onError = {});
+
+struct TPackageImport {
+  bool restored = false;       // Restore wrote every entry
+  QStringList handed;          // the paths handed to the add routine, in list order
+  QStringList refused;         // entries kept out of the folder (unsafe names)
+};
+
+// Restores every entry of the package into folder under its bare name, then
+// reads the file-ID list and hands folder + "/" + bare name of every entry of
+// an importable kind to add, in list order.
+TPackageImport ImportImagePackage(const QString& packageFile, const QString& folder,
+                                  const std::function<void(const QString& path)>& add,
+                                  const TPackageErrorFn& onError = {});
+
+// Copies WorkingDir + name to folder + name for every name, replacing a file
+// of that name. A failed copy and a name that is no plain file name are
+// skipped. Returns the names copied.
+QStringList ExportImages(const QString& workingDir, const QStringList& fileNames, const QString& folder);
+
+}  // namespace mq
