@@ -16,6 +16,7 @@
 #include "shell/dialogs/uRegions.h"
 #include "shell/dialogs/uShowProperties.h"
 #include "shell/dialogs/uTipDialog.h"
+#include "shell/packages/ImagePackage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -206,7 +207,7 @@ void TfrmMovra::buildMenus() {
   file->addSeparator();
   QMenu* imp = file->addMenu(QStringLiteral("&Import"));
   imp->setObjectName(QStringLiteral("Import1"));
-  imp->addAction(wire(act("ImportImagePackage1", "&Image Package", QKeySequence(Qt::CTRL | Qt::Key_I), false),
+  imp->addAction(wire(act("ImportImagePackage1", "&Image Package", QKeySequence(Qt::CTRL | Qt::Key_I)),
                       &TfrmMovra::ImportImagePackage1Click));
   QAction* hidden = wire(act("ImportForeignShow1", "Import Show", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I), false),
                          &TfrmMovra::ImportForeignShow1Click);
@@ -215,10 +216,10 @@ void TfrmMovra::buildMenus() {
   addAction(hidden);  // a hidden item's shortcut fires only from the window
   QMenu* exp = file->addMenu(QStringLiteral("&Export"));
   exp->setObjectName(QStringLiteral("Export1"));
-  exp->addAction(wire(act("ExportImagePackage1", "&Image Package", QKeySequence(Qt::CTRL | Qt::Key_E), false),
+  exp->addAction(wire(act("ExportImagePackage1", "&Image Package", QKeySequence(Qt::CTRL | Qt::Key_E)),
                       &TfrmMovra::ExportImagePackage1Click));
-  exp->addAction(wire(act("ExportSelectedImages1", "&Selected Images", {}, false), &TfrmMovra::ExportSelectedImages1Click));
-  exp->addAction(wire(act("ExportAllImages1", "&All Images", {}, false), &TfrmMovra::ExportAllImages1Click));
+  exp->addAction(wire(act("ExportSelectedImages1", "&Selected Images", {}), &TfrmMovra::ExportSelectedImages1Click));
+  exp->addAction(wire(act("ExportAllImages1", "&All Images", {}), &TfrmMovra::ExportAllImages1Click));
   file->addSeparator();
   mnuReopen = file->addMenu(QStringLiteral("Reopen"));
   mnuReopen->setObjectName(QStringLiteral("mnuReopen"));
@@ -702,11 +703,77 @@ void TfrmMovra::ImageLibraryEditor1Click() {
 void TfrmMovra::CreateThumbnails1Click() {}
 void TfrmMovra::ShowTips1Click() { ShowTips(this); }
 void TfrmMovra::btnAboutClick() { ShowAbout(this); }
-void TfrmMovra::ImportImagePackage1Click() {}
+namespace {
+// The busy cursor for the length of a command.
+struct BusyCursor {
+  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+QStringList RowFileNames(const std::vector<TSlideRec>& rows, const std::vector<int>& which) {
+  QStringList names;
+  for (int i : which)
+    if (i >= 0 && size_t(i) < rows.size()) names << rows[size_t(i)].FileName;
+  return names;
+}
+}  // namespace
+
+// Archive problems go to the compile log, when there is one.
+static TPackageErrorFn PackageErrorToLog(TfrmMovra* form) {
+  return [form](int32_t, const QString& text) {
+    if (!form->frmProgress) return;
+    form->frmProgress->Log(QStringLiteral("Error archiving Files"));
+    form->frmProgress->Log(text);
+  };
+}
+
+void TfrmMovra::ImportImagePackage1Click() {
+  const QStringList chosen = Dialogs().OpenFiles(this, QStringLiteral("Open"), QString(),
+                                                 QStringLiteral("Image Package (*.qlx)"), false);
+  QString folder;
+  if (!chosen.isEmpty() && !chosen.first().isEmpty())
+    folder = Dialogs().BrowseFolder(this, QStringLiteral("Select Folder"), QStringLiteral("/"));
+  if (!folder.isEmpty()) {
+    BusyCursor busy;
+    ImportImagePackage(chosen.first(), folder, [this](const QString& p) { FileDropper1Drop(p); },
+                       PackageErrorToLog(this));
+  }
+  sbar->showMessage(QStringLiteral("Import Complete"));
+  SetModified(true);
+}
+
 void TfrmMovra::ImportForeignShow1Click() {}
-void TfrmMovra::ExportImagePackage1Click() {}
-void TfrmMovra::ExportSelectedImages1Click() {}
-void TfrmMovra::ExportAllImages1Click() {}
+
+void TfrmMovra::ExportImagePackage1Click() {
+  QString target = Dialogs().SaveFile(this, QStringLiteral("Save As"), QString(),
+                                      QStringLiteral("Image Archive Files (*.qlx)"));
+  if (!target.isEmpty()) {
+    if (ExtractFileExt(target).isEmpty()) target += QStringLiteral(".qlx");
+    BusyCursor busy;
+    QStringList names;
+    for (const TSlideRec& r : Rows()) names << r.FileName;
+    ExportImagePackage(PackageFileList(WorkingDir, names), target, PackageErrorToLog(this));
+  }
+  sbar->showMessage(QStringLiteral("Export Complete"));
+}
+
+void TfrmMovra::ExportSelectedImages1Click() {
+  const QString folder = Dialogs().BrowseFolder(this, QStringLiteral("Select Folder"), QStringLiteral("/"));
+  if (!folder.isEmpty()) ExportImages(WorkingDir, RowFileNames(Rows(), SelectedRows()), folder);
+  ShowMessage(QStringLiteral("Export Complete"), this);
+}
+
+void TfrmMovra::ExportAllImages1Click() {
+  const QString folder = Dialogs().BrowseFolder(this, QStringLiteral("Select Folder"), QStringLiteral("/"));
+  if (!folder.isEmpty()) {
+    std::vector<int> all(Rows().size());
+    for (size_t i = 0; i < all.size(); ++i) all[i] = int(i);
+    ExportImages(WorkingDir, RowFileNames(Rows(), all), folder);
+  }
+  ShowMessage(QStringLiteral("Export Complete"), this);
+}
 
 void TfrmMovra::Compile1Click() {
   CompileAsScreenSaver = false;
