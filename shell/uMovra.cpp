@@ -16,6 +16,7 @@
 #include "shell/dialogs/uRegions.h"
 #include "shell/dialogs/uShowProperties.h"
 #include "shell/dialogs/uTipDialog.h"
+#include "shell/importer/ForeignShow.h"
 #include "shell/packages/ImagePackage.h"
 
 #include <QAction>
@@ -209,11 +210,11 @@ void TfrmMovra::buildMenus() {
   imp->setObjectName(QStringLiteral("Import1"));
   imp->addAction(wire(act("ImportImagePackage1", "&Image Package", QKeySequence(Qt::CTRL | Qt::Key_I)),
                       &TfrmMovra::ImportImagePackage1Click));
-  QAction* hidden = wire(act("ImportForeignShow1", "Import Show", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I), false),
+  QAction* hidden = wire(act("ImportForeignShow1", "Import Show", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I)),
                          &TfrmMovra::ImportForeignShow1Click);
-  hidden->setVisible(false);
-  imp->addAction(hidden);
-  addAction(hidden);  // a hidden item's shortcut fires only from the window
+  // Not shown in the submenu, yet its shortcut works: an invisible QAction is
+  // disabled, so the item lives on the window only.
+  addAction(hidden);
   QMenu* exp = file->addMenu(QStringLiteral("&Export"));
   exp->setObjectName(QStringLiteral("Export1"));
   exp->addAction(wire(act("ExportImagePackage1", "&Image Package", QKeySequence(Qt::CTRL | Qt::Key_E)),
@@ -744,7 +745,20 @@ void TfrmMovra::ImportImagePackage1Click() {
   SetModified(true);
 }
 
-void TfrmMovra::ImportForeignShow1Click() {}
+void TfrmMovra::ImportForeignShow1Click() {
+  BusyCursor busy;
+  const QStringList chosen = Dialogs().OpenFiles(this, QStringLiteral("Open"), QString(),
+                                                 QStringLiteral("Pallot Cresk Slide Show Files (*.qmvzt)"), false);
+  if (chosen.isEmpty() || chosen.first().isEmpty()) return;
+  // A new container beside the source; an existing project keeps its file.
+  const QString project = ForeignProjectFileName(chosen.first());
+  QString error;
+  if (!BuildForeignProject(chosen.first(), project, &error)) {
+    ShowErrorBox(error, this);
+    return;
+  }
+  LoadProject(project);
+}
 
 void TfrmMovra::ExportImagePackage1Click() {
   QString target = Dialogs().SaveFile(this, QStringLiteral("Save As"), QString(),

@@ -66,7 +66,7 @@ TEST(MovraForm, MenusCarryTheirCaptionsShortcutsAndNames) {
       {"mnuSave", "&Save", "Ctrl+S", true},
       {"mnuSaveAs", "&Save As", "F12", true},
       {"ImportImagePackage1", "&Image Package", "Ctrl+I", true},
-      {"ImportForeignShow1", "Import Show", "Ctrl+Alt+I", false},
+      {"ImportForeignShow1", "Import Show", "Ctrl+Alt+I", true},
       {"ExportImagePackage1", "&Image Package", "Ctrl+E", true},
       {"ExportSelectedImages1", "&Selected Images", "", true},
       {"ExportAllImages1", "&All Images", "", true},
