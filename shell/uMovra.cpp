@@ -4,6 +4,7 @@
 #include "platform/FileOps.h"
 #include "editors/library/uImageLibrary.h"
 #include "editors/scripts/uQSAEditor.h"
+#include "imagetools/uImageView.h"
 #include "shell/compile/Compiler.h"
 #include "shell/compile/uProgress.h"
 #include "platform/Launcher.h"
@@ -151,6 +152,12 @@ TfrmMovra::TfrmMovra(QWidget* parent) : QMainWindow(parent) {
     TfrmQSAEditor dlg(this);
     dlg.LoadFromScriptFile(path);
     dlg.exec();
+  };
+  ShowImageViewer = [this](const QString& path) {
+    auto* viewer = new TfrmImageView(this);
+    viewer->LoadImageFile(path);
+    viewer->exec();
+    delete viewer;
   };
   ShowImageLibrary = [this](const QString& path) {
     TfrmImageLibrary dlg(this);

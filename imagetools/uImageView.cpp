@@ -1,0 +1,336 @@
+#include "imagetools/uImageView.h"
+
+#include "imaging/Graphic.h"
+#include "imaging/Pcx_unit.h"
+#include "imaging/TIFFBMP.h"
+#include "imaging/uPictureConvert.h"
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+#include "platform/Registry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace mq {
+
+namespace {
+
+const char* kDesktopKey = "Control Panel\\Desktop";
+const char* kDesktopSection = "Desktop";
+
+TPictureEffectsRunner& Runner() {
+  static TPictureEffectsRunner r;
+  return r;
+}
+
+QString ErrorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+}  // namespace
+
+void SetPictureEffectsRunner(TPictureEffectsRunner runner) { Runner() = std::move(runner); }
+const TPictureEffectsRunner& PictureEffectsRunner() { return Runner(); }
+
+QString WallpaperFolder() {
+  QString base = qEnvironmentVariable("XDG_DATA_HOME");
+  if (base.isEmpty()) base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  return QDir(base).filePath(QStringLiteral("Orbenware/Windows")) + u'/';
+}
+
+QString WallpaperBitmapPath() { return WallpaperFolder() + QStringLiteral("MovraWall.bmp"); }
+
+void SetDesktopWallpaper(const QString& path, bool tile, bool stretch) {
+  TRegSettings reg(QString::fromLatin1(kDesktopKey));
+  const QString section = QString::fromLatin1(kDesktopSection);
+  reg.WriteString(section, QStringLiteral("Wallpaper"), path);
+  reg.WriteString(section, QStringLiteral("TileWallpaper"), tile ? QStringLiteral("1") : QStringLiteral("0"));
+  if (stretch) {
+    reg.WriteString(section, QStringLiteral("TileWallpaper"), QStringLiteral("0"));
+    reg.WriteString(section, QStringLiteral("WallpaperStyle"), QStringLiteral("2"));
+  } else {
+    reg.WriteString(section, QStringLiteral("WallpaperStyle"), QStringLiteral("0"));
+  }
+  // The real desktop is never changed: the values above are the setting.
+}
+
+QRect PrintRect(int printerDpiX, int printerDpiY, int screenDpiX, int screenDpiY, QSize picture) {
+  const int sx = screenDpiX > 0 ? printerDpiX / screenDpiX : 1;
+  const int sy = screenDpiY > 0 ? printerDpiY / screenDpiY : 1;
+  return QRect(0, 0, sx * picture.width(), sy * picture.height());
+}
+
+QSize ZoomedSize(QSize picture, int n) {
+  n = std::clamp(n, -3, 3);
+  if (n < 0) return QSize(picture.width() / (1 - n), picture.height() / (1 - n));
+  return QSize((n + 1) * picture.width(), (n + 1) * picture.height());
+}
+
+bool CanSaveAndEdit(const QString& fileName) {
+  const QString ext = ExtractFileExt(fileName).toUpper();
+  if (ext.isEmpty()) return true;
+  static const QString kList = QStringLiteral(
+      " .WMF .ICO .EMF .MNG .JNG .DXF .PGM .WMV .WMA .ASF .ASX .MP3 .WAV .AVI .MPG .MPEG");
+  return !kList.contains(ext);
+}
+
+TfrmImageView::TfrmImageView(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("frmImageView"));
+  setWindowTitle(QStringLiteral("Image Viewer"));
+  resize(640, 480);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  sc = new QScrollArea(this);
+  sc->setObjectName(QStringLiteral("sc"));
+  sc->setFrameShape(QFrame::NoFrame);
+  sc->setBackgroundRole(QPalette::Base);
+  sc->setWidgetResizable(false);
+  imgPreview = new TOrImage;
+  imgPreview->setObjectName(QStringLiteral("imgPreview"));
+  imgPreview->SetAutoSize(true);
+  imgPreview->SetCenter(true);
+  imgPreview->SetIncrementalDisplay(true);
+  sc->setWidget(imgPreview);
+  layout->addWidget(sc, 1);
+
+  ToolBar1 = new QToolBar(this);
+  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+  layout->addWidget(ToolBar1);
+
+  QStyle* st = style();
+  auto button = [&](const char* name, const QString& hint, QStyle::StandardPixmap icon) {
+    auto* b = new QToolButton(ToolBar1);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoRaise(true);
+    b->setIcon(st->standardIcon(icon));
+    b->setToolTip(hint);
+    b->setEnabled(false);
+    ToolBar1->addWidget(b);
+    return b;
+  };
+  btnReload = button("btnReload", QStringLiteral("Reload"), QStyle::SP_BrowserReload);
+  btnRevert = button("btnRevert", QStringLiteral("Revert"), QStyle::SP_ArrowBack);
+  ToolBar1->addSeparator();
+  btnSave = button("btnSave", QStringLiteral("Save"), QStyle::SP_DialogSaveButton);
+  btnWallpaper = button("btnWallpaper", QStringLiteral("Wallpaper"), QStyle::SP_DesktopIcon);
+  popWallpaper = new QMenu(this);
+  popWallpaper->setObjectName(QStringLiteral("popWallpaper"));
+  mnuTiled = popWallpaper->addAction(QStringLiteral("&Tiled"));
+  mnuTiled->setObjectName(QStringLiteral("mnuTiled"));
+  mnuCenter = popWallpaper->addAction(QStringLiteral("&Centered"));
+  mnuCenter->setObjectName(QStringLiteral("mnuCenter"));
+  mnuStretch = popWallpaper->addAction(QStringLiteral("&Stretched"));
+  mnuStretch->setObjectName(QStringLiteral("mnuStretch"));
+  btnWallpaper->setMenu(popWallpaper);
+  btnWallpaper->setPopupMode(QToolButton::InstantPopup);
+  ToolBar1->addSeparator();
+  btnCopyToClipboard = button("btnCopyToClipboard", QStringLiteral("Copy To Clipboard"), QStyle::SP_FileDialogDetailedView);
+  ToolBar1->addSeparator();
+  btnPrint = button("btnPrint", QStringLiteral("Print"), QStyle::SP_FileIcon);
+  ToolBar1->addSeparator();
+  btnZoomOut = button("btnZoomOut", QStringLiteral("Zoom Out"), QStyle::SP_ArrowDown);
+  tbZoom = new QSlider(Qt::Horizontal, ToolBar1);
+  tbZoom->setObjectName(QStringLiteral("tbZoom"));
+  tbZoom->setRange(-3, 3);
+  tbZoom->setValue(0);
+  tbZoom->setSingleStep(1);
+  tbZoom->setPageStep(1);
+  tbZoom->setTickInterval(1);
+  tbZoom->setTickPosition(QSlider::TicksBelow);
+  tbZoom->setFixedWidth(120);
+  tbZoom->setEnabled(false);
+  ToolBar1->addWidget(tbZoom);
+  btnZoomIn = button("btnZoomIn", QStringLiteral("Zoom In"), QStyle::SP_ArrowUp);
+  ToolBar1->addSeparator();
+  btnEffects = button("btnEffects", QStringLiteral("Picture Effects"), QStyle::SP_FileDialogContentsView);
+
+  // Every handler keeps its failures on this side of the event loop.
+  auto guarded = [this](void (TfrmImageView::*fn)()) {
+    return [this, fn] {
+      try {
+        (this->*fn)();
+      } catch (const std::exception& e) {
+        ShowErrorBox(ErrorText(e), this);
+      } catch (...) {
+        ShowErrorBox(QStringLiteral("Unknown error"), this);
+      }
+    };
+  };
+  connect(btnReload, &QToolButton::clicked, this, guarded(&TfrmImageView::btnReloadClick));
+  connect(btnRevert, &QToolButton::clicked, this, guarded(&TfrmImageView::btnRevertClick));
+  connect(btnSave, &QToolButton::clicked, this, guarded(&TfrmImageView::btnSaveClick));
+  connect(mnuTiled, &QAction::triggered, this, guarded(&TfrmImageView::mnuTiledClick));
+  connect(mnuCenter, &QAction::triggered, this, guarded(&TfrmImageView::mnuCenterClick));
+  connect(mnuStretch, &QAction::triggered, this, guarded(&TfrmImageView::mnuStretchClick));
+  connect(btnCopyToClipboard, &QToolButton::clicked, this, guarded(&TfrmImageView::btnCopyToClipboardClick));
+  connect(btnPrint, &QToolButton::clicked, this, guarded(&TfrmImageView::Print1Click));
+  connect(btnZoomOut, &QToolButton::clicked, this, guarded(&TfrmImageView::btnZoomOutClick));
+  connect(tbZoom, &QSlider::valueChanged, this, guarded(&TfrmImageView::tbZoomChange));
+  connect(btnZoomIn, &QToolButton::clicked, this, guarded(&TfrmImageView::btnZoomInClick));
+  connect(btnEffects, &QToolButton::clicked, this, guarded(&TfrmImageView::btnEffectsClick));
+
+  ExecPrintDialog = [](QPrinter& printer, QWidget* parent) {
+    QPrintDialog dlg(&printer, parent);
+    return dlg.exec() == QDialog::Accepted;
+  };
+
+  FormCreate();
+}
+
+TfrmImageView::~TfrmImageView() = default;
+
+void TfrmImageView::FormCreate() { RegisterPictureFormats(); }
+
+void TfrmImageView::LoadImageFile(const QString& path) {
+  ImageFileName = path;
+  imgPreview->hide();
+  tbZoom->setValue(0);
+  imgPreview->SetAutoSize(true);
+  imgPreview->SetStretch(false);
+  sc->horizontalScrollBar()->setValue(0);
+  sc->verticalScrollBar()->setValue(0);
+  imgPreview->move(0, 0);
+  setWindowTitle(BareName(path));
+  try {
+    const QString ext = LowerAscii(ExtractFileExt(path));
+    QImage bitmap;
+    QString error;
+    if (ext == QLatin1String(".pcx")) {
+      if (!LoadPcxFile(path, bitmap, &error)) throw std::runtime_error(error.toStdString());
+    } else if (ext == QLatin1String(".411")) {
+      bitmap = Load411Thumbnail(path);
+    } else if (ext == QLatin1String(".pgm")) {
+      bitmap = LoadPgmFile(path);
+    } else if (ext == QLatin1String(".tif") || ext == QLatin1String(".tiff")) {
+      TTIFFBitMap tiff;
+      tiff.LoadTiffFile(path);
+      bitmap = tiff.ToImage();
+    } else {
+      // ".ico" among them: every graphic is drawn onto a bitmap of its own size.
+      std::unique_ptr<Graphic> g = PictureRegistry::Instance().Load(path, &error);
+      if (!g) throw std::runtime_error(error.toStdString());
+      bitmap = ToBitmap24(g.get());
+    }
+    if (bitmap.isNull()) throw std::runtime_error("empty picture");
+    imgPreview->SetPictureOriginal(bitmap);
+    btnRevert->setEnabled(false);
+    imgPreview->ResetEffects();
+  } catch (const std::exception&) {
+    setWindowTitle(path + QStringLiteral(" - Unable To Load Image - ") +
+                   QGuiApplication::applicationDisplayName());
+  }
+  imgPreview->show();
+  UpdateButtons();
+}
+
+void TfrmImageView::UpdateButtons() {
+  const bool loaded = !ImageFileName.isEmpty();
+  for (QWidget* w : std::initializer_list<QWidget*>{btnReload, btnSave, btnWallpaper, btnCopyToClipboard,
+                                                    btnPrint, btnZoomOut, tbZoom, btnZoomIn, btnEffects})
+    w->setEnabled(loaded);
+  if (loaded && !CanSaveAndEdit(ImageFileName)) {
+    btnSave->setEnabled(false);
+    btnEffects->setEnabled(false);
+  }
+}
+
+void TfrmImageView::btnReloadClick() { LoadImageFile(ImageFileName); }
+
+void TfrmImageView::btnRevertClick() { imgPreview->SetPicture(imgPreview->PictureOriginal()); }
+
+void TfrmImageView::btnSaveClick() { SaveGraphicAs(ImageFileName, imgPreview->Picture()); }
+
+void TfrmImageView::setWallpaper(bool tile, bool stretch) {
+  const QString path = WallpaperBitmapPath();
+  try {
+    QDir().mkpath(WallpaperFolder());
+    SaveGraphicAs(path, imgPreview->Picture().copy());
+  } catch (...) {
+    // A bitmap that cannot be written still leaves the settings pointing at it.
+  }
+  SetDesktopWallpaper(path, tile, stretch);
+}
+
+void TfrmImageView::mnuTiledClick() { setWallpaper(true, false); }
+void TfrmImageView::mnuCenterClick() { setWallpaper(false, false); }
+void TfrmImageView::mnuStretchClick() { setWallpaper(false, true); }
+
+void TfrmImageView::btnCopyToClipboardClick() {
+  QGuiApplication::clipboard()->setImage(imgPreview->Picture());
+}
+
+void TfrmImageView::Print1Click() {
+  QPrinter printer(QPrinter::HighResolution);
+  if (!ExecPrintDialog || !ExecPrintDialog(printer, this)) return;
+  QPainter p;
+  if (!p.begin(&printer)) throw std::runtime_error("Printer selected is not valid");
+  const QRect r = PrintRect(printer.logicalDpiX(), printer.logicalDpiY(), logicalDpiX(), logicalDpiY(),
+                            imgPreview->Picture().size());
+  if (!imgPreview->Picture().isNull()) p.drawImage(r, imgPreview->Picture());
+  p.end();
+}
+
+void TfrmImageView::btnZoomOutClick() { tbZoom->setValue(std::max(tbZoom->value() - 1, -3)); }
+void TfrmImageView::btnZoomInClick() { tbZoom->setValue(std::min(tbZoom->value() + 1, 3)); }
+
+void TfrmImageView::tbZoomChange() {
+  try {
+    const int n = tbZoom->value();
+    const QImage& pic = imgPreview->Picture();
+    if (n == 0) {
+      imgPreview->SetAutoSize(true);
+      imgPreview->SetStretch(false);
+      if (!pic.isNull()) imgPreview->resize(pic.size());
+    } else {
+      imgPreview->SetAutoSize(false);
+      imgPreview->SetStretch(true);
+      if (pic.isNull()) return;
+      imgPreview->resize(ZoomedSize(pic.size(), n));
+    }
+    imgPreview->update();
+  } catch (...) {
+    // Zoom failures are swallowed.
+  }
+}
+
+void TfrmImageView::btnEffectsClick() {
+  const TPictureEffectsRunner& run = PictureEffectsRunner();
+  if (!run) {
+    ShowMessage(QStringLiteral("Picture effects are not available"), this);
+    return;
+  }
+  if (!run(imgPreview, this)) {
+    imgPreview->SetPicture(imgPreview->PictureOriginal());
+    imgPreview->ResetEffects();
+  } else {
+    btnRevert->setEnabled(true);
+  }
+}
+
+void TfrmImageView::FormClose() { releaseRequested_ = true; }
+
+void TfrmImageView::closeEvent(QCloseEvent* e) {
+  FormClose();
+  QDialog::closeEvent(e);
+}
+
+}  // namespace mq

@@ -1,0 +1,264 @@
+#include "imagetools/uImageView.h"
+
+#include "platform/Dialogs.h"
+#include "platform/Registry.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QScrollArea>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace mq;
+
+namespace {
+
+QImage Gradient(int w, int h) {
+  QImage img(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb(x & 255, y & 255, 77));
+  return img;
+}
+
+// The first pixel of a file as ImageMagick reads it.
+QRgb MagickPixel(const QString& file, int x, int y) {
+  const mqtest::ProcessResult r = mqtest::Run("/usr/bin/convert", {file, "-depth", "8", "txt:-"});
+  const QString want = QString("%1,%2: (").arg(x).arg(y);
+  for (const QString& line : QString::fromLatin1(r.out).split('\n')) {
+    if (!line.startsWith(want)) continue;
+    const QRegularExpression re(R"(\((\d+),(\d+),(\d+))");
+    const auto m = re.match(line);
+    if (m.hasMatch()) return qRgb(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+  }
+  return 0;
+}
+
+struct ScopedEffects {
+  explicit ScopedEffects(TPictureEffectsRunner r) { SetPictureEffectsRunner(std::move(r)); }
+  ~ScopedEffects() { SetPictureEffectsRunner(nullptr); }
+};
+
+QString RegValue(const QString& name) {
+  return TRegSettings("Control Panel\\Desktop").ReadString("Desktop", name, "<none>");
+}
+
+}  // namespace
+
+class ImageView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    png = dir.file("pic.png");
+    ASSERT_TRUE(Gradient(400, 300).save(png, "PNG"));
+  }
+  mqtest::TempFolder dir;
+  QString png;
+  TfrmImageView form;
+};
+
+TEST_F(ImageView, ButtonsWaitForAFile) {
+  for (QWidget* w : form.findChildren<QToolButton*>())
+    if (w->objectName().startsWith("btn")) EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+  EXPECT_FALSE(form.tbZoom->isEnabled());
+  EXPECT_EQ(form.windowTitle(), "Image Viewer");
+  form.LoadImageFile(png);
+  EXPECT_EQ(form.windowTitle(), "pic.png");
+  EXPECT_EQ(form.ImageFileName, png);
+  for (const char* name : {"btnReload", "btnSave", "btnWallpaper", "btnCopyToClipboard", "btnPrint",
+                           "btnZoomOut", "btnZoomIn", "btnEffects"})
+    EXPECT_TRUE(form.findChild<QToolButton*>(name)->isEnabled()) << name;
+  EXPECT_FALSE(form.btnRevert->isEnabled());
+  EXPECT_EQ(form.imgPreview->PictureOriginal().size(), QSize(400, 300));
+}
+
+TEST(ImageViewRules, SaveAndEffectsByExtension) {
+  const struct {
+    const char* file;
+    bool allowed;
+  } cases[] = {{"a.png", true}, {"a.JPG", true}, {"folder.x/noext", true}, {"a.wmf", false},
+               {"a.ico", false}, {"a.Emf", false}, {"a.pgm", false}, {"a.mp", false},
+               {"a.mpeg", false}, {"a.M", false}, {"a.tga", true}, {"a.bmp", true}};
+  for (const auto& c : cases) EXPECT_EQ(CanSaveAndEdit(c.file), c.allowed) << c.file;
+}
+
+TEST(ImageViewRules, ZoomSizesAndPrintScale) {
+  const struct {
+    int n;
+    QSize size;
+  } zooms[] = {{-3, {100, 75}}, {-2, {133, 100}}, {-1, {200, 150}}, {0, {400, 300}},
+               {1, {800, 600}}, {2, {1200, 900}}, {3, {1600, 1200}}};
+  for (const auto& z : zooms) EXPECT_EQ(ZoomedSize(QSize(400, 300), z.n), z.size) << z.n;
+  EXPECT_EQ(PrintRect(600, 600, 96, 96, QSize(10, 20)), QRect(0, 0, 60, 120));  // 6, not 6.25
+  EXPECT_EQ(PrintRect(300, 600, 96, 120, QSize(10, 10)), QRect(0, 0, 30, 50));
+}
+
+TEST_F(ImageView, ZoomBarAndButtons) {
+  form.LoadImageFile(png);
+  form.tbZoom->setValue(-3);
+  EXPECT_EQ(form.imgPreview->size(), QSize(100, 75));
+  EXPECT_TRUE(form.imgPreview->Stretch());
+  EXPECT_FALSE(form.imgPreview->AutoSize());
+  form.tbZoom->setValue(3);
+  EXPECT_EQ(form.imgPreview->size(), QSize(1600, 1200));
+  QTest::mouseClick(form.btnZoomIn, Qt::LeftButton);  // already at the end
+  EXPECT_EQ(form.tbZoom->value(), 3);
+  form.tbZoom->setValue(1);
+  QTest::mouseClick(form.btnZoomOut, Qt::LeftButton);
+  EXPECT_EQ(form.tbZoom->value(), 0);
+  EXPECT_EQ(form.imgPreview->size(), QSize(400, 300));
+  EXPECT_FALSE(form.imgPreview->Stretch());
+  form.tbZoom->setValue(2);
+  form.LoadImageFile(png);  // a load goes back to the natural size
+  EXPECT_EQ(form.tbZoom->value(), 0);
+  EXPECT_EQ(form.imgPreview->size(), QSize(400, 300));
+}
+
+TEST_F(ImageView, ReadersByExtension) {
+  const struct {
+    const char* name;
+    QStringList make;  // convert arguments before the output file
+    QSize size;
+  } cases[] = {
+      {"a.pcx", {"-size", "13x7", "xc:#336699", "-type", "TrueColor"}, {13, 7}},
+      {"b.TIF", {"-size", "9x4", "xc:#336699", "-compress", "none"}, {9, 4}},
+      {"c.pgm", {"-size", "6x5", "xc:gray50"}, {6, 5}},
+      {"e.bmp", {"-size", "5x3", "xc:blue", "-type", "TrueColor"}, {5, 3}},
+      {"d.ico", {"-size", "16x16", "xc:red"}, {16, 16}},
+  };
+  ScopedFakeDialogs dialogs;
+  for (const auto& c : cases) {
+    const QString file = dir.file(c.name);
+    ASSERT_EQ(mqtest::Run("/usr/bin/convert", QStringList(c.make) << "-depth" << "8" << file).exitCode, 0)
+        << c.name;
+    form.LoadImageFile(file);
+    EXPECT_EQ(form.windowTitle(), c.name);
+    EXPECT_EQ(form.imgPreview->Picture().size(), c.size) << c.name;
+    EXPECT_EQ(form.imgPreview->PictureOriginal().format(), QImage::Format_RGB32) << c.name;
+    const QRgb mid = form.imgPreview->Picture().pixel(c.size.width() / 2, c.size.height() / 2);
+    EXPECT_NE(mid, qRgb(255, 255, 255)) << c.name;  // read, not a blank stand-in
+  }
+  EXPECT_TRUE(dialogs.fake.Messages().isEmpty()) << dialogs.fake.Messages().join("|").toStdString();
+  // The icon can be viewed but neither saved nor edited.
+  EXPECT_FALSE(form.btnSave->isEnabled());
+  EXPECT_FALSE(form.btnEffects->isEnabled());
+  EXPECT_TRUE(form.btnPrint->isEnabled());
+  EXPECT_TRUE(form.btnWallpaper->isEnabled());
+}
+
+TEST_F(ImageView, FailedLoadKeepsPictureAndSaysSo) {
+  form.LoadImageFile(png);
+  const QString bad = dir.file("broken.png");
+  ASSERT_TRUE(mqtest::WriteFile(bad, "not a picture"));
+  form.LoadImageFile(bad);
+  EXPECT_EQ(form.windowTitle(),
+            bad + " - Unable To Load Image - " + QGuiApplication::applicationDisplayName());
+  EXPECT_EQ(form.imgPreview->Picture().size(), QSize(400, 300));
+  EXPECT_TRUE(form.btnSave->isEnabled());
+  EXPECT_FALSE(form.imgPreview->isHidden());
+}
+
+TEST_F(ImageView, EffectsOkRevertCancelAndSave) {
+  form.LoadImageFile(png);
+  const QRgb orig = form.imgPreview->PictureOriginal().pixel(10, 20);
+  {
+    ScopedEffects fx([](TOrImage* img, QWidget*) {
+      img->SetPicInvert(true);
+      return true;
+    });
+    QTest::mouseClick(form.btnEffects, Qt::LeftButton);
+  }
+  EXPECT_TRUE(form.btnRevert->isEnabled());
+  EXPECT_EQ(form.imgPreview->Picture().pixel(10, 20), qRgb(255 - 10, 255 - 20, 255 - 77));
+
+  // Save writes the changed picture in the file's own format.
+  QTest::mouseClick(form.btnSave, Qt::LeftButton);
+  EXPECT_EQ(MagickPixel(png, 10, 20), qRgb(245, 235, 178));
+  EXPECT_EQ(QFile(png).open(QIODevice::ReadOnly) ? QFile(png).size() > 8 : false, true);
+
+  QTest::mouseClick(form.btnRevert, Qt::LeftButton);
+  EXPECT_EQ(form.imgPreview->Picture().pixel(10, 20), orig);
+  EXPECT_TRUE(form.imgPreview->PicInvert());  // the values stay set
+
+  {
+    ScopedEffects fx([](TOrImage* img, QWidget*) {
+      img->SetPicBrightness(100);
+      return false;
+    });
+    form.LoadImageFile(png);
+    EXPECT_FALSE(form.btnRevert->isEnabled());
+    QTest::mouseClick(form.btnEffects, Qt::LeftButton);
+  }
+  EXPECT_EQ(form.imgPreview->PicBrightness(), 0);
+  EXPECT_EQ(form.imgPreview->Picture(), form.imgPreview->PictureOriginal());
+  EXPECT_FALSE(form.btnRevert->isEnabled());
+}
+
+TEST_F(ImageView, SaveFailureIsShown) {
+  form.LoadImageFile(png);
+  form.ImageFileName = dir.file("missing/folder/pic.png");
+  ScopedFakeDialogs dialogs;
+  QTest::mouseClick(form.btnSave, Qt::LeftButton);
+  EXPECT_EQ(dialogs.fake.calls.size(), 1u);
+}
+
+TEST_F(ImageView, WallpaperChoicesWriteDesktopValues) {
+  form.LoadImageFile(png);
+  const struct {
+    QAction* action;
+    const char* tile;
+    const char* style;
+  } cases[] = {{form.mnuTiled, "1", "0"}, {form.mnuCenter, "0", "0"}, {form.mnuStretch, "0", "2"}};
+  for (const auto& c : cases) {
+    c.action->trigger();
+    EXPECT_EQ(RegValue("TileWallpaper"), c.tile) << c.action->objectName().toStdString();
+    EXPECT_EQ(RegValue("WallpaperStyle"), c.style) << c.action->objectName().toStdString();
+    EXPECT_EQ(RegValue("Wallpaper"), WallpaperBitmapPath());
+  }
+  EXPECT_TRUE(WallpaperBitmapPath().endsWith("/MovraWall.bmp"));
+  EXPECT_TRUE(WallpaperBitmapPath().startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
+  EXPECT_EQ(MagickPixel(WallpaperBitmapPath(), 30, 40), qRgb(30, 40, 77));
+  EXPECT_EQ(form.popWallpaper->actions().at(2)->text(), "&Stretched");
+}
+
+TEST_F(ImageView, CopyAndPrint) {
+  form.LoadImageFile(png);
+  QTest::mouseClick(form.btnCopyToClipboard, Qt::LeftButton);
+  EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+            form.imgPreview->Picture());
+
+  const QString pdf = dir.file("out.pdf");
+  bool asked = false;
+  form.ExecPrintDialog = [&](QPrinter& printer, QWidget*) {
+    asked = true;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    return false;  // cancelled: nothing printed
+  };
+  QTest::mouseClick(form.btnPrint, Qt::LeftButton);
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(QFile::exists(pdf));
+  form.ExecPrintDialog = [&](QPrinter& printer, QWidget*) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    return true;
+  };
+  QTest::mouseClick(form.btnPrint, Qt::LeftButton);
+  EXPECT_TRUE(QFile::exists(pdf));
+}
+
+TEST_F(ImageView, ClosingAsksForReleaseOnce) {
+  auto* f = new TfrmImageView;
+  f->LoadImageFile(png);
+  f->show();
+  f->close();
+  EXPECT_TRUE(f->ReleaseRequested());
+  QCoreApplication::processEvents();
+  delete f;  // the creator's free is the one that ends it
+}
