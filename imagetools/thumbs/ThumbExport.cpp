@@ -1,6 +1,7 @@
 #include "imagetools/thumbs/ThumbExport.h"
 
 #include "imagetools/effects/EffectsPack.h"
+#include "imagetools/thumbs/GifWriter.h"
 #include "imaging/Graphic.h"
 #include "imaging/PlatformGraphics.h"
 #include "imaging/uPictureConvert.h"
@@ -151,7 +152,10 @@ void CreateThumbnails(const TOptRec& opt, const TThumbHooks& hooks) {
     if (!picture.isNull()) {
       call(hooks.Preview, picture);
       const QImage thumb = MakeThumbnail(picture, ThumbSize(picture.size(), opt), opt.Style, opt.EffectColor);
-      SaveGraphicAs(out, thumb);
+      if (opt.OutputType == 2)
+        SaveGif(out, thumb);
+      else
+        SaveGraphicAs(out, thumb);
     }
     call(hooks.SetPosition, i);
     call(hooks.ProcessMessages);

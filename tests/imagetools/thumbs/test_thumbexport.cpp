@@ -1,5 +1,7 @@
 #include "imagetools/thumbs/ThumbExport.h"
 
+#include "imagetools/thumbs/GifWriter.h"
+
 #include "imaging/Graphic.h"
 #include "shell/SlideRow.h"
 #include "support/TestSupport.h"
@@ -8,6 +10,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 using namespace mq;
@@ -226,4 +230,49 @@ TEST(ThumbExport, AFailedWriteEndsTheRunAndKeepsWhatWasWritten) {
   EXPECT_NO_THROW(CreateThumbnails(opt, {}));
   opt.Files = {tmp.file("a.png")};
   EXPECT_THROW(CreateThumbnails(opt, {}), std::runtime_error);
+}
+
+TEST(ThumbExport, GifThumbnailsDecodeWithAnIndependentReader) {
+  TempFolder tmp;
+  // 256 colours in random order over enough pixels to fill the code table
+  // several times; a picture of few colours; and one of many colours.
+  const QByteArray noise = mqtest::RandomBytes(300 * 200, 5);
+  QImage palette(300, 200, QImage::Format_RGB32);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x) {
+      const int v = uint8_t(noise[y * 300 + x]);
+      palette.setPixel(x, y, qRgb(v, 255 - v, (v * 7) & 0xFF));
+    }
+  QImage two(7, 3, QImage::Format_RGB32);
+  two.fill(qRgb(10, 20, 30));
+  two.setPixel(6, 2, qRgb(200, 100, 0));
+  QImage many(64, 64, QImage::Format_RGB32);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) many.setPixel(x, y, qRgb(x * 4, y * 4, (x + y) * 2));
+  struct Case { const char* name; QImage img; int tolerance; };
+  const Case cases[] = {{"palette", palette, 0}, {"two", two, 0}, {"many", many, 26}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = tmp.file(QString::fromLatin1(c.name) + ".gif");
+    SaveGif(file, c.img);
+    auto r = mqtest::RunPython(
+        "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\nprint(im.format, im.size[0], im.size[1])\n"
+        "sys.stdout.flush()\nsys.stdout.buffer.write(im.convert('RGB').tobytes())\n",
+        {file});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const int nl = r.out.indexOf('\n');
+    EXPECT_EQ(QString::fromUtf8(r.out.left(nl)),
+              QStringLiteral("GIF %1 %2").arg(c.img.width()).arg(c.img.height()));
+    const QByteArray rgb = r.out.mid(nl + 1);
+    ASSERT_EQ(rgb.size(), qsizetype(c.img.width()) * c.img.height() * 3);
+    int worst = 0;
+    for (int y = 0; y < c.img.height(); ++y)
+      for (int x = 0; x < c.img.width(); ++x) {
+        const QRgb p = c.img.pixel(x, y);
+        const auto* q = reinterpret_cast<const uint8_t*>(rgb.constData()) + (size_t(y) * c.img.width() + x) * 3;
+        worst = std::max({worst, std::abs(qRed(p) - q[0]), std::abs(qGreen(p) - q[1]), std::abs(qBlue(p) - q[2])});
+      }
+    EXPECT_LE(worst, c.tolerance);
+  }
+  EXPECT_THROW(SaveGif(tmp.file("none/x.gif"), palette), std::runtime_error);
 }
