@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
+#include <tuple>
 
 using namespace mq;
 using mqtest::TempFolder;
@@ -25,15 +26,22 @@ QImage Filled(int w, int h, QRgb c) {
   return img;
 }
 
-// Format, size and the colour at a point of a picture file, as Pillow reads it.
-QString PillowInfo(const QString& file, int x = 0, int y = 0) {
+// Format, size and the colour at a point of each picture file, as Pillow
+// reads them: one line per (file, x, y), in one run of the reader.
+QStringList PillowInfos(const std::vector<std::tuple<QString, int, int>>& probes) {
+  QStringList args;
+  for (const auto& [file, x, y] : probes) args << file << QString::number(x) << QString::number(y);
   auto r = mqtest::RunPython(
-      "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
-      "px = im.convert('RGB').getpixel((int(sys.argv[2]), int(sys.argv[3])))\n"
-      "print(im.format, im.size[0], im.size[1], *px)\n",
-      {file, QString::number(x), QString::number(y)});
-  return QString::fromUtf8(r.out).trimmed();
+      "import sys\nfrom PIL import Image\na = sys.argv[1:]\n"
+      "for i in range(0, len(a), 3):\n"
+      "    im = Image.open(a[i])\n"
+      "    px = im.convert('RGB').getpixel((int(a[i + 1]), int(a[i + 2])))\n"
+      "    print(im.format, im.size[0], im.size[1], *px)\n",
+      args);
+  return QString::fromUtf8(r.out).trimmed().split('\n');
 }
+
+QString PillowInfo(const QString& file, int x = 0, int y = 0) { return PillowInfos({{file, x, y}}).value(0); }
 
 TSlideRec Row(const QString& name) {
   TSlideRec r;
@@ -145,8 +153,8 @@ TEST(ThumbExport, RunWritesOneThumbnailPerPictureInEveryOutputType) {
   ASSERT_TRUE(Filled(100, 200, qRgb(0, 0, 255)).save(work + "tall.bmp"));
   const char* formats[] = {"JPEG", "PNG", "GIF", "BMP"};
   const char* exts[] = {".jpg", ".png", ".gif", ".bmp"};
+  std::vector<std::tuple<QString, int, int>> probes;
   for (int type = 0; type < 4; ++type) {
-    SCOPED_TRACE(formats[type]);
     TOptRec opt;
     opt.Folder = tmp.file(QStringLiteral("out%1/deeper").arg(type));  // missing, no trailing slash
     opt.Prefix = "tn_";
@@ -154,13 +162,19 @@ TEST(ThumbExport, RunWritesOneThumbnailPerPictureInEveryOutputType) {
     opt.OutputType = type;
     opt.Files = {work + "Beach.PNG", work + "tall.bmp"};
     CreateThumbnails(opt, {});
-    const QString beach = opt.Folder + "/tn_Beach" + exts[type];
-    const QString tall = opt.Folder + "/tn_tall" + exts[type];
-    const QStringList b = PillowInfo(beach, 75, 50).split(' ');
-    const QStringList t = PillowInfo(tall).split(' ');
-    ASSERT_EQ(b.size(), 6) << PillowInfo(beach).toStdString();
+    probes.emplace_back(opt.Folder + "/tn_Beach" + exts[type], 75, 50);
+    probes.emplace_back(opt.Folder + "/tn_tall" + exts[type], 0, 0);
+  }
+  const QStringList infos = PillowInfos(probes);
+  ASSERT_EQ(infos.size(), 8) << infos.join('|').toStdString();
+  for (int type = 0; type < 4; ++type) {
+    SCOPED_TRACE(formats[type]);
+    const QStringList b = infos[2 * type].split(' ');
+    const QStringList t = infos[2 * type + 1].split(' ');
+    ASSERT_EQ(b.size(), 6);
     ASSERT_EQ(t.size(), 6);
     EXPECT_EQ(b[0], formats[type]);
+    EXPECT_EQ(t[0], formats[type]);
     EXPECT_EQ(b[1] + "x" + b[2], "150x100");
     EXPECT_EQ(t[1] + "x" + t[2], "75x150");
     EXPECT_GT(b[3].toInt(), 230);  // red, allowing for JPEG
