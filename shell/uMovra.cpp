@@ -4,6 +4,7 @@
 #include "platform/FileOps.h"
 #include "editors/library/uImageLibrary.h"
 #include "editors/scripts/uQSAEditor.h"
+#include "imagetools/thumbs/uThumbs.h"
 #include "shell/compile/Compiler.h"
 #include "shell/compile/uProgress.h"
 #include "platform/Launcher.h"
@@ -288,7 +289,7 @@ void TfrmMovra::buildMenus() {
   tools->addAction(wire(act("QSAEditor1", "&QSA Editor", QKeySequence(Qt::Key_F2)), &TfrmMovra::QSAEditor1Click));
   tools->addAction(wire(act("ImageLibraryEditor1", "&Image Library Editor", QKeySequence(Qt::Key_F4)),
                         &TfrmMovra::ImageLibraryEditor1Click));
-  tools->addAction(wire(act("CreateThumbnails1", "Create Thumb&nails", QKeySequence(Qt::Key_F5), false),
+  tools->addAction(wire(act("CreateThumbnails1", "Create Thumb&nails", QKeySequence(Qt::Key_F5)),
                         &TfrmMovra::CreateThumbnails1Click));
 
   // Help
@@ -699,7 +700,10 @@ void TfrmMovra::ImageLibraryEditor1Click() {
   TfrmImageLibrary dlg(this);
   dlg.exec();
 }
-void TfrmMovra::CreateThumbnails1Click() {}
+void TfrmMovra::CreateThumbnails1Click() {
+  TfrmThumbs dlg(this, this);
+  dlg.exec();
+}
 void TfrmMovra::ShowTips1Click() { ShowTips(this); }
 void TfrmMovra::btnAboutClick() { ShowAbout(this); }
 void TfrmMovra::ImportImagePackage1Click() {}

@@ -90,7 +90,7 @@ TEST(MovraForm, MenusCarryTheirCaptionsShortcutsAndNames) {
       {"ShowProperties1", "&Show Properties", "F11", true},
       {"QSAEditor1", "&QSA Editor", "F2", true},
       {"ImageLibraryEditor1", "&Image Library Editor", "F4", true},
-      {"CreateThumbnails1", "Create Thumb&nails", "F5", false},
+      {"CreateThumbnails1", "Create Thumb&nails", "F5", true},
       {"Contents1", "&Contents", "F1", true},
       {"KeyboardShortcuts1", "&Keyboard Shortcuts", "", true},
       {"CreatingSlideshows1", "&Creating Slideshows", "", true},

@@ -1,0 +1,205 @@
+#pragma once
+// TOrImage: a picture control that keeps the author's picture unchanged in
+// PictureOriginal and shows a second picture computed from it through a chain
+// of effects (brightness, contrast, noise, posterize, filters ...).
+//
+// The per-pixel work lives in plain functions on Format_RGB32 bitmaps below
+// (the "effect pipeline"), so it can be used and checked without a widget.
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace mq {
+
+class Graphic;
+
+// The effect values of one picture. Every value is 0 or false when made.
+struct TEffectValues {
+  int PicBrightness = 0;
+  int PicContrast = 0;
+  bool PicGrayScale = false;
+  int PicLightness = 0;
+  int PicDarkness = 0;
+  int PicSaturation = 0;
+  int PicSplitlight = 0;
+  bool PicInvert = false;
+  int PicColorNoise = 0;
+  int PicMonoNoise = 0;
+  int PicPosterize = 0;
+  int PicSolorize = 0;
+  bool PicEmboss = false;
+  int PicMosaic = 0;
+  int PicSplitBlur = 0;
+  int PicGaussianBlur = 0;
+  int PicAntiAlias = 0;
+  int PicTrace = 0;
+  int PicTile = 0;
+};
+
+// ---- The effect pipeline (all bitmaps Format_RGB32) ----
+
+// A uniform integer in 0..n-1 (0 when n <= 0).
+using TRandomFn = std::function<int(int n)>;
+// The process's own generator (not reseeded by the noise builders).
+int EffectRandom(int n);
+// Tests replace the generator; an empty function restores the default.
+void SetEffectRandom(TRandomFn fn);
+
+// Colour noise N: per pixel, red, green, blue in that order, each
+// clamp(random(N) - N div 2). Mono noise: one draw written to all three.
+QImage MakeColorNoise(int width, int height, int n);
+QImage MakeMonoNoise(int width, int height, int n);
+
+// Computes the shown picture from the filter-stage source: posterize or
+// solarize, noise, contrast, lightness, darkness, brightness, split light,
+// grey scale or saturation, invert. dest is (re)made at the source's size.
+// noise may be null (no noise).
+void ApplyEffectPixels(const QImage& source, const QImage* noise, const TEffectValues& e,
+                       QImage& dest);
+
+// Neighbourhood filters, in place.
+void EmbossFilter(QImage& img);
+void MosaicFilter(QImage& img, int blockSize);
+void SplitBlurFilter(QImage& img, int amount);
+void GaussianBlurFilter(QImage& img, int value);
+void AntiAliasFilter(QImage& img, int passes);
+void TraceFilter(QImage& img, int passes);
+// Tiles a resampled copy of source over img (a copy of source). Returns the
+// tile count to keep (tile itself, or max(H, W) div 10 when both tile sides
+// come out as 10).
+int TileFilter(QImage& img, const QImage& source, int tile);
+// Bilinear resampling in 15-bit fixed point (as the tile uses it).
+QImage ResampleBitmap(const QImage& source, int width, int height);
+// The fixed 256-colour index that the trace compares.
+int TraceColorIndex(QRgb c);
+
+// ---- The control ----
+
+class TOrImage : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TOrImage(QWidget* parent = nullptr);
+  ~TOrImage() override;
+
+  // The source picture (a 24-bit bitmap, or null).
+  const QImage& PictureOriginal() const { return original_; }
+  // Copies the picture in; any pixel format becomes Format_RGB32.
+  void SetPictureOriginal(const QImage& picture);
+  // A graphic of any class is drawn onto a 24-bit bitmap of its size.
+  void SetPictureOriginal(const Graphic* graphic);
+
+  // The shown picture (what is painted).
+  const QImage& Picture() const { return picture_; }
+  // Replaces the shown picture (the source stays as it is).
+  void SetPicture(const QImage& picture);
+
+  const TEffectValues& Effects() const { return fx_; }
+  const QImage& NoisePattern() const { return noise_; }
+  const QImage& FilterCache() const { return cache_; }
+
+  int PicBrightness() const { return fx_.PicBrightness; }
+  int PicContrast() const { return fx_.PicContrast; }
+  bool PicGrayScale() const { return fx_.PicGrayScale; }
+  int PicLightness() const { return fx_.PicLightness; }
+  int PicDarkness() const { return fx_.PicDarkness; }
+  int PicSaturation() const { return fx_.PicSaturation; }
+  int PicSplitlight() const { return fx_.PicSplitlight; }
+  bool PicInvert() const { return fx_.PicInvert; }
+  int PicColorNoise() const { return fx_.PicColorNoise; }
+  int PicMonoNoise() const { return fx_.PicMonoNoise; }
+  int PicPosterize() const { return fx_.PicPosterize; }
+  int PicSolorize() const { return fx_.PicSolorize; }
+  bool PicEmboss() const { return fx_.PicEmboss; }
+  int PicMosaic() const { return fx_.PicMosaic; }
+  int PicSplitBlur() const { return fx_.PicSplitBlur; }
+  int PicGaussianBlur() const { return fx_.PicGaussianBlur; }
+  int PicAntiAlias() const { return fx_.PicAntiAlias; }
+  int PicTrace() const { return fx_.PicTrace; }
+  int PicTile() const { return fx_.PicTile; }
+
+  void SetPicBrightness(int v);
+  void SetPicContrast(int v);
+  void SetPicGrayScale(bool v);
+  void SetPicLightness(int v);
+  void SetPicDarkness(int v);
+  void SetPicSaturation(int v);
+  void SetPicSplitlight(int v);
+  void SetPicInvert(bool v);
+  void SetPicColorNoise(int v);
+  void SetPicMonoNoise(int v);
+  void SetPicPosterize(int v);
+  void SetPicSolorize(int v);
+  void SetPicEmboss(bool v);
+  void SetPicMosaic(int v);
+  void SetPicSplitBlur(int v);
+  void SetPicGaussianBlur(int v);
+  void SetPicAntiAlias(int v);
+  void SetPicTrace(int v);
+  void SetPicTile(int v);
+
+  QString PictureEffects;  // free text, kept for the caller
+
+  bool AutoSize() const { return autoSize_; }
+  bool Stretch() const { return stretch_; }
+  bool Center() const { return center_; }
+  bool IncrementalDisplay() const { return incremental_; }
+  bool Transparent() const { return transparent_; }
+  void SetAutoSize(bool v);
+  void SetStretch(bool v);
+  void SetCenter(bool v);
+  void SetIncrementalDisplay(bool v) { incremental_ = v; }
+  void SetTransparent(bool v);
+
+  // Recomputes the shown picture from the filter stage and the values.
+  void ApplyEffects();
+  // Every effect off, pattern and cache dropped, source copied to shown.
+  void ResetEffects();
+
+  // Where the shown picture is drawn in the control.
+  QRect DestRect() const;
+  // The control as it paints, for checks without a screen.
+  QImage Render() const;
+  // Progress of the shown picture: repaints when asked and fires OnProgress.
+  void Progress(int stage, int percent, bool redrawNow, const QRect& r, const QString& msg);
+
+  std::function<void()> OnMouseEnter;
+  std::function<void()> OnMouseExit;
+  std::function<void()> OnClick;
+  std::function<void()> OnDblClick;
+  std::function<void(TOrImage* sender, int stage, int percent, bool redrawNow, const QRect& r,
+                     const QString& msg)>
+      OnProgress;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void enterEvent(QEnterEvent*) override;
+  void leaveEvent(QEvent*) override;
+  void mouseReleaseEvent(QMouseEvent*) override;
+  void mouseDoubleClickEvent(QMouseEvent*) override;
+
+ private:
+  void PictureOriginalChanged();
+  void PictureChanged();
+  void clearFiltersExcept(int keep);
+  void rebuildNoise();
+  void rebuildCache();
+  void paintTo(class QPainter& p) const;
+
+  QImage original_;
+  QImage noise_;
+  QImage cache_;
+  bool converting_ = false;
+  TEffectValues fx_;
+  QImage picture_;
+  bool autoSize_ = false;
+  bool stretch_ = false;
+  bool center_ = false;
+  bool incremental_ = false;
+  bool transparent_ = false;
+  bool drawing_ = false;
+};
+
+}  // namespace mq

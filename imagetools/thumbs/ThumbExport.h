@@ -1,0 +1,78 @@
+#pragma once
+// The thumbnail export without widgets: the settings of one run, the choice
+// of picture slides, the thumbnail size, the eleven decoration styles, the
+// output names and the run itself. The thumbnail form gathers the settings
+// from its controls and calls CreateThumbnails with its preview and progress.
+#include "platform/Colors.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace mq {
+
+struct TSlideRec;
+
+struct TOptRec {
+  QString Folder;             // output folder
+  QString Prefix;             // file-name prefix
+  bool Proportional = true;   // keep the picture's proportions inside the box
+  uint8_t Style = 4;          // thumbnail style 0..10 (other values: 10)
+  int32_t OutputType = 0;     // 0 JPEG, 1 PNG, 2 GIF, other BMP
+  int32_t Width = 150;        // box width in pixels
+  int32_t Height = 150;       // box height in pixels
+  TColor EffectColor = clBlack;
+  QStringList Files;          // full paths of the pictures, in order
+};
+
+// The captions of the eleven styles, by index.
+const QStringList& ThumbStyleCaptions();
+// The captions of the output list: "JPG Files", "PNG Files", "GIF Files", "BMP Files".
+const QStringList& ThumbOutputCaptions();
+
+// Whether a slide file is a picture for the export: its upper-cased extension
+// with the dot occurs somewhere in ".BMP .JPG .JPEG .PNG .GIF .DIB .WBMP .TGA".
+bool IsThumbPicture(const QString& path);
+// The working folder joined with each picture row's file name, in slide order.
+QStringList ThumbPictureFiles(const QString& workingDir, const std::vector<TSlideRec>& rows);
+
+// The thumbnail size of a w x h picture in a W x H box, proportions kept.
+QSize FitProportional(int w, int h, int W, int H);
+
+// ".jpg", ".png", ".gif" or ".bmp" for output types 0, 1, 2 and the rest.
+QString ThumbExtension(int32_t outputType);
+// The output folder with a trailing separator, the prefix, the picture's
+// name without folder and extension, and the extension of the output type.
+// Throws std::runtime_error when prefix and name are no plain file name (a
+// prefix holding a folder separator would write outside the folder).
+QString ThumbOutputPath(const QString& folder, const QString& prefix, const QString& file, int32_t outputType);
+
+// The size of the thumbnail of a picture: FitProportional or the box, at
+// least one pixel each way. Throws std::runtime_error above the picture limit.
+QSize ThumbSize(QSize picture, const TOptRec& opt);
+// The picture stretched over a bitmap of the given size and decorated in the
+// style; a failure inside the style leaves the plainly stretched picture.
+QImage MakeThumbnail(const QImage& picture, QSize size, int style, TColor effectColor);
+// Decorates a thumbnail that already holds the stretched picture.
+void ApplyThumbStyle(QImage& thumb, const QImage& picture, int style, TColor effectColor);
+
+// What a run tells its form.
+struct TThumbHooks {
+  std::function<void(int)> SetMaxValue;        // progress bar maximum
+  std::function<void(int)> SetPosition;        // progress bar position
+  std::function<void(const QImage&)> Preview;  // the picture being made (null: empty)
+  std::function<void()> ProcessMessages;       // let pending window messages run
+};
+
+// The run: one thumbnail per file, written through a temporary file and a
+// rename. A file that cannot be loaded is skipped. A folder that cannot be
+// created or a thumbnail that cannot be written ends the run with
+// std::runtime_error; the thumbnails written so far stay.
+void CreateThumbnails(const TOptRec& opt, const TThumbHooks& hooks);
+
+}  // namespace mq

@@ -1,0 +1,229 @@
+#include "imagetools/thumbs/ThumbExport.h"
+
+#include "imaging/Graphic.h"
+#include "shell/SlideRow.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace mq;
+using mqtest::TempFolder;
+
+namespace {
+
+QImage Filled(int w, int h, QRgb c) {
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(c);
+  return img;
+}
+
+// Format, size and the colour at a point of a picture file, as Pillow reads it.
+QString PillowInfo(const QString& file, int x = 0, int y = 0) {
+  auto r = mqtest::RunPython(
+      "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+      "px = im.convert('RGB').getpixel((int(sys.argv[2]), int(sys.argv[3])))\n"
+      "print(im.format, im.size[0], im.size[1], *px)\n",
+      {file, QString::number(x), QString::number(y)});
+  return QString::fromUtf8(r.out).trimmed();
+}
+
+TSlideRec Row(const QString& name) {
+  TSlideRec r;
+  r.FileName = name;
+  return r;
+}
+
+}  // namespace
+
+TEST(ThumbExport, FitProportionalKeepsTheShapeInsideTheBox) {
+  struct Case { int w, h, W, H, rw, rh; };
+  const Case cases[] = {
+      {300, 200, 150, 150, 150, 100}, {200, 300, 150, 150, 100, 150}, {100, 100, 150, 150, 150, 150},
+      {1000, 10, 150, 150, 150, 1},   {640, 480, 160, 100, 133, 100}, {0, 0, 150, 150, 0, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FitProportional(c.w, c.h, c.W, c.H), QSize(c.rw, c.rh)) << c.w << "x" << c.h;
+}
+
+TEST(ThumbExport, ThumbnailSizeFollowsTheProportionFlagAndIsNeverEmpty) {
+  TOptRec opt;
+  opt.Width = opt.Height = 150;
+  opt.Proportional = true;
+  EXPECT_EQ(ThumbSize(QSize(300, 200), opt), QSize(150, 100));
+  EXPECT_EQ(ThumbSize(QSize(3000, 2), opt), QSize(150, 1));  // 0.1 pixel high is still one row
+  opt.Proportional = false;
+  EXPECT_EQ(ThumbSize(QSize(300, 200), opt), QSize(150, 150));
+  opt.Width = 0;
+  opt.Height = -5;
+  EXPECT_EQ(ThumbSize(QSize(300, 200), opt), QSize(1, 1));
+  opt.Width = opt.Height = 100000;
+  EXPECT_THROW(ThumbSize(QSize(300, 200), opt), std::runtime_error);
+}
+
+TEST(ThumbExport, PictureSlidesAreChosenByASubstringTestOfTheExtension) {
+  const std::pair<const char*, bool> cases[] = {
+      {"Beach.PNG", true}, {"a.jpg", true},  {"a.jpeg", true}, {"a.JP", true},  {"a.wbmp", true},
+      {"a.dib", true},     {"a.tga", true},  {"a.gif", true},  {"a.bmp", true}, {"a.B", true},
+      {"song.mid", false}, {"a.wav", false}, {"a.txt", false}, {"a.qsa", false}, {"a.tif", false},
+      {"a.pcx", false},    {"README", false}, {"a.JPGX", false},
+  };
+  for (auto [name, taken] : cases) EXPECT_EQ(IsThumbPicture(name), taken) << name;
+  const std::vector<TSlideRec> rows = {Row("one.bmp"), Row("tune.mid"), Row("two.JP"), Row("notes.txt")};
+  EXPECT_EQ(ThumbPictureFiles("/w/", rows), QStringList({"/w/one.bmp", "/w/two.JP"}));
+}
+
+TEST(ThumbExport, OutputPathJoinsFolderPrefixBaseNameAndExtension) {
+  struct Case { const char* folder; const char* prefix; const char* file; int type; const char* path; };
+  const Case cases[] = {
+      {"/out", "tn_", "/w/Beach.PNG", 0, "/out/tn_Beach.jpg"},
+      {"/out/", "tn_", "/w/Beach.PNG", 1, "/out/tn_Beach.png"},
+      {"/out", "", "/w/a.b.gif", 2, "/out/a.b.gif"},
+      {"/out", "x", "/w/pic.jpeg", 3, "/out/xpic.bmp"},
+      {"/out", "x", "/w/pic.jpeg", 99, "/out/xpic.bmp"},
+      {"/out", "x", "/w/pic.jpeg", -1, "/out/xpic.bmp"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ThumbOutputPath(c.folder, c.prefix, c.file, c.type), c.path) << c.path;
+  for (const char* prefix : {"../", "sub/", "a\\b"})
+    EXPECT_THROW(ThumbOutputPath("/out", prefix, "/w/x.png", 0), std::runtime_error) << prefix;
+}
+
+TEST(ThumbExport, StylesDecorateTheStretchedPicture) {
+  const QImage pic = Filled(30, 20, qRgb(0, 200, 0));
+  const QSize size(60, 40);
+  const TColor red = 0x0000FF;
+  const QImage plain = MakeThumbnail(pic, size, 10, red);
+  EXPECT_EQ(plain.size(), size);
+  EXPECT_EQ(plain.pixel(0, 0), qRgb(0, 200, 0));
+  EXPECT_EQ(plain.pixel(59, 39), qRgb(0, 200, 0));
+  // Out-of-range styles are plain.
+  EXPECT_EQ(MakeThumbnail(pic, size, 11, red), plain);
+  EXPECT_EQ(MakeThumbnail(pic, size, 255, red), plain);
+  // Every other style changes the thumbnail and keeps its size.
+  for (int style = 0; style <= 9; ++style) {
+    const QImage t = MakeThumbnail(pic, size, style, red);
+    EXPECT_EQ(t.size(), size) << style;
+    EXPECT_EQ(t.format(), QImage::Format_RGB32) << style;
+    if (style != 4) {
+      EXPECT_NE(t, plain) << style;  // a flat picture has no outline to trace
+    }
+  }
+  // Drop highlight: the shadow's lower-right corner is the effect colour, the top left the picture.
+  const QImage drop = MakeThumbnail(pic, size, 0, red);
+  EXPECT_EQ(drop.pixel(59, 39), qRgb(255, 0, 0));
+  EXPECT_EQ(drop.pixel(1, 1), qRgb(0, 200, 0));
+  // Frame: the border is the effect colour, the inside the picture.
+  const QImage frame = MakeThumbnail(pic, size, 3, red);
+  EXPECT_EQ(frame.pixel(0, 20), qRgb(255, 0, 0));
+  EXPECT_EQ(frame.pixel(59, 20), qRgb(255, 0, 0));
+  EXPECT_EQ(frame.pixel(30, 20), qRgb(0, 200, 0));
+  // Mandelbrot frame: the far corner escapes and takes the effect colour.
+  EXPECT_EQ(MakeThumbnail(pic, size, 5, red).pixel(0, 0), qRgb(255, 0, 0));
+  // Invert.
+  EXPECT_EQ(MakeThumbnail(pic, size, 6, red).pixel(30, 20), qRgb(255, 55, 255));
+  // Trace marks the edge of a two-coloured picture.
+  QImage halves = Filled(60, 40, qRgb(255, 255, 255));
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 30; ++x) halves.setPixel(x, y, qRgb(0, 0, 255));
+  const QImage traced = MakeThumbnail(halves, size, 4, red);
+  EXPECT_EQ(traced.pixel(29, 20), qRgb(0, 0, 0));
+  EXPECT_EQ(traced.pixel(10, 20), qRgb(0, 0, 255));
+}
+
+TEST(ThumbExport, RunWritesOneThumbnailPerPictureInEveryOutputType) {
+  TempFolder tmp;
+  const QString work = tmp.file("work/");
+  QDir().mkpath(work);
+  ASSERT_TRUE(Filled(300, 200, qRgb(255, 0, 0)).save(work + "Beach.PNG"));
+  ASSERT_TRUE(Filled(100, 200, qRgb(0, 0, 255)).save(work + "tall.bmp"));
+  const char* formats[] = {"JPEG", "PNG", "GIF", "BMP"};
+  const char* exts[] = {".jpg", ".png", ".gif", ".bmp"};
+  for (int type = 0; type < 4; ++type) {
+    SCOPED_TRACE(formats[type]);
+    TOptRec opt;
+    opt.Folder = tmp.file(QStringLiteral("out%1/deeper").arg(type));  // missing, no trailing slash
+    opt.Prefix = "tn_";
+    opt.Style = 10;
+    opt.OutputType = type;
+    opt.Files = {work + "Beach.PNG", work + "tall.bmp"};
+    CreateThumbnails(opt, {});
+    const QString beach = opt.Folder + "/tn_Beach" + exts[type];
+    const QString tall = opt.Folder + "/tn_tall" + exts[type];
+    const QStringList b = PillowInfo(beach, 75, 50).split(' ');
+    const QStringList t = PillowInfo(tall).split(' ');
+    ASSERT_EQ(b.size(), 6) << PillowInfo(beach).toStdString();
+    ASSERT_EQ(t.size(), 6);
+    EXPECT_EQ(b[0], formats[type]);
+    EXPECT_EQ(b[1] + "x" + b[2], "150x100");
+    EXPECT_EQ(t[1] + "x" + t[2], "75x150");
+    EXPECT_GT(b[3].toInt(), 230);  // red, allowing for JPEG
+    EXPECT_LT(b[5].toInt(), 30);
+    EXPECT_GT(t[5].toInt(), 230);  // blue
+  }
+}
+
+TEST(ThumbExport, RunReportsProgressSkipsUnreadablePicturesAndTheLaterOfTwoNamesWins) {
+  TempFolder tmp;
+  const QString work = tmp.file("work/");
+  QDir().mkpath(work);
+  ASSERT_TRUE(Filled(40, 40, qRgb(255, 0, 0)).save(work + "same.png"));
+  ASSERT_TRUE(mqtest::WriteFile(work + "broken.jpg", "not a picture"));
+  ASSERT_TRUE(Filled(40, 40, qRgb(0, 0, 255)).save(work + "same.bmp"));
+  TOptRec opt;
+  opt.Folder = tmp.file("out/");
+  opt.Prefix = "p";
+  opt.Style = 10;
+  opt.OutputType = 1;
+  opt.Proportional = false;
+  opt.Width = 20;
+  opt.Height = 10;
+  opt.Files = {work + "same.png", work + "broken.jpg", work + "same.bmp"};
+  std::vector<int> maxValues, positions;
+  std::vector<bool> previews;  // whether each preview held a picture
+  int messages = 0;
+  TThumbHooks hooks{[&](int v) { maxValues.push_back(v); }, [&](int v) { positions.push_back(v); },
+                    [&](const QImage& i) { previews.push_back(!i.isNull()); }, [&] { ++messages; }};
+  CreateThumbnails(opt, hooks);
+  EXPECT_EQ(maxValues, std::vector<int>({2}));
+  EXPECT_EQ(positions, std::vector<int>({0, 1, 2, 0}));
+  EXPECT_EQ(previews, std::vector<bool>({true, true, false}));
+  EXPECT_EQ(messages, 3);
+  EXPECT_FALSE(QFileInfo::exists(opt.Folder + "pbroken.png"));
+  EXPECT_EQ(PillowInfo(opt.Folder + "psame.png", 5, 5), "PNG 20 10 0 0 255");
+  EXPECT_EQ(QDir(opt.Folder).entryList(QDir::Files), QStringList({"psame.png"}));
+}
+
+TEST(ThumbExport, AFailedWriteEndsTheRunAndKeepsWhatWasWritten) {
+  TempFolder tmp;
+  ASSERT_TRUE(Filled(40, 40, qRgb(255, 0, 0)).save(tmp.file("a.png")));
+  ASSERT_TRUE(Filled(40, 40, qRgb(255, 0, 0)).save(tmp.file("b.png")));
+  ASSERT_TRUE(mqtest::WriteFile(tmp.file("blocker"), "a file, not a folder"));
+  std::vector<int> positions;
+  TThumbHooks hooks;
+  hooks.SetPosition = [&](int v) { positions.push_back(v); };
+
+  TOptRec opt;
+  opt.Folder = tmp.file("blocker/out");
+  opt.Files = {tmp.file("a.png")};
+  EXPECT_THROW(CreateThumbnails(opt, hooks), std::runtime_error);
+  EXPECT_TRUE(positions.empty());
+
+  // The second thumbnail's name is taken by a folder: the first stays written.
+  opt.Folder = tmp.file("out");
+  opt.Prefix = "tn_";
+  QDir().mkpath(tmp.file("out/tn_b.jpg"));
+  opt.Files = {tmp.file("a.png"), tmp.file("b.png")};
+  EXPECT_THROW(CreateThumbnails(opt, hooks), std::exception);
+  EXPECT_EQ(positions, std::vector<int>({0}));  // the bar stays where it was
+  EXPECT_TRUE(PillowInfo(tmp.file("out/tn_a.jpg")).startsWith("JPEG"));
+
+  // An empty list writes nothing, even without a folder.
+  opt.Folder.clear();
+  opt.Files.clear();
+  EXPECT_NO_THROW(CreateThumbnails(opt, {}));
+  opt.Files = {tmp.file("a.png")};
+  EXPECT_THROW(CreateThumbnails(opt, {}), std::runtime_error);
+}
