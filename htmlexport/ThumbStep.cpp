@@ -1,5 +1,13 @@
 #include "htmlexport/ThumbStep.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include "imagetools/thumbs/uThumbs.h"
+
 namespace mq {
 
 namespace {
@@ -8,9 +16,29 @@ std::function<void(QWidget*, const TThumbRequest&)>& Runner() {
   return r;
 }
 
-// The thumbnail export form is not linked into this build yet: no thumbnails
-// are made and the pages refer to the names the form will write.
-void DefaultRunner(QWidget*, const TThumbRequest&) {}
+// Drives the thumbnail export form as a user would: its controls are set, it
+// is shown, and its Go handler runs with the form marked busy.
+void DefaultRunner(QWidget* owner, const TThumbRequest& r) {
+  TfrmThumbs f(r.Project, owner);
+  f.cboOutStyle->setCurrentIndex(0);  // "JPG Files"
+  f.txtFolder->setText(r.Folder);
+  f.rdoStyle->SetItemIndex(r.Style);
+  f.btnColor->SetColor(r.Color);
+  f.txtPrefix->setText(r.Prefix);
+  f.seWidth->setValue(r.Width);
+  f.seHeight->setValue(r.Height);
+  f.chkProp->setChecked(r.Prop);
+  f.show();
+  f.repaint();
+  QCoreApplication::processEvents();
+  f.Busy = true;
+  try {
+    f.btnGoClick();
+  } catch (...) {
+    f.Busy = false;
+  }
+  while (f.Busy && f.isVisible()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 }  // namespace
 
 void SetThumbnailRunner(std::function<void(QWidget*, const TThumbRequest&)> runner) { Runner() = std::move(runner); }
@@ -21,7 +49,7 @@ void RunThumbnailForm(QWidget* owner, const TThumbRequest& request) {
       Runner()(owner, request);
     else
       DefaultRunner(owner, request);
-  } catch (const std::exception&) {
+  } catch (...) {
   }
 }
 

@@ -506,6 +506,7 @@ void TfrmWzExportToHTML::GenerateThumbnails(const QString& folder) {
         QStringLiteral("The subdirectory \"%1\" does not lie below the output directory").arg(txtSubThumbs->text()));
   QDir().mkpath(thumbs);
   TThumbRequest r;
+  r.Project = project_.Project;
   r.Folder = thumbs;
   r.Style = ThumbStyleIndex();
   r.Color = effectColor_;
