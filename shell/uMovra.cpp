@@ -4,6 +4,7 @@
 #include "platform/FileOps.h"
 #include "editors/library/uImageLibrary.h"
 #include "editors/scripts/uQSAEditor.h"
+#include "htmlexport/uWzExportToHTML.h"
 #include "imagetools/thumbs/uThumbs.h"
 #include "imagetools/uImageView.h"
 #include "shell/compile/Compiler.h"
@@ -288,7 +289,7 @@ void TfrmMovra::buildMenus() {
                        &TfrmMovra::CompileAsScreeSaver1Click));
   proj->addAction(wire(act("Test1", "&Test", QKeySequence(Qt::Key_F9)), &TfrmMovra::btnTestClick));
   proj->addSeparator();
-  proj->addAction(wire(act("ExportToHTML1", "&Export To HTML", QKeySequence(Qt::CTRL | Qt::Key_F5), false),
+  proj->addAction(wire(act("ExportToHTML1", "&Export To HTML", QKeySequence(Qt::CTRL | Qt::Key_F5)),
                        &TfrmMovra::btnCompileHTMLClick));
   proj->addAction(wire(act("ShowProperties1", "&Show Properties", QKeySequence(Qt::Key_F11)), &TfrmMovra::b));
 
@@ -354,7 +355,7 @@ void TfrmMovra::buildToolBars() {
   button(tbProject, "btnSave", "Save", QStyle::SP_DialogSaveButton, &TfrmMovra::btnSaveClick, true);
   tbProject->addSeparator();
   button(tbProject, "btnCompile", "Compile", QStyle::SP_MediaPlay, &TfrmMovra::btnCompileClick, true);
-  button(tbProject, "btnCompileHTML", "Export To HTML", QStyle::SP_DriveNetIcon, &TfrmMovra::btnCompileHTMLClick, false);
+  button(tbProject, "btnCompileHTML", "Export To HTML", QStyle::SP_DriveNetIcon, &TfrmMovra::btnCompileHTMLClick, true);
   tbProject->addSeparator();
   button(tbProject, "btnTest", "Test", QStyle::SP_MediaSeekForward, &TfrmMovra::btnTestClick, true);
   button(tbProject, "btnShowProperties", "Show Properties", QStyle::SP_FileDialogDetailedView, &TfrmMovra::b, true);
@@ -697,7 +698,17 @@ void TfrmMovra::b() {
   SetModified(true);
 }
 void TfrmMovra::btnCompileHTMLClick() {
-  // The export wizard is shown here, modally.
+  try {
+    TWizardProject project;
+    project.WorkingDir = WorkingDir;
+    project.ProjectFileName = ProjectFileName;
+    project.Project = this;
+    for (const TSlideRec& r : Rows()) project.Slides.push_back({r.FileName, r.Fields[sfCaption]});
+    TfrmWzExportToHTML dlg(project, this);
+    dlg.exec();
+  } catch (const std::exception& e) {
+    ShowErrorBox(QString::fromStdString(e.what()), this);
+  }
   SetModified(true);
 }
 void TfrmMovra::QSAEditor1Click() {

@@ -86,7 +86,7 @@ TEST(MovraForm, MenusCarryTheirCaptionsShortcutsAndNames) {
       {"CompileAsCDFrontEnd1", "&Compile As CD Front End", "Shift+Ctrl+F9", true},
       {"CompileAsScreeSaver1", "Compile As &ScreenSaver", "Ctrl+Alt+F9", true},
       {"Test1", "&Test", "F9", true},
-      {"ExportToHTML1", "&Export To HTML", "Ctrl+F5", false},
+      {"ExportToHTML1", "&Export To HTML", "Ctrl+F5", true},
       {"ShowProperties1", "&Show Properties", "F11", true},
       {"QSAEditor1", "&QSA Editor", "F2", true},
       {"ImageLibraryEditor1", "&Image Library Editor", "F4", true},

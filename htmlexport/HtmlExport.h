@@ -1,0 +1,113 @@
+#pragma once
+// The web export: the settings kept in "HTMLExport.ini" and the seven page
+// kinds. Plain functions; the wizard form gathers its controls into a
+// THtmlExportJob and hands in the hooks through which a generation logs,
+// moves its progress bar, makes thumbnails and lets window messages run.
+//
+// Safety: captions, the heading and the colour texts are escaped before they
+// reach a page (HTML text or attribute, and script string where they land in a
+// script); the three blocks of extra HTML are the author's own markup and go
+// in as typed. Slide files and page files are bare names inside the output
+// folder; the two subfolder names must stay below it.
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/Colors.h"
+
+namespace mq {
+
+class TBigIniFile;
+
+struct THtmlExportSettings {
+  QString ImageSub;        // txtSub
+  QString ThumbSub;        // txtSubThumbs
+  QString OutputFilename;  // feOutput
+  QString OutputDir;       // deOutput
+  QString ThumbPrefix = QStringLiteral("tn_");
+  int TWidth = 150;
+  int THeight = 150;
+  bool Scale = true;
+  TColor TBorder = clBlack;
+  int ThumbStyle = 10;  // -1 = nothing selected
+  QString CSS;
+  QString BGColor;
+  QString ForeColor;
+  QString Heading;
+  bool IgnoreBody = false;
+  int Type = -1;  // -1 = nothing selected
+  int ColCount = 0;
+  QStringList Head, Before, After;
+};
+
+// Section "H" and the text sections, with the stored defaults for missing
+// keys. "ThumbStyle" is brought into -1..10; "Type" outside 0..6 reads as -1.
+THtmlExportSettings ReadHtmlExportSettings(const TBigIniFile& ini);
+void WriteHtmlExportSettings(TBigIniFile& ini, const THtmlExportSettings& s);
+// "clRed", "clBtnFace", ... where the colour has a name, else "$00BBGGRR".
+QString HtmlColorToText(TColor c);
+// Both forms, names without regard to case; anything else gives def.
+TColor HtmlColorFromText(const QString& text, TColor def);
+
+// The seven type texts of the type list, in type order.
+const QStringList& ExportTypeTexts();
+QString CompletionMessage(int type);
+// The 140 colour keywords of the two colour boxes.
+const QStringList& HtmlColorKeywords();
+
+struct TExportSlide {
+  QString FileName;  // bare name in the working folder
+  QString Caption;
+};
+
+struct THtmlExportJob {
+  THtmlExportSettings S;  // the wizard's controls at the time of the call
+  QString WorkingDir;     // trailing "/"
+  QString ProjectFileName;
+  std::vector<TExportSlide> Slides;
+};
+
+struct THtmlExportHooks {
+  std::function<void(const QString&)> Log;
+  std::function<void(int)> SetMax;
+  std::function<void(int)> SetPosition;
+  // Makes the thumbnails below the output folder; scale = "Resize Propotional".
+  std::function<void(const QString& outputFolder, bool scale)> MakeThumbnails;
+  std::function<void()> ProcessMessages;
+  // Pixel size of a picture file; an invalid size when it cannot be read.
+  std::function<QSize(const QString& path)> MeasurePicture;
+};
+
+// A failure that ends a generation (the page cannot be saved, a subfolder
+// that would leave the output folder); its text goes into the error box.
+struct THtmlExportError : std::runtime_error {
+  explicit THtmlExportError(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
+
+// Each returns whether the output page exists afterwards.
+bool ExportThumbnailGallery(const THtmlExportJob& job, const QString& page, const QString& outDir, THtmlExportHooks& h);
+bool ExportLinkedGallery(const THtmlExportJob& job, const QString& page, const QString& outDir, THtmlExportHooks& h);
+bool ExportConveyorBelt(const THtmlExportJob& job, const QString& page, const QString& outDir, THtmlExportHooks& h);
+bool ExportDropIn(const THtmlExportJob& job, const QString& page, const QString& outDir, THtmlExportHooks& h);
+bool ExportFadingThumbnails(const THtmlExportJob& job, const QString& page, const QString& outDir, THtmlExportHooks& h);
+bool ExportPopupGallery(const THtmlExportJob& job, const QString& page, const QString& outDir, THtmlExportHooks& h);
+bool ExportRandomTransition(const THtmlExportJob& job, const QString& page, const QString& outDir, THtmlExportHooks& h);
+// The generator of a type number; any other number runs the linked gallery.
+bool RunExport(int type, const THtmlExportJob& job, const QString& page, const QString& outDir, THtmlExportHooks& h);
+
+// References as the pages write them (before escaping).
+QString PictureReference(const THtmlExportSettings& s, const QString& fileName);
+QString ThumbnailName(const THtmlExportSettings& s, const QString& fileName);
+QString ThumbnailReference(const THtmlExportSettings& s, const QString& fileName);
+// The thumbnail folder below an output folder ("" when the subfolder would
+// leave it).
+QString ThumbnailFolder(const QString& outputFolder, const QString& thumbSub);
+
+// Escaping used by the pages.
+QString HtmlEscape(const QString& s);  // text and attribute values
+QString JsEscape(const QString& s);    // inside a quoted script string
+
+}  // namespace mq

@@ -1,0 +1,71 @@
+// The export wizard opened from the main window, with the real thumbnail form.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+
+#include "htmlexport/uWzExportToHTML.h"
+#include "platform/Dialogs.h"
+#include "platform/Launcher.h"
+#include "shell/uMovra.h"
+#include "support/TestSupport.h"
+
+using namespace mq;
+using namespace mqtest;
+
+TEST(HtmlExportShell, WizardFromTheMainWindowMakesThumbnailsAndThePage) {
+  ScopedFakeDialogs dlg;
+  ScopedRecordingLauncher launcher;
+  TempFolder src;
+  QImage img(120, 90, QImage::Format_RGB32);
+  img.fill(Qt::blue);
+  ASSERT_TRUE(img.save(src.file("Beach.png")));
+  WriteFile(src.file("intro.wav"), "RIFF");
+  TfrmMovra f;
+  f.FormCreate({});
+  f.FileDropper1Drop(src.file("Beach.png"));
+  f.FileDropper1Drop(src.file("intro.wav"));
+  ASSERT_EQ(f.Rows().size(), 2u);
+  f.SetModified(false);
+  const QString out = src.file("site");
+  QStringList status;
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* w = qobject_cast<TfrmWzExportToHTML*>(QApplication::activeModalWidget());
+    if (!w) return;
+    seen = true;
+    w->deOutput->setText(out);
+    w->feOutput->setText(out + "/index.html");
+    w->txtSubThumbs->setText("thumbs");
+    w->txtSub->setText("images");
+    w->seWidth->setValue(40);
+    w->seHeight->setValue(30);
+    w->cboType->setCurrentIndex(6);  // exact-size thumbnails
+    QTest::mouseClick(w->btnGenerate, Qt::LeftButton);
+    for (int i = 0; i < w->lbStatus->count(); ++i) status << w->lbStatus->item(i)->text();
+    QTest::mouseClick(w->Button5, Qt::LeftButton);
+  });
+  f.btnCompileHTMLClick();
+  ASSERT_TRUE(seen);
+  EXPECT_TRUE(f.Modified);
+  EXPECT_EQ(status.last(), "DHTML Transition Show Created");
+  QImageReader thumb(out + "/thumbs/tn_Beach.jpg");
+  EXPECT_EQ(thumb.format(), "jpeg");
+  EXPECT_EQ(thumb.size(), QSize(40, 30));
+  EXPECT_FALSE(QFile::exists(out + "/thumbs/tn_intro.jpg"));  // only pictures get thumbnails
+  EXPECT_TRUE(QFile::exists(out + "/images/intro.wav"));
+  const QString page = QString::fromUtf8(ReadFile(out + "/index.html"));
+  EXPECT_TRUE(page.contains("photos[0]=\"thumbs/tn_Beach.jpg\""));
+  EXPECT_TRUE(page.contains("photoslink[1]=\"images/intro.wav\""));
+  // A project without a file keeps no settings.
+  EXPECT_FALSE(QFile::exists(f.WorkingDir + "HTMLExport.ini"));
+  f.Shutdown();
+}

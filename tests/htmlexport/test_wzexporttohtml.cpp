@@ -1,0 +1,177 @@
+// The export wizard driven offscreen.
+#include <gtest/gtest.h>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTest>
+
+#include "htmlexport/ThumbStep.h"
+#include "htmlexport/uWzExportToHTML.h"
+#include "platform/BigIni.h"
+#include "platform/Dialogs.h"
+#include "platform/Launcher.h"
+#include "support/TestSupport.h"
+
+using namespace mq;
+using namespace mqtest;
+
+namespace {
+
+struct Env {
+  TempFolder tmp;
+  TWizardProject project;
+  std::vector<TThumbRequest> thumbs;
+  ScopedFakeDialogs dlg;
+  Env() {
+    project.WorkingDir = tmp.file("work/");
+    WriteFile(project.WorkingDir + "a.jpg", "A");
+    project.Slides = {{"a.jpg", "Alpha"}};
+    SetThumbnailRunner([this](QWidget*, const TThumbRequest& r) { thumbs.push_back(r); });
+  }
+  ~Env() { SetThumbnailRunner({}); }
+  QString ini() const { return project.WorkingDir + "HTMLExport.ini"; }
+};
+
+QStringList Status(const TfrmWzExportToHTML& w) {
+  QStringList l;
+  for (int i = 0; i < w.lbStatus->count(); ++i) l << w.lbStatus->item(i)->text();
+  return l;
+}
+
+}  // namespace
+
+TEST(WzExportToHTML, WithoutAProjectFileTheFormValuesShowAndNothingIsWritten) {
+  Env e;
+  ExportType = 0;
+  {
+    TfrmWzExportToHTML w(e.project);
+    EXPECT_EQ(w.windowTitle(), "Export To HTML");
+    EXPECT_EQ(w.size(), QSize(525, 329));
+    EXPECT_EQ(w.nbWizard->count(), 7);
+    EXPECT_EQ(w.nbWizard->currentIndex(), 0);
+    EXPECT_EQ(w.seWidth->value(), 150);
+    EXPECT_EQ(w.seHeight->value(), 150);
+    EXPECT_TRUE(w.chkScale->isChecked());
+    EXPECT_EQ(w.txtThumbPrefix->text(), "tn_");
+    EXPECT_EQ(w.ThumbStyleIndex(), 10);
+    EXPECT_EQ(w.seColCount->value(), 0);
+    EXPECT_EQ(w.cboType->currentIndex(), -1);
+    EXPECT_FALSE(w.btnPreview->isEnabled());
+    EXPECT_EQ(w.cboBGColor->count(), 140);
+    // Back and Next stop at the ends.
+    QTest::mouseClick(w.Button3, Qt::LeftButton);
+    EXPECT_EQ(w.nbWizard->currentIndex(), 0);
+    for (int i = 0; i < 9; ++i) QTest::mouseClick(w.Button4, Qt::LeftButton);
+    EXPECT_EQ(w.nbWizard->currentIndex(), 6);
+    EXPECT_TRUE(w.Button3->isEnabled() && w.Button4->isEnabled());
+    QTest::mouseClick(w.Button5, Qt::LeftButton);
+  }
+  EXPECT_FALSE(QFileInfo::exists(e.ini()));
+}
+
+TEST(WzExportToHTML, SettingsAreReadOnOpeningAndWrittenOnClosing) {
+  Env e;
+  e.project.ProjectFileName = e.tmp.file("show.mqp");
+  WriteFile(e.ini(), "[H]\nThumbStyle=11\nType=3\nTWidth=64\nTBorder=clRed\nHeading=Hi\n"
+                     "[Head]\nCount=2\n1=<meta a>\n2=<meta b>\n[After]\nCount=4\n1=x\n2=y\n3=z\n4=w\n");
+  {
+    TfrmWzExportToHTML w(e.project);
+    EXPECT_EQ(w.ThumbStyleIndex(), 10);
+    EXPECT_EQ(w.cboType->currentIndex(), 3);
+    EXPECT_EQ(ExportType, 3);
+    EXPECT_EQ(w.seWidth->value(), 64);
+    EXPECT_EQ(w.EffectColor(), clRed);
+    EXPECT_EQ(w.txtThumbPrefix->text(), "tb_");
+    EXPECT_EQ(w.reHead->toPlainText(), "<meta a>\n<meta b>");
+    EXPECT_EQ(w.cboBGColor->currentText(), "White");
+    w.reAfter->setPlainText("only");
+    w.cboBGColor->setEditText("my own colour");
+    w.cboType->setCurrentIndex(5);
+    EXPECT_EQ(ExportType, 5);
+    w.show();
+    w.close();  // the close box
+  }
+  TBigIniFile ini(e.ini());
+  ini.Reload();
+  EXPECT_EQ(ini.ReadString("H", "Type", ""), "5");
+  EXPECT_EQ(ini.ReadString("H", "BGColor", ""), "my own colour");
+  EXPECT_EQ(ini.ReadString("H", "TBorder", ""), "clRed");
+  EXPECT_EQ(ini.ReadSection("After"), (QStringList{"Count", "1"}));
+  EXPECT_EQ(ini.ReadString("head", "2", ""), "<meta b>");
+  // The type choice lives on into the next wizard of this run.
+  Env other;
+  TfrmWzExportToHTML w2(other.project);
+  EXPECT_EQ(w2.cboType->currentIndex(), -1);
+  EXPECT_EQ(ExportType, 5);
+}
+
+TEST(WzExportToHTML, TrailingSeparatorsAreRemovedWhileTyping) {
+  Env e;
+  TfrmWzExportToHTML w(e.project);
+  struct Case {
+    QLineEdit* edit;
+    const char* typed;
+    const char* want;
+  } cases[] = {{w.txtSub, "images/", "images"}, {w.txtSubThumbs, "th\\//", "th"}, {w.txtSub, "/", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    c.edit->clear();
+    QTest::keyClicks(c.edit, QString::fromUtf8(c.typed));
+    EXPECT_EQ(c.edit->text(), c.want);
+  }
+}
+
+TEST(WzExportToHTML, GenerateMakesThumbnailsWritesThePageAndEnablesPreview) {
+  Env e;
+  TfrmWzExportToHTML w(e.project);
+  w.deOutput->setText(e.tmp.file("out"));
+  w.feOutput->setText(e.tmp.file("out/show.html"));
+  w.txtSubThumbs->setText("thumbs");
+  w.seWidth->setValue(200);
+  w.cboType->setCurrentIndex(3);  // drop-in: thumbnails of exact size
+  QTest::mouseClick(w.btnGenerate, Qt::LeftButton);
+  ASSERT_EQ(e.thumbs.size(), 1u);
+  EXPECT_EQ(e.thumbs[0].Folder, e.tmp.file("out/thumbs/"));
+  EXPECT_FALSE(e.thumbs[0].Prop);
+  EXPECT_EQ(e.thumbs[0].Width, 200);
+  EXPECT_EQ(e.thumbs[0].Prefix, "tn_");
+  EXPECT_TRUE(w.chkScale->isChecked());  // restored
+  EXPECT_TRUE(QFileInfo(e.tmp.file("out/thumbs")).isDir());
+  EXPECT_EQ(Status(w).last(), "Drop In HTML Gallery Created");
+  EXPECT_TRUE(QFileInfo::exists(e.tmp.file("out/a.jpg")));
+  EXPECT_TRUE(w.btnPreview->isEnabled());
+  ScopedRecordingLauncher launch;
+  QTest::mouseClick(w.btnPreview, Qt::LeftButton);
+  ASSERT_EQ(launch.fake.calls.size(), 1u);
+  EXPECT_EQ(launch.fake.calls[0].target, e.tmp.file("out/show.html"));
+  EXPECT_TRUE(e.dlg.fake.Messages().isEmpty());
+}
+
+TEST(WzExportToHTML, FailuresShowAnErrorBoxAndLeavePreviewAlone) {
+  Env e;
+  TfrmWzExportToHTML w(e.project);
+  w.cboType->setCurrentIndex(0);
+  // Thumbnails only without an output folder: nothing.
+  QTest::mouseClick(w.Button1, Qt::LeftButton);
+  EXPECT_TRUE(e.thumbs.empty());
+  // A page in a folder that does not exist cannot be saved.
+  w.deOutput->setText(e.tmp.file("out"));
+  w.feOutput->setText(e.tmp.file("nowhere/x/show.html"));
+  QTest::mouseClick(w.btnGenerate, Qt::LeftButton);
+  EXPECT_EQ(e.dlg.fake.Messages().size(), 1);
+  EXPECT_FALSE(Status(w).contains("Thumbnail HTML Gallery Created"));
+  EXPECT_TRUE(Status(w).contains("Saving File"));
+  EXPECT_FALSE(w.btnPreview->isEnabled());
+  // Thumbnails only with a folder.
+  QTest::mouseClick(w.Button1, Qt::LeftButton);
+  ASSERT_EQ(e.thumbs.size(), 2u);
+  EXPECT_TRUE(e.thumbs[1].Prop);
+}
