@@ -6,6 +6,7 @@
 #include "editors/scripts/uQSAEditor.h"
 #include "htmlexport/uWzExportToHTML.h"
 #include "imagetools/thumbs/uThumbs.h"
+#include "imagetools/effects/uEffects.h"
 #include "imagetools/uImageView.h"
 #include "shell/compile/Compiler.h"
 #include "shell/compile/uProgress.h"
@@ -166,6 +167,11 @@ TfrmMovra::TfrmMovra(QWidget* parent) : QMainWindow(parent) {
     dlg.LoadImageLibrary(path);
     dlg.exec();
   };
+  SetPictureEffectsRunner([](TOrImage* image, QWidget* parent) {
+    TfrmEffects dlg(parent);
+    dlg.Target = image;
+    return dlg.exec() == QDialog::Accepted;
+  });
   AskChangeValue = [this](const QString& caption) -> std::optional<QString> {
     const std::optional<FieldChange> change = AskChangeSelected(this, caption);
     if (!change) return std::nullopt;
