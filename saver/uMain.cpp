@@ -184,29 +184,15 @@ bool TfrmMain::LoadSlidePicture(const QString& path, QString* error) {
     if (error) *error = err;
     return false;
   }
-  imgSlide->SetStyle(0);
-  imgSlide->SetPicture(img);
-  imgSlide->Execute();
+  RevealAtOnce(*imgSlide, img);
   return true;
 }
 
-void TfrmMain::SetSlidePicture(const QImage& picture) {
-  imgSlide->SetStyle(0);
-  imgSlide->SetPicture(picture);
-  imgSlide->Execute();
-  imgSlide->update();
-}
+void TfrmMain::SetSlidePicture(const QImage& picture) { RevealAtOnce(*imgSlide, picture); }
 
-void TfrmMain::ClearSlide() {
-  imgSlide->Clear();
-  imgSlide->update();
-}
+void TfrmMain::ClearSlide() { ClearAndRepaint(*imgSlide, false); }
 
-void TfrmMain::StopAndClearSlide() {
-  imgSlide->Stop();
-  imgSlide->Clear();
-  imgSlide->update();
-}
+void TfrmMain::StopAndClearSlide() { ClearAndRepaint(*imgSlide, true); }
 
 void TfrmMain::ShowSlideAt(int index) {
   if (index < 0 || index >= int(slides_.size())) return;

@@ -674,4 +674,17 @@ void TCustomPicReveal::mouseDoubleClickEvent(QMouseEvent* event) {
   if (OnDblClick && event->button() == Qt::LeftButton) Guarded(this, [&] { OnDblClick(*this); });
 }
 
+void RevealAtOnce(TCustomPicReveal& control, const QImage& picture) {
+  control.SetStyle(0);
+  control.SetPicture(picture);
+  control.Execute();
+  control.update();
+}
+
+void ClearAndRepaint(TCustomPicReveal& control, bool stopFirst) {
+  if (stopFirst) control.Stop();
+  control.Clear();
+  control.update();
+}
+
 }  // namespace mq

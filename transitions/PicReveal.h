@@ -202,4 +202,10 @@ class TPicReveal : public TCustomPicReveal {
   explicit TPicReveal(QWidget* parent = nullptr) : TCustomPicReveal(parent) {}
 };
 
+// What the players' picture actions do to their slide control: show a picture
+// at once (style 0, Execute, repaint), and clear it (stopping a running
+// transition first when asked) and repaint.
+void RevealAtOnce(TCustomPicReveal& control, const QImage& picture);
+void ClearAndRepaint(TCustomPicReveal& control, bool stopFirst);
+
 }  // namespace mq

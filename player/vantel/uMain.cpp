@@ -305,11 +305,7 @@ void TfrmMain::ResetSlideLayout() {
   imgSlide->move(0, 0);
 }
 
-void TfrmMain::StopAndClearSlide() {
-  imgSlide->Stop();
-  imgSlide->Clear();
-  imgSlide->update();
-}
+void TfrmMain::StopAndClearSlide() { ClearAndRepaint(*imgSlide, true); }
 
 void TfrmMain::PlaceSlide(int left, int top, int width, int height) {
   imgSlide->SetAutoSize(false);
@@ -428,23 +424,13 @@ QSize TfrmMain::ScreenSize() const {
 bool TfrmMain::LoadSlidePicture(const QString& path, QString* error) {
   const QImage img = mq::LoadSlidePicture(path, error);
   if (img.isNull()) return false;
-  imgSlide->SetStyle(0);
-  imgSlide->SetPicture(img);
-  imgSlide->Execute();
+  RevealAtOnce(*imgSlide, img);
   return true;
 }
 
-void TfrmMain::SetSlidePicture(const QImage& picture) {
-  imgSlide->SetStyle(0);
-  imgSlide->SetPicture(picture);
-  imgSlide->Execute();
-  imgSlide->update();
-}
+void TfrmMain::SetSlidePicture(const QImage& picture) { RevealAtOnce(*imgSlide, picture); }
 
-void TfrmMain::ClearSlide() {
-  imgSlide->Clear();
-  imgSlide->update();
-}
+void TfrmMain::ClearSlide() { ClearAndRepaint(*imgSlide, false); }
 
 void TfrmMain::ShowSlideAt(int index) {
   core_.SetSlideIndex(index);

@@ -4,6 +4,7 @@
 #include "platform/Launcher.h"
 
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <exception>
@@ -84,6 +85,24 @@ void Guarded(QWidget* parent, const std::function<void()>& fn) {
   } catch (...) {
     ShowErrorBox(QStringLiteral("Unknown failure."), parent);
   }
+}
+
+QHBoxLayout* MakeButtonRow(QWidget* owner, QPushButton*& help, const std::vector<std::pair<QPushButton**, QString>>& buttons,
+                           bool firstIsDefault) {
+  help = new QPushButton(QStringLiteral("&Help"), owner);
+  help->setObjectName(QStringLiteral("btnHelp"));
+  auto* row = new QHBoxLayout;
+  row->addWidget(help);
+  row->addStretch(1);
+  int n = 0;
+  for (const auto& [slot, caption] : buttons) {
+    auto* b = new QPushButton(caption, owner);
+    b->setObjectName(QStringLiteral("Button%1").arg(++n));
+    if (n == 1 && firstIsDefault) b->setDefault(true);
+    row->addWidget(b);
+    *slot = b;
+  }
+  return row;
 }
 
 }  // namespace mq

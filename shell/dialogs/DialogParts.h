@@ -6,7 +6,11 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <utility>
+#include <vector>
 
+class QHBoxLayout;
+class QPushButton;
 class QToolButton;
 
 namespace mq {
@@ -70,6 +74,12 @@ class TFileEdit : public TEditButton {
 
 // The help buttons of the dialogs: the running program's help file, topic "IDH_1910".
 void ShowDialogHelp();
+
+// The dialogs' button row: "&Help" (btnHelp) at the left, then the given
+// buttons at the right, named Button1, Button2, ... in order; the first is the
+// default button when firstIsDefault is set.
+QHBoxLayout* MakeButtonRow(QWidget* owner, QPushButton*& help, const std::vector<std::pair<QPushButton**, QString>>& buttons,
+                           bool firstIsDefault);
 
 // Runs a handler; an exception becomes a message box with its text.
 void Guarded(QWidget* parent, const std::function<void()>& fn);

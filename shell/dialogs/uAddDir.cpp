@@ -47,20 +47,11 @@ TfrmAddDirectory::TfrmAddDirectory(std::function<void(const QString&)> addFile, 
   lvFiles->header()->setSectionResizeMode(0, QHeaderView::Stretch);
   lvFiles->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid #d0d0d0; }"));  // grid lines
 
-  btnHelp = new QPushButton(QStringLiteral("&Help"), this);
-  btnHelp->setObjectName(QStringLiteral("btnHelp"));
-  Button1 = new QPushButton(QStringLiteral("&Search"), this);
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Button2 = new QPushButton(QStringLiteral("&Add To Project"), this);
-  Button2->setObjectName(QStringLiteral("Button2"));
-  Button3 = new QPushButton(QStringLiteral("&Cancel"), this);
-  Button3->setObjectName(QStringLiteral("Button3"));
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(btnHelp);
-  buttons->addStretch(1);
-  buttons->addWidget(Button1);
-  buttons->addWidget(Button2);
-  buttons->addWidget(Button3);
+  QHBoxLayout* buttons = MakeButtonRow(this, btnHelp,
+                                      {{&Button1, QStringLiteral("&Search")},
+                                       {&Button2, QStringLiteral("&Add To Project")},
+                                       {&Button3, QStringLiteral("&Cancel")}},
+                                      false);
 
   auto* top = new QVBoxLayout(this);
   top->addWidget(deStart);

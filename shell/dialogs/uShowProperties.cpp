@@ -289,21 +289,9 @@ TfrmShowProperties::TfrmShowProperties(const QString& workingDir, const TCompile
     cboOnTimer = eventEdits[8];
   }
 
-  btnHelp = new QPushButton(QStringLiteral("&Help"), this);
-  btnHelp->setObjectName(QStringLiteral("btnHelp"));
-  Button1 = new QPushButton(QStringLiteral("&OK"), this);
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setDefault(true);
-  Button2 = new QPushButton(QStringLiteral("&Cancel"), this);
-  Button2->setObjectName(QStringLiteral("Button2"));
-  Button3 = new QPushButton(QStringLiteral("&Apply"), this);
-  Button3->setObjectName(QStringLiteral("Button3"));
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(btnHelp);
-  buttons->addStretch(1);
-  buttons->addWidget(Button1);
-  buttons->addWidget(Button2);
-  buttons->addWidget(Button3);
+  QHBoxLayout* buttons = MakeButtonRow(
+      this, btnHelp, {{&Button1, QStringLiteral("&OK")}, {&Button2, QStringLiteral("&Cancel")}, {&Button3, QStringLiteral("&Apply")}},
+      true);
   auto* top = new QVBoxLayout(this);
   top->addWidget(pages, 1);
   top->addLayout(buttons);
