@@ -73,6 +73,12 @@ bool WriteFileAtomic(const QString& path, const QByteArray& data, QString* error
   return true;
 }
 
+bool MakeExecutable(const QString& path) {
+  return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                         QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                         QFileDevice::ExeOther);
+}
+
 bool SameFile(const QString& a, const QString& b) {
   struct stat sa{}, sb{};
   if (::stat(QFile::encodeName(a).constData(), &sa) != 0) return false;

@@ -27,6 +27,9 @@ bool WriteFileAtomic(const QString& path, const QByteArray& data, QString* error
 // onto itself is a no-op that succeeds.
 bool CopyFileAtomic(const QString& src, const QString& dst, QString* error = nullptr);
 
+// Gives a written program mode 0755 (compiled shows, installed screen savers).
+bool MakeExecutable(const QString& path);
+
 // True when both names lead to the same file on disk.
 bool SameFile(const QString& a, const QString& b);
 

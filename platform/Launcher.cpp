@@ -80,8 +80,7 @@ bool ShellVerb(const QString& file, const QString& verb, QString* error) {
     }
     const QString target = dir + BareName(file);
     if (!CopyFileAtomic(file, target, error)) return false;
-    QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner | QFileDevice::ExeGroup |
-                                      QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    MakeExecutable(target);
     TRegSettings(QString::fromLatin1(kDesktopKey)).WriteString("Desktop", "SCRNSAVE.EXE", target);
     return Launcher().Run(target, {QStringLiteral("/c")});
   }

@@ -58,10 +58,4 @@ TColor SaverColorFromText(const QString& text, TColor designColor) {
   return designColor;
 }
 
-int SaverStyleFor(int transition, int (*random)(int)) {
-  if (transition == 128) return random(127);
-  if (transition < 0 || transition > 128) return 0;
-  return transition;
-}
-
 }  // namespace mq::saver

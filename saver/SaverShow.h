@@ -38,8 +38,4 @@ std::vector<SaverSlide> GatherSaverSlides(const TBigIniFile& ini, const QString&
 // The window colour: one of the sixteen names, "$00BBGGRR", else the design colour.
 TColor SaverColorFromText(const QString& lowerCased, TColor designColor);
 
-// The style a transition number gives: 128 a random style 0..126, 129 and
-// anything outside 0..129 style 0, else the number.
-int SaverStyleFor(int transition, int (*random)(int));
-
 }  // namespace mq::saver

@@ -31,6 +31,9 @@ namespace {
 
 int randomBelow(int n) { return n <= 0 ? 0 : int(QRandomGenerator::global()->bounded(n)); }
 
+// Seconds of an interval as timer milliseconds, clamped to what a timer takes.
+int secondsToMs(int seconds) { return int(std::clamp<qint64>(qint64(seconds) * 1000, 0, 0x7FFFFFFF)); }
+
 // Message boxes and folder dialogs that actions open while the show runs:
 // parented to the show window, with the pointer visible, and the pointer
 // movements they cause do not end the show.
@@ -294,7 +297,7 @@ bool TfrmMain::StartUp() {
   setFont(f);
   resize(ScreenSize());
   randomTransition_ = settings_.Transition == 128;
-  imgSlide->SetStyle(SaverStyleFor(settings_.Transition, randomBelow));
+  imgSlide->SetStyle(vantel::StyleForTransition(settings_.Transition, randomBelow));
   imgSlide->SetStep(settings_.TransitionSpeed);
   SetTitle(settings_.Caption);
   QApplication::setApplicationDisplayName(settings_.BookTitle);
@@ -321,7 +324,7 @@ bool TfrmMain::StartUp() {
   move(0, 0);
 
   // 17-19: speed, rows and the slide list.
-  setTimerMs(int(std::clamp<qint64>(qint64(settings_.ShowSpeed) * 1000, 0, 0x7FFFFFFF)));
+  setTimerMs(secondsToMs(settings_.ShowSpeed));
   const int number = options_->ReadInteger("Header", "Number", 0);
   if (number <= 0) {
     endWithoutShow();
@@ -368,9 +371,9 @@ void TfrmMain::tmrSlideTimer() {
   if (!slides_.empty()) {
     const SaverSlide& s = slides_[size_t(slideIndex_)];
     if (s.interval.isEmpty()) {
-      setTimerMs(int(std::clamp<qint64>(qint64(settings_.ShowSpeed) * 1000, 0, 0x7FFFFFFF)));
+      setTimerMs(secondsToMs(settings_.ShowSpeed));
     } else if (auto secs = ParseInt(s.interval)) {
-      setTimerMs(int(std::clamp<qint64>(qint64(*secs) * 1000, 0, 0x7FFFFFFF)));
+      setTimerMs(secondsToMs(*secs));
     }
     try {
       ShowSlide(slideIndex_);
@@ -430,7 +433,7 @@ void TfrmMain::ShowSlide(int p) {
   txtCaption->SetText(s.caption);
   txtCaption->setVisible(settings_.CaptionsVisible);
   txtCaption->SetActive(settings_.CaptionsVisible);
-  if (auto t = ParseInt(s.transition)) imgSlide->SetStyle(SaverStyleFor(*t, randomBelow));
+  if (auto t = ParseInt(s.transition)) imgSlide->SetStyle(vantel::StyleForTransition(*t, randomBelow));
   sbImage->update();
 
   const QString file = FindFileCI(extractDir_, BareName(s.path));

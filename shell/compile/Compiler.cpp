@@ -64,12 +64,6 @@ bool copyReplacing(const QString& src, const QString& dst) {
   return CopyFileAtomic(src, dst);
 }
 
-void makeExecutable(const QString& path) {
-  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                  QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                  QFileDevice::ExeOther);
-}
-
 QString missingFileMessage(const QString& path) {
   return QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(path);
 }
@@ -235,7 +229,7 @@ CompileResult TShowCompiler::CompileProject() {
     cleanUp();
     return res;
   }
-  makeExecutable(output);
+  MakeExecutable(output);
   const qint64 size = FileSizeOf(output);
   view_.SetStatus(BareName(output) + QStringLiteral(" File Created ") + QString::number(size) +
                   QStringLiteral(" bytes output"));
@@ -303,7 +297,7 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
     ShowErrorBox(msg);
     return res;
   }
-  makeExecutable(exe);
+  MakeExecutable(exe);
 
   if (opts.ReadBool(options::kShow, QStringLiteral("CreateAutorun"), true)) {
     WriteFileAtomic(outDir + QStringLiteral("AUTORUN.INF"), AutorunText(exe));

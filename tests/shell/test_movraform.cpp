@@ -21,17 +21,12 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include "SlideRows.h"
+
 using namespace mq;
 using namespace mqtest;
 
 namespace {
-
-TSlideRec Row(const QString& name, const QString& tag = QString()) {
-  TSlideRec r;
-  r.FileName = name;
-  for (int f = 0; f < sfFieldCount; ++f) r.Fields[size_t(f)] = tag.isEmpty() ? QString() : tag + QString::number(f);
-  return r;
-}
 
 struct Form {
   ScopedFakeDialogs dlg;
