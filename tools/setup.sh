@@ -7,7 +7,12 @@ PKGS=(
   zlib1g-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   imagemagick netpbm python3 python3-pil pigz gzip xauth
-  qt6-qpa-plugins libqt6svg6 fonts-dejavu-core
+  qt6-qpa-plugins libqt6svg6 fonts-dejavu-core ccache
+  xvfb openbox xdotool x11-utils dbus
+  chromium chromium-driver python3-selenium
+  libwmf-dev libwmf-bin libtiff-tools libvips-tools
+  desktop-file-utils xdg-utils shared-mime-info
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do
