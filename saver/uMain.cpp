@@ -85,7 +85,9 @@ int g_dialogsUp = 0;
 TfrmMain::TfrmMain(const QString& programFile, QWidget* parent) : QWidget(parent), programFile_(programFile) {
   setObjectName("frmMain");
   setWindowTitle("Untitled Slideshow");
-  setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
+  // A normal top-level window: the window manager gives it the keyboard, and
+  // its closing is the last window closing.
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   setAttribute(Qt::WA_DeleteOnClose, false);
   color_ = ToQColor(clBtnFace);
 
@@ -547,6 +549,7 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
     cursorHidden_ = false;
   }
   e->accept();
+  emit Ended();
 }
 
 }  // namespace mq::saver
