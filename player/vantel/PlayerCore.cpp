@@ -74,9 +74,9 @@ void TPlayerCore::SetTimerOn(bool on) {
 }
 
 QImage TPlayerCore::loadBackground(const QString& value) const {
-  const QString name = BareName(value);
-  if (name.isEmpty()) throw PlayerError(QStringLiteral("No background picture"));
-  return loader_(imgDir_ + name);
+  const QString path = ShowFilePath(imgDir_, value);
+  if (path.isEmpty()) throw PlayerError(QStringLiteral("No background picture"));
+  return loader_(path);
 }
 
 // ---- start-up ---------------------------------------------------------------
@@ -123,7 +123,7 @@ void TPlayerCore::startUp() {
   slideCount_ = int(slides_.size());
   musicTrack_ = 1;
   const QString first = ini_.ReadString(kBGMusic, QStringLiteral("1"), QString());
-  if (!first.isEmpty()) view_.MusicPlay(imgDir_ + BareName(first));
+  if (!first.isEmpty()) view_.MusicPlay(ShowFilePath(imgDir_, first));
   runEvent(QStringLiteral("OnLoadShow"));
   slideIndex_ = 0;
   tick();
@@ -461,7 +461,7 @@ void TPlayerCore::MusicNotify() {
       musicTrack_ = 1;
       t = ini_.ReadString(kBGMusic, QStringLiteral("1"), QString());
     }
-    if (!t.isEmpty()) view_.MusicPlay(imgDir_ + BareName(t));
+    if (!t.isEmpty()) view_.MusicPlay(ShowFilePath(imgDir_, t));
   } catch (...) {
   }
 }
