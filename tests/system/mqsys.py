@@ -64,6 +64,7 @@ Session(width=1024, height=768, wm=True)   context manager
       wait_screen(predicate, timeout=10, what="") -> PIL.Image
             screenshots until predicate(img) holds.
       temp_entries() -> sorted names left in .tmp
+      wait_for(...)                     the module's wait_for
 
 Proc (returned by Session.start)
     .pid, .popen, alive(), wait_exit(timeout) -> exit status (fails the test
@@ -321,6 +322,8 @@ class Session:
         self.display.__exit__(*exc)
         shutil.rmtree(self.root, ignore_errors=True)
         return False
+
+    wait_for = staticmethod(wait_for)
 
     # ---- processes ----
     def start(self, prog, *args, cwd=None, env=None):
