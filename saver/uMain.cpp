@@ -269,6 +269,7 @@ bool TfrmMain::StartUp() {
     return false;
   }
   extractDir_ = *dir;
+  SetFolderToRemoveOnSignal(extractDir_);
   TBackupFile bucab;
   bucab.BackupTitle.clear();
   bucab.SetBackupMode(bmAll);
@@ -515,7 +516,10 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmMain::cleanUpFiles() {
   options_.reset();
-  if (!extractDir_.isEmpty()) DeleteTree(extractDir_);
+  if (!extractDir_.isEmpty()) {
+    DeleteTree(extractDir_);
+    SetFolderToRemoveOnSignal(QString());
+  }
 }
 
 void TfrmMain::endWithoutShow() {

@@ -13,10 +13,10 @@
 using namespace mq::saver;
 
 int main(int argc, char** argv) {
+  mq::EndProcessOnSignals();
   mq::ChooseMediaBackend();
   QApplication app(argc, argv);
   mq::InstallQtDialogs();
-  mq::QuitEventLoopOnSignals();
   switch (ModeFromArguments(app.arguments().mid(1))) {
     case SaverMode::Settings: {
       TfrmAbout dlg(mq::ProgramFile());

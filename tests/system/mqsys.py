@@ -79,11 +79,12 @@ Colours
     near(a, b, tol=12) -> bool     two RGB triples within tol per channel.
 
 Show files
-    pack_archive(path, files)      writes a show archive of the given files
-            ({entry name: path or bytes}) with the independent writer in
-            tests/archive/archive_tool.py.
-    build_standalone(path, stub, files)  the stub program's bytes followed
-            by an archive of files, mode 0755 (what the compile writes).
+    pack_archive(path, files, raw=())  writes a show archive of the given
+            files ({entry name: path or bytes}) with the independent writer in
+            tests/archive/archive_tool.py; names in raw are stored uncompressed.
+    build_standalone(path, stub, files, raw=())  the stub program's bytes
+            (e.g. program("stub.bin") or program("dozeshow.bin")) followed by
+            an archive of files, mode 0755 (what the compile writes).
     write_ini(path, sections)      {section: {key: value}} as an INI text.
     solid_png(path, size, rgb)     a one-colour picture (PIL).
 
@@ -489,8 +490,9 @@ def _archive_tool():
     return archive_tool
 
 
-def pack_archive(path, files):
-    """files: {entry name: source path or bytes}."""
+def pack_archive(path, files, raw=()):
+    """files: {entry name: source path or bytes}; entries named in raw are
+    stored without compression (quick to write for large test data)."""
     tool = _archive_tool()
     with tempfile.TemporaryDirectory() as d:
         entries = []
@@ -500,14 +502,14 @@ def pack_archive(path, files):
                 with open(p, "wb") as f:
                     f.write(src)
                 src = p
-            entries.append({"name": name, "file": src, "date": 0})
+            entries.append({"name": name, "file": src, "date": 0, "raw": name in raw})
         total = sum(os.path.getsize(e["file"]) for e in entries)
         tool.write(path, {"title": "", "total": total, "count": len(entries), "entries": entries})
 
 
-def build_standalone(path, stub, files):
+def build_standalone(path, stub, files, raw=()):
     arc = path + ".arc"
-    pack_archive(arc, files)
+    pack_archive(arc, files, raw)
     with open(path, "wb") as out, open(stub, "rb") as s, open(arc, "rb") as a:
         shutil.copyfileobj(s, out)
         shutil.copyfileobj(a, out)

@@ -13,16 +13,18 @@ SLIDE = (400, 300)
 PROBE = (100, 120, 300, 280)
 
 
-def make_saver(folder, name="trip.scr"):
+def make_saver(folder, name="trip.scr", extra=None):
     red = mqsys.solid_png(os.path.join(folder, "red.png"), SLIDE, RED)
     blue = mqsys.solid_png(os.path.join(folder, "blue.png"), SLIDE, BLUE)
     ini = os.path.join(folder, "Options.ini")
-    mqsys.write_ini(ini, {
+    sections = {
         "Header": {"Number": 2},
         "O": {"Caption": "Trip", "BookTitle": "Trip"},
         "F": {"0": "C:\\pics\\red.png", "1": "blue.png"},
         "C": {"0": "first", "1": "second"},
-    })
+    }
+    sections.update(extra or {})
+    mqsys.write_ini(ini, sections)
     return mqsys.build_standalone(os.path.join(folder, name), mqsys.program("dozeshow.bin"),
                                   {"options.ini": ini, "red.png": red, "blue.png": blue})
 
@@ -32,8 +34,8 @@ def share(s, img, rgb):
 
 
 class ScreenSaver(unittest.TestCase):
-    def start_show(self, s):
-        saver = make_saver(s.root)
+    def start_show(self, s, extra=None):
+        saver = make_saver(s.root, extra=extra)
         p = s.start(saver, "/s")
         win = s.wait_window("Trip", pid=p.pid, timeout=15)
         s.wait_screen(lambda img: share(s, img, RED) > 0.95, 15, "the red slide")
@@ -61,13 +63,41 @@ class ScreenSaver(unittest.TestCase):
             s.wait_window("Trip", pid=p.pid, gone=True, timeout=5)
             self.assert_ended_cleanly(s, p, started)
 
-    def test_a_character_key_ends_it(self):
+    def test_every_other_way_out(self):
+        ways = {
+            "a character key": lambda s, win: s.key("a"),
+            "a click on the picture": lambda s, win: s.click(1),
+            "the window manager": lambda s, win: s.close_window(win),
+        }
+        for name, act in ways.items():
+            with self.subTest(name), mqsys.Session() as s:
+                p, win = self.start_show(s)
+                s.move_mouse(200, 200)  # the first report is only remembered
+                time.sleep(0.3)
+                act(s, win)
+                started = time.monotonic()
+                s.wait_window("Trip", pid=p.pid, gone=True, timeout=5)
+                self.assert_ended_cleanly(s, p, started)
+
+    def test_exit_action(self):
         with mqsys.Session() as s:
-            p, win = self.start_show(s)
-            s.key("a")
-            started = time.monotonic()
-            s.wait_window("Trip", pid=p.pid, gone=True, timeout=5)
-            self.assert_ended_cleanly(s, p, started)
+            p, win = self.start_show(s, {"OnComplete": {"1": "EXIT()"}})
+            s.wait_window("Trip", pid=p.pid, gone=True, timeout=10)
+            self.assert_ended_cleanly(s, p, time.monotonic())
+
+    def test_settings_dialog_stores_the_settings(self):
+        with mqsys.Session() as s:
+            saver = make_saver(s.root)
+            p = s.start(saver, "/c")
+            dlg = s.wait_window("Movra Quindle Screen Saver", pid=p.pid, timeout=15)
+            s.key("Return", win=dlg)
+            self.assertEqual(p.wait_exit(5), 0)
+            stored = []
+            for folder, _, names in os.walk(s.config):
+                stored += [open(os.path.join(folder, n)).read() for n in names if n.endswith(".ini")]
+            self.assertEqual(len(stored), 1, stored)
+            for line in ("ShowCaptions=1", "BGMusic=1", "ShowSpeed=1", "BGColor=Black", "Transition=129"):
+                self.assertIn(line, stored[0])
 
 
 if __name__ == "__main__":
