@@ -12,7 +12,7 @@ function fillCanvas(c, i){
   a.appendChild(im); c.appendChild(a)
 }
 if (ie4||dom){
-  document.write('<div style="position:relative;width:'+slideshow_width+'px;height:'+slideshow_height+'px;overflow:hidden">')
+  document.write('<div style="position:relative;width:'+slideshow_width+'px;height:'+slideshow_height+'px;overflow:hidden;margin:0 auto">')
   document.write('<div id="canvas0" style="position:absolute;width:'+slideshow_width+'px;height:'+slideshow_height+'px;top:'+(-slideshow_height)+'px;left:0px"></div>')
   document.write('<div id="canvas1" style="position:absolute;width:'+slideshow_width+'px;height:'+slideshow_height+'px;top:'+(-slideshow_height)+'px;left:0px"></div>')
   document.write('</div>')

@@ -285,6 +285,23 @@ class Suite:
         c = self.js(pos)
         if c == b:
             self.fail("strip moves on when the pointer leaves", f"stays at {c}")
+        # Once the whole strip has passed the left edge it starts again at the
+        # right edge of its window.
+        edge = ("var im=document.querySelector('a img'), c=im.parentElement;"
+                " while (c && c.tagName!='MARQUEE' && c!=document.body && getComputedStyle(c).overflow=='visible')"
+                " c=c.parentElement; return (c||document.body).getBoundingClientRect().right")
+        right = self.js(edge)
+        prev = self.js(pos)[0]
+        end = time.time() + 25
+        restarted = None
+        while time.time() < end and restarted is None:
+            time.sleep(0.1)
+            now = self.js(pos)[0]
+            if now > prev + 50:
+                restarted = now
+            prev = now
+        if restarted is None or restarted < right - 40:
+            self.fail("strip restarts at the far edge", f"first thumbnail back at {restarted}, window ends at {right}")
         self.click_all(p, len(imgs))
 
     def drop_in(self):
