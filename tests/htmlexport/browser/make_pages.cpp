@@ -60,7 +60,7 @@ bool MakePicture(const QString& path, int w, int h, int i) {
 
 // Opens the wizard from the main window, fills it in as the author would and
 // presses Generate; returns the status lines.
-QStringList Export(TfrmMovra& f, int type, const QString& out) {
+QStringList Export(TfrmMovra& f, int type, const QString& out, const QString& css) {
   QStringList status;
   QTimer::singleShot(0, [&] {
     auto* w = qobject_cast<TfrmWzExportToHTML*>(QApplication::activeModalWidget());
@@ -77,6 +77,7 @@ QStringList Export(TfrmMovra& f, int type, const QString& out) {
     w->cboBGColor->setEditText(QStringLiteral("Lightyellow"));
     w->cboForeColor->setEditText(QStringLiteral("Navy"));
     w->txtHeading->setText(QString::fromUtf8("Our <i>holiday</i> \xc3\xa9t\xc3\xa9"));
+    w->feCSS->setText(css);
     w->btnGenerate->click();
     for (int i = 0; i < w->lbStatus->count(); ++i) status << w->lbStatus->item(i)->text();
     w->Button5->click();
@@ -129,16 +130,23 @@ int main(int argc, char** argv) {
              "BookAuthor=Ann\r\nOwnerWebSite=index.html\r\n");
   opts.close();
 
+  // A stylesheet whose name needs encoding as well.
+  const QString css = src.path() + QString::fromUtf8("/site #1 \xc3\xa9.css");
+  QFile sheet(css);
+  if (!sheet.open(QIODevice::WriteOnly)) return 1;
+  sheet.write("h1, h2 { font-family: sans-serif; }\n");
+  sheet.close();
+
   int failures = 0;
   for (int type = 0; type < 7; ++type) {
     const QString out = root + QStringLiteral("/type%1").arg(type);
-    const QStringList status = Export(f, type, out);
+    const QStringList status = Export(f, type, out, css);
     std::printf("type %d: %s\n", type, status.join(" | ").toUtf8().constData());
     if (!QFile::exists(out + "/index.html")) ++failures;
   }
   // The random show of a project without slides.
   f.SetRows({});
-  Export(f, 6, root + "/empty6");
+  Export(f, 6, root + "/empty6", css);
   if (!QFile::exists(root + "/empty6/index.html")) ++failures;
   f.SetModified(false);
   f.Shutdown();

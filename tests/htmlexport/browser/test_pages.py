@@ -131,6 +131,11 @@ class Suite:
                                " i.complete && i.naturalWidth > 0 && i.naturalHeight > 0])") or []:
             if not ok:
                 self.fail("every img loaded", f"{os.path.basename(path)}: {src!r}")
+        # The project's stylesheet sets the headings' font (a file page may not
+        # read another file's rules, so its effect is what tells).
+        font = self.js("var h=document.querySelector('h1,h2'); return h ? getComputedStyle(h).fontFamily : 'sans-serif'")
+        if font != "sans-serif" or not self.js("return document.querySelectorAll('link[rel=stylesheet]').length"):
+            self.fail("stylesheet loaded", f"{os.path.basename(path)}: headings in {font!r}")
         links = self.js("return Array.from(document.querySelectorAll('a[href]')).map(a =>"
                         " [a.getAttribute('href'), a.href])") or []
         for raw, url in links:
