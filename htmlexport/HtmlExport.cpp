@@ -119,7 +119,8 @@ QString UrlAttr(const QString& ref) { return Attr(UrlReference(ref)); }
 QStringList PageResource(const char* name, const QList<QPair<QString, QString>>& values = {}) {
   QFile f(QStringLiteral(":/htmlexport/pages/") + QString::fromLatin1(name));
   if (!f.open(QIODevice::ReadOnly))
-    throw THtmlExportError(QStringLiteral("The page part \"%1\" is missing from the program").arg(QString::fromLatin1(name)));
+    throw THtmlExportError(
+        QStringLiteral("The page part \"%1\" is missing from the program").arg(QString::fromLatin1(name)));
   QString text = QString::fromUtf8(f.readAll());
   text.remove(u'\r');
   if (text.endsWith(u'\n')) text.chop(1);
