@@ -453,17 +453,24 @@ void TfrmMain::ShowSlide(int p) {
     video_->Play();
     return;
   }
-  QImage picture;
-  if (!file.isEmpty()) {
-    if (ext == u".pcx") LoadPcxFile(file, picture);
-    else picture = LoadPicture(file);
+  // A slide that cannot be loaded or started (damaged, or too large to
+  // allocate) is skipped at the next tick.
+  try {
+    QImage picture;
+    if (!file.isEmpty()) {
+      if (ext == u".pcx") LoadPcxFile(file, picture);
+      else picture = LoadPicture(file);
+    }
+    if (picture.isNull()) {
+      SetTimerEnabled(true);
+      return;
+    }
+    imgSlide->SetPicture(picture);
+    imgSlide->Execute();
+  } catch (const std::exception&) {
+    imgSlide->Stop();
+    SetTimerEnabled(true);
   }
-  if (picture.isNull()) {
-    SetTimerEnabled(true);  // a slide that cannot be loaded is skipped at the next tick
-    return;
-  }
-  imgSlide->SetPicture(picture);
-  imgSlide->Execute();
 }
 
 void TfrmMain::imgSlideComplete() {

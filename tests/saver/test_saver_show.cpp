@@ -16,6 +16,10 @@
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+
 using namespace mq;
 using namespace mq::saver;
 
@@ -179,4 +183,29 @@ TEST(SaverShow, DamagedOrMissingArchiveEndsWithTheErrorAndLeavesNothing) {
     EXPECT_EQ(tempEntries(), before) << damaged;
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   }
+}
+
+TEST(SaverShow, AFullTemporaryFolderGivesTheSystemsReason) {
+  SaverFixture f;
+  ScopedFakeDialogs d;
+  ScopedFakeMedia media;
+  ScopedFakeVideo video;
+  const QStringList before = tempEntries();
+  // Files may not grow past 16 bytes while the show is restored, as on a full disk.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 16;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool started = true;
+  {
+    TfrmMain w(f.saver);
+    started = w.StartUp();
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(started);
+  EXPECT_EQ(d.fake.Messages(), QStringList{QString::fromLocal8Bit(std::strerror(EFBIG))});
+  EXPECT_EQ(tempEntries(), before);
 }
