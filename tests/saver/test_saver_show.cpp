@@ -3,7 +3,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Media.h"
 #include "platform/VideoPlayback.h"
-#include "player/vantel/PlayerOptions.h"
+#include "player/common/ShowStyles.h"
 #include "saver/SaverShow.h"
 #include "saver/uMain.h"
 #include "support/TestSupport.h"
@@ -102,10 +102,10 @@ TEST(SaverShow, ColoursAndTransitionNumbers) {
   EXPECT_EQ(SaverColorFromText("$zz", clBtnFace), clBtnFace);
   EXPECT_EQ(SaverColorFromText("pink", clBtnFace), clBtnFace);
   auto r = [](int n) { return n - 1; };
-  EXPECT_EQ(vantel::StyleForTransition(128, r), 126);
-  EXPECT_EQ(vantel::StyleForTransition(129, r), 0);
-  EXPECT_EQ(vantel::StyleForTransition(-1, r), 0);
-  EXPECT_EQ(vantel::StyleForTransition(5, r), 5);
+  EXPECT_EQ(StyleForTransition(128, r), 126);
+  EXPECT_EQ(StyleForTransition(129, r), 0);
+  EXPECT_EQ(StyleForTransition(-1, r), 0);
+  EXPECT_EQ(StyleForTransition(5, r), 5);
 }
 
 TEST(SaverShow, ExtractsPlaysAndEndsOnMovementLeavingNothingBehind) {
