@@ -74,6 +74,26 @@ class FrontEnd(unittest.TestCase):
             s.close_window(win)
             self.assertEqual(p.wait_exit(10), 0)
 
+    def test_video_plays_at_its_own_size_unless_stretched(self):
+        film, navy = (0, 200, 0), (0, 0, 128)
+        for stretch in (0, 1):
+            options = {
+                "Header": {"Number": 1},
+                "O": {"Caption": "Film", "CaptionsVisible": 0, "StretchToWindowSize": stretch, "BGColor": "navy"},
+                "F": {"0": "clip.avi"},
+                "Ignore": {"0": "no"},
+            }
+            files = {"CLIP.AVI": lambda path: mqsys.raw_avi(path, (160, 120), film, frames=100, fps=10)}
+            with self.subTest(stretch=stretch), mqsys.Session() as s:
+                p = s.start(front_end(s.root, options, files))
+                win = s.wait_window("Film", pid=p.pid, timeout=15)
+                x, y, w, h = s.geometry(win)
+                inside = (x + 20, y + 20, x + 140, y + 100)
+                beyond = (x + 300, y + 300, x + 500, y + 400)
+                img = s.wait_screen(lambda img: s.region_share(inside, film, img=img) > 0.95, 10, "the film")
+                self.assertGreater(s.region_share(beyond, film if stretch else navy, img=img), 0.95)
+                p.kill()
+
     def test_borders_the_user_cannot_drag(self):
         # FormStyle of the main window, and the border of a popup, each with
         # whether the window manager offers to resize it.
