@@ -164,7 +164,7 @@ bool TAtomicFile::Open() {
 
 bool TAtomicFile::Write(const char* data, qint64 n) {
   if (failed_ || fd_ < 0) return false;
-  if (!WriteAll(fd_, data, n)) return fail(temp_, errno);
+  if (!WriteAll(fd_, data, n)) return fail(real_, errno);
   return true;
 }
 
@@ -174,14 +174,14 @@ bool TAtomicFile::Commit() {
     return false;
   }
   if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
-    fail(temp_, errno);
+    fail(real_, errno);
     Cancel();
     return false;
   }
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) {
-    fail(temp_, errno);
+    fail(real_, errno);
     Cancel();
     return false;
   }
