@@ -58,6 +58,11 @@ bool DeleteTree(const QString& path) {
   return deleteAt(AT_FDCWD, QFile::encodeName(p).constData());
 }
 
+QString AbsoluteFilePath(const QString& path) {
+  if (path.isEmpty()) return path;
+  return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
 QString SystemErrorText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 unsigned CurrentUmask() {

@@ -19,6 +19,11 @@ std::optional<QString> MakePrivateTempDir(const QString& parent, const QString& 
 // is removed itself, never followed. True when nothing is left.
 bool DeleteTree(const QString& path);
 
+// A path that entered the program (command line, dialog, drop, recent list)
+// made absolute against the current folder, so a later change of the current
+// folder cannot move it. Symbolic links stay as named. "" stays "".
+QString AbsoluteFilePath(const QString& path);
+
 // The system's text for an error number ("No space left on device").
 QString SystemErrorText(int err);
 

@@ -183,8 +183,9 @@ const QString kMRUSection = QStringLiteral("MRU Items");
 
 TMRUList::TMRUList(const QString& keyPath) : key_(keyPath) {}
 
-void TMRUList::Add(const QString& path) {
-  if (path.isEmpty()) return;
+void TMRUList::Add(const QString& given) {
+  if (given.isEmpty()) return;
+  const QString path = AbsoluteFilePath(given);
   items_.removeAll(path);
   items_.prepend(path);
   while (items_.size() > kMaxItems) items_.removeLast();
@@ -426,14 +427,9 @@ void TMovraProject::readProjectIni() {
   Slides.SetRows(std::move(rows));
 }
 
-QString TMovraProject::AbsolutePath(const QString& path) {
-  if (path.isEmpty()) return path;
-  return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
 bool TMovraProject::LoadProject(const QString& given) {
   // Made absolute before the current folder moves to the project's.
-  const QString path = AbsolutePath(given);
+  const QString path = AbsoluteFilePath(given);
   SweepStaleTemporaries();
   if (!ExtractProjectArchive(path)) return false;
   Slides.Clear();
@@ -513,7 +509,7 @@ bool TMovraProject::Save() {
 
 bool TMovraProject::SaveAs(const QString& chosen) {
   if (chosen.isEmpty()) return false;
-  QString path = AbsolutePath(chosen);
+  QString path = AbsoluteFilePath(chosen);
   if (ExtractFileExt(path).isEmpty()) path += QStringLiteral(".mqp");
   ProjectFileName = path;
   MRU.Add(path);

@@ -130,8 +130,6 @@ class TMovraProject {
   bool ExtractProjectArchive(const QString& path);
   void ClearWorkingDirectory();
   void DeleteScratchTree();
-  // The path made absolute against the current folder (links kept as named).
-  static QString AbsolutePath(const QString& path);
   // The name of a project's working folder: the file's name and the tick
   // count, the name shortened (whole characters) to fit maxBytes.
   static QString WorkingFolderName(const QString& projectPath, uint32_t tick, int maxBytes);
