@@ -144,7 +144,8 @@ bool ReplaceFileWith(const QString& tempPath, const QString& target, bool progra
   return true;
 }
 
-TAtomicFile::TAtomicFile(const QString& target, bool program) : target_(target), program_(program) {}
+TAtomicFile::TAtomicFile(const QString& target, bool program, bool durable)
+    : target_(target), program_(program), durable_(durable) {}
 
 TAtomicFile::~TAtomicFile() { Cancel(); }
 
@@ -178,7 +179,7 @@ bool TAtomicFile::Commit() {
     Cancel();
     return false;
   }
-  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+  if (durable_ && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
     fail(real_, errno);
     Cancel();
     return false;

@@ -53,7 +53,9 @@ bool ReplaceFileWith(const QString& tempPath, const QString& target, bool progra
 // was. ErrorString() holds the system's text.
 class TAtomicFile {
  public:
-  explicit TAtomicFile(const QString& target, bool program = false);
+  // durable: the bytes reach the disk before the rename (a file that replaces
+  // a user's only copy); a file made anew from other files may skip that.
+  explicit TAtomicFile(const QString& target, bool program = false, bool durable = true);
   ~TAtomicFile();
   TAtomicFile(const TAtomicFile&) = delete;
   TAtomicFile& operator=(const TAtomicFile&) = delete;
@@ -73,6 +75,7 @@ class TAtomicFile {
   QString real_;
   QString temp_;
   bool program_;
+  bool durable_;
   int fd_ = -1;
   bool failed_ = false;
   QString error_;

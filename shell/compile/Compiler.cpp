@@ -237,7 +237,7 @@ CompileResult TShowCompiler::CompileProject() {
 
   // The stub's bytes, then the archive straight behind them, in a new file
   // that replaces the output only when complete.
-  TAtomicFile out(output, true);
+  TAtomicFile out(output, true, false);
   QFile stubFile(stub);
   if (!out.Open()) return failWith(QStringLiteral("Cannot write %1").arg(out.ErrorString()));
   if (!stubFile.open(QIODevice::ReadOnly)) return failWith(QStringLiteral("Cannot read %1: %2").arg(stub, stubFile.errorString()));
