@@ -182,6 +182,10 @@ TfrmMovra::TfrmMovra(QWidget* parent) : QMainWindow(parent) {
 
 TfrmMovra::~TfrmMovra() {
   if (frmMovra == this) frmMovra = nullptr;
+  // The rows (the TMovraProject base) go before the widgets do: a shown list
+  // must not ask its model for them while the window hides its children.
+  delete lvFiles;
+  lvFiles = nullptr;
 }
 
 void TfrmMovra::guarded(const std::function<void()>& body) {
