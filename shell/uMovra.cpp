@@ -605,6 +605,7 @@ void TfrmMovra::FileDropper1Drop(const QString& path) {
 }
 
 void TfrmMovra::btnAddFileClick() {
+  if (refuseWhileCompiling()) return;
   const QStringList files = Dialogs().OpenFiles(this, QStringLiteral("Add File"), QString(), kAddFileFilter, true);
   for (const QString& f : files) FileDropper1Drop(f);
 }
