@@ -124,6 +124,12 @@ TEST(CommandsForm, NoProjectLoadOrNewFileWhileACompileRuns) {
   QApplication::setActiveWindow(&w.f);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w.f));
 
+  // The hidden import item: the window's action with Ctrl+Alt+I.
+  QAction* hiddenImport = nullptr;
+  for (QAction* a : w.f.actions())
+    if (a->shortcut() == QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I)) hiddenImport = a;
+  ASSERT_NE(hiddenImport, nullptr);
+
   // The keys reach their commands when no compile runs.
   QTest::keyClick(&w.f, Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);  // the hidden import item
   ASSERT_EQ(w.dialogCalls("open"), 1);
@@ -156,7 +162,7 @@ TEST(CommandsForm, NoProjectLoadOrNewFileWhileACompileRuns) {
     }
     // The handlers themselves, as other windows and menus reach them.
     w.dlg.fake.openAnswers.push_back({w.t.file("shows/foreign.qmvzt")});
-    w.f.ImportForeignShow1Click();
+    emit hiddenImport->triggered();  // as its handler is reached
     w.f.btnOpenClick();
     w.f.sysMRUMRUItemClick(w.t.file("shows/other.mqp"));
     w.f.btnNewClick();

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QStatusBar>
 #include <gtest/gtest.h>
 
@@ -38,6 +39,18 @@ struct Form {
     ASSERT_NE(a, nullptr) << action;
     ASSERT_TRUE(a->isEnabled()) << action;
     a->trigger();
+  }
+  // An item of the File > Export submenu by its caption.
+  void triggerExport(const QString& caption) {
+    QMenu* exp = f.findChild<QMenu*>("Export1");
+    ASSERT_NE(exp, nullptr);
+    for (QAction* a : exp->actions())
+      if (a->text() == caption) {
+        ASSERT_TRUE(a->isEnabled());
+        a->trigger();
+        return;
+      }
+    FAIL() << "no Export item " << caption.toStdString();
   }
   QString status() const { return f.sbar->currentMessage(); }
   QStringList rowNames() const {
@@ -179,16 +192,16 @@ TEST(PackageWiring, FailuresAreShownAndNeverReportedAsComplete) {
     EXPECT_FALSE(QFileInfo::exists(folder + "/pics.qlx"));
 
     // Export of the selected and of all slide files.
-    for (const char* a : {"ExportSelectedImages1", "ExportAllImages1"}) {
+    for (const char* a : {"&Selected Images", "&All Images"}) {
       SCOPED_TRACE(a);
       w.dlg.fake.calls.clear();
       w.dlg.fake.folderAnswers.push_back(folder);
-      w.trigger(a);
+      w.triggerExport(a);
       ASSERT_EQ(w.dlg.fake.calls.size(), 2u);
       EXPECT_EQ(w.dlg.fake.calls[1].type, MsgType::Error);
       EXPECT_FALSE(w.dlg.fake.Messages().contains("Export Complete"));
       EXPECT_TRUE(w.dlg.fake.calls[1].text.contains("b.png"));
-      EXPECT_EQ(w.dlg.fake.calls[1].text.contains("a.jpg"), QString(a) == "ExportAllImages1");
+      EXPECT_EQ(w.dlg.fake.calls[1].text.contains("a.jpg"), QString(a) == "&All Images");
     }
 
     // Import of a good package into the folder.
@@ -241,7 +254,7 @@ TEST(PackageWiring, RowsThatLeaveTheWorkingFolderAreNeverRead) {
   const QString out = w.src.file("out");
   QDir().mkpath(out);
   w.dlg.fake.folderAnswers.push_back(out);
-  w.trigger("ExportAllImages1");
+  w.triggerExport("&All Images");
   EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList({"ok.jpg"}));
   ASSERT_EQ(w.dlg.fake.calls.size(), 2u);
   EXPECT_EQ(w.dlg.fake.calls[1].text.count("not a file name"), 3) << w.dlg.fake.calls[1].text.toStdString();
