@@ -180,7 +180,7 @@ bool BuildForeignProject(const QString& source, const QString& target, QString* 
     if (!CopyFileAtomic(from, stage + name, &why)) return Fail(error, QStringLiteral("%1: %2").arg(entry, why));
     packed << LowerAscii(name);
   }
-  RenumberRows(opts, n, kept);
+  if (n >= 0) RenumberRows(opts, n, kept);
 
   opts.SetFileName(stage + options::kProjectIni);
   QString why;
