@@ -37,8 +37,8 @@ bool IsThumbPicture(const QString& path) {
 QStringList ThumbPictureFiles(const QString& workingDir, const std::vector<TSlideRec>& rows) {
   QStringList files;
   for (const TSlideRec& row : rows) {
-    const QString path = workingDir + row.FileName;
-    if (IsThumbPicture(path)) files << path;
+    const QString path = SlideFilePath(workingDir, row.FileName);
+    if (!path.isEmpty() && IsThumbPicture(path)) files << path;
   }
   return files;
 }

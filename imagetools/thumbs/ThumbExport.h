@@ -38,7 +38,8 @@ const QStringList& ThumbOutputCaptions();
 // Whether a slide file is a picture for the export: its upper-cased extension
 // with the dot occurs somewhere in ".BMP .JPG .JPEG .PNG .GIF .DIB .WBMP .TGA".
 bool IsThumbPicture(const QString& path);
-// The working folder joined with each picture row's file name, in slide order.
+// The working-folder path (SlideFilePath) of each picture row's file, in slide
+// order; a row whose name is no bare file name is left out.
 QStringList ThumbPictureFiles(const QString& workingDir, const std::vector<TSlideRec>& rows);
 
 // The thumbnail size of a w x h picture in a W x H box, proportions kept.
