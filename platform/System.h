@@ -18,9 +18,12 @@ void SetTempDirOverride(const QString& folder);  // "" restores the default
 QString UserName();
 QString ComputerName();
 
-// The running program's file and folder (with trailing "/").
+// The running program's file and folder (with trailing "/"). Tests may stand
+// in another program's path, so that what is looked for beside the program
+// (help pages, tips, stock pictures) is looked for beside that one.
 QString ProgramFile();
 QString ProgramDir();
+void SetProgramFileOverride(const QString& path);  // "" restores the running program
 
 // Makes SIGTERM, SIGINT and SIGHUP end the event loop instead of the
 // process, so what a program cleans up after its loop is cleaned up then too.

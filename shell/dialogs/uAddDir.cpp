@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QScreen>
+#include <QShortcut>
 #include <QMimeData>
 #include <QPushButton>
 #include <QToolButton>
@@ -45,7 +48,7 @@ TfrmAddDirectory::TfrmAddDirectory(std::function<void(const QString&)> addFile, 
   lvFiles->setRootIsDecorated(false);
   lvFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
   lvFiles->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-  lvFiles->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid #d0d0d0; }"));  // grid lines
+  ShowGridLines(lvFiles);
 
   QHBoxLayout* buttons = MakeButtonRow(this, btnHelp,
                                       {{&Button1, QStringLiteral("&Search")},
@@ -53,8 +56,15 @@ TfrmAddDirectory::TfrmAddDirectory(std::function<void(const QString&)> addFile, 
                                        {&Button3, QStringLiteral("&Cancel")}},
                                       false);
 
+  auto* folderRow = new QHBoxLayout;
+  lblStart = new QLabel(QStringLiteral("&Folder"), this);
+  lblStart->setObjectName(QStringLiteral("lblStart"));
+  lblStart->setBuddy(deStart);
+  folderRow->addWidget(lblStart);
+  folderRow->addWidget(deStart, 1);
+
   auto* top = new QVBoxLayout(this);
-  top->addWidget(deStart);
+  top->addLayout(folderRow);
   top->addWidget(lvFiles, 1);
   top->addLayout(buttons);
 
@@ -66,6 +76,8 @@ TfrmAddDirectory::TfrmAddDirectory(std::function<void(const QString&)> addFile, 
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
   connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
   connect(btnHelp, &QPushButton::clicked, this, [this] { btnHelpClick(); });
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, [this] { Button3Click(); });
   connect(deStart->Edit(), &QLineEdit::returnPressed, this, [this] { Search(); });
   // Browsing picks a folder: search it at once.
   connect(deStart, &TFileEdit::picked, this, [this] { Search(); });
@@ -74,8 +86,19 @@ TfrmAddDirectory::TfrmAddDirectory(std::function<void(const QString&)> addFile, 
 
 TfrmAddDirectory* TfrmAddDirectory::ShowNew(std::function<void(const QString&)> addFile, QWidget* owner) {
   auto* w = new TfrmAddDirectory(std::move(addFile), owner);
+  w->CenterOn(owner);
   w->show();
   return w;
+}
+
+void TfrmAddDirectory::CenterOn(const QWidget* owner) {
+  QRect area;
+  if (owner && owner->isVisible()) area = owner->window()->frameGeometry();
+  else if (const QScreen* s = screen()) area = s->availableGeometry();
+  if (area.isEmpty()) return;
+  QRect r = frameGeometry();
+  r.moveCenter(area.center());
+  move(r.topLeft());
 }
 
 void TfrmAddDirectory::AddCandidate(const QString& path) {
@@ -115,7 +138,7 @@ void TfrmAddDirectory::Button2Click() {
 
 void TfrmAddDirectory::Button3Click() { hide(); }
 
-void TfrmAddDirectory::btnHelpClick() { Guarded(this, [] { ShowDialogHelp(); }); }
+void TfrmAddDirectory::btnHelpClick() { Guarded(this, [this] { ShowDialogHelp(this); }); }
 
 void TfrmAddDirectory::dragEnterEvent(QDragEnterEvent* e) {
   if (e->mimeData()->hasUrls()) e->acceptProposedAction();

@@ -81,7 +81,7 @@ TEST(SlideProperties, TransitionAndIntervalCoding) {
     const char* storedInterval;
   } cases[] = {
       {"0", "1", "0", "1"},        {"129", "240", "129", "240"}, {"128", "10", "128", "10"},
-      {"", "", "", "1"},           {"abc", "x", "", "1"},         {"130", "999", "", "240"},
+      {"", "", "", ""},            {"abc", "x", "", "x"},         {"130", "999", "", "240"},
       {"-1", "0", "", "1"},        {"$10", "0x0A", "16", "10"},
   };
   for (const Case& c : cases) {
@@ -99,6 +99,22 @@ TEST(SlideProperties, TransitionAndIntervalCoding) {
     dlg.Button3Click();
     EXPECT_EQ(out.Fields[sfTransition], c.storedTransition);
     EXPECT_EQ(out.Fields[sfInterval], c.storedInterval);
+  }
+  // A new row: OK after changing only the caption leaves the interval to the
+  // show's speed; moving the slider sets it.
+  TSlideRec fresh;
+  fresh.FileName = "new.jpg";
+  for (bool moved : {false, true}) {
+    SCOPED_TRACE(moved);
+    TSlideRec row = fresh;
+    TfrmProperties dlg;
+    dlg.FillFromRow(row);
+    dlg.SlideItem = &row;
+    dlg.txtCaption->setText("Only the caption");
+    if (moved) dlg.tbInterval->setValue(7);
+    QTest::mouseClick(dlg.Button1, Qt::LeftButton);  // OK
+    EXPECT_EQ(row.Fields[sfCaption], "Only the caption");
+    EXPECT_EQ(row.Fields[sfInterval], moved ? "7" : "");
   }
 }
 
