@@ -69,6 +69,7 @@ TEditButton::TEditButton(QWidget* parent) : QWidget(parent) {
   lay->addWidget(edit_, 1);
   lay->addWidget(button_);
   setFocusProxy(edit_);
+  setFocusPolicy(edit_->focusPolicy());  // so a label's mnemonic can hand it the focus
   connect(button_, &QToolButton::clicked, this, &TEditButton::buttonClicked);
 }
 

@@ -21,6 +21,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include "ListInk.h"
 #include "SlideRows.h"
 
 using namespace mq;
@@ -238,6 +239,22 @@ TEST(MovraForm, SelectionFollowsTheViewAndTheCommands) {
   w.f.Action("DeleteSelectedItems1")->trigger();
   ASSERT_EQ(w.f.Rows().size(), 2u);
   EXPECT_EQ(w.f.Rows()[1].FileName, "2.jpg");
+}
+
+TEST(MovraForm, SelectedRowsStayReadable) {
+  Form w;
+  w.f.SetRows({Row("same name.jpg", "t"), Row("same name.jpg", "t"), Row("same name.jpg", "t")});
+  w.f.show();
+  w.selectInView({0, 1});
+  QAbstractItemModel* m = w.f.lvFiles->model();
+  for (int col : {0, 1}) {
+    SCOPED_TRACE(col);
+    const RowLook selected = LookOfCell(w.f.lvFiles, m->index(0, col));
+    const RowLook plain = LookOfCell(w.f.lvFiles, m->index(2, col));
+    EXPECT_GT(plain.ink, 20);
+    EXPECT_NE(selected.background, plain.background);  // the selection shows
+    EXPECT_GT(selected.ink, plain.ink / 2);             // and its text with it
+  }
 }
 
 TEST(MovraForm, ChangeSelectedTakesTheDialogsValue) {

@@ -8,8 +8,10 @@
 #include "shell/dialogs/uTipDialog.h"
 #include "support/TestSupport.h"
 #include "tests/editors/ModalDriver.h"
+#include "tests/shell/ListInk.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPushButton>
@@ -35,6 +37,35 @@ TEST(AddDirectory, ExtensionTest) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(IsAddDirCandidate(c.path), c.listed);
   }
+}
+
+TEST(AddDirectory, SelectedRowsStayReadable) {
+  TfrmAddDirectory w(nullptr);
+  for (int i = 0; i < 3; ++i) w.AddCandidate("/media/pictures/same name.jpg");
+  w.show();
+  w.lvFiles->topLevelItem(0)->setSelected(true);
+  const QModelIndex first = w.lvFiles->model()->index(0, 0), last = w.lvFiles->model()->index(2, 0);
+  const mqtest::RowLook selected = mqtest::LookOfCell(w.lvFiles, first);
+  const mqtest::RowLook plain = mqtest::LookOfCell(w.lvFiles, last);
+  EXPECT_GT(plain.ink, 20);
+  EXPECT_NE(selected.background, plain.background);
+  EXPECT_GT(selected.ink, plain.ink / 2);
+}
+
+TEST(AddDirectory, CentredOnItsOwnerClosedByEscapeAndItsFolderLabelled) {
+  QWidget owner;
+  owner.setGeometry(100, 80, 900, 700);
+  owner.show();
+  TfrmAddDirectory* w = TfrmAddDirectory::ShowNew(nullptr, &owner);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_LE((w->frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 4);
+  EXPECT_EQ(w->lblStart->buddy(), w->deStart);
+  EXPECT_EQ(w->lblStart->text(), "&Folder");
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
+  EXPECT_FALSE(w->isVisible());  // hidden, as Cancel does
+  EXPECT_EQ(w->parent(), &owner);
 }
 
 TEST(AddDirectory, SearchListsFoundMediaAndAddsOnce) {

@@ -5,10 +5,12 @@
 #include "shell/dialogs/uBGImage.h"
 #include "shell/dialogs/uChange.h"
 #include "shell/dialogs/uFileProperties.h"
+#include "shell/dialogs/uShowProperties.h"
 #include "support/TestSupport.h"
 #include "tests/editors/ModalDriver.h"
 #include "transitions/PicReveal.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -18,6 +20,7 @@
 #include <QListWidget>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -232,6 +235,41 @@ TEST(LinkLabel, PressedLookWhileButtonDown) {
   EXPECT_EQ(clicks, 1);
 }
 
+TEST(LinkLabel, CaptionsShowNoMarkerAndTheMnemonicReachesTheControl) {
+  mqtest::TempFolder work;
+  ASSERT_TRUE(mqtest::WriteFile(work.file("project.ini"), "[O]\n"));
+  TfrmProperties slide;
+  TfrmShowProperties show(work.file(""), TCompileSettings{});
+  show.pages->setCurrentWidget(show.feBGImage->parentWidget());
+  struct Case {
+    const char* who;
+    QDialog* dialog;
+    TLinkLabel* label;
+    QWidget* control;
+    const char* shown;
+    Qt::Key key;  // 0: the control takes no focus (the file name is read-only)
+  } cases[] = {{"slide Filename", &slide, slide.lblFilename, slide.feFilename, "Filename", Qt::Key(0)},
+               {"slide BG Image", &slide, slide.Label31, slide.feBGImage, "BG Image", Qt::Key_I},
+               {"show BG Image", &show, show.Label31, show.feBGImage, "BG Image", Qt::Key_I}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.who);
+    EXPECT_EQ(c.label->Caption(), c.shown);
+    EXPECT_EQ(c.label->buddy(), c.control);
+    // Drawn without the "&": as wide as a label of the plain caption.
+    QLabel plain(QString::fromLatin1(c.shown));
+    plain.setFont(c.label->font());
+    EXPECT_EQ(c.label->sizeHint().width(), plain.sizeHint().width());
+    if (c.key == 0) continue;
+    c.dialog->show();
+    c.dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(c.dialog));
+    QTest::keyClick(c.dialog->windowHandle(), c.key, Qt::AltModifier);
+    EXPECT_TRUE(c.control->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == c.control);
+    c.dialog->hide();
+  }
+  EXPECT_EQ(StripMnemonic("Save && &Exit"), "Save & Exit");
+}
+
 TEST(ChangeSelected, EachPageChangesTheChosenFieldOfEverySelectedRow) {
   struct Case {
     const char* item;
@@ -320,6 +358,23 @@ TEST(BackgroundPicker, ListsBmpAndJpgOfTheProgramsFolder) {
   EXPECT_EQ(listed, QStringList({"a.JPG", "b.bmp"}));
   EXPECT_EQ(p.PickedFile, "");
   EXPECT_EQ(BackgroundOpenFilter(), "Supported Formats|*.bmp;*.jpg;*.jpeg;*.tga;*.png;*.gif");
+}
+
+TEST(BackgroundPicker, ListsEveryStockBackgroundShippedBesideTheProgram) {
+  QStringList shipped = QDir(MQ_SOURCE_DIR "/resources/Images/Backgrounds").entryList(QDir::Files);
+  ASSERT_EQ(shipped.size(), 7);
+  TfrmBGImages p(nullptr, MQ_BIN_DIR);
+  QStringList listed;
+  for (int i = 0; i < p.lbFiles->count(); ++i) listed << p.lbFiles->item(i)->text();
+  shipped.sort(Qt::CaseInsensitive);
+  listed.sort(Qt::CaseInsensitive);
+  EXPECT_EQ(listed, shipped);
+  // Each of them previews.
+  for (const QString& name : listed) {
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_NO_THROW(p.LoadBackground(p.Directory() + name));
+    EXPECT_EQ(p.PickedFile, p.Directory() + name);
+  }
 }
 
 TEST(BackgroundPicker, LoadingPicksAndPreviews) {
