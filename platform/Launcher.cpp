@@ -111,8 +111,10 @@ void ShowHelp(const QString& helpFile, const QString& topic, const QString& page
       return;
     }
   }
-  ShowMessage(QStringLiteral("No help is available for this topic (%1): %2 was not found.")
-                  .arg(page.isEmpty() ? topic : page, wanted));
+  if (topic.isEmpty())
+    ShowMessage(QStringLiteral("No help is available: %1 was not found.").arg(wanted));
+  else
+    ShowMessage(QStringLiteral("No help is available for this topic (%1): %2 was not found.").arg(topic, wanted));
 }
 
 bool RecordingLauncher::OpenDocument(const QString& target) {
