@@ -1,6 +1,7 @@
 #include "shell/dialogs/uAddDir.h"
 
 #include "platform/Paths.h"
+#include "shell/MovraProject.h"
 #include "shell/dialogs/DialogParts.h"
 
 #include <QDir>
@@ -22,13 +23,10 @@
 
 namespace mq {
 
-bool IsAddDirCandidate(const QString& path) {
-  const QString ext = UpperAscii(ExtractFileExt(path));
-  return !ext.isEmpty() &&
-         QStringLiteral(".BMP .JPG .JPEG .WMF .ICO .PNG .GIF .EMF .TGA .PCX .AVI .RTF .WAV .MID .MIDI .MP3 .QSA "
-                        ".DIB .QLX .TIFF .EXE")
-             .contains(ext);
-}
+const char* const kAddDirExtensions =
+    ".BMP .JPG .JPEG .WMF .ICO .PNG .GIF .EMF .TGA .PCX .AVI .RTF .WAV .MID .MIDI .MP3 .QSA .DIB .QLX .TIFF .EXE";
+
+bool IsAddDirCandidate(const QString& path) { return ExtensionListed(path, QString::fromLatin1(kAddDirExtensions)); }
 
 TfrmAddDirectory::TfrmAddDirectory(std::function<void(const QString&)> addFile, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint |

@@ -21,9 +21,9 @@ namespace mq {
 
 class TFileEdit;
 
-// True when the upper-case extension of path is non-empty and occurs inside
-// ".BMP .JPG .JPEG .WMF .ICO .PNG .GIF .EMF .TGA .PCX .AVI .RTF .WAV .MID
-// .MIDI .MP3 .QSA .DIB .QLX .TIFF .EXE" (so ".JP", ".MI", ".TIF" pass too).
+// The files the window lists: the substring test of the slide list
+// (ExtensionListed) on its own list, so ".JP", ".MI" and ".TIF" pass too.
+extern const char* const kAddDirExtensions;
 bool IsAddDirCandidate(const QString& path);
 
 class TfrmAddDirectory : public QWidget {

@@ -2,6 +2,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Launcher.h"
 #include "platform/Registry.h"
+#include "shell/MovraProject.h"
 #include "shell/dialogs/DialogParts.h"
 #include "shell/dialogs/uAbout.h"
 #include "shell/dialogs/uAddDir.h"
@@ -23,18 +24,31 @@
 
 using namespace mq;
 
-TEST(AddDirectory, ExtensionTest) {
+// The substring test on a file's extension, for every list that uses it:
+// what the slide list adds, opens in the image viewer and keeps out of the
+// region editor, and what Add Directory lists.
+TEST(FileKinds, ExtensionListsTable) {
+  const QString add = QString::fromLatin1(kAddableExtensions), view = QString::fromLatin1(kViewerExtensions),
+                noRegion = QString::fromLatin1(kNoRegionExtensions), dir = QString::fromLatin1(kAddDirExtensions);
   struct Case {
     const char* path;
-    bool listed;
+    bool added, viewed, noRegions, listed;
   } cases[] = {
-      {"/m/song.MID", true},   {"/m/clip.mi", true},    {"/m/picture.tif", true}, {"/m/a.jpeg", true},
-      {"/m/a.JP", true},       {"/m/show.qsa", true},   {"/m/lib.QLX", true},     {"/m/run.exe", true},
-      {"/m/notes.txt", false}, {"/m/README", false},    {"/m/a.wbmp", false},     {"/m/x.B", true},
-      {"/m/dir.v/file", false}, {"C:\\pics\\a.gif", true}, {"/m/a.tiff", true},    {"/m/a.jpgx", false},
+      {"/m/photo.jpeg", true, true, false, true},  {"/m/song.MID", true, false, true, true},
+      {"/m/clip.mi", true, false, true, true},     {"/m/a.JP", true, true, false, true},
+      {"/m/x.B", true, true, false, true},         {"/m/picture.tif", false, false, false, true},
+      {"/m/a.tiff", false, false, false, true},    {"/m/a.wbmp", true, true, false, false},
+      {"/m/show.qsa", true, false, true, true},    {"/m/lib.QLX", true, false, true, true},
+      {"/m/run.exe", true, false, false, true},    {"/m/icon.ico", false, false, false, true},
+      {"/m/notes.txt", false, false, true, false}, {"/m/README", false, false, false, false},
+      {"/m/dir.v/file", false, false, false, false}, {"C:\\pics\\a.gif", true, true, false, true},
+      {"/m/a.jpgx", false, false, false, false},   {"/m/tune.rmi", false, false, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
+    EXPECT_EQ(ExtensionListed(c.path, add), c.added);
+    EXPECT_EQ(ExtensionListed(c.path, view), c.viewed);
+    EXPECT_EQ(ExtensionListed(c.path, noRegion), c.noRegions);
     EXPECT_EQ(IsAddDirCandidate(c.path), c.listed);
   }
 }

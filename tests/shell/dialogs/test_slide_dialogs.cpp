@@ -1,6 +1,7 @@
 // The slide Properties dialog, Change Selected and the background picker.
 #include "editors/uAction.h"
 #include "platform/Dialogs.h"
+#include "shell/MovraProject.h"
 #include "shell/dialogs/DialogParts.h"
 #include "shell/dialogs/uBGImage.h"
 #include "shell/dialogs/uChange.h"
@@ -275,18 +276,17 @@ TEST(ChangeSelected, EachPageChangesTheChosenFieldOfEverySelectedRow) {
     const char* item;
     const char* page;
     std::function<void(TfrmChange*)> act;  // nothing = confirm the start value
-    int field;
     const char* value;
   } cases[] = {
-      {"Transitions", "Dropdown", [](TfrmChange* d) { d->cboDropdown->setCurrentIndex(129); }, sfTransition, "129"},
-      {"transitions", "Dropdown", {}, sfTransition, ""},
-      {"&Captions", "TextBox", [](TfrmChange* d) { d->txtText->setText("Hello"); }, sfCaption, "Hello"},
-      {"Captions", "TextBox", {}, sfCaption, ""},
-      {"Intervals", "Tracker", {}, sfInterval, "10"},
-      {"Intervals", "Tracker", [](TfrmChange* d) { d->tbTracker->setValue(0); }, sfInterval, "0"},
-      {"Stretch", "Logical", [](TfrmChange* d) { d->chkCheck->setChecked(true); }, sfStretch, "Yes"},
-      {"Centre", "Logical", {}, sfCenter, "No"},
-      {"Ignore", "Logical", [](TfrmChange* d) { d->chkCheck->setChecked(true); }, sfIgnore, "Yes"},
+      {"Transitions", "Dropdown", [](TfrmChange* d) { d->cboDropdown->setCurrentIndex(129); }, "129"},
+      {"transitions", "Dropdown", {}, ""},
+      {"&Captions", "TextBox", [](TfrmChange* d) { d->txtText->setText("Hello"); }, "Hello"},
+      {"Captions", "TextBox", {}, ""},
+      {"Intervals", "Tracker", {}, "10"},
+      {"Intervals", "Tracker", [](TfrmChange* d) { d->tbTracker->setValue(0); }, "0"},
+      {"Stretch", "Logical", [](TfrmChange* d) { d->chkCheck->setChecked(true); }, "Yes"},
+      {"Centre", "Logical", {}, "No"},
+      {"Ignore", "Logical", [](TfrmChange* d) { d->chkCheck->setChecked(true); }, "Yes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
@@ -300,13 +300,16 @@ TEST(ChangeSelected, EachPageChangesTheChosenFieldOfEverySelectedRow) {
     const auto change = AskChangeSelected(nullptr, c.item);
     ASSERT_TRUE(change.has_value());
     EXPECT_EQ(page, c.page);
-    EXPECT_EQ(*change, (FieldChange{c.field, c.value}));
+    // The field is the slide list's, from its one table of captions.
+    const TFieldCommand* command = ChangeCommandFor(c.item);
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(*change, (FieldChange{command->firstField, c.value}));
     ApplyChange({&rows[0], &rows[2]}, *change);
-    EXPECT_EQ(rows[0].Fields[size_t(c.field)], c.value);
-    EXPECT_EQ(rows[2].Fields[size_t(c.field)], c.value);
+    EXPECT_EQ(rows[0].Fields[size_t(change->field)], c.value);
+    EXPECT_EQ(rows[2].Fields[size_t(change->field)], c.value);
     EXPECT_EQ(rows[1], FullRow());  // not selected
     TSlideRec other = rows[0];
-    other.Fields[size_t(c.field)] = FullRow().Fields[size_t(c.field)];
+    other.Fields[size_t(change->field)] = FullRow().Fields[size_t(change->field)];
     EXPECT_EQ(other, FullRow());  // nothing else changed
   }
 }
