@@ -79,7 +79,7 @@ TfrmAddDirectory::TfrmAddDirectory(std::function<void(const QString&)> addFile, 
   connect(deStart->Edit(), &QLineEdit::returnPressed, this, [this] { Search(); });
   // Browsing picks a folder: search it at once.
   connect(deStart, &TFileEdit::picked, this, [this] { Search(); });
-  resize(460, 380);
+  setFixedSize(460, 380);  // a fixed border: no resizing, no maximize button
 }
 
 TfrmAddDirectory* TfrmAddDirectory::ShowNew(std::function<void(const QString&)> addFile, QWidget* owner) {

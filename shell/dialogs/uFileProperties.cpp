@@ -110,6 +110,7 @@ TfrmProperties::TfrmProperties(QWidget* owner, const QString& programDir) : QDia
   auto* top = new QVBoxLayout(this);
   top->addWidget(pages);
   top->addLayout(buttons);
+  top->setSizeConstraint(QLayout::SetFixedSize);  // a fixed border, sized to its controls
 
   connect(Button1, &QPushButton::clicked, this, &TfrmProperties::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TfrmProperties::Button2Click);
