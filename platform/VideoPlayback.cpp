@@ -29,7 +29,7 @@ class ClickFilter : public QObject {
 class QtVideoPlayer : public IVideoPlayer {
  public:
   QtVideoPlayer() {
-    player_.setAudioOutput(&audio_);
+    if (AudioOutputAvailable()) player_.setAudioOutput(&audio_);  // else the picture plays without sound
     QObject::connect(&player_, &QMediaPlayer::mediaStatusChanged, [this](QMediaPlayer::MediaStatus s) {
       if ((s == QMediaPlayer::EndOfMedia || s == QMediaPlayer::InvalidMedia) && OnNotify) OnNotify();
     });

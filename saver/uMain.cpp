@@ -85,7 +85,9 @@ int g_dialogsUp = 0;
 TfrmMain::TfrmMain(const QString& programFile, QWidget* parent) : QWidget(parent), programFile_(programFile) {
   setObjectName("frmMain");
   setWindowTitle("Untitled Slideshow");
-  setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
+  // A normal top-level window: the window manager gives it the keyboard, and
+  // its closing is the last window closing.
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   setAttribute(Qt::WA_DeleteOnClose, false);
   color_ = ToQColor(clBtnFace);
 
@@ -168,7 +170,9 @@ void TfrmMain::SetTimerInterval(int ms) {
 }
 
 void TfrmMain::SetTitle(const QString& title) {
-  QApplication::setApplicationDisplayName(title);
+  // Kept as the application name: a display name would be appended to every
+  // window title on X11.
+  QCoreApplication::setApplicationName(title);
   setWindowTitle(title);
 }
 
@@ -228,10 +232,9 @@ void TfrmMain::startMusic(int track) {
   if (!music_ || !options_) return;
   const QString entry = options_->ReadString("BGMusic", QString::number(track), QString());
   if (entry.isEmpty()) return;
-  const QString bare = BareName(entry);
-  if (!IsPlainFileName(bare)) return;
+  const QString file = ShowFilePath(extractDir_, entry);
+  if (file.isEmpty()) return;
   music_->Close();
-  const QString file = FindFileCI(extractDir_, bare);
   if (!file.isEmpty() && music_->Open(file)) music_->Play();  // a track that fails is left out
 }
 
@@ -266,6 +269,7 @@ bool TfrmMain::StartUp() {
     return false;
   }
   extractDir_ = *dir;
+  SetFolderToRemoveOnSignal(extractDir_);
   TBackupFile bucab;
   bucab.BackupTitle.clear();
   bucab.SetBackupMode(bmAll);
@@ -300,7 +304,7 @@ bool TfrmMain::StartUp() {
   imgSlide->SetStyle(vantel::StyleForTransition(settings_.Transition, randomBelow));
   imgSlide->SetStep(settings_.TransitionSpeed);
   SetTitle(settings_.Caption);
-  QApplication::setApplicationDisplayName(settings_.BookTitle);
+  QCoreApplication::setApplicationName(settings_.BookTitle);
   SetCaptionAtBottom(settings_.CaptionPosition == u"cpbottom");
   txtCaption->SetStyle(TTextAnimStyle(int(vantel::CaptionStyleFromText(settings_.CaptionStyle))));
   color_ = ToQColor(SaverColorFromText(settings_.BGColor, clBtnFace));
@@ -342,7 +346,7 @@ bool TfrmMain::StartUp() {
   if (settings_.MusicAllowed) startMusic(1);
   slideIndex_ = 0;
   if (!settings_.Background.isEmpty()) {
-    const QImage bg = LoadPicture(FindFileCI(extractDir_, BareName(settings_.Background)));
+    const QImage bg = LoadPicture(ShowFilePath(extractDir_, settings_.Background));
     if (!bg.isNull()) {
       wall->SetPicture(bg);
       imgSlide->SetBgPicture(bg);
@@ -416,7 +420,7 @@ void TfrmMain::ShowSlide(int p) {
   const QString bgName = options_->ReadString("B", row, QString());
   const QString bgSource = !bgName.isEmpty() ? bgName : settings_.Background;
   if (!bgSource.isEmpty()) {
-    const QImage bg = LoadPicture(FindFileCI(extractDir_, BareName(bgSource)));
+    const QImage bg = LoadPicture(ShowFilePath(extractDir_, bgSource));
     if (!bg.isNull()) {
       wall->SetPicture(bg);
       imgSlide->SetBgPicture(bg);
@@ -436,7 +440,7 @@ void TfrmMain::ShowSlide(int p) {
   if (auto t = ParseInt(s.transition)) imgSlide->SetStyle(vantel::StyleForTransition(*t, randomBelow));
   sbImage->update();
 
-  const QString file = FindFileCI(extractDir_, BareName(s.path));
+  const QString file = ShowFilePath(extractDir_, s.path);
   const QString ext = LowerAscii(ExtractFileExt(s.path));
   if (ext == u".avi") {
     tmrSlide.stop();
@@ -512,7 +516,10 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmMain::cleanUpFiles() {
   options_.reset();
-  if (!extractDir_.isEmpty()) DeleteTree(extractDir_);
+  if (!extractDir_.isEmpty()) {
+    DeleteTree(extractDir_);
+    SetFolderToRemoveOnSignal(QString());
+  }
 }
 
 void TfrmMain::endWithoutShow() {
@@ -547,6 +554,7 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
     cursorHidden_ = false;
   }
   e->accept();
+  emit Ended();
 }
 
 }  // namespace mq::saver

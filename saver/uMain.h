@@ -93,6 +93,10 @@ class TfrmMain : public QWidget, public IActionHost {
   void MusicLoad(const QString& path) override;
   void Exit() override { close(); }
 
+ signals:
+  // The show has ended (its window closed) and its files are gone.
+  void Ended();
+
  protected:
   void closeEvent(QCloseEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

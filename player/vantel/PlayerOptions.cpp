@@ -102,9 +102,10 @@ std::vector<TSlideEntry> GatherSlides(const TBigIniFile& ini, const QString& img
     const QString e = LowerAscii(ExtractFileExt(f));
     if (!e.isEmpty() && kSkippedKinds.contains(e)) continue;
     if (LowerAscii(ini.ReadString(QStringLiteral("Ignore"), key, QStringLiteral("yes"))) == u"yes") continue;
-    const QString name = BareName(f);
-    if (name.isEmpty()) continue;
-    list.push_back({imgDir + name, n});
+    // The file as it lies in the show folder, whatever the case of its name.
+    const QString path = ShowFilePath(imgDir, f);
+    if (path.isEmpty()) continue;
+    list.push_back({path, n});
   }
   return list;
 }

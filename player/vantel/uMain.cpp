@@ -241,7 +241,10 @@ void TfrmMain::SetWindowState(TWindowState state) {
 }
 
 void TfrmMain::SetTitles(const QString& application, const QString& window) {
-  QGuiApplication::setApplicationDisplayName(application);
+  // The application title is the default caption of message boxes. It is kept
+  // as the application name: a display name would be appended to every window
+  // title on X11.
+  QCoreApplication::setApplicationName(application);
   setWindowTitle(window);
 }
 
