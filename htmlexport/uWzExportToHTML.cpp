@@ -479,7 +479,7 @@ void TfrmWzExportToHTML::Button4Click() {
 
 void TfrmWzExportToHTML::Button5Click() { reject(); }
 
-void TfrmWzExportToHTML::Button6Click() { ShowHelp(ProgramHelpFile(), QStringLiteral("IDH_1910")); }
+void TfrmWzExportToHTML::Button6Click() { ShowHelp(ProgramHelpFile(), QStringLiteral("IDH_1910"), objectName()); }
 
 void TfrmWzExportToHTML::cboTypeChange() {
   const int i = cboType->currentIndex();
