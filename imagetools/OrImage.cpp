@@ -3,6 +3,7 @@
 #include "imaging/Graphic.h"
 #include "imaging/uPictureConvert.h"
 #include "platform/Numbers.h"
+#include "platform/ParallelBands.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -13,6 +14,8 @@
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <thread>
+#include <atomic>
 #include <vector>
 
 namespace mq {
@@ -84,6 +87,120 @@ QImage MakeMonoNoise(int width, int height, int n) {
   return out;
 }
 
+namespace {
+
+// The chain of steps 1 to 6 depends on each channel's own value only, so it
+// becomes tables over 0..255 once per call; steps 7 and 8 mix the channels
+// and are done per pixel from small tables that give the same numbers as the
+// plain formulas.
+struct PixelTables {
+  // Without noise: the channel's final value after split light, for the
+  // value as it is and (solarize) for the flipped value.
+  uint8_t plain[256], flipped[256];
+  // With noise: the sum before the clamp, offset by 256 and held inside
+  // 0..767 (clamping it there changes no result, as the noise is 0..255),
+  // and the clamp and split light of sum + noise + 256.
+  uint16_t sumPlain[256], sumFlipped[256];
+  uint8_t finish[1024];
+  // Grey scale: the three products as the formula forms them.
+  double greyR[256], greyG[256], greyB[256];
+  // Saturation: (d * (S + 255)) div 255 for d = -255..255, held in -512..512.
+  int16_t spread[511];
+  bool solarize = false;
+  int solarizeAbove = 0;  // solarize when (R + G + B) div 3 exceeds this
+};
+
+void BuildTables(const TEffectValues& e, PixelTables& t) {
+  int split[256];
+  for (int v = 0; v < 256; ++v) {
+    int w = v;
+    for (int i = 0; i < e.PicSplitlight; ++i) w = int(Round(std::sin(w / 255.0 * M_PI / 2.0) * 255.0));
+    split[v] = w;
+  }
+  auto sum = [&](int64_t v) {  // steps 3 to 5 before the clamp, without noise
+    int64_t contrast = 0;
+    if (e.PicContrast != 0) {
+      contrast = int64_t(e.PicContrast) * std::llabs(127 - v) / 255;
+      if (v < 128) contrast = -contrast;
+    }
+    const int64_t light = e.PicLightness != 0 ? int64_t(e.PicLightness) * (255 - v) / 255 : 0;
+    const int64_t dark = e.PicDarkness != 0 ? -(v * e.PicDarkness) / 255 : 0;
+    return v + contrast + light + dark + e.PicBrightness;
+  };
+  t.solarize = e.PicPosterize == 0 && e.PicSolorize != 0;
+  t.solarizeAbove = 255 - e.PicSolorize;
+  for (int v = 0; v < 256; ++v) {
+    int64_t first = v;
+    if (e.PicPosterize != 0) first = Round(double(v) / e.PicPosterize) * e.PicPosterize;
+    const int64_t a = sum(first), b = sum(255 - v);
+    t.plain[v] = uint8_t(split[Clamp255(a)]);
+    t.flipped[v] = uint8_t(split[Clamp255(b)]);
+    t.sumPlain[v] = uint16_t(std::clamp<int64_t>(a, -256, 511) + 256);
+    t.sumFlipped[v] = uint16_t(std::clamp<int64_t>(b, -256, 511) + 256);
+    t.greyR[v] = 0.3 * double(v);
+    t.greyG[v] = 0.59 * double(v);
+    t.greyB[v] = 0.11 * double(v);
+  }
+  for (int k = 0; k < 1024; ++k) t.finish[k] = uint8_t(split[Clamp255(k - 256)]);
+  for (int d = -255; d <= 255; ++d)
+    t.spread[d + 255] = int16_t(std::clamp<int64_t>(int64_t(d) * (int64_t(e.PicSaturation) + 255) / 255, -512, 512));
+}
+
+// Nearest integer, halves to even, for the grey value (finite, 0..255).
+inline int RoundGrey(double v) {
+  const double f = std::floor(v);
+  const double diff = v - f;
+  int r = int(f);
+  if (diff > 0.5 || (diff == 0.5 && (r & 1))) ++r;
+  return r;
+}
+
+template <bool kNoise>
+void EffectRows(const QImage& source, const QImage* noise, const TEffectValues& e, const PixelTables& t,
+                QImage& dest, int y0, int y1) {
+  const int W = source.width();
+  const bool grey = e.PicGrayScale, sat = !grey && e.PicSaturation != 0, inv = e.PicInvert;
+  for (int y = y0; y < y1; ++y) {
+    const QRgb* src = Row(source, y);
+    const QRgb* nrow = kNoise ? Row(*noise, y) : nullptr;
+    QRgb* out = Row(dest, y);
+    for (int x = 0; x < W; ++x) {
+      const QRgb s = src[x];
+      const int r0 = qRed(s), g0 = qGreen(s), b0 = qBlue(s);
+      const bool flip = t.solarize && (r0 + g0 + b0) / 3 > t.solarizeAbove;
+      int r, g, b;
+      if constexpr (kNoise) {
+        const uint16_t* sum = flip ? t.sumFlipped : t.sumPlain;
+        const QRgb n = nrow[x];
+        r = t.finish[sum[r0] + qRed(n)];
+        g = t.finish[sum[g0] + qGreen(n)];
+        b = t.finish[sum[b0] + qBlue(n)];
+      } else {
+        const uint8_t* fin = flip ? t.flipped : t.plain;
+        r = fin[r0];
+        g = fin[g0];
+        b = fin[b0];
+      }
+      if (grey) {
+        r = g = b = RoundGrey(t.greyR[r] + t.greyG[g] + t.greyB[b]);
+      } else if (sat) {
+        const int a = (r + g + b) / 3;
+        r = Clamp255(t.spread[r - a + 255] + a);
+        g = Clamp255(t.spread[g - a + 255] + a);
+        b = Clamp255(t.spread[b - a + 255] + a);
+      }
+      if (inv) {
+        r = 255 - r;
+        g = 255 - g;
+        b = 255 - b;
+      }
+      out[x] = 0xFF000000u | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
+    }
+  }
+}
+
+}  // namespace
+
 void ApplyEffectPixels(const QImage& sourceIn, const QImage* noise, const TEffectValues& e,
                        QImage& dest) {
   const QImage source = AsRgb32(sourceIn);
@@ -91,113 +208,179 @@ void ApplyEffectPixels(const QImage& sourceIn, const QImage* noise, const TEffec
     dest = QImage();
     return;
   }
-  if (dest.size() != source.size() || dest.format() != QImage::Format_RGB32)
+  if (dest.size() != source.size() || dest.format() != QImage::Format_RGB32 || dest.isDetached() == false)
     dest = QImage(source.size(), QImage::Format_RGB32);
   const bool useNoise = noise && noise->size() == source.size() &&
                         noise->format() == QImage::Format_RGB32;
-  // Split light repeats the same mapping: precompute it once per value.
-  int split[256];
-  for (int v = 0; v < 256; ++v) {
-    int w = v;
-    for (int i = 0; i < e.PicSplitlight; ++i)
-      w = int(Round(std::sin(w / 255.0 * M_PI / 2.0) * 255.0));
-    split[v] = w;
-  }
-  const int W = source.width();
-  for (int y = 0; y < source.height(); ++y) {
-    const QRgb* src = Row(source, y);
-    const QRgb* nrow = useNoise ? Row(*noise, y) : nullptr;
-    QRgb* out = Row(dest, y);
-    for (int x = 0; x < W; ++x) {
-      int64_t v[3] = {qRed(src[x]), qGreen(src[x]), qBlue(src[x])};
-      // 1. posterize or solarize
-      if (e.PicPosterize != 0) {
-        for (auto& c : v) c = Round(double(c) / e.PicPosterize) * e.PicPosterize;
-      } else if (e.PicSolorize != 0) {
-        if ((v[0] + v[1] + v[2]) / 3 > 255 - e.PicSolorize)
-          for (auto& c : v) c = 255 - c;
-      }
-      for (int k = 0; k < 3; ++k) {
-        const int64_t n = nrow ? Ch(nrow[x], k) : 0;
-        int64_t contrast = 0;
-        if (e.PicContrast != 0) {
-          contrast = int64_t(e.PicContrast) * std::llabs(127 - v[k]) / 255;
-          if (v[k] < 128) contrast = -contrast;
-        }
-        const int64_t light = e.PicLightness != 0 ? int64_t(e.PicLightness) * (255 - v[k]) / 255 : 0;
-        const int64_t dark = e.PicDarkness != 0 ? -(v[k] * e.PicDarkness) / 255 : 0;
-        v[k] = Clamp255(v[k] + n + contrast + light + dark + e.PicBrightness);
-        v[k] = split[v[k]];
-      }
-      if (e.PicGrayScale) {
-        const int g = Clamp255(Round(0.3 * v[0] + 0.59 * v[1] + 0.11 * v[2]));
-        v[0] = v[1] = v[2] = g;
-      } else if (e.PicSaturation != 0) {
-        const int64_t a = (v[0] + v[1] + v[2]) / 3;
-        for (auto& c : v) c = Clamp255((c - a) * (int64_t(e.PicSaturation) + 255) / 255 + a);
-      }
-      if (e.PicInvert)
-        for (auto& c : v) c = 255 - c;
-      out[x] = qRgb(int(v[0]), int(v[1]), int(v[2]));
-    }
+  PixelTables t;
+  BuildTables(e, t);
+  dest.bits();  // detach before the bands write
+  ParallelBands(source.height(), 32, [&](int y0, int y1) {
+    if (useNoise) EffectRows<true>(source, noise, e, t, dest, y0, y1);
+    else EffectRows<false>(source, nullptr, e, t, dest, y0, y1);
+  });
+}
+
+namespace {
+
+inline QRgb EmbossPixel(QRgb c, QRgb o) {
+  return qRgb(((255 - qRed(o)) + qRed(c)) >> 1, ((255 - qGreen(o)) + qGreen(c)) >> 1,
+              ((255 - qBlue(o)) + qBlue(c)) >> 1);
+}
+
+void EmbossRow(const QRgb* row, const QRgb* other, QRgb* out, int W) {
+  for (int x = 0; x <= W - 4; ++x) out[x] = EmbossPixel(row[x], other[x + 3]);
+  for (int x = std::max(0, W - 3); x <= W - 1; ++x) out[x] = EmbossPixel(row[x], other[x]);
+}
+
+// (a + b + c + d) shr 2 in each channel, the two pairs of channels side by
+// side in one word.
+inline QRgb Average4(QRgb a, QRgb b, QRgb c, QRgb d) {
+  constexpr uint32_t m = 0x00FF00FF;
+  const uint32_t rb = (a & m) + (b & m) + (c & m) + (d & m);
+  const uint32_t g = ((a >> 8) & 0xFF) + ((b >> 8) & 0xFF) + ((c >> 8) & 0xFF) + ((d >> 8) & 0xFF);
+  return 0xFF000000u | ((rb >> 2) & m) | ((g >> 2) << 8);
+}
+
+// The split blur's rows and columns for row y and column x.
+inline int SplitUpper(int y, int a) { return y - a < 0 ? y : y - a; }
+inline int SplitLower(int y, int a, int H) { return std::min(y + a >= H ? H - y : y + a, H - 1); }
+inline int SplitLeft(int x, int a) { return x - a < 0 ? x : x - a; }
+inline int SplitRight(int x, int a, int W) { return std::min(x + a >= W ? W - x : x + a, W - 1); }
+
+// One row of the split blur whose upper and lower rows are other rows, so
+// its pixels do not depend on each other.
+void SplitBlurRow(const QRgb* up, const QRgb* lo, QRgb* out, int W, int a) {
+  const int mid0 = std::min(a, W), mid1 = std::max(mid0, W - a);
+  auto edge = [&](int x) {
+    const int l = SplitLeft(x, a), r = SplitRight(x, a, W);
+    out[x] = Average4(up[l], lo[l], up[r], lo[r]);
+  };
+  for (int x = 0; x < mid0; ++x) edge(x);
+  const QRgb* __restrict ul = up - a;
+  const QRgb* __restrict ll = lo - a;
+  const QRgb* __restrict ur = up + a;
+  const QRgb* __restrict lr = lo + a;
+  QRgb* __restrict o = out;
+  for (int x = mid0; x < mid1; ++x) o[x] = Average4(ul[x], ll[x], ur[x], lr[x]);
+  for (int x = mid1; x < W; ++x) edge(x);
+}
+
+// Row y of the split blur in place, pixel after pixel: for rows whose upper
+// or lower row is the row itself, which then reads pixels it has rewritten.
+void SplitBlurRowInPlace(QImage& img, int y, int a) {
+  const int W = img.width(), H = img.height();
+  QRgb* upRow = Row(img, SplitUpper(y, a));
+  QRgb* loRow = Row(img, SplitLower(y, a, H));
+  QRgb* row = Row(img, y);
+  for (int x = 0; x < W; ++x) {
+    const int l = SplitLeft(x, a), r = SplitRight(x, a, W);
+    row[x] = Average4(upRow[l], loRow[l], upRow[r], loRow[r]);
   }
 }
+
+void SplitBlurPass(QImage& img, int a) {
+  const int H = img.height(), W = img.width();
+  for (int y = 0; y < H; ++y) {
+    const int up = SplitUpper(y, a), lo = SplitLower(y, a, H);
+    if (up == y || lo == y) SplitBlurRowInPlace(img, y, a);
+    else SplitBlurRow(Row(img, up), Row(img, lo), Row(img, y), W, a);
+  }
+}
+
+// Several split-blur passes at once: each thread runs every T-th pass from
+// top to bottom, a few rows behind the pass before it. Row y of pass k reads
+// row y - a of pass k (done) and row y + a of pass k - 1, which pass k - 1
+// is done with once it has finished row y + a; only the last rows, which
+// read rows 1..a of their own pass, need those rows kept aside, since the
+// next pass has rewritten them by then. Needs H > 2a, so that no row but the
+// first a reads itself.
+void SplitBlurPipelined(QImage& img, int a, int passes, int threads) {
+  const int W = img.width(), H = img.height();
+  std::vector<std::atomic<int>> progress(static_cast<size_t>(passes));
+  for (auto& p : progress) p.store(0);
+  std::vector<std::vector<QRgb>> kept(static_cast<size_t>(passes));
+  auto runPass = [&](int k) {
+    std::vector<QRgb>& mine = kept[size_t(k)];
+    mine.resize(size_t(a) * size_t(W));
+    for (int y = 0; y < H; ++y) {
+      if (k > 0) {
+        const int need = std::min(y + a + 1, H);
+        std::atomic<int>& before = progress[size_t(k - 1)];
+        for (int v; (v = before.load(std::memory_order_acquire)) < need;) before.wait(v, std::memory_order_acquire);
+      }
+      const int up = SplitUpper(y, a), lo = SplitLower(y, a, H);
+      if (up == y) {
+        SplitBlurRowInPlace(img, y, a);
+      } else {
+        const QRgb* loRow = lo < y ? mine.data() + size_t(lo - 1) * size_t(W) : Row(img, lo);
+        SplitBlurRow(Row(img, up), loRow, Row(img, y), W, a);
+      }
+      if (y == a)
+        for (int r = 1; r <= a; ++r) std::copy_n(Row(img, r), W, mine.data() + size_t(r - 1) * size_t(W));
+      progress[size_t(k)].store(y + 1, std::memory_order_release);
+      progress[size_t(k)].notify_all();
+    }
+  };
+  auto worker = [&](int t) {
+    for (int k = t; k < passes; k += threads) runPass(k);
+  };
+  img.bits();  // detached before the threads share it
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back(worker, t);
+  worker(0);
+  for (std::thread& th : pool) th.join();
+}
+
+}  // namespace
 
 void EmbossFilter(QImage& img) {
   const int W = img.width(), H = img.height();
   if (H < 2 || W < 1) return;  // one row has nothing to compare with
-  auto pass = [W](QRgb* row, const QRgb* other) {
-    for (int x = 0; x <= W - 4; ++x) {
-      const QRgb o = other[x + 3], c = row[x];
-      row[x] = qRgb(((255 - qRed(o)) + qRed(c)) >> 1, ((255 - qGreen(o)) + qGreen(c)) >> 1,
-                    ((255 - qBlue(o)) + qBlue(c)) >> 1);
-    }
-    for (int x = std::max(0, W - 3); x <= W - 1; ++x) {
-      const QRgb o = other[x], c = row[x];
-      row[x] = qRgb(((255 - qRed(o)) + qRed(c)) >> 1, ((255 - qGreen(o)) + qGreen(c)) >> 1,
-                    ((255 - qBlue(o)) + qBlue(c)) >> 1);
-    }
-  };
-  for (int y = 0; y <= H - 2; ++y) pass(Row(img, y), Row(img, y + 1));
-  pass(Row(img, H - 1), Row(img, H - 2));
+  // Every row but the last reads the row below as it was, so the rows are
+  // made from a copy; the last reads the embossed row above it.
+  const QImage src = img.copy();
+  img.bits();
+  ParallelBands(H - 1, 64, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) EmbossRow(Row(src, y), Row(src, y + 1), Row(img, y), W);
+  });
+  EmbossRow(Row(src, H - 1), Row(img, H - 2), Row(img, H - 1), W);
 }
 
 void MosaicFilter(QImage& img, int s) {
   if (s <= 1) return;
   const int W = img.width(), H = img.height();
-  for (int by = 0; by < H; by += s) {
-    for (int bx = 0; bx < W; bx += s) {
-      const QRgb c = Row(img, by)[bx];
-      for (int y = by; y < std::min(H, by + s); ++y) {
+  img.bits();
+  const int blockRows = int((int64_t(H) + s - 1) / s);
+  ParallelBands(blockRows, std::max(1, 64 / s), [&](int b0, int b1) {
+    for (int64_t by = int64_t(b0) * s; by < std::min<int64_t>(H, int64_t(b1) * s); by += s) {
+      const QRgb* top = Row(img, int(by));
+      for (int y = int(by); y < std::min<int64_t>(H, by + s); ++y) {
         QRgb* row = Row(img, y);
-        for (int x = bx; x < std::min(W, bx + s); ++x) row[x] = c;
+        for (int64_t bx = 0; bx < W; bx += s) {
+          const QRgb c = top[bx];
+          std::fill(row + bx, row + std::min<int64_t>(W, bx + s), c);
+        }
       }
     }
-  }
+  });
 }
 
 void SplitBlurFilter(QImage& img, int a) {
-  if (a <= 0) return;
-  const int W = img.width(), H = img.height();
-  for (int y = 0; y < H; ++y) {
-    const int up = y - a < 0 ? y : y - a;
-    int lo = y + a >= H ? H - y : y + a;
-    lo = std::min(lo, H - 1);  // the first row when a >= H: keep inside
-    for (int x = 0; x < W; ++x) {
-      const int l = x - a < 0 ? x : x - a;
-      int r = x + a >= W ? W - x : x + a;
-      r = std::min(r, W - 1);
-      const QRgb ul = Row(img, up)[l], ll = Row(img, lo)[l];
-      const QRgb ur = Row(img, up)[r], lr = Row(img, lo)[r];
-      Row(img, y)[x] = qRgb((qRed(ul) + qRed(ll) + qRed(ur) + qRed(lr)) >> 2,
-                            (qGreen(ul) + qGreen(ll) + qGreen(ur) + qGreen(lr)) >> 2,
-                            (qBlue(ul) + qBlue(ll) + qBlue(ur) + qBlue(lr)) >> 2);
-    }
-  }
+  if (a <= 0 || img.isNull()) return;
+  SplitBlurPass(img, a);
 }
 
 void GaussianBlurFilter(QImage& img, int g) {
-  for (int i = 0; i < g + 1; ++i) SplitBlurFilter(img, 3);
+  const int passes = g + 1;
+  if (passes <= 0 || img.isNull()) return;
+  constexpr int a = 3;
+  const int threads = std::min(passes, std::max(1, int(std::thread::hardware_concurrency())));
+  if (threads > 1 && img.height() > 2 * a + 1 && int64_t(img.width()) * img.height() >= 65536) {
+    SplitBlurPipelined(img, a, passes, threads);
+    return;
+  }
+  for (int i = 0; i < passes; ++i) SplitBlurPass(img, a);
 }
 
 void AntiAliasFilter(QImage& img, int n) {
