@@ -104,10 +104,10 @@ struct PixelTables {
   uint8_t finish[1024];
   // Grey scale: the three products as the formula forms them.
   double greyR[256], greyG[256], greyB[256];
-  // Saturation: (d * (S + 255)) div 255 for d = -255..255, held in -512..512.
-  int16_t spread[511];
+  // Saturation: the channel v for the mean a at saturated[a * 256 + v].
+  std::vector<uint8_t> saturated;
   bool solarize = false;
-  int solarizeAbove = 0;  // solarize when (R + G + B) div 3 exceeds this
+  int64_t solarizeAbove = 0;  // solarize when R + G + B exceeds this
 };
 
 void BuildTables(const TEffectValues& e, PixelTables& t) {
@@ -128,7 +128,8 @@ void BuildTables(const TEffectValues& e, PixelTables& t) {
     return v + contrast + light + dark + e.PicBrightness;
   };
   t.solarize = e.PicPosterize == 0 && e.PicSolorize != 0;
-  t.solarizeAbove = 255 - e.PicSolorize;
+  // (R + G + B) div 3 > 255 - S, for sums of 0 and up.
+  t.solarizeAbove = 3 * (255 - int64_t(e.PicSolorize)) + 2;
   for (int v = 0; v < 256; ++v) {
     int64_t first = v;
     if (e.PicPosterize != 0) first = Round(double(v) / e.PicPosterize) * e.PicPosterize;
@@ -142,32 +143,36 @@ void BuildTables(const TEffectValues& e, PixelTables& t) {
     t.greyB[v] = 0.11 * double(v);
   }
   for (int k = 0; k < 1024; ++k) t.finish[k] = uint8_t(split[Clamp255(k - 256)]);
-  for (int d = -255; d <= 255; ++d)
-    t.spread[d + 255] = int16_t(std::clamp<int64_t>(int64_t(d) * (int64_t(e.PicSaturation) + 255) / 255, -512, 512));
+  if (e.PicSaturation != 0 && !e.PicGrayScale) {
+    int64_t spread[511];  // (d * (S + 255)) div 255 for d = -255..255
+    for (int d = -255; d <= 255; ++d) spread[d + 255] = int64_t(d) * (int64_t(e.PicSaturation) + 255) / 255;
+    t.saturated.resize(256 * 256);
+    for (int a = 0; a < 256; ++a)
+      for (int v = 0; v < 256; ++v) t.saturated[size_t(a) * 256 + size_t(v)] = uint8_t(Clamp255(spread[v - a + 255] + a));
+  }
 }
 
-// Nearest integer, halves to even, for the grey value (finite, 0..255).
-inline int RoundGrey(double v) {
-  const double f = std::floor(v);
-  const double diff = v - f;
-  int r = int(f);
-  if (diff > 0.5 || (diff == 0.5 && (r & 1))) ++r;
-  return r;
-}
+enum MixMode { kMixNone, kMixGrey, kMixSaturation };
 
-template <bool kNoise>
-void EffectRows(const QImage& source, const QImage* noise, const TEffectValues& e, const PixelTables& t,
-                QImage& dest, int y0, int y1) {
+template <bool kNoise, bool kSolarize, int kMix, bool kInvert>
+void EffectRows(const QImage& source, const QImage* noise, const PixelTables& t, QImage& dest, int y0, int y1) {
   const int W = source.width();
-  const bool grey = e.PicGrayScale, sat = !grey && e.PicSaturation != 0, inv = e.PicInvert;
+  // Adding and taking away 1.5 * 2^52 rounds the grey value (0..255) to the
+  // nearest integer, halves to even; read through a volatile so that the
+  // compiler keeps both steps.
+  const double big = [] {
+    volatile double b = 6755399441055744.0;
+    return double(b);
+  }();
   for (int y = y0; y < y1; ++y) {
-    const QRgb* src = Row(source, y);
-    const QRgb* nrow = kNoise ? Row(*noise, y) : nullptr;
-    QRgb* out = Row(dest, y);
+    const QRgb* __restrict src = Row(source, y);
+    const QRgb* __restrict nrow = kNoise ? Row(*noise, y) : nullptr;
+    QRgb* __restrict out = Row(dest, y);
     for (int x = 0; x < W; ++x) {
       const QRgb s = src[x];
       const int r0 = qRed(s), g0 = qGreen(s), b0 = qBlue(s);
-      const bool flip = t.solarize && (r0 + g0 + b0) / 3 > t.solarizeAbove;
+      bool flip = false;
+      if constexpr (kSolarize) flip = r0 + g0 + b0 > t.solarizeAbove;
       int r, g, b;
       if constexpr (kNoise) {
         const uint16_t* sum = flip ? t.sumFlipped : t.sumPlain;
@@ -181,15 +186,15 @@ void EffectRows(const QImage& source, const QImage* noise, const TEffectValues& 
         g = fin[g0];
         b = fin[b0];
       }
-      if (grey) {
-        r = g = b = RoundGrey(t.greyR[r] + t.greyG[g] + t.greyB[b]);
-      } else if (sat) {
-        const int a = (r + g + b) / 3;
-        r = Clamp255(t.spread[r - a + 255] + a);
-        g = Clamp255(t.spread[g - a + 255] + a);
-        b = Clamp255(t.spread[b - a + 255] + a);
+      if constexpr (kMix == kMixGrey) {
+        r = g = b = int(((t.greyR[r] + t.greyG[g] + t.greyB[b]) + big) - big);
+      } else if constexpr (kMix == kMixSaturation) {
+        const uint8_t* mean = t.saturated.data() + size_t((r + g + b) / 3) * 256;
+        r = mean[r];
+        g = mean[g];
+        b = mean[b];
       }
-      if (inv) {
+      if constexpr (kInvert) {
         r = 255 - r;
         g = 255 - g;
         b = 255 - b;
@@ -197,6 +202,27 @@ void EffectRows(const QImage& source, const QImage* noise, const TEffectValues& 
       out[x] = 0xFF000000u | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
     }
   }
+}
+
+using EffectRowsFn = void (*)(const QImage&, const QImage*, const PixelTables&, QImage&, int, int);
+
+template <bool kNoise, bool kSolarize, int kMix>
+EffectRowsFn PickInvert(bool invert) {
+  return invert ? &EffectRows<kNoise, kSolarize, kMix, true> : &EffectRows<kNoise, kSolarize, kMix, false>;
+}
+
+template <bool kNoise, bool kSolarize>
+EffectRowsFn PickMix(int mix, bool invert) {
+  switch (mix) {
+    case kMixGrey: return PickInvert<kNoise, kSolarize, kMixGrey>(invert);
+    case kMixSaturation: return PickInvert<kNoise, kSolarize, kMixSaturation>(invert);
+    default: return PickInvert<kNoise, kSolarize, kMixNone>(invert);
+  }
+}
+
+EffectRowsFn PickEffectRows(bool noise, bool solarize, int mix, bool invert) {
+  if (noise) return solarize ? PickMix<true, true>(mix, invert) : PickMix<true, false>(mix, invert);
+  return solarize ? PickMix<false, true>(mix, invert) : PickMix<false, false>(mix, invert);
 }
 
 }  // namespace
@@ -214,11 +240,11 @@ void ApplyEffectPixels(const QImage& sourceIn, const QImage* noise, const TEffec
                         noise->format() == QImage::Format_RGB32;
   PixelTables t;
   BuildTables(e, t);
+  const int mix = e.PicGrayScale ? kMixGrey : (e.PicSaturation != 0 ? kMixSaturation : kMixNone);
+  const EffectRowsFn rows = PickEffectRows(useNoise, t.solarize, mix, e.PicInvert);
   dest.bits();  // detach before the bands write
-  ParallelBands(source.height(), 32, [&](int y0, int y1) {
-    if (useNoise) EffectRows<true>(source, noise, e, t, dest, y0, y1);
-    else EffectRows<false>(source, nullptr, e, t, dest, y0, y1);
-  });
+  ParallelBands(source.height(), 32,
+                [&](int y0, int y1) { rows(source, useNoise ? noise : nullptr, t, dest, y0, y1); });
 }
 
 namespace {
@@ -337,14 +363,27 @@ void SplitBlurPipelined(QImage& img, int a, int passes, int threads) {
 void EmbossFilter(QImage& img) {
   const int W = img.width(), H = img.height();
   if (H < 2 || W < 1) return;  // one row has nothing to compare with
-  // Every row but the last reads the row below as it was, so the rows are
-  // made from a copy; the last reads the embossed row above it.
-  const QImage src = img.copy();
+  // Every row but the last reads the row below as it was, and the last
+  // reads the embossed row above it. The rows are done in place in bands;
+  // each band's row below its last row is kept aside first, as the next
+  // band rewrites it.
   img.bits();
-  ParallelBands(H - 1, 64, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) EmbossRow(Row(src, y), Row(src, y + 1), Row(img, y), W);
+  const int bands = std::clamp((H - 1) / 64, 1, ParallelWorkers() * 4);
+  std::vector<QRgb> below(size_t(bands) * size_t(W));
+  auto bandStart = [&](int b) { return int(int64_t(H - 1) * b / bands); };
+  for (int b = 0; b < bands; ++b) std::copy_n(Row(img, bandStart(b + 1)), W, below.data() + size_t(b) * size_t(W));
+  ParallelBands(bands, 1, [&](int b0, int b1) {
+    for (int b = b0; b < b1; ++b) {
+      const int y0 = bandStart(b), y1 = bandStart(b + 1);
+      for (int y = y0; y < y1; ++y) {
+        QRgb* row = Row(img, y);
+        const QRgb* other = y + 1 < y1 ? Row(img, y + 1) : below.data() + size_t(b) * size_t(W);
+        EmbossRow(row, other, row, W);
+      }
+    }
   });
-  EmbossRow(Row(src, H - 1), Row(img, H - 2), Row(img, H - 1), W);
+  QRgb* last = Row(img, H - 1);
+  EmbossRow(last, Row(img, H - 2), last, W);
 }
 
 void MosaicFilter(QImage& img, int s) {
@@ -405,40 +444,124 @@ int TraceColorIndex(QRgb c) {
   return ((qRed(c) >> 5) << 5) | ((qGreen(c) >> 5) << 2) | (qBlue(c) >> 6);
 }
 
+namespace {
+
+// The trace's rule instances: at (x, y), the horizontal and then the vertical
+// neighbour, forward (right, below) or backward (left, above). An instance
+// whose two indices differ blackens one of its two pixels: without a
+// remembered index its own pixel (and the neighbour's index is remembered);
+// with one, the neighbour when its own index is the remembered one, else its
+// own pixel. Blackening never changes an index, so once an index is
+// remembered a whole sweep in one direction always blackens the same set:
+// it need be made only once, and in any order.
+struct TraceGrid {
+  int W, H;
+  std::vector<uint8_t> idx;
+  int At(int x, int y) const { return idx[size_t(y) * size_t(W) + size_t(x)]; }
+};
+
+struct TraceInstance {
+  int x = -1, y = -1, kind = -1;  // kind 0 horizontal, 1 vertical
+};
+
+// The sweep's ranges: forward rows 0..H-2, columns 0..W-3; backward rows
+// H-1..1, columns W-1..2.
+inline void TraceNeighbour(bool backward, int kind, int x, int y, int& nx, int& ny) {
+  nx = kind == 0 ? (backward ? x - 1 : x + 1) : x;
+  ny = kind == 1 ? (backward ? y - 1 : y + 1) : y;
+}
+
+// The first instance in sweep order whose indices differ.
+TraceInstance FirstTraceEdge(const TraceGrid& g, bool backward) {
+  if (!backward) {
+    for (int y = 0; y <= g.H - 2; ++y)
+      for (int x = 0; x <= g.W - 3; ++x)
+        for (int k = 0; k < 2; ++k) {
+          int nx, ny;
+          TraceNeighbour(false, k, x, y, nx, ny);
+          if (g.At(x, y) != g.At(nx, ny)) return {x, y, k};
+        }
+  } else {
+    for (int y = g.H - 1; y >= 1; --y)
+      for (int x = g.W - 1; x >= 2; --x)
+        for (int k = 0; k < 2; ++k) {
+          int nx, ny;
+          TraceNeighbour(true, k, x, y, nx, ny);
+          if (g.At(x, y) != g.At(nx, ny)) return {x, y, k};
+        }
+  }
+  return {};
+}
+
+// Every instance of one sweep with a remembered index, but `skip`, over
+// bands of rows; each band blackens only pixels of its own rows.
+void TraceSweep(QImage& img, const TraceGrid& g, bool backward, int remembered, TraceInstance skip) {
+  const int x0 = backward ? 2 : 0, x1 = backward ? g.W - 1 : g.W - 3;  // inclusive
+  const int ys0 = backward ? 1 : 0, ys1 = backward ? g.H - 1 : g.H - 2;
+  if (x0 > x1 || ys0 > ys1) return;
+  ParallelBands(g.H, 64, [&](int b0, int b1) {
+    // Instances in rows b0 - 1 .. b1 can reach rows b0 .. b1 - 1.
+    const int r0 = std::max(ys0, b0 - 1), r1 = std::min(ys1, b1);
+    for (int y = r0; y <= r1; ++y) {
+      const uint8_t* here = g.idx.data() + size_t(y) * size_t(g.W);
+      const int vy = backward ? y - 1 : y + 1;
+      const uint8_t* vert = g.idx.data() + size_t(vy) * size_t(g.W);
+      const bool ownRow = y >= b0 && y < b1, vertRow = vy >= b0 && vy < b1;
+      if (!ownRow && !vertRow) continue;
+      QRgb* row = Row(img, y);
+      QRgb* vrow = vertRow ? Row(img, vy) : nullptr;
+      const int dx = backward ? -1 : 1;
+      for (int x = x0; x <= x1; ++x) {
+        const int c = here[x];
+        const bool mine = c == remembered;
+        // Horizontal: both pixels lie in this row.
+        if (ownRow && c != here[x + dx] && !(skip.kind == 0 && skip.x == x && skip.y == y))
+          row[mine ? x + dx : x] = 0xFF000000u;
+        if (c != vert[x] && !(skip.kind == 1 && skip.x == x && skip.y == y)) {
+          if (mine) {
+            if (vertRow) vrow[x] = 0xFF000000u;
+          } else if (ownRow) {
+            row[x] = 0xFF000000u;
+          }
+        }
+      }
+    }
+  });
+}
+
+}  // namespace
+
 void TraceFilter(QImage& img, int t) {
   const int W = img.width(), H = img.height();
   if (t <= 0 || W <= 0 || H <= 0) return;
-  std::vector<uint8_t> idx(size_t(W) * size_t(H));
-  for (int y = 0; y < H; ++y) {
-    const QRgb* row = Row(img, y);
-    for (int x = 0; x < W; ++x) idx[size_t(y) * W + x] = uint8_t(TraceColorIndex(row[x]));
-  }
-  auto at = [&](int x, int y) { return int(idx[size_t(y) * W + x]); };
-  auto black = [&](int x, int y) { Row(img, y)[x] = qRgb(0, 0, 0); };
-  std::optional<int> remembered;
-  auto rule = [&](int x, int y, int nx, int ny) {
-    if (at(x, y) == at(nx, ny)) return;
-    if (!remembered) {
-      remembered = at(nx, ny);
-      black(x, y);
-    } else if (at(x, y) == *remembered) {
-      black(nx, ny);
-    } else {
-      black(x, y);
+  TraceGrid g{W, H, std::vector<uint8_t>(size_t(W) * size_t(H))};
+  img.bits();
+  ParallelBands(H, 64, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const QRgb* row = Row(img, y);
+      uint8_t* out = g.idx.data() + size_t(y) * size_t(W);
+      for (int x = 0; x < W; ++x) out[x] = uint8_t(TraceColorIndex(row[x]));
     }
-  };
-  for (int pass = 0; pass < t; ++pass) {
-    for (int y = 0; y <= H - 2; ++y)
-      for (int x = 0; x <= W - 3; ++x) {
-        rule(x, y, x + 1, y);
-        rule(x, y, x, y + 1);
+  });
+  std::optional<int> remembered;
+  bool swept[2] = {false, false};  // whole sweeps made with the remembered index
+  for (int pass = 0; pass < t && !(swept[0] && swept[1]); ++pass) {
+    for (int dir = 0; dir < (pass >= 1 ? 2 : 1); ++dir) {
+      const bool backward = dir == 1;
+      if (remembered) {
+        if (!swept[dir]) TraceSweep(img, g, backward, *remembered, {});
+        swept[dir] = true;
+        continue;
       }
-    if (pass >= 1) {
-      for (int y = H - 1; y >= 1; --y)
-        for (int x = W - 1; x >= 2; --x) {
-          rule(x, y, x - 1, y);
-          rule(x, y, x, y - 1);
-        }
+      const TraceInstance first = FirstTraceEdge(g, backward);
+      if (first.kind < 0) continue;  // no edge: this sweep does nothing
+      int nx, ny;
+      TraceNeighbour(backward, first.kind, first.x, first.y, nx, ny);
+      remembered = g.At(nx, ny);
+      Row(img, first.y)[first.x] = 0xFF000000u;
+      // The instances after the first edge, with the index now remembered
+      // (those before it have equal indices and do nothing).
+      TraceSweep(img, g, backward, *remembered, first);
     }
   }
 }

@@ -137,6 +137,25 @@ TEST(FastEffectFilters, EqualToReferenceOnRandomPictures) {
   }
 }
 
+TEST(FastEffectFilters, TraceOfOneOddPixelEqualsReference) {
+  // A flat picture with one pixel of another colour: at some places only the
+  // backward sweep sees an edge, or the first edge is the only one.
+  for (const QSize& size : {QSize(9, 7), QSize(3, 3), QSize(2, 5), QSize(6, 1)}) {
+    for (int at = 0; at < size.width() * size.height(); ++at) {
+      QImage pic(size, QImage::Format_RGB32);
+      pic.fill(qRgb(200, 30, 90));
+      pic.setPixel(at % size.width(), at / size.width(), qRgb(10, 250, 10));
+      for (int passes : {1, 2, 3}) {
+        QImage ours = pic.copy(), ref = pic.copy();
+        TraceFilter(ours, passes);
+        mqref::TraceFilter(ref, passes);
+        ASSERT_TRUE(FirstDifference(ours, ref).empty()) << size.width() << "x" << size.height() << " at " << at
+                                                        << " passes " << passes;
+      }
+    }
+  }
+}
+
 TEST(FastEffectFilters, TileKeepsTheReferenceTileCount) {
   for (const QSize& size : kSizes) {
     const QImage pic = RandomPicture(size.width(), size.height(), 5);
