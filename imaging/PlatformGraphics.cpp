@@ -105,8 +105,8 @@ extern "C" void JpegSilent(j_common_ptr, int) {}
 
 // No C++ object with a destructor lives across the setjmp in these two
 // functions: the bitmap is made before and only written through a pointer.
-// atLeast: when valid, the decoder scales by n/8 (the smallest n that keeps
-// both sides at least this large, n = 8 being the full size).
+// atLeast: when valid, the decoder scales by n/8 (the smallest n of 1, 2, 4
+// and 8 that keeps both sides at least this large).
 static bool DecodeJpegInto(const QByteArray& data, QImage* out, QString* error, QSize atLeast = QSize(),
                            QSize* fullSize = nullptr) {
   jpeg_decompress_struct cinfo;
@@ -136,7 +136,7 @@ static bool DecodeJpegInto(const QByteArray& data, QImage* out, QString* error, 
   if (fullSize) *fullSize = QSize(int(cinfo.image_width), int(cinfo.image_height));
   if (atLeast.isValid()) {
     cinfo.scale_denom = 8;
-    for (unsigned n = 1; n <= 8; ++n) {
+    for (unsigned n = 1; n <= 8; n *= 2) {
       cinfo.scale_num = n;
       jpeg_calc_output_dimensions(&cinfo);
       if (n == 8 || (qint64(cinfo.output_width) >= atLeast.width() && qint64(cinfo.output_height) >= atLeast.height()))

@@ -258,7 +258,7 @@ QImage LoadThumbPicture(const QString& file, QSize box, QSize* fullSize, QSizeF*
           // The decoder's scale n / 8 rounds each side up: the picture
           // proper covers n / 8 of the full size.
           int n = 8;
-          for (int k = 1; k <= 8; ++k)
+          for (int k = 1; k <= 8; k *= 2)
             if ((qint64(full.width()) * k + 7) / 8 == img.width() && (qint64(full.height()) * k + 7) / 8 == img.height()) {
               n = k;
               break;

@@ -77,8 +77,9 @@ TEST(ThumbFast, ScaledDecodeKeepsTheSmallestScaleAboveTheBound) {
     QSize atLeast, want;
   };
   // n / 8 of each side, rounded up by the decoder.
-  const Case cases[] = {{{600, 600}, {801, 602}},   {{200, 150}, {201, 151}}, {{202, 150}, {401, 301}},
-                        {{1601, 1}, {1601, 1203}}, {{5000, 5000}, {1601, 1203}}, {{}, {1601, 1203}}};
+  const Case cases[] = {{{600, 600}, {801, 602}},   {{200, 150}, {201, 151}},     {{202, 150}, {401, 301}},
+                        {{402, 10}, {801, 602}},   {{1601, 1}, {1601, 1203}},   {{5000, 5000}, {1601, 1203}},
+                        {{}, {1601, 1203}}};
   for (const Case& c : cases) {
     QImage out;
     QSize full;
@@ -101,7 +102,8 @@ TEST(ThumbFast, ThumbnailsWithinTwoOfTheWholePicture) {
     bool proportional;
   };
   const Case cases[] = {
-      // Decoded at 1/8, 2/8, 3/8, 4/8, 6/8 and 8/8 of the size.
+      // Decoded at 1/8, 2/8, 4/8 and 8/8 of the size, with the bound met
+      // closely and loosely.
       {2000, 1500, true, 12, 12, true}, {2001, 1503, false, 20, 20, true}, {1503, 2001, true, 40, 40, true}, {2000, 1500, true, 60, 60, false},
       {1600, 1200, false, 97, 61, true}, {1203, 907, true, 75, 50, true},  {640, 480, false, 150, 150, true},
       {1999, 1001, true, 30, 20, true},
