@@ -57,9 +57,10 @@ QString ThumbOutputPath(const QString& folder, const QString& prefix, const QStr
 // least one pixel each way. Throws std::runtime_error above the picture limit.
 QSize ThumbSize(QSize picture, const TOptRec& opt);
 // JPEG pictures are decoded scaled down in the decoder to no less than this
-// many times the thumbnail box, then averaged down: within 2 per channel of
-// the thumbnail made from the full picture, at a fraction of the time.
-constexpr int kThumbDecodeMargin = 12;
+// many times the thumbnail box, then averaged down: for photographs within 2
+// per channel of the thumbnail made from the full picture (hard drawings of
+// one-pixel lines within 3), at a fraction of the time.
+constexpr int kThumbDecodeMargin = 8;
 // Larger picture files are not read for a thumbnail.
 constexpr qint64 kMaxThumbFileBytes = qint64(1) << 30;
 // A picture for a thumbnail in a box of the given size: JPEG files scaled in
