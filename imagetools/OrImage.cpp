@@ -15,6 +15,11 @@
 #include <optional>
 #include <random>
 #include <thread>
+#include <mutex>
+#include <condition_variable>
+#include <memory>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <atomic>
 #include <vector>
 
@@ -50,6 +55,15 @@ inline int Ch(QRgb c, int k) { return k == 0 ? qRed(c) : (k == 1 ? qGreen(c) : q
 
 }  // namespace
 
+namespace {
+// The generator is shared by every control, and a control may draw its noise
+// off the interface thread: each noise picture is drawn under this lock.
+std::mutex& NoiseLock() {
+  static std::mutex m;
+  return m;
+}
+}  // namespace
+
 int EffectRandom(int n) {
   if (n <= 0) return 0;
   if (RandomOverride()) return RandomOverride()(n);
@@ -60,6 +74,7 @@ int EffectRandom(int n) {
 void SetEffectRandom(TRandomFn fn) { RandomOverride() = std::move(fn); }
 
 QImage MakeColorNoise(int width, int height, int n) {
+  const std::lock_guard<std::mutex> lock(NoiseLock());
   QImage out(std::max(width, 0), std::max(height, 0), QImage::Format_RGB32);
   if (out.isNull()) return out;
   for (int y = 0; y < out.height(); ++y) {
@@ -75,6 +90,7 @@ QImage MakeColorNoise(int width, int height, int n) {
 }
 
 QImage MakeMonoNoise(int width, int height, int n) {
+  const std::lock_guard<std::mutex> lock(NoiseLock());
   QImage out(std::max(width, 0), std::max(height, 0), QImage::Format_RGB32);
   if (out.isNull()) return out;
   for (int y = 0; y < out.height(); ++y) {
@@ -321,7 +337,7 @@ void SplitBlurPass(QImage& img, int a) {
 // read rows 1..a of their own pass, need those rows kept aside, since the
 // next pass has rewritten them by then. Needs H > 2a, so that no row but the
 // first a reads itself.
-void SplitBlurPipelined(QImage& img, int a, int passes, int threads) {
+void SplitBlurPipelined(QImage& img, int a, int passes, int threads, std::atomic<int>* passesDone) {
   const int W = img.width(), H = img.height();
   std::vector<std::atomic<int>> progress(static_cast<size_t>(passes));
   for (auto& p : progress) p.store(0);
@@ -349,7 +365,10 @@ void SplitBlurPipelined(QImage& img, int a, int passes, int threads) {
     }
   };
   auto worker = [&](int t) {
-    for (int k = t; k < passes; k += threads) runPass(k);
+    for (int k = t; k < passes; k += threads) {
+      runPass(k);
+      if (passesDone) passesDone->fetch_add(1);
+    }
   };
   img.bits();  // detached before the threads share it
   std::vector<std::thread> pool;
@@ -410,16 +429,21 @@ void SplitBlurFilter(QImage& img, int a) {
   SplitBlurPass(img, a);
 }
 
-void GaussianBlurFilter(QImage& img, int g) {
+void GaussianBlurFilter(QImage& img, int g) { GaussianBlurCounted(img, g, nullptr); }
+
+void GaussianBlurCounted(QImage& img, int g, std::atomic<int>* passesDone) {
   const int passes = g + 1;
   if (passes <= 0 || img.isNull()) return;
   constexpr int a = 3;
   const int threads = std::min(passes, std::max(1, int(std::thread::hardware_concurrency())));
   if (threads > 1 && img.height() > 2 * a + 1 && int64_t(img.width()) * img.height() >= 65536) {
-    SplitBlurPipelined(img, a, passes, threads);
+    SplitBlurPipelined(img, a, passes, threads, passesDone);
     return;
   }
-  for (int i = 0; i < passes; ++i) SplitBlurPass(img, a);
+  for (int i = 0; i < passes; ++i) {
+    SplitBlurPass(img, a);
+    if (passesDone) passesDone->fetch_add(1);
+  }
 }
 
 void AntiAliasFilter(QImage& img, int n) {
@@ -601,6 +625,12 @@ QImage ResampleBitmap(const QImage& sourceIn, int tw, int th) {
   return out;
 }
 
+int TileCount(QSize source, int tile) {
+  if (tile <= 0 || source.isEmpty()) return tile;
+  const int tw = std::max(10, source.width() / tile), th = std::max(10, source.height() / tile);
+  return tw == 10 && th == 10 ? std::max(source.height(), source.width()) / 10 : tile;
+}
+
 int TileFilter(QImage& img, const QImage& source, int tile) {
   if (tile <= 0) return tile;
   const int W = source.width(), H = source.height();
@@ -625,9 +655,144 @@ namespace {
 enum FilterKind { kEmboss, kMosaic, kSplitBlur, kGaussian, kAntiAlias, kTrace, kTile };
 }
 
+namespace {
+
+QImage BuildNoise(const QImage& original, const TEffectValues& fx) {
+  if (original.isNull()) return QImage();
+  if (fx.PicColorNoise > 0) return MakeColorNoise(original.width(), original.height(), fx.PicColorNoise);
+  if (fx.PicMonoNoise > 0) return MakeMonoNoise(original.width(), original.height(), fx.PicMonoNoise);
+  return QImage();
+}
+
+bool AnyFilter(const TEffectValues& fx) {
+  return fx.PicEmboss || fx.PicMosaic > 0 || fx.PicSplitBlur > 0 || fx.PicGaussianBlur > 0 || fx.PicAntiAlias > 0 ||
+         fx.PicTrace > 0 || fx.PicTile > 0;
+}
+
+// The source run through the one active filter (null when none is set);
+// the tile count kept is written back. passesDone counts the Gaussian
+// blur's passes.
+QImage BuildCache(const QImage& original, TEffectValues& fx, std::atomic<int>* passesDone) {
+  if (original.isNull() || !AnyFilter(fx)) return QImage();
+  QImage c = original.copy();
+  if (fx.PicEmboss) EmbossFilter(c);
+  else if (fx.PicMosaic > 0) MosaicFilter(c, fx.PicMosaic);
+  else if (fx.PicSplitBlur > 0) SplitBlurFilter(c, fx.PicSplitBlur);
+  else if (fx.PicGaussianBlur > 0) GaussianBlurCounted(c, fx.PicGaussianBlur, passesDone);
+  else if (fx.PicAntiAlias > 0) AntiAliasFilter(c, fx.PicAntiAlias);
+  else if (fx.PicTrace > 0) TraceFilter(c, fx.PicTrace);
+  else fx.PicTile = TileFilter(c, original, fx.PicTile);
+  return c;
+}
+
+}  // namespace
+
+// ---- background recomputes ----
+
+struct TOrImage::Result {
+  uint64_t generation = 0, noiseEpoch = 0, cacheEpoch = 0;
+  QImage picture, noise, cache;
+};
+
+struct TOrImage::Work {
+  struct Job {
+    uint64_t generation = 0, noiseEpoch = 0, cacheEpoch = 0;
+    QImage original, noise, cache;
+    TEffectValues fx;
+    bool operation = false;
+    std::function<void(QImage&)> op;
+  };
+  std::mutex m;
+  std::condition_variable cv;
+  std::optional<Job> pending;
+  bool running = false, stop = false;
+  QElapsedTimer runningFor;
+  std::atomic<int> progress{-1};
+  int computed = 0;
+  std::function<void()> startHook;
+  std::optional<Result> latest;  // the last result made, until shown
+
+  // The filter, with the Gaussian blur's passes counted into progress.
+  QImage BuildCacheShowingProgress(const QImage& original, TEffectValues& fx) {
+    const bool gaussian =
+        !fx.PicEmboss && fx.PicMosaic <= 0 && fx.PicSplitBlur <= 0 && fx.PicGaussianBlur > 0;
+    if (!gaussian) return BuildCache(original, fx, nullptr);
+    const int total = fx.PicGaussianBlur + 1;
+    std::atomic<int> passes{0};
+    std::atomic<bool> done{false};
+    progress.store(0);
+    std::thread watch([&] {
+      while (!done.load()) {
+        progress.store(std::min(99, passes.load() * 100 / total));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+    QImage c = BuildCache(original, fx, &passes);
+    done.store(true);
+    watch.join();
+    return c;
+  }
+  // What the worker made last, reused while its epoch is current.
+  uint64_t memoNoiseEpoch = 0, memoCacheEpoch = 0;
+  QImage memoNoise, memoCache;
+  std::thread thread;
+
+  Result Run(Job& job) {
+    Result r;
+    r.generation = job.generation;
+    r.noiseEpoch = job.noiseEpoch;
+    r.cacheEpoch = job.cacheEpoch;
+    if (job.operation) {
+      QImage bitmap = job.original.convertToFormat(QImage::Format_RGB32);
+      bitmap.detach();
+      if (job.op) job.op(bitmap);
+      r.picture = bitmap;
+      return r;
+    }
+    TEffectValues& fx = job.fx;
+    if ((fx.PicColorNoise > 0 || fx.PicMonoNoise > 0) && job.noise.isNull()) {
+      if (memoNoiseEpoch == job.noiseEpoch && !memoNoise.isNull()) {
+        job.noise = memoNoise;
+      } else {
+        job.noise = BuildNoise(job.original, fx);
+        memoNoise = job.noise;
+        memoNoiseEpoch = job.noiseEpoch;
+      }
+    }
+    const bool anyFilter = AnyFilter(fx);
+    if (anyFilter && job.cache.isNull()) {
+      if (memoCacheEpoch == job.cacheEpoch && !memoCache.isNull()) {
+        job.cache = memoCache;
+      } else {
+        job.cache = BuildCacheShowingProgress(job.original, fx);
+        memoCache = job.cache;
+        memoCacheEpoch = job.cacheEpoch;
+      }
+      r.cache = job.cache;
+    }
+    r.noise = job.noise;
+    QImage out;
+    ApplyEffectPixels(anyFilter && !job.cache.isNull() ? job.cache : job.original,
+                      job.noise.isNull() ? nullptr : &job.noise, fx, out);
+    r.picture = out;
+    return r;
+  }
+};
+
 TOrImage::TOrImage(QWidget* parent) : QWidget(parent) { resize(105, 105); }
 
-TOrImage::~TOrImage() = default;
+TOrImage::~TOrImage() {
+  if (work_) {
+    {
+      std::lock_guard<std::mutex> lock(work_->m);
+      work_->stop = true;
+      work_->pending.reset();
+      work_->cv.notify_all();
+    }
+    // A recompute under way finishes first; its result is not shown.
+    work_->thread.join();
+  }
+}
 
 void TOrImage::SetPictureOriginal(const QImage& picture) {
   original_ = AsRgb32(picture);
@@ -664,17 +829,29 @@ void TOrImage::PictureOriginalChanged() {
   picture_ = original_;
   noise_ = QImage();
   cache_ = QImage();
+  ++noiseEpoch_;
+  ++cacheEpoch_;
   ApplyEffects();
   PictureChanged();
 }
 
 void TOrImage::SetPicture(const QImage& picture) {
+  ++generation_;  // a recompute under way is not shown
+  if (work_) {
+    std::lock_guard<std::mutex> lock(work_->m);
+    work_->pending.reset();
+  }
   picture_ = AsRgb32(picture);
   PictureChanged();
 }
 
 void TOrImage::ApplyEffects() {
   if (original_.isNull() || picture_.isNull()) return;
+  if (background_ && work_) {
+    queueWork(false, nullptr);
+    return;
+  }
+  ++generation_;
   if ((fx_.PicColorNoise > 0 || fx_.PicMonoNoise > 0) && noise_.isNull()) rebuildNoise();
   const bool anyFilter = fx_.PicEmboss || fx_.PicMosaic > 0 || fx_.PicSplitBlur > 0 ||
                          fx_.PicGaussianBlur > 0 || fx_.PicAntiAlias > 0 || fx_.PicTrace > 0 ||
@@ -686,6 +863,13 @@ void TOrImage::ApplyEffects() {
 }
 
 void TOrImage::ResetEffects() {
+  ++generation_;  // a recompute under way is not shown
+  ++noiseEpoch_;
+  ++cacheEpoch_;
+  if (work_) {
+    std::lock_guard<std::mutex> lock(work_->m);
+    work_->pending.reset();
+  }
   fx_ = TEffectValues();
   noise_ = QImage();
   cache_ = QImage();
@@ -704,35 +888,148 @@ void TOrImage::clearFiltersExcept(int keep) {
 }
 
 void TOrImage::rebuildNoise() {
-  if (original_.isNull()) {
-    noise_ = QImage();
-  } else if (fx_.PicColorNoise > 0) {
-    noise_ = MakeColorNoise(original_.width(), original_.height(), fx_.PicColorNoise);
-  } else if (fx_.PicMonoNoise > 0) {
-    noise_ = MakeMonoNoise(original_.width(), original_.height(), fx_.PicMonoNoise);
-  } else {
-    noise_ = QImage();
-  }
+  ++noiseEpoch_;
+  noise_ = background_ ? QImage() : BuildNoise(original_, fx_);
 }
 
 void TOrImage::rebuildCache() {
-  if (original_.isNull()) {
+  ++cacheEpoch_;
+  if (background_) {
+    // The worker makes the cache; the tile count is known at once.
     cache_ = QImage();
+    if (fx_.PicTile > 0 && !original_.isNull()) fx_.PicTile = TileCount(original_.size(), fx_.PicTile);
     return;
   }
-  QImage c = original_.copy();
-  if (fx_.PicEmboss) EmbossFilter(c);
-  else if (fx_.PicMosaic > 0) MosaicFilter(c, fx_.PicMosaic);
-  else if (fx_.PicSplitBlur > 0) SplitBlurFilter(c, fx_.PicSplitBlur);
-  else if (fx_.PicGaussianBlur > 0) GaussianBlurFilter(c, fx_.PicGaussianBlur);
-  else if (fx_.PicAntiAlias > 0) AntiAliasFilter(c, fx_.PicAntiAlias);
-  else if (fx_.PicTrace > 0) TraceFilter(c, fx_.PicTrace);
-  else if (fx_.PicTile > 0) fx_.PicTile = TileFilter(c, original_, fx_.PicTile);
-  else {
-    cache_ = QImage();
+  cache_ = BuildCache(original_, fx_, nullptr);
+}
+
+void TOrImage::SetBackgroundEffects(bool on) {
+  if (on == background_) return;
+  if (!on) WaitForEffects();
+  background_ = on;
+  if (on && !work_) {
+    work_ = std::make_shared<Work>();
+    Work* w = work_.get();
+    QPointer<TOrImage> self(this);
+    w->thread = std::thread([w, self] {
+      std::unique_lock<std::mutex> lock(w->m);
+      for (;;) {
+        w->cv.wait(lock, [w] { return w->stop || w->pending.has_value(); });
+        if (w->stop) return;
+        Work::Job job = std::move(*w->pending);
+        w->pending.reset();
+        w->running = true;
+        w->runningFor.start();
+        auto hook = w->startHook;
+        lock.unlock();
+        if (hook) hook();
+        Result r = w->Run(job);
+        lock.lock();
+        w->running = false;
+        w->progress.store(-1);
+        ++w->computed;
+        w->latest = r;
+        w->cv.notify_all();
+        // Shown on the interface thread; dropped there when overtaken.
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self] {
+              if (!self || !self->work_) return;
+              std::optional<Result> res;
+              {
+                std::lock_guard<std::mutex> g(self->work_->m);
+                res.swap(self->work_->latest);
+              }
+              if (res) self->install(*res);
+            },
+            Qt::QueuedConnection);
+      }
+    });
+  }
+}
+
+bool TOrImage::EffectsBusy() const {
+  if (!work_) return false;
+  std::lock_guard<std::mutex> lock(work_->m);
+  return work_->running || work_->pending.has_value();
+}
+
+qint64 TOrImage::EffectsRunningMs() const {
+  if (!work_) return -1;
+  std::lock_guard<std::mutex> lock(work_->m);
+  return work_->running ? work_->runningFor.elapsed() : -1;
+}
+
+int TOrImage::EffectsProgress() const {
+  if (!work_) return -1;
+  std::lock_guard<std::mutex> lock(work_->m);
+  return work_->running ? work_->progress.load() : -1;
+}
+
+int TOrImage::EffectsComputed() const {
+  if (!work_) return 0;
+  std::lock_guard<std::mutex> lock(work_->m);
+  return work_->computed;
+}
+
+void TOrImage::SetEffectsStartHook(std::function<void()> hook) {
+  if (work_) {
+    std::lock_guard<std::mutex> lock(work_->m);
+    work_->startHook = std::move(hook);
+  }
+}
+
+void TOrImage::WaitForEffects() {
+  if (!work_) return;
+  std::optional<Result> res;
+  {
+    std::unique_lock<std::mutex> lock(work_->m);
+    work_->cv.wait(lock, [this] { return !work_->running && !work_->pending.has_value(); });
+    res.swap(work_->latest);
+  }
+  if (res) install(*res);
+}
+
+void TOrImage::install(const Result& r) {
+  // The noise pattern and filter cache are kept while their epochs are
+  // current, even from an overtaken result.
+  if (r.noiseEpoch == noiseEpoch_ && noise_.isNull() && !r.noise.isNull()) noise_ = r.noise;
+  if (r.cacheEpoch == cacheEpoch_ && cache_.isNull() && !r.cache.isNull()) cache_ = r.cache;
+  if (r.generation != generation_) return;
+  picture_ = r.picture;
+  PictureChanged();
+  update();
+  emit effectsShown();
+}
+
+void TOrImage::queueWork(bool operation, std::function<void(QImage&)> op) {
+  Work::Job job;
+  job.generation = ++generation_;
+  job.noiseEpoch = noiseEpoch_;
+  job.cacheEpoch = cacheEpoch_;
+  job.original = original_;
+  job.noise = noise_;
+  job.cache = cache_;
+  job.fx = fx_;
+  job.operation = operation;
+  job.op = std::move(op);
+  std::lock_guard<std::mutex> lock(work_->m);
+  work_->pending = std::move(job);  // replaces one that has not started
+  work_->cv.notify_all();
+}
+
+void TOrImage::ShowOperation(std::function<void(QImage&)> op) {
+  if (original_.isNull()) return;
+  if (background_ && work_) {
+    queueWork(true, std::move(op));
     return;
   }
-  cache_ = c;
+  ++generation_;
+  QImage bitmap = original_.convertToFormat(QImage::Format_RGB32);
+  bitmap.detach();
+  if (op) op(bitmap);
+  SetPicture(bitmap);
+  update();
 }
 
 void TOrImage::SetPicBrightness(int v) { fx_.PicBrightness = std::clamp(v, -255, 255); ApplyEffects(); }
