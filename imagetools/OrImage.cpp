@@ -299,12 +299,10 @@ void SplitBlurRow(const QRgb* up, const QRgb* lo, QRgb* out, int W, int a) {
     out[x] = Average4(up[l], lo[l], up[r], lo[r]);
   };
   for (int x = 0; x < mid0; ++x) edge(x);
-  const QRgb* __restrict ul = up - a;
-  const QRgb* __restrict ll = lo - a;
-  const QRgb* __restrict ur = up + a;
-  const QRgb* __restrict lr = lo + a;
+  const QRgb* __restrict u = up;
+  const QRgb* __restrict l = lo;
   QRgb* __restrict o = out;
-  for (int x = mid0; x < mid1; ++x) o[x] = Average4(ul[x], ll[x], ur[x], lr[x]);
+  for (int x = mid0; x < mid1; ++x) o[x] = Average4(u[x - a], l[x - a], u[x + a], l[x + a]);
   for (int x = mid1; x < W; ++x) edge(x);
 }
 
