@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <deque>
 #include <future>
 #include <optional>
@@ -310,6 +311,7 @@ struct TBackupFile::Reader {
       }
       b.error_ = errReadFile;
       b.continue_ = false;
+      b.reason_ = QStringLiteral("%1: %2").arg(e.target, QString::fromLocal8Bit(std::strerror(errno)));
       return;
     }
     auto file = std::make_unique<QFile>();
@@ -318,20 +320,25 @@ struct TBackupFile::Reader {
       ::close(fd);
       b.error_ = errReadFile;
       b.continue_ = false;
+      b.reason_ = QStringLiteral("%1: %2").arg(e.target, file->errorString());
       return;
     }
-    MapFileSeg(ReadToFile(*file, e.target));
+    const Seg r = ReadToFile(*file, e.target);
+    MapFileSeg(r);
+    if (r == Seg::Write) b.reason_ = QStringLiteral("%1: %2").arg(e.target, file->errorString());
     if (b.OnFileRestored) b.OnFileRestored(b, e.target, file);
     if (file && file->isOpen()) {
       if (!file->flush() && b.error_ == 0) {
         b.error_ = errReadFile;
         b.continue_ = false;
+        b.reason_ = QStringLiteral("%1: %2").arg(e.target, file->errorString());
       }
       if (auto when = FromDosDateTime(uint32_t(e.date))) file->setFileTime(*when, QFileDevice::FileModificationTime);
       file->close();
       if (file->error() != QFileDevice::NoError && b.error_ == 0) {
         b.error_ = errReadFile;
         b.continue_ = false;
+        b.reason_ = QStringLiteral("%1: %2").arg(e.target, file->errorString());
       }
     }
   }
@@ -436,6 +443,7 @@ struct TBackupFile::Reader {
     if (!dest.isEmpty() && !dest.endsWith(u'/') && !dest.endsWith(u'\\')) dest += u'/';
     b.error_ = 0;
     b.failure_.clear();
+    b.reason_.clear();
     b.refused_.clear();
     b.continue_ = true;
     archiveName = name;
@@ -487,6 +495,7 @@ bool TBackupFile::RestoreAt(const QString& FileName, qint64 Offset, const QStrin
   QFile f(FileName);
   error_ = 0;
   failure_.clear();
+  reason_.clear();
   if (!f.exists()) return false;
   if (!f.open(QIODevice::ReadOnly) || Offset < 0 || Offset > f.size() || !f.seek(Offset)) {
     failure_ = BackupErrorMessage(errReadArchive);
@@ -500,6 +509,7 @@ bool TBackupFile::ReadArchiveInfo(const QString& ArchiveName, QStringList* FileI
   Title.clear();
   error_ = 0;
   failure_.clear();
+  reason_.clear();
   Reader r(*this);
   if (ArchiveName == QLatin1String(kStreamName)) {
     if (!InputStream || !InputStream->isReadable()) {

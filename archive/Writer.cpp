@@ -216,8 +216,21 @@ struct TBackupFile::Writer {
   int64_t total = 0;
   int64_t done = 0;
   QString current;
+  Source* src_ = nullptr;
 
   void Fail(int32_t code) {
+    // The system's reason, where the system gave one.
+    if (b.reason_.isEmpty()) {
+      if (code == errWriteArchive) {
+        QIODevice* dev = toStream ? b.OutputStream : static_cast<QIODevice*>(&archive);
+        const QString why = dev ? dev->errorString() : QString();
+        if (!why.isEmpty() && why != QLatin1String("Unknown error"))
+          b.reason_ = QStringLiteral("%1: %2").arg(toStream ? QString::fromLatin1(kStreamName) : archiveName, why);
+      } else if (code == errReadFile && src_ && !src_->file.errorString().isEmpty() &&
+                 src_->file.error() != QFileDevice::NoError) {
+        b.reason_ = QStringLiteral("%1: %2").arg(current, src_->file.errorString());
+      }
+    }
     b.error_ = code;
     b.continue_ = false;
   }
@@ -281,6 +294,7 @@ struct TBackupFile::Writer {
   bool Run(const QStringList& fileList, const QString& name) {
     b.error_ = 0;
     b.failure_.clear();
+    b.reason_.clear();
     b.refused_.clear();
     toStream = name == QLatin1String(kStreamName);
     archiveName = name;
@@ -335,6 +349,7 @@ struct TBackupFile::Writer {
 
     if (opened && b.continue_) {
       Source src(*this, b.WorkerCount(), ZlibLevel(b.CompressionLevel));
+      src_ = &src;
       for (size_t i = 0; i < items.size() && b.continue_; ++i) {
         Step start = src.Take();
         if (!start.exists) continue;
@@ -359,6 +374,7 @@ struct TBackupFile::Writer {
         } while (b.continue_ && remaining > 0);
         if (b.continue_ && b.SetArchiveFlag && it.stored != QLatin1String(kFileListName)) ClearArchiveFlag(it.real);
       }
+      src_ = nullptr;
     }
     bool result = false;
     if (opened) {

@@ -45,7 +45,7 @@ void TBackupFile::ReportError(int32_t code) {
     OnError(*this, code, text);
     return;
   }
-  MessageDlg(text, MsgType::Error, mbOK);
+  MessageDlg(reason_.isEmpty() ? text : text + u'\n' + reason_, MsgType::Error, mbOK);
 }
 
 void TBackupFile::FireProgress(const QString& fileName, int64_t done, int64_t total) {

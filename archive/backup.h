@@ -157,6 +157,10 @@ class TBackupFile {
   int32_t ErrorCode() const { return error_; }
   // A fault of Restore that was not reported (see above); "" otherwise.
   QString FailureText() const { return failure_; }
+  // The system's reason for the last error of a file or of the archive, with
+  // the path it concerns ("/tmp/x/a.jpg: File too large"); "" when the
+  // system gave none. The built-in error box shows it below the message.
+  QString SystemReason() const { return reason_; }
   // Entries Restore refused because they would land outside the destination,
   // by their names as stored in the archive.
   QStringList RefusedNames() const { return refused_; }
@@ -175,6 +179,7 @@ class TBackupFile {
   bool continue_ = true;
   int32_t error_ = 0;
   QString failure_;
+  QString reason_;
   QStringList refused_;
 };
 
