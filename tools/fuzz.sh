@@ -5,8 +5,9 @@
 #   tools/fuzz.sh --smoke [target...]   the short run of the tests (MQ_FUZZ_SECONDS,
 #                                       default 15 seconds per target)
 # MQ_FUZZ_JOBS targets run at a time (default: half the cores, at least 1),
-# under nice. New inputs go to build-fuzz/corpus/<target>, findings (crash,
-# leak, timeout, out-of-memory) to build-fuzz/findings/<target>; any finding
+# under nice. New inputs go to OUT/corpus/<target>, findings (crash, leak,
+# timeout, out-of-memory) to OUT/findings/<target>, logs to OUT/logs (OUT is
+# MQ_FUZZ_OUT, default build-fuzz); any finding
 # fails the run. Keep a finding by copying it to tests/fuzz/regress/<target>/
 # once it is mended: the normal tests replay that folder.
 set -euo pipefail
@@ -46,23 +47,27 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 run_one() {
-  local t=$1 seconds=$2 dir=$3 root=$4
-  local work="$dir/corpus/$t" found="$dir/findings/$t" log="$dir/logs/$t.log"
+  local t=$1 seconds=$2 dir=$3 root=$4 out=$5
+  local work="$out/corpus/$t" found="$out/findings/$t" log="$out/logs/$t.log"
   rm -rf "$found"
-  mkdir -p "$work" "$found" "$dir/logs"
+  mkdir -p "$work" "$found" "$out/logs"
   local seeds=("$root/tests/fuzz/corpus/$t")
   [ -d "$root/tests/fuzz/regress/$t" ] && seeds+=("$root/tests/fuzz/regress/$t")
   local rc=0
   # Each target in its own scratch home, as the tests run.
   local home
-  home=$(mktemp -d "${TMPDIR:-/tmp}/mqfuzz.XXXXXX")
+  # Scratch files on a memory file system where there is one: the readers
+  # that take paths run many times faster there.
+  local tmp=${MQ_FUZZ_TMP:-${TMPDIR:-/tmp}}
+  if [ -z "${MQ_FUZZ_TMP:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then tmp=/dev/shm; fi
+  home=$(mktemp -d "$tmp/mqfuzz.XXXXXX")
   mkdir -p "$home/config" "$home/data" "$home/tmp"
   ( cd "$home/tmp" && XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" TMPDIR="$home/tmp" \
       QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$home/tmp" \
       ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0 LSAN_OPTIONS=suppressions=$root/tests/fuzz/lsan.supp UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       nice -n 10 "$root/$dir/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -malloc_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$root/$found/" \
-        "$root/$work" "${seeds[@]}" ) >"$log" 2>&1 || rc=$?
+        -malloc_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$found/" \
+        "$work" "${seeds[@]}" ) >"$log" 2>&1 || rc=$?
   rm -rf "$home"
   local last execs rate cov ft
   last=$(grep -E '^#[0-9]+' "$log" | tail -n 1 || true)
@@ -81,13 +86,16 @@ export -f run_one
 
 echo "fuzzing ${#targets[@]} targets, ${seconds}s each, $jobs at a time"
 status=0
-printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$dir" "$root" || status=1
+out=${MQ_FUZZ_OUT:-$dir}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$dir" "$root" "$out" || status=1
 if [ $status -ne 0 ]; then
   echo "fuzzing found faults" >&2
   for t in "${targets[@]}"; do
-    if [ -n "$(ls -A "$dir/findings/$t" 2>/dev/null)" ]; then
+    if [ -n "$(ls -A "$out/findings/$t" 2>/dev/null)" ]; then
       echo "--- $t" >&2
-      grep -E 'ERROR|SUMMARY|==[0-9]+==|#[0-9]+ *0x' "$dir/logs/$t.log" | head -n 30 >&2 || true
+      grep -E 'ERROR|SUMMARY|==[0-9]+==|#[0-9]+ *0x' "$out/logs/$t.log" | head -n 30 >&2 || true
     fi
   done
 fi
