@@ -2,7 +2,8 @@
 // mode. When a show archive follows its own executable image, it restores the
 // archive into a fresh private temporary folder (the splash window shows the
 // progress), plays that folder as its show folder and removes it on the way
-// out. Without appended data it plays the "IMG" folder beside it.
+// out; a folder left by a run that was killed goes at the next start.
+// Without appended data it plays the "IMG" folder beside it.
 #include "platform/Media.h"
 #include "archive/backup.h"
 #include "imaging/Graphic.h"
@@ -15,10 +16,15 @@
 #include "platform/System.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -39,6 +45,32 @@ class ScratchFolder {
   }
   QString path;
 };
+
+// While a show plays, its scratch folder is held under a shared lock. A
+// folder of an earlier run that nobody holds (its player was killed) is
+// removed at the next start, before a new one is made.
+constexpr const char* kScratchPrefix = "mqshow-";
+
+int HoldScratch(const QString& dir) {
+  const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) ::flock(fd, LOCK_SH);
+  return fd;  // closed by the end of the process
+}
+
+void RemoveStaleScratch(const QString& parent) {
+  const QStringList names = QDir(parent).entryList({QString::fromLatin1(kScratchPrefix) + u'*'},
+                                                   QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+  for (const QString& name : names) {
+    const QString path = parent + u'/' + name;
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+      continue;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) mq::DeleteTree(path);
+    ::close(fd);
+  }
+}
 
 }  // namespace
 
@@ -69,12 +101,14 @@ int main(int argc, char** argv) {
   const qint64 size = QFileInfo(self).size();
   mq::vantel::TfrmMain frmMain;
   if (imageEnd > 0 && size > imageEnd) {
-    const auto dir = mq::MakePrivateTempDir(mq::TempDir(), QStringLiteral("mqshow-"));
+    RemoveStaleScratch(QDir::cleanPath(mq::TempDir()));
+    const auto dir = mq::MakePrivateTempDir(mq::TempDir(), QString::fromLatin1(kScratchPrefix));
     if (!dir) {
       mq::ShowErrorBox(QStringLiteral("Cannot create a temporary folder for the show"));
       return 1;
     }
     scratch.path = *dir;
+    HoldScratch(*dir);
     bool restored = false;
     {
       mq::vantel::TfrmSplash splash;

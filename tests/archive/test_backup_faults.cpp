@@ -252,8 +252,30 @@ TEST(BackupFaults, StandaloneShow) {
     p->waitForFinished(10000);
     EXPECT_TRUE(seen);
     EXPECT_EQ(Extra(t.path(), {"src", "show.cab", "show", "tmp-full", "tmp-kill"}), QStringList());
-    // What SIGKILL leaves behind stays inside TMPDIR: the private folder.
+    // What SIGKILL leaves behind stays inside TMPDIR: the private folder,
+    // which the next start removes (that run fails on the size limit and
+    // removes its own folder too). A folder a running show holds stays.
+    QStringList left;
     for (const QString& d : QDir(tmp).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-      EXPECT_TRUE(d.startsWith("mqshow-") || d.startsWith("runtime-")) << d.toStdString();
+      if (!d.startsWith("runtime-") && !d.startsWith("pulse-")) left << d;
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_TRUE(left[0].startsWith("mqshow-")) << left[0].toStdString();
+    auto held = start(tmp, "exec \"$1\"");
+    bool holding = false;  // the new run's folder is there, the stale one gone
+    QString live;
+    for (int i = 0; i < 5000 && !holding; ++i) {
+      const QStringList now = QDir(tmp).entryList({"mqshow-*"}, QDir::Dirs);
+      holding = now.size() == 1 && now[0] != left[0] && QFileInfo::exists(tmp + "/" + now[0] + "/b.bin");
+      if (holding) live = now[0];
+      else QThread::msleep(1);
+    }
+    ASSERT_TRUE(holding) << "the stale folder goes at the next start";
+    ::kill(pid_t(held->processId()), SIGSTOP);  // still holds its folder
+    auto next = start(tmp, "trap '' XFSZ; ulimit -f 512; exec \"$1\"");
+    ASSERT_TRUE(next->waitForFinished(60000));
+    EXPECT_EQ(QDir(tmp).entryList({"mqshow-*"}, QDir::Dirs), QStringList{live}) << "a held folder stays";
+    ::kill(pid_t(held->processId()), SIGCONT);
+    EXPECT_TRUE(held->waitForFinished(60000));
+    EXPECT_TRUE(QDir(tmp).entryList({"mqshow-*"}, QDir::Dirs).isEmpty());
   }
 }
