@@ -260,17 +260,28 @@ TEST(BackupFaults, StandaloneShow) {
       if (!d.startsWith("runtime-") && !d.startsWith("pulse-")) left << d;
     ASSERT_EQ(left.size(), 1);
     EXPECT_TRUE(left[0].startsWith("mqshow-")) << left[0].toStdString();
+    // A show with a large file, stopped while it restores: it holds its folder.
+    ASSERT_TRUE(WriteFile(t.file("big/d.bin"), RandomBytes(32 << 20, 4)));
+    mq::TBackupFile big;
+    big.CompressionLevel = mq::clFastest;
+    ASSERT_TRUE(big.Backup({t.file("big/d.bin")}, t.file("big.cab")));
+    ASSERT_TRUE(WriteFile(t.file("show"), ReadFile(stub) + ReadFile(t.file("big.cab"))));
+    QFile::remove(t.file("big.cab"));
+    QDir(t.file("big")).removeRecursively();
     auto held = start(tmp, "exec \"$1\"");
     bool holding = false;  // the new run's folder is there, the stale one gone
     QString live;
-    for (int i = 0; i < 5000 && !holding; ++i) {
+    for (int i = 0; i < 20000 && !holding; ++i) {
       const QStringList now = QDir(tmp).entryList({"mqshow-*"}, QDir::Dirs);
-      holding = now.size() == 1 && now[0] != left[0] && QFileInfo::exists(tmp + "/" + now[0] + "/b.bin");
-      if (holding) live = now[0];
-      else QThread::msleep(1);
+      holding = now.size() == 1 && now[0] != left[0];
+      if (holding) {
+        ::kill(pid_t(held->processId()), SIGSTOP);
+        live = now[0];
+      } else {
+        QThread::usleep(200);
+      }
     }
     ASSERT_TRUE(holding) << "the stale folder goes at the next start";
-    ::kill(pid_t(held->processId()), SIGSTOP);  // still holds its folder
     auto next = start(tmp, "trap '' XFSZ; ulimit -f 512; exec \"$1\"");
     ASSERT_TRUE(next->waitForFinished(60000));
     EXPECT_EQ(QDir(tmp).entryList({"mqshow-*"}, QDir::Dirs), QStringList{live}) << "a held folder stays";
