@@ -21,6 +21,8 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <csignal>
+#include <cstdio>
+#include <optional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -51,10 +53,23 @@ class ScratchFolder {
 // removed at the next start, before a new one is made.
 constexpr const char* kScratchPrefix = "mqshow-";
 
-int HoldScratch(const QString& dir) {
-  const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0) ::flock(fd, LOCK_SH);
-  return fd;  // closed by the end of the process
+// The folder is made as ".mqnew-XXXXXX", locked, and only then renamed to
+// its "mqshow-" name, so another start's sweep never meets an unlocked
+// folder of a live run. The lock ends with the process.
+std::optional<QString> MakeHeldScratch(const QString& parent) {
+  const auto made = mq::MakePrivateTempDir(parent, QStringLiteral(".mqnew-"));
+  if (!made) return std::nullopt;
+  const QString fresh = QDir::cleanPath(*made);
+  const int fd = ::open(QFile::encodeName(fresh).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const QString named = parent + u'/' + QString::fromLatin1(kScratchPrefix) + QFileInfo(fresh).fileName().mid(7);
+  if (fd < 0 || ::flock(fd, LOCK_SH) != 0 ||
+      ::renameat2(AT_FDCWD, QFile::encodeName(fresh).constData(), AT_FDCWD, QFile::encodeName(named).constData(),
+                  RENAME_NOREPLACE) != 0) {
+    if (fd >= 0) ::close(fd);
+    mq::DeleteTree(fresh);
+    return std::nullopt;
+  }
+  return named + u'/';
 }
 
 void RemoveStaleScratch(const QString& parent) {
@@ -101,14 +116,14 @@ int main(int argc, char** argv) {
   const qint64 size = QFileInfo(self).size();
   mq::vantel::TfrmMain frmMain;
   if (imageEnd > 0 && size > imageEnd) {
-    RemoveStaleScratch(QDir::cleanPath(mq::TempDir()));
-    const auto dir = mq::MakePrivateTempDir(mq::TempDir(), QString::fromLatin1(kScratchPrefix));
+    const QString parent = QDir::cleanPath(mq::TempDir());
+    RemoveStaleScratch(parent);
+    const auto dir = MakeHeldScratch(parent);
     if (!dir) {
       mq::ShowErrorBox(QStringLiteral("Cannot create a temporary folder for the show"));
       return 1;
     }
     scratch.path = *dir;
-    HoldScratch(*dir);
     bool restored = false;
     {
       mq::vantel::TfrmSplash splash;
