@@ -167,6 +167,13 @@ struct TBackupFile::Reader {
   };
   static constexpr int kRunBlocks = 16;
 
+  int writeErrno = 0;  // errno of the last failed write of a restored file
+
+  // The system's reason for a failed write, flush or close of a restored file.
+  QString WriteReason(const QFileDevice& f) const {
+    return writeErrno != 0 ? QString::fromLocal8Bit(std::strerror(writeErrno)) : f.errorString();
+  }
+
   // Reads one segment into the target file, inflating runs of blocks ahead
   // on the pool and writing them in order.
   Seg ReadToFile(QFile& target, const QString& shown) {
@@ -187,7 +194,10 @@ struct TBackupFile::Reader {
     QByteArray pendingOut;
     pendingOut.reserve((256 << 10) + kPieceSize);
     const auto flushOut = [&]() -> bool {
+      errno = 0;
       const bool ok = pendingOut.isEmpty() || target.write(pendingOut) == pendingOut.size();
+      // A short write clears Qt's error; the system's reason is in errno.
+      if (!ok) writeErrno = errno;
       pendingOut.resize(0);  // keeps the room
       return ok;
     };
@@ -323,22 +333,27 @@ struct TBackupFile::Reader {
       b.reason_ = QStringLiteral("%1: %2").arg(e.target, file->errorString());
       return;
     }
+    writeErrno = 0;
     const Seg r = ReadToFile(*file, e.target);
     MapFileSeg(r);
-    if (r == Seg::Write) b.reason_ = QStringLiteral("%1: %2").arg(e.target, file->errorString());
+    if (r == Seg::Write) b.reason_ = QStringLiteral("%1: %2").arg(e.target, WriteReason(*file));
     if (b.OnFileRestored) b.OnFileRestored(b, e.target, file);
     if (file && file->isOpen()) {
+      errno = 0;
       if (!file->flush() && b.error_ == 0) {
+        writeErrno = errno;
         b.error_ = errReadFile;
         b.continue_ = false;
-        b.reason_ = QStringLiteral("%1: %2").arg(e.target, file->errorString());
+        b.reason_ = QStringLiteral("%1: %2").arg(e.target, WriteReason(*file));
       }
       if (auto when = FromDosDateTime(uint32_t(e.date))) file->setFileTime(*when, QFileDevice::FileModificationTime);
+      errno = 0;
       file->close();
       if (file->error() != QFileDevice::NoError && b.error_ == 0) {
+        writeErrno = errno;
         b.error_ = errReadFile;
         b.continue_ = false;
-        b.reason_ = QStringLiteral("%1: %2").arg(e.target, file->errorString());
+        b.reason_ = QStringLiteral("%1: %2").arg(e.target, WriteReason(*file));
       }
     }
   }

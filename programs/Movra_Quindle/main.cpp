@@ -9,6 +9,9 @@
 #include <QPointer>
 
 int main(int argc, char** argv) {
+  // A logout, Ctrl+C or kill ends the program at any moment; the scratch
+  // folder the project names goes with it.
+  mq::EndProcessOnSignals();
   mq::ChooseMediaBackend();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Movra Quindle"));
@@ -16,16 +19,11 @@ int main(int argc, char** argv) {
   mq::RegisterAuthoringFormats();
   QStringList args = QApplication::arguments();
   if (!args.isEmpty()) args.removeFirst();
-  // A logout, Ctrl+C or kill ends the loop; the scratch folder goes then too.
-  mq::QuitEventLoopOnSignals();
   QPointer<mq::TfrmMovra> form = new mq::TfrmMovra;
   form->setAttribute(Qt::WA_DeleteOnClose);
   form->FormCreate(args);
   form->show();
   const int rc = app.exec();
-  if (form) {  // ended by a signal, not by closing the window
-    form->Shutdown();
-    delete form;
-  }
+  delete form;
   return rc;
 }

@@ -6,6 +6,7 @@
 
 #include "FuzzSupport.h"
 #include "platform/BigIni.h"
+#include "player/actions/CommaText.h"
 #include "player/vantel/HotRegions.h"
 #include "shell/dialogs/RegionStore.h"
 
@@ -23,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<mq::TRegionRec> rows = mq::ReadRegions(ini, section);
   mq::TBigIniFile out;
   mq::WriteRegions(out, section, rows);
-  (void)mq::SplitCommaText(body);
+  (void)mq::SplitRegionFields(body);
+  (void)mq::SplitParameterItems(body);
   return 0;
 }
