@@ -46,7 +46,12 @@ QImage AsRgb32(const QImage& img) {
   return out;
 }
 
-inline QRgb* Row(QImage& img, int y) { return reinterpret_cast<QRgb*>(img.scanLine(y)); }
+// A row of a bitmap its writer has detached first (one call of bits()):
+// scanLine would detach, and count, at every call, which the threads that
+// share a bitmap must not do.
+inline QRgb* Row(QImage& img, int y) {
+  return reinterpret_cast<QRgb*>(const_cast<uchar*>(img.constBits()) + qsizetype(y) * img.bytesPerLine());
+}
 inline const QRgb* Row(const QImage& img, int y) {
   return reinterpret_cast<const QRgb*>(img.constScanLine(y));
 }
@@ -424,6 +429,7 @@ void MosaicFilter(QImage& img, int s) {
 
 void SplitBlurFilter(QImage& img, int a) {
   if (a <= 0 || img.isNull()) return;
+  img.bits();
   SplitBlurPass(img, a);
 }
 
@@ -432,6 +438,7 @@ void GaussianBlurFilter(QImage& img, int g) { GaussianBlurCounted(img, g, nullpt
 void GaussianBlurCounted(QImage& img, int g, std::atomic<int>* passesDone) {
   const int passes = g + 1;
   if (passes <= 0 || img.isNull()) return;
+  img.bits();
   constexpr int a = 3;
   const int threads = std::min(passes, std::max(1, int(std::thread::hardware_concurrency())));
   if (threads > 1 && img.height() > 2 * a + 1 && int64_t(img.width()) * img.height() >= 65536) {
@@ -446,6 +453,8 @@ void GaussianBlurCounted(QImage& img, int g, std::atomic<int>* passesDone) {
 
 void AntiAliasFilter(QImage& img, int n) {
   const int W = img.width(), H = img.height();
+  if (n <= 0 || img.isNull()) return;
+  img.bits();
   for (int pass = 0; pass < n; ++pass) {
     for (int y = 1; y <= H - 2; ++y) {
       const QRgb* above = Row(img, y - 1);
