@@ -451,20 +451,39 @@ void GaussianBlurCounted(QImage& img, int g, std::atomic<int>* passesDone) {
   }
 }
 
+namespace {
+
+// The three channels of a pixel in three 16-bit lanes of one word, so that
+// sums of four pixels and their quarter are a few word operations.
+inline uint64_t Lanes(QRgb c) {
+  return uint64_t(c & 0xFF) | (uint64_t((c >> 8) & 0xFF) << 16) | (uint64_t((c >> 16) & 0xFF) << 32);
+}
+inline QRgb FromLanes(uint64_t v) {
+  return 0xFF000000u | uint32_t(v & 0xFF) | (uint32_t((v >> 16) & 0xFF) << 8) | (uint32_t((v >> 32) & 0xFF) << 16);
+}
+
+}  // namespace
+
 void AntiAliasFilter(QImage& img, int n) {
   const int W = img.width(), H = img.height();
-  if (n <= 0 || img.isNull()) return;
+  if (n <= 0 || img.isNull() || W < 3 || H < 3) return;
   img.bits();
+  // Each pixel takes the quarter of the sum of its four neighbours, the one
+  // above and the one to its left already rewritten: the row above, the row
+  // below and the right neighbours are summed for the whole row first, and
+  // the left neighbour is carried along the row.
+  std::vector<uint64_t> sums(static_cast<size_t>(W));
+  constexpr uint64_t kByteLanes = 0x000000FF00FF00FFull;
   for (int pass = 0; pass < n; ++pass) {
     for (int y = 1; y <= H - 2; ++y) {
       const QRgb* above = Row(img, y - 1);
       const QRgb* below = Row(img, y + 1);
       QRgb* row = Row(img, y);
+      for (int x = 1; x <= W - 2; ++x) sums[size_t(x)] = Lanes(above[x]) + Lanes(below[x]) + Lanes(row[x + 1]);
+      uint64_t left = Lanes(row[0]);
       for (int x = 1; x <= W - 2; ++x) {
-        const QRgb a = above[x], b = below[x], l = row[x - 1], r = row[x + 1];
-        row[x] = qRgb((qRed(a) + qRed(b) + qRed(l) + qRed(r)) / 4,
-                      (qGreen(a) + qGreen(b) + qGreen(l) + qGreen(r)) / 4,
-                      (qBlue(a) + qBlue(b) + qBlue(l) + qBlue(r)) / 4);
+        left = ((sums[size_t(x)] + left) >> 2) & kByteLanes;
+        row[x] = FromLanes(left);
       }
     }
   }
