@@ -63,7 +63,7 @@ void Rotate(int style, const StyleInput& in, QImage& display) {
   const auto* srcBits = reinterpret_cast<const uint32_t*>(in.newFrame.constBits());
   const qsizetype stride = in.newFrame.bytesPerLine() / 4;
   const double cd = double(ca), sd = double(sa);
-  constexpr int kTile = 64;
+  constexpr int kTile = 32;
   constexpr long double kOne = 4294967296.0L;  // 2^32
   const int64_t stepU = std::llrint(ca * kOne), stepV = std::llrint(sa * kOne);
   // The source of a row runs across many source rows, so the picture is
