@@ -10,8 +10,15 @@ namespace {
 class TGridLinesDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
+  // One more pixel each way for the lines, so they never cover the text's
+  // descenders or underscores.
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return QStyledItemDelegate::sizeHint(option, index) + QSize(1, 1);
+  }
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QStyledItemDelegate::paint(p, option, index);
+    QStyleOptionViewItem inner(option);
+    inner.rect.adjust(0, 0, -1, -1);
+    QStyledItemDelegate::paint(p, inner, index);
     p->save();
     p->setPen(option.palette.color(QPalette::Mid));
     const QRect r = option.rect;
