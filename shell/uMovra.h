@@ -181,6 +181,11 @@ class TfrmMovra : public QMainWindow, public TMovraProject {
   bool syncing_ = false;
   bool compiling_ = false;
   void runCompile(bool cdFrontEnd);
+  // While a compile runs, nothing may load another project or change the
+  // files of the working folder it copies: true (and a hint in the status
+  // bar) then.
+  bool refuseWhileCompiling();
+  void exportImages(const std::vector<int>& rows);
   int sortColumn_ = -1;
   bool sortAscending_ = true;
 };

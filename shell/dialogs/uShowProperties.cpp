@@ -106,8 +106,7 @@ TfrmShowProperties::TfrmShowProperties(const QString& workingDir, const TCompile
   setObjectName(QStringLiteral("frmShowProperties"));
   setWindowTitle(QStringLiteral("Show Properties"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  const QString found = FindFileCI(workingDir, kProjectIni);
-  iniPath_ = found.isEmpty() ? IncludeTrailingSlash(workingDir) + kProjectIni : found;
+  iniPath_ = options::ProjectIniIn(workingDir);
 
   pages = new QTabWidget(this);
   pages->setObjectName(QStringLiteral("PageControl1"));
@@ -428,7 +427,9 @@ bool TfrmShowProperties::SaveShowProperties() {
   ini.WriteBool(kO, "CenterInWindow", chkCenterInWindow->isChecked());
   ini.WriteBool(kO, "AutoRun", chkAutoRun->isChecked());
 
-  ini.WriteInteger(kO, "Transition", cboTransition->currentIndex());
+  // A stored number outside the list leaves no item chosen; until the user
+  // chooses one, the stored value stays as it is.
+  if (cboTransition->currentIndex() >= 0) ini.WriteInteger(kO, "Transition", cboTransition->currentIndex());
 
   ini.WriteString(kO, "CaptionStyle", cboCaptionStyle->currentText());
   ini.WriteString(kO, "CaptionPosition", cboCaptionPosition->currentText());

@@ -280,3 +280,20 @@ TEST_F(RegionFixture, DoubleClickCopiesAndUpdateReplaces) {
   e->Button3Click();
   EXPECT_EQ(e->lvRegions->topLevelItemCount(), 2);
 }
+
+TEST_F(RegionFixture, ASlideWithoutAFileNameHasNoSection) {
+  // "C:\pics\" has no bare name either.
+  for (const char* name : {"", "C:\\pics\\"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(mqtest::WriteFile(iniPath(), "[O]\nCaption=x\n"));
+    const QByteArray before = mqtest::ReadFile(iniPath());
+    TfrmRegions e(work.path());
+    e.SlideFileName = name;
+    e.LoadRegions();
+    EXPECT_EQ(e.lvRegions->topLevelItemCount(), 0);
+    e.Button1Click();  // a row is added, yet there is nowhere to store it
+    mqtest::OnNextModal<TfrmRegions>([](TfrmRegions* d) { QTest::mouseClick(d->btnOK, Qt::LeftButton); });
+    EXPECT_EQ(e.exec(), QDialog::Accepted);
+    EXPECT_EQ(mqtest::ReadFile(iniPath()), before);
+  }
+}
