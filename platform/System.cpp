@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSocketNotifier>
 #include <QSysInfo>
 #include <mutex>
 #include <thread>
@@ -128,30 +127,6 @@ void EndProcessOnSignals() {
   }).detach();
   struct sigaction sa {};
   sa.sa_handler = onSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);
-}
-
-namespace {
-int g_quitFds[2] = {-1, -1};
-void onQuitSignal(int) {
-  const char b = 1;
-  [[maybe_unused]] const auto n = ::write(g_quitFds[0], &b, 1);
-}
-}  // namespace
-
-void QuitEventLoopOnSignals() {
-  if (g_quitFds[0] >= 0 || !QCoreApplication::instance()) return;
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_quitFds) != 0) return;
-  auto* notifier = new QSocketNotifier(g_quitFds[1], QSocketNotifier::Read, QCoreApplication::instance());
-  QObject::connect(notifier, &QSocketNotifier::activated, [] {
-    char b;
-    [[maybe_unused]] const auto n = ::read(g_quitFds[1], &b, 1);
-    QCoreApplication::quit();
-  });
-  struct sigaction sa {};
-  sa.sa_handler = onQuitSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);

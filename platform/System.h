@@ -25,11 +25,6 @@ QString ProgramFile();
 QString ProgramDir();
 void SetProgramFileOverride(const QString& path);  // "" restores the running program
 
-// Makes SIGTERM, SIGINT and SIGHUP end the event loop instead of the
-// process, so what a program cleans up after its loop is cleaned up then too.
-// Call once, after the application object exists.
-void QuitEventLoopOnSignals();
-
 // Makes SIGTERM, SIGINT and SIGHUP end the process at any moment: before the
 // event loop runs, while a modal box is up, in the middle of a long restore.
 // A watcher thread takes the signal, removes the folder named with
