@@ -477,6 +477,20 @@ class Session:
                 last[0].save(os.path.join(os.environ["MQ_SYSTEM_SHOTS"], "timeout-%d.png" % os.getpid()))
             raise
 
+    def wait_still(self, box, timeout=10.0, settle=0.3):
+        """Waits until the screen inside box stops changing (two shots settle
+        seconds apart are the same) and returns the last shot."""
+        prev = [self.screenshot()]
+
+        def look():
+            time.sleep(settle)
+            img = self.screenshot()
+            same = img.crop(box).tobytes() == prev[0].crop(box).tobytes()
+            prev[0] = img
+            return img if same else None
+
+        return wait_for(look, timeout, 0.0, "the screen to settle")
+
     def temp_entries(self):
         return sorted(os.listdir(self.tmp))
 
