@@ -398,7 +398,13 @@ class Session:
         try:
             found = wait_for(look, timeout, 0.1, "window %r" % (title,))
         except TimeoutError as e:
-            raise AssertionError("%s; windows seen: %r" % (e, seen))
+            detail = ""
+            for p in self._procs:
+                if p.pid == pid:
+                    out, err = p.output()
+                    detail = "; %s %s; stderr: %s" % (p.name, "runs" if p.alive() else
+                                                      "ended with %s" % p.popen.returncode, err[-1500:])
+            raise AssertionError("%s; windows seen: %r; all windows: %r%s" % (e, seen, self.windows(), detail))
         return None if gone else found
 
     def geometry(self, win):
