@@ -404,7 +404,11 @@ class Session:
                     out, err = p.output()
                     detail = "; %s %s; stderr: %s" % (p.name, "runs" if p.alive() else
                                                       "ended with %s" % p.popen.returncode, err[-1500:])
-            raise AssertionError("%s; windows seen: %r; all windows: %r%s" % (e, seen, self.windows(), detail))
+            wm = self.display._wm
+            detail += "; openbox %s" % ("runs" if wm and wm.poll() is None else "has ended")
+            tree = self.run_x("xwininfo", "-root", "-children", check=False).stdout
+            raise AssertionError("%s; windows seen: %r; all windows: %r%s\n%s" % (e, seen, self.windows(), detail,
+                                                                               tree[-2000:]))
         return None if gone else found
 
     def geometry(self, win):
