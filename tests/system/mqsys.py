@@ -87,6 +87,10 @@ Show files
             an archive of files, mode 0755 (what the compile writes).
     write_ini(path, sections)      {section: {key: value}} as an INI text.
     solid_png(path, size, rgb)     a one-colour picture (PIL).
+    picture(rgb, fmt=None, size=(300, 200))  a writer of such a picture, for:
+    cd_front_end(root, options, files)  a CD front-end folder (a copy of the
+            built Vantel beside IMG/Options.ini and the show files); returns
+            the player's path to start.
     raw_avi(path, size, rgb, frames=20, fps=10)  an uncompressed one-colour video.
 
 main()  runs unittest with the script's arguments (after taking --bin-dir /
@@ -542,6 +546,26 @@ def write_ini(path, sections):
 def solid_png(path, size, rgb):
     Image.new("RGB", size, rgb).save(path)
     return path
+
+
+def picture(rgb, fmt=None, size=(300, 200)):
+    """A writer of a one-colour picture for cd_front_end: picture(rgb, "TGA")."""
+    return lambda path: Image.new("RGB", size, rgb).save(path, format=fmt)
+
+
+def cd_front_end(root, options, files):
+    """A CD front-end folder below root: a copy of the built player "Vantel"
+    and IMG/ with "Options.ini" written from options ({section: {key: value}})
+    and the show files ({file name: writer(path)}). Returns the player's path."""
+    folder = os.path.join(root, "cd")
+    img = os.path.join(folder, "IMG")
+    os.makedirs(img)
+    player = os.path.join(folder, "Vantel")
+    shutil.copy2(program("Vantel"), player)
+    for name, make in files.items():
+        make(os.path.join(img, name))
+    write_ini(os.path.join(img, "Options.ini"), options)
+    return player
 
 
 def raw_avi(path, size, rgb, frames=20, fps=10):

@@ -2,7 +2,6 @@
 """The CD front-end player run from a front-end folder, as a disc's user runs it."""
 import math
 import os
-import shutil
 import struct
 import time
 import unittest
@@ -24,21 +23,8 @@ def write_wav(path, seconds=4.0, rate=8000):
         w.writeframes(b"".join(struct.pack("<h", int(8000 * math.sin(i * 0.2))) for i in range(int(rate * seconds))))
 
 
-def front_end(root, options, files):
-    """A CD front-end folder: the player and IMG/ with "Options.ini" and the files ({name: writer(path)})."""
-    folder = os.path.join(root, "cd")
-    img = os.path.join(folder, "IMG")
-    os.makedirs(img)
-    player = os.path.join(folder, "Vantel")
-    shutil.copy2(mqsys.program("Vantel"), player)
-    for name, make in files.items():
-        make(os.path.join(img, name))
-    mqsys.write_ini(os.path.join(img, "Options.ini"), options)
-    return player
-
-
-def picture(rgb, fmt=None, size=SLIDE):
-    return lambda path: Image.new("RGB", size, rgb).save(path, format=fmt)
+front_end = mqsys.cd_front_end
+picture = mqsys.picture
 
 
 class FrontEnd(unittest.TestCase):
