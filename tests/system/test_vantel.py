@@ -1,18 +1,15 @@
 #!/usr/bin/python3
 """The CD front-end player run from a front-end folder, as a disc's user runs it."""
 import math
-import os
 import struct
 import time
 import unittest
 import wave
 
-from PIL import Image
 
 import mqsys
 
 RED, BLUE, GREEN, YELLOW = (255, 0, 0), (0, 0, 255), (0, 160, 0), (255, 255, 0)
-SLIDE = (300, 200)
 
 
 def write_wav(path, seconds=4.0, rate=8000):
