@@ -16,7 +16,7 @@ Typical use:
             with mqsys.Session() as s:              # Xvfb + openbox + fresh HOME
                 p = s.start("QSAEditor")            # from MQ_BIN_DIR
                 w = s.wait_window(pid=p.pid)        # first managed window of p
-                self.assertEqual(w.title, "QSA Editor")
+                self.assertEqual(w.title, "QuillScript for Applications Editor")
                 s.close_window(w)                   # Alt+F4 through openbox
                 self.assertEqual(p.wait_exit(5), 0)
 
@@ -95,6 +95,14 @@ Show files
 
 main()  runs unittest with the script's arguments (after taking --bin-dir /
         --source-dir off them).
+
+Keep the suite quick (it must stay within a few minutes on two cores): a
+Session costs about half a second; judge a few pixels of known regions
+rather than whole pictures; wait for conditions with deadlines, never with
+fixed sleeps where a condition can be watched. A missing window is reported
+with the program's state and output, whether openbox still runs, and the
+root's windows. MQ_SYSTEM_SHOTS=<folder> keeps the last screenshot of a
+wait_screen that timed out.
 """
 
 import collections
