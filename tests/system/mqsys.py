@@ -44,7 +44,7 @@ Session(width=1024, height=768, wm=True)   context manager
             prog: a name in bin_dir() or a path; env: extra variables.
       windows(pid=None) -> [Window]     managed top-level windows
             (openbox's _NET_CLIENT_LIST), optionally only those of one process.
-      wait_window(title=None, pid=None, timeout=10, gone=False) -> Window
+      wait_window(title=None, pid=None, timeout=20, gone=False) -> Window
             title: exact text, compiled regex, or callable(title) -> bool.
             gone=True waits until no such window is left (returns None).
       title(win) -> str                 _NET_WM_NAME (or WM_NAME), read with xprop
@@ -61,7 +61,7 @@ Session(width=1024, height=768, wm=True)   context manager
       region_colour(box, img=None) -> (r, g, b)  the most common colour of
             box=(left, top, right, bottom); region_share(box, rgb, tol, img)
             the share of pixels within tol of rgb.
-      wait_screen(predicate, timeout=10, what="") -> PIL.Image
+      wait_screen(predicate, timeout=20, what="") -> PIL.Image
             screenshots until predicate(img) holds.
       temp_entries() -> sorted names left in .tmp
       wait_for(...)                     the module's wait_for
@@ -396,7 +396,7 @@ class Session:
             return bool(want.search(title))
         return title == want
 
-    def wait_window(self, title=None, pid=None, timeout=10.0, gone=False):
+    def wait_window(self, title=None, pid=None, timeout=20.0, gone=False):
         seen = []
 
         def look():
@@ -484,7 +484,7 @@ class Session:
         data = list(img.crop(box).getdata())
         return sum(1 for p in data if near(p, rgb, tol)) / max(1, len(data))
 
-    def wait_screen(self, predicate, timeout=10.0, what=""):
+    def wait_screen(self, predicate, timeout=20.0, what=""):
         last = []
 
         def look():

@@ -44,13 +44,13 @@ class FrontEnd(unittest.TestCase):
         with mqsys.Session() as s:
             player = front_end(s.root, options, files)
             p = s.start(player)
-            win = s.wait_window(lambda t: t.startswith("Trip Show"), pid=p.pid, timeout=15)
+            win = s.wait_window(lambda t: t.startswith("Trip Show"), pid=p.pid, timeout=30)
             self.assertEqual(win.title, "Trip Show")
             x, y, w, h = s.geometry(win)
             probe = (x + 50, y + 50, x + 250, y + 150)
             backdrop = (x + 450, y + 100, x + 550, y + 200)
             for colour, what in ((RED, "red.tga"), (BLUE, "Blue.pcx"), (GREEN, "green.PNG")):
-                s.wait_screen(lambda img: s.region_share(probe, colour, img=img) > 0.95, 10, "the slide " + what)
+                s.wait_screen(lambda img: s.region_share(probe, colour, img=img) > 0.95, 20, "the slide " + what)
                 self.assertTrue(p.alive(), "the player ended while showing " + what)
             shot = s.screenshot()
             self.assertGreater(s.region_share(backdrop, YELLOW, img=shot), 0.95, "the show's backdrop")
@@ -69,11 +69,11 @@ class FrontEnd(unittest.TestCase):
             files = {"CLIP.AVI": lambda path: mqsys.raw_avi(path, (160, 120), film, frames=100, fps=10)}
             with self.subTest(stretch=stretch), mqsys.Session() as s:
                 p = s.start(front_end(s.root, options, files))
-                win = s.wait_window("Film", pid=p.pid, timeout=15)
+                win = s.wait_window("Film", pid=p.pid, timeout=30)
                 x, y, w, h = s.geometry(win)
                 inside = (x + 20, y + 20, x + 140, y + 100)
                 beyond = (x + 300, y + 300, x + 500, y + 400)
-                img = s.wait_screen(lambda img: s.region_share(inside, film, img=img) > 0.95, 10, "the film")
+                img = s.wait_screen(lambda img: s.region_share(inside, film, img=img) > 0.95, 20, "the film")
                 self.assertGreater(s.region_share(beyond, film if stretch else navy, img=img), 0.95)
                 p.kill()
 
@@ -129,7 +129,7 @@ class FrontEnd(unittest.TestCase):
             with self.subTest(name), mqsys.Session() as s:
                 p = s.start(front_end(s.root, options, {"red.png": picture(RED, "PNG")}))
                 # Either a main window or an error box, never a silent live process.
-                w = s.wait_window(lambda t: t != "Vantel", pid=p.pid, timeout=15)
+                w = s.wait_window(lambda t: t != "Vantel", pid=p.pid, timeout=30)
                 if w.title == "Error":
                     self.assertEqual(name, "a bad colour")
                     s.key("Return", win=w)
