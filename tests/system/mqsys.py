@@ -31,7 +31,7 @@ Paths
 
 Display(width=1024, height=768, wm=True)   context manager
     Starts Xvfb on a free display (-displayfd) and, unless wm=False, openbox,
-    and waits until the window manager has taken the screen. Everything it
+    and waits until the window manager manages windows (a probe window). Everything it
     started is ended on exit, whatever happened. .name is ":N".
 
 Session(width=1024, height=768, wm=True)   context manager
@@ -240,6 +240,29 @@ class Display:
             return "window id" in out
 
         wait_for(ready, 20, what="openbox to manage the screen")
+        self._probe_wm(env)
+
+    def _clients(self):
+        out = self._x(_need("xprop"), "-root", "_NET_CLIENT_LIST", check=False).stdout
+        return re.findall(r"0x[0-9a-fA-F]+", out)
+
+    def _probe_wm(self, env):
+        # openbox announces itself before it manages windows: a window mapped
+        # in between stays unmanaged. A probe window shows when it is ready.
+        for _ in range(5):
+            probe = subprocess.Popen([_need("xmessage"), "-name", "mqprobe", "ready"], env=env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+            try:
+                wait_for(self._clients, 3, 0.02, "openbox to manage a probe window")
+                managed = True
+            except TimeoutError:
+                managed = False
+            finally:
+                _end(probe)
+            if managed:
+                wait_for(lambda: not self._clients(), 5, 0.02, "the probe window to go")
+                return
+        raise RuntimeError("openbox does not manage windows")
 
     def __exit__(self, *exc):
         _end(self._wm)
