@@ -350,6 +350,9 @@ class Session:
         env.update(DISPLAY=self.display.name, HOME=self.home, XDG_CONFIG_HOME=self.config,
                    XDG_DATA_HOME=self.data, TMPDIR=self.tmp, XDG_RUNTIME_DIR=self.runtime,
                    QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8", NO_AT_BRIDGE="1")
+        # A sanitizer build reports the system libraries' own leaks at exit: not ours.
+        supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+        env.setdefault("LSAN_OPTIONS", "suppressions=%s:print_suppressions=0" % supp)
         self.env = env
         return self
 
