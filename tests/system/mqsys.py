@@ -31,7 +31,9 @@ Paths
 
 Display(width=1024, height=768, wm=True)   context manager
     Starts Xvfb on a free display (-displayfd) and, unless wm=False, openbox,
-    and waits until the window manager manages windows (a probe window). Everything it
+    and waits until the window manager manages windows (a probe window).
+    Xvfb, openbox and every started program get SIGTERM when the test
+    process dies, so a killed test leaves no server behind. Everything it
     started is ended on exit, whatever happened. .name is ":N".
 
 Session(width=1024, height=768, wm=True)   context manager
@@ -164,6 +166,13 @@ def _need(tool):
     return path
 
 
+def _die_with_parent():
+    # Runs in the child before exec: it gets SIGTERM when the test process
+    # ends in any way (a CTest timeout kills the script without clean-up).
+    import ctypes
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
 def _end(popen, grace=2.0):
     if popen is None or popen.poll() is not None:
         return
@@ -207,8 +216,8 @@ class Display:
         cmd = [_need("Xvfb"), "-displayfd", str(w), "-screen", "0", "%dx%dx24" % self.size,
                "-nolisten", "tcp", "-noreset", "+extension", "RANDR"]
         with open(os.path.join(self._logdir, "xvfb.log"), "wb") as log:
-            self._xvfb = subprocess.Popen(cmd, pass_fds=(w,), stdout=log, stderr=log,
-                                          stdin=subprocess.DEVNULL, start_new_session=True)
+            self._xvfb = subprocess.Popen(cmd, pass_fds=(w,), stdout=log, stderr=log, stdin=subprocess.DEVNULL,
+                                          start_new_session=True, preexec_fn=_die_with_parent)
         os.close(w)
         number = b""
         deadline = time.monotonic() + 20
@@ -231,7 +240,8 @@ class Display:
         env = dict(os.environ, DISPLAY=self.name)
         with open(os.path.join(self._logdir, "openbox.log"), "wb") as log:
             self._wm = subprocess.Popen([_need("openbox"), "--sm-disable"], env=env, stdout=log, stderr=log,
-                                        stdin=subprocess.DEVNULL, start_new_session=True)
+                                        stdin=subprocess.DEVNULL, start_new_session=True,
+                                        preexec_fn=_die_with_parent)
 
         def ready():
             if self._wm.poll() is not None:
@@ -251,7 +261,8 @@ class Display:
         # in between stays unmanaged. A probe window shows when it is ready.
         for _ in range(5):
             probe = subprocess.Popen([_need("xmessage"), "-name", "mqprobe", "ready"], env=env,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
+                                     preexec_fn=_die_with_parent)
             try:
                 wait_for(self._clients, 3, 0.02, "openbox to manage a probe window")
                 managed = True
@@ -374,7 +385,7 @@ class Session:
             e.update(env)
         with open(os.path.join(outdir, "stdout"), "wb") as o, open(os.path.join(outdir, "stderr"), "wb") as er:
             popen = subprocess.Popen([path, *args], cwd=cwd or self.home, env=e, stdout=o, stderr=er,
-                                     stdin=subprocess.DEVNULL)
+                                     stdin=subprocess.DEVNULL, preexec_fn=_die_with_parent)
         p = Proc(popen, outdir, os.path.basename(path))
         self._procs.append(p)
         return p
