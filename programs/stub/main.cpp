@@ -85,9 +85,9 @@ void RemoveStaleScratch(const QString& parent) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  mq::EndProcessOnSignals();
   // The GStreamer media back end of Debian 12 fails without its base plug-ins;
   // the FFmpeg one plays the same files.
-  mq::EndProcessOnSignals();
   mq::ChooseMediaBackend();
   QApplication app(argc, argv);
   // Under the offscreen platform nobody can answer a box: messages go to standard error.
