@@ -17,6 +17,7 @@
 #include "archive/WorkPool.h"
 #include "platform/Dialogs.h"
 #include "platform/DosDate.h"
+#include "platform/Temporaries.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
 #include "platform/System.h"
@@ -502,7 +503,9 @@ struct TBackupFile::Writer {
     const int32_t fileCount = int32_t(items.size());
     QTemporaryFile fidFile(TempDir() + QStringLiteral("FIDXXXXXX"));
     if (b.SaveFileID) {
-      bool ok = fidFile.open() && fidFile.write(fileIds) == fileIds.size() && fidFile.flush();
+      bool ok = fidFile.open();
+      if (ok) RecordTemporary(fidFile.fileName());  // a killed run's is removed by the next
+      ok = ok && fidFile.write(fileIds) == fileIds.size() && fidFile.flush();
       if (ok) {
         fidFile.close();
         items.insert(items.begin(), Item{fidFile.fileName(), QLatin1String(kFileListName), fidFile.fileName()});
@@ -571,7 +574,11 @@ struct TBackupFile::Writer {
         if (b.error_ == 0) Fail(errWriteArchive);
       }
     }
-    if (!fidFile.fileName().isEmpty()) fidFile.remove();
+    if (!fidFile.fileName().isEmpty()) {
+      const QString fid = fidFile.fileName();
+      fidFile.remove();
+      ForgetTemporary(fid);
+    }
     b.FireProgress(QString(), 1, 1);
     if (b.error_ != 0) b.ReportError(b.error_);
     return result && b.error_ == 0;

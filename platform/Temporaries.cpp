@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QList>
 
@@ -81,7 +82,11 @@ class Journal {
   ~Journal() {
     // A clean end with nothing left recorded needs no journal.
     if (fd_ >= 0) {
-      if (live_.isEmpty()) ::unlink(QFile::encodeName(name_).constData());
+      if (live_.isEmpty()) {
+        ::unlink(QFile::encodeName(name_).constData());
+        // The folder goes too once no journal is left in it.
+        ::rmdir(QFile::encodeName(QFileInfo(name_).absolutePath()).constData());
+      }
       ::close(fd_);
     }
   }
@@ -167,6 +172,7 @@ int SweepStaleTemporaries() {
     ::unlink(QFile::encodeName(path).constData());
     ::close(fd);
   }
+  ::rmdir(QFile::encodeName(dir).constData());  // only when no journal is left
   return removed;
 }
 

@@ -288,6 +288,7 @@ bool TMovraProject::makeSessionDir() {
     const QString dir = temp + QString::number(tick) + u'/';
     if (MakeExclusiveDir(dir)) {
       RecordTemporary(dir);
+      SetFolderToRemoveOnSignal(dir);
       SessionDir = dir;
       WorkingDir = SessionDir;
       return true;
@@ -296,7 +297,10 @@ bool TMovraProject::makeSessionDir() {
   // Every tick-named folder is taken: a private folder of another name, never
   // one that this run did not make itself (the scratch tree is deleted later).
   SessionDir = MakePrivateTempDir(temp.isEmpty() ? QStringLiteral(".") : temp, QStringLiteral("mq")).value_or(QString());
-  if (!SessionDir.isEmpty()) RecordTemporary(SessionDir);
+  if (!SessionDir.isEmpty()) {
+    RecordTemporary(SessionDir);
+    SetFolderToRemoveOnSignal(SessionDir);
+  }
   WorkingDir = SessionDir;
   return !SessionDir.isEmpty();
 }

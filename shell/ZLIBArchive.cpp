@@ -962,6 +962,11 @@ bool WriteContainerFile(TZLBArchive& zlb, QStringList list, const QString& targe
   const QString real = ResolveWriteTarget(target);
   QString temp = ChangeFileExt(real, QStringLiteral(".~temp"));
   if (temp == real) temp += QStringLiteral(".~temp");  // never the target itself
+  // A name at the file system's limit gives way, whole characters at a time.
+  QString stem = BareName(temp).chopped(6);
+  while (!stem.isEmpty() && (stem + QStringLiteral(".~temp")).toUtf8().size() > 255)
+    stem.chop(stem.back().isLowSurrogate() ? 2 : 1);
+  temp = ExtractFilePath(temp) + stem + QStringLiteral(".~temp");
   QFile::remove(temp);
   try {
     zlb.CreateArchive(temp);
