@@ -74,6 +74,21 @@ class Journal {
     return id && id->dev == it->dev && id->ino == it->ino;
   }
 
+  void removeAll() {
+    // Called on the way out of a signal: never wait for a thread that holds the lock.
+    if (!mutex_.try_lock()) return;
+    for (auto it = live_.constBegin(); it != live_.constEnd(); ++it) {
+      const auto id = identityOf(it.key());
+      if (id && id->dev == it->dev && id->ino == it->ino) DeleteTree(it.key());
+    }
+    live_.clear();
+    if (fd_ >= 0) {
+      ::unlink(QFile::encodeName(name_).constData());
+      ::rmdir(QFile::encodeName(QFileInfo(name_).absolutePath()).constData());
+    }
+    mutex_.unlock();
+  }
+
   QString ownName() {
     std::lock_guard<std::mutex> lock(mutex_);
     return name_;
@@ -129,6 +144,7 @@ class Journal {
 void RecordTemporary(const QString& path) { Journal::instance().add(path); }
 void ForgetTemporary(const QString& path) { Journal::instance().remove(path); }
 bool IsOwnTemporary(const QString& path) { return Journal::instance().owns(path); }
+void RemoveOwnTemporaries() { Journal::instance().removeAll(); }
 
 int SweepStaleTemporaries() {
   const QString dir = journalFolder();

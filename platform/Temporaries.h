@@ -19,6 +19,9 @@ void RecordTemporary(const QString& path);
 void ForgetTemporary(const QString& path);
 // True when path leads to something this process recorded and still owns.
 bool IsOwnTemporary(const QString& path);
+// Removes everything this process still has recorded, and its journal: for a
+// process that is about to end on a signal.
+void RemoveOwnTemporaries();
 // Removes what processes that have ended left recorded. Gives the number of
 // files and folders removed.
 int SweepStaleTemporaries();

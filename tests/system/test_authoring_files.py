@@ -45,7 +45,8 @@ def write_container(path, files):
 
 
 def read_container(path):
-    data = open(path, "rb").read()
+    with open(path, "rb") as f:
+        data = f.read()
     crc, count, _one, csize, roff, flag = struct.unpack("<IiiiiB", data[-36:-15])
     assert crc == zlib.crc32(data[:-36]), "trailer CRC"
     reg = zlib.decompress(data[roff:roff + csize]) if flag else data[roff:roff + count * 532]
@@ -70,7 +71,7 @@ class ProjectFiles(unittest.TestCase):
         return proj, elsewhere
 
     def scratch_left(self, s):
-        return [n for n in s.temp_entries()]
+        return s.temp_entries()
 
     def test_relative_path_saves_in_place_compiles_beside_and_is_recent_absolute(self):
         with mqsys.Session() as s:
@@ -88,7 +89,8 @@ class ProjectFiles(unittest.TestCase):
             exe = os.path.join(proj, "show.exe")
             s.wait_for(lambda: os.path.isfile(exe) and not os.path.exists(os.path.join(proj, "show.tmp")), 20,
                        what="the compiled show beside the project")
-            self.assertEqual(open(exe, "rb").read(len(b"\x7fELF")), b"\x7fELF")
+            with open(exe, "rb") as f:
+                self.assertEqual(f.read(4), b"\x7fELF")
             self.assertEqual(os.listdir(elsewhere), [])
             mru = configparser.ConfigParser(interpolation=None, strict=False)
             mru.read(os.path.join(s.config, "Orbenware", "MovraQuindle.ini"))
