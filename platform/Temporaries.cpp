@@ -66,14 +66,6 @@ class Journal {
     append(QByteArrayLiteral("- ") + QFile::encodeName(path).toPercentEncoding() + '\n');
   }
 
-  bool owns(const QString& path) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto it = live_.constFind(path);
-    if (it == live_.constEnd()) return false;
-    const auto id = identityOf(path);
-    return id && id->dev == it->dev && id->ino == it->ino;
-  }
-
   void removeAll() {
     // Called on the way out of a signal: never wait for a thread that holds the lock.
     if (!mutex_.try_lock()) return;
@@ -143,7 +135,6 @@ class Journal {
 
 void RecordTemporary(const QString& path) { Journal::instance().add(path); }
 void ForgetTemporary(const QString& path) { Journal::instance().remove(path); }
-bool IsOwnTemporary(const QString& path) { return Journal::instance().owns(path); }
 void RemoveOwnTemporaries() { Journal::instance().removeAll(); }
 
 int SweepStaleTemporaries() {
