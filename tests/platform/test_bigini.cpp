@@ -123,7 +123,9 @@ TEST(BigIni, KeysThatCouldNotBeReadBackAreRefused) {
   EXPECT_EQ(back.ReadSection("S"), expected);
   EXPECT_EQ(back.ReadSections(), QStringList{"S"});  // no key became a section
   for (const Case& c : cases)
-    if (c.written) EXPECT_EQ(back.ReadString("S", c.key, "missing"), "v") << c.key.toStdString();
+    if (c.written) {
+      EXPECT_EQ(back.ReadString("S", c.key, "missing"), "v") << c.key.toStdString();
+    }
 }
 
 TEST(ShowOptions, TransitionLabels) {
