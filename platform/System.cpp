@@ -62,7 +62,17 @@ QString UserName() {
 
 QString ComputerName() { return QSysInfo::machineHostName(); }
 
+namespace {
+QString& programFileOverride() {
+  static QString path;
+  return path;
+}
+}  // namespace
+
+void SetProgramFileOverride(const QString& path) { programFileOverride() = path; }
+
 QString ProgramFile() {
+  if (!programFileOverride().isEmpty()) return programFileOverride();
   if (QCoreApplication::instance()) return QCoreApplication::applicationFilePath();
   return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
 }

@@ -18,9 +18,12 @@ void SetTempDirOverride(const QString& folder);  // "" restores the default
 QString UserName();
 QString ComputerName();
 
-// The running program's file and folder (with trailing "/").
+// The running program's file and folder (with trailing "/"). Tests may stand
+// in another program's path, so that what is looked for beside the program
+// (help pages, tips, stock pictures) is looked for beside that one.
 QString ProgramFile();
 QString ProgramDir();
+void SetProgramFileOverride(const QString& path);  // "" restores the running program
 
 // Makes SIGTERM, SIGINT and SIGHUP end the process at any moment: before the
 // event loop runs, while a modal box is up, in the middle of a long restore.

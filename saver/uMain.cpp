@@ -13,7 +13,7 @@
 #include "platform/TextAnim.h"
 #include "platform/VideoPlayback.h"
 #include "platform/Wallpaper.h"
-#include "player/vantel/PlayerOptions.h"
+#include "player/common/ShowStyles.h"
 #include "player/vantel/uSplash.h"
 #include "transitions/PicReveal.h"
 
@@ -33,6 +33,8 @@ int randomBelow(int n) { return n <= 0 ? 0 : int(QRandomGenerator::global()->bou
 
 // Seconds of an interval as timer milliseconds, clamped to what a timer takes.
 int secondsToMs(int seconds) { return int(std::clamp<qint64>(qint64(seconds) * 1000, 0, 0x7FFFFFFF)); }
+
+}  // namespace
 
 // Message boxes and folder dialogs that actions open while the show runs:
 // parented to the show window, with the pointer visible, and the pointer
@@ -76,11 +78,6 @@ class SaverDialogs : public IDialogs {
   IDialogs& inner_;
   std::function<void(bool)> up_;
 };
-
-std::unique_ptr<SaverDialogs> g_dialogs;
-int g_dialogsUp = 0;
-
-}  // namespace
 
 TfrmMain::TfrmMain(const QString& programFile, QWidget* parent) : QWidget(parent), programFile_(programFile) {
   setObjectName("frmMain");
@@ -131,9 +128,9 @@ TfrmMain::~TfrmMain() {
     QApplication::restoreOverrideCursor();
     cursorHidden_ = false;
   }
-  if (g_dialogs && &Dialogs() == g_dialogs.get()) {
-    SetDialogs(&g_dialogs->inner());
-    g_dialogs.reset();
+  if (dialogs_ && &Dialogs() == dialogs_.get()) {
+    SetDialogs(&dialogs_->inner());
+    dialogs_.reset();
   }
   qApp->removeEventFilter(this);
 }
@@ -248,15 +245,15 @@ bool TfrmMain::StartUp() {
   QApplication::setOverrideCursor(Qt::BlankCursor);
   cursorHidden_ = true;
   firstMove_ = true;
-  g_dialogs = std::make_unique<SaverDialogs>(Dialogs(), [this](bool up) {
-    g_dialogsUp += up ? 1 : -1;
+  dialogs_ = std::make_unique<SaverDialogs>(Dialogs(), [this](bool up) {
+    dialogsUp_ += up ? 1 : -1;
     if (up) QApplication::setOverrideCursor(Qt::ArrowCursor);
     else {
       QApplication::restoreOverrideCursor();
       firstMove_ = true;  // the pointer moved to answer: judge movement afresh
     }
   });
-  SetDialogs(g_dialogs.get());
+  SetDialogs(dialogs_.get());
 
   // 4-7: formats, a private folder, the archive restored into it.
   RegisterPlayerFormats();
@@ -301,12 +298,12 @@ bool TfrmMain::StartUp() {
   setFont(f);
   resize(ScreenSize());
   randomTransition_ = settings_.Transition == 128;
-  imgSlide->SetStyle(vantel::StyleForTransition(settings_.Transition, randomBelow));
+  imgSlide->SetStyle(StyleForTransition(settings_.Transition, randomBelow));
   imgSlide->SetStep(settings_.TransitionSpeed);
   SetTitle(settings_.Caption);
   QCoreApplication::setApplicationName(settings_.BookTitle);
   SetCaptionAtBottom(settings_.CaptionPosition == u"cpbottom");
-  txtCaption->SetStyle(TTextAnimStyle(int(vantel::CaptionStyleFromText(settings_.CaptionStyle))));
+  txtCaption->SetStyle(TTextAnimStyle(int(CaptionStyleFromText(settings_.CaptionStyle))));
   color_ = ToQColor(SaverColorFromText(settings_.BGColor, clBtnFace));
   QPalette pal = palette();
   pal.setColor(QPalette::Window, color_);
@@ -437,7 +434,7 @@ void TfrmMain::ShowSlide(int p) {
   txtCaption->SetText(s.caption);
   txtCaption->setVisible(settings_.CaptionsVisible);
   txtCaption->SetActive(settings_.CaptionsVisible);
-  if (auto t = ParseInt(s.transition)) imgSlide->SetStyle(vantel::StyleForTransition(*t, randomBelow));
+  if (auto t = ParseInt(s.transition)) imgSlide->SetStyle(StyleForTransition(*t, randomBelow));
   sbImage->update();
 
   const QString file = ShowFilePath(extractDir_, s.path);
@@ -453,17 +450,24 @@ void TfrmMain::ShowSlide(int p) {
     video_->Play();
     return;
   }
-  QImage picture;
-  if (!file.isEmpty()) {
-    if (ext == u".pcx") LoadPcxFile(file, picture);
-    else picture = LoadPicture(file);
+  // A slide that cannot be loaded or started (damaged, or too large to
+  // allocate) is skipped at the next tick.
+  try {
+    QImage picture;
+    if (!file.isEmpty()) {
+      if (ext == u".pcx") LoadPcxFile(file, picture);
+      else picture = LoadPicture(file);
+    }
+    if (picture.isNull()) {
+      SetTimerEnabled(true);
+      return;
+    }
+    imgSlide->SetPicture(picture);
+    imgSlide->Execute();
+  } catch (const std::exception&) {
+    imgSlide->Stop();
+    SetTimerEnabled(true);
   }
-  if (picture.isNull()) {
-    SetTimerEnabled(true);  // a slide that cannot be loaded is skipped at the next tick
-    return;
-  }
-  imgSlide->SetPicture(picture);
-  imgSlide->Execute();
 }
 
 void TfrmMain::imgSlideComplete() {
@@ -493,7 +497,7 @@ void TfrmMain::MediaPlayer1Notify() {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
-  if (!started_ || ending_ || g_dialogsUp > 0) return QWidget::eventFilter(watched, event);
+  if (!started_ || ending_ || dialogsUp_ > 0) return QWidget::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::MouseMove: {
       const QPoint g = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();

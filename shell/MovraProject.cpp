@@ -151,18 +151,66 @@ QString TSlideList::ColumnText(const TSlideRec& r, int column) {
   return r.Fields[size_t(column - 1)];
 }
 
+namespace {
+
+// A decimal whole number: an optional sign and at least one digit, nothing else.
+bool IsDecimalNumber(const QString& t) {
+  qsizetype i = 0;
+  if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) ++i;
+  if (i == t.size()) return false;
+  for (; i < t.size(); ++i)
+    if (t[i] < u'0' || t[i] > u'9') return false;
+  return true;
+}
+
+// Compares two decimal numbers of any length by value.
+int CompareDecimal(const QString& a, const QString& b) {
+  auto split = [](const QString& t, bool& negative) {
+    qsizetype i = 0;
+    negative = false;
+    if (t[0] == u'-' || t[0] == u'+') negative = t[i++] == u'-';
+    while (i + 1 < t.size() && t[i] == u'0') ++i;
+    const QString digits = t.mid(i);
+    if (digits == u"0") negative = false;  // -0 is 0
+    return digits;
+  };
+  bool na = false, nb = false;
+  const QString da = split(a, na), db = split(b, nb);
+  if (na != nb) return na ? -1 : 1;
+  int c = da.size() != db.size() ? (da.size() < db.size() ? -1 : 1) : QString::compare(da, db);
+  return na ? -c : c;
+}
+
+}  // namespace
+
 void TSlideList::Sort(int column, bool ascending) {
+  std::vector<QString> keys;
+  keys.reserve(rows_.size());
+  for (const TSlideRec& r : rows_) keys.push_back(ColumnText(r, column));
+  // A column compares by value only when every value that is set is a decimal
+  // number ("$1F" and "0x2" are texts here); otherwise every value goes
+  // through the collator. Texts the collator finds equal ("a.jpg", "A.jpg")
+  // are ordered by their characters, so the result does not depend on the
+  // order the rows had before.
+  const bool numeric = std::all_of(keys.begin(), keys.end(),
+                                   [](const QString& k) { return k.isEmpty() || IsDecimalNumber(k); });
   QCollator coll;
   coll.setCaseSensitivity(Qt::CaseInsensitive);
+  auto cmp = [&](const QString& a, const QString& b) {
+    int c = 0;
+    if (numeric) {
+      if (a.isEmpty() || b.isEmpty()) c = int(b.isEmpty()) - int(a.isEmpty());  // not set comes first
+      else c = CompareDecimal(a, b);
+    } else {
+      c = coll.compare(a, b);
+    }
+    if (c == 0) c = QString::compare(a, b);
+    return c;
+  };
   std::vector<size_t> order(rows_.size());
   std::iota(order.begin(), order.end(), size_t(0));
-  auto cmp = [&](const QString& a, const QString& b) {
-    const auto na = ParseInt(a), nb = ParseInt(b);
-    if (na && nb) return (*na > *nb) - (*na < *nb);
-    return coll.compare(a, b);
-  };
   std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
-    const int c = cmp(ColumnText(rows_[x], column), ColumnText(rows_[y], column));
+    const int c = cmp(keys[x], keys[y]);
     return ascending ? c < 0 : c > 0;
   });
   std::vector<TSlideRec> rows;
@@ -288,20 +336,18 @@ bool TMovraProject::makeSessionDir() {
     const QString dir = temp + QString::number(tick) + u'/';
     if (MakeExclusiveDir(dir)) {
       RecordTemporary(dir);
-      SetFolderToRemoveOnSignal(dir);
       SessionDir = dir;
       WorkingDir = SessionDir;
+      SetFolderToRemoveOnSignal(SessionDir);
       return true;
     }
   }
   // Every tick-named folder is taken: a private folder of another name, never
   // one that this run did not make itself (the scratch tree is deleted later).
   SessionDir = MakePrivateTempDir(temp.isEmpty() ? QStringLiteral(".") : temp, QStringLiteral("mq")).value_or(QString());
-  if (!SessionDir.isEmpty()) {
-    RecordTemporary(SessionDir);
-    SetFolderToRemoveOnSignal(SessionDir);
-  }
+  if (!SessionDir.isEmpty()) RecordTemporary(SessionDir);
   WorkingDir = SessionDir;
+  SetFolderToRemoveOnSignal(SessionDir);
   return !SessionDir.isEmpty();
 }
 
@@ -353,15 +399,25 @@ void TMovraProject::New() {
   SetModified(true);
 }
 
-QString TMovraProject::SlidePath(const QString& fileName) const {
-  if (!IsPlainFileName(fileName)) return QString();
-  return WorkingDir + fileName;
-}
+QString TMovraProject::SlidePath(const QString& fileName) const { return SlideFilePath(WorkingDir, fileName); }
 
-QString TMovraProject::OptionsFile() const {
-  const QString found = FindFileCI(WorkingDir.isEmpty() ? QStringLiteral(".") : WorkingDir, options::kProjectIni);
-  return found.isEmpty() ? WorkingDir + options::kProjectIni : found;
+QString TMovraProject::OptionsFile() const { return options::ProjectIniIn(WorkingDir); }
+
+namespace {
+// A project whose rows name files outside its working folder is reported and
+// not opened, so no command ever reads or packs such a file.
+bool RowNamesAreSafe(const QString& project, const QString& folder) {
+  const QStringList bad = options::UnsafeRowNames(TBigIniFile(options::ProjectIniIn(folder)));
+  if (bad.isEmpty()) return true;
+  constexpr int kShown = 10;
+  QString text = QStringLiteral("The project %1 was not opened: its slide list names files outside the project:")
+                     .arg(project);
+  for (int i = 0; i < bad.size() && i < kShown; ++i) text += u'\n' + bad[i];
+  if (bad.size() > kShown) text += QStringLiteral("\n(and %1 more)").arg(bad.size() - kShown);
+  ShowMessage(text);
+  return false;
 }
+}  // namespace
 
 QString TMovraProject::WorkingFolderName(const QString& projectPath, uint32_t tick, int maxBytes) {
   const QString digits = QString::number(tick);
@@ -405,6 +461,10 @@ bool TMovraProject::ExtractProjectArchive(const QString& path) {
     return false;
   }
   zlb.CloseArchive();
+  if (!RowNamesAreSafe(path, dir)) {
+    DeleteTree(dir);
+    return false;
+  }
   ClearWorkingDirectory();
   WorkingDir = dir;
   return true;
@@ -412,7 +472,7 @@ bool TMovraProject::ExtractProjectArchive(const QString& path) {
 
 void TMovraProject::readProjectIni() {
   TBigIniFile ini(OptionsFile());
-  const int n = BoundCount(ini.ReadInteger(options::kHeader, options::kNumber, 0), 1000000);
+  const int n = BoundCount(ini.ReadInteger(options::kHeader, options::kNumber, 0), options::kMaxRows);
   CompressionChoice = std::clamp(ini.ReadInteger(options::kShow, QStringLiteral("Compression"), 2), 0, 3);
   CompileAsScreenSaver = ini.ReadBool(options::kShow, QStringLiteral("CompileSS"), false);
   CompileAsCDFrontEnd = ini.ReadBool(options::kShow, QStringLiteral("CompileVantel"), false);

@@ -40,8 +40,10 @@ class TSlideList {
   // Removes the selected rows; the others keep their order.
   int DeleteSelected();
 
-  // Sorts by a column (0 the file name, 1..12 the fields), stably; numbers
-  // compare by value, other texts without regard to case.
+  // Sorts by a column (0 the file name, 1..12 the fields), stably. A column
+  // whose set values are all decimal numbers sorts by value (unset first);
+  // any other column by the collator without regard to case, ties broken by
+  // the exact text. Sorting again gives the same order.
   void Sort(int column, bool ascending);
   static QString ColumnText(const TSlideRec& r, int column);
 

@@ -266,7 +266,7 @@ void TActionInterpreter::runVerb(const QString& name, const QString& params) {
   } else if (name == u"IMAGE_CLEAR") {
     host_.ClearSlide();
   } else if (name == u"IMAGE_PAINT") {
-    imagePaint(SplitCommaText(params));
+    imagePaint(SplitParameterItems(params));
   } else if (name == u"JUMP") {
     // Failures here are ignored, a failing OnLoad of the new slide included.
     try {
@@ -286,7 +286,7 @@ void TActionInterpreter::runVerb(const QString& name, const QString& params) {
     RunScriptFile(showFile(params));
   } else if (name == u"POPUP") {
     if (saver) return;
-    popup(SplitCommaText(params));
+    popup(SplitParameterItems(params));
   } else if (name == u"SAVE_FILE") {
     try {
       saveFile(params);
@@ -294,7 +294,7 @@ void TActionInterpreter::runVerb(const QString& name, const QString& params) {
     }
   } else if (name == u"BGMUSIC") {
     try {
-      const QStringList items = SplitCommaText(params);
+      const QStringList items = SplitParameterItems(params);
       if (items.isEmpty()) return;
       const QString word = LowerAscii(items[0]);
       if (word == u"stop") {

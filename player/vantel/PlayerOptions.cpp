@@ -50,14 +50,6 @@ TOptionsRec ReadShowOptions(const TBigIniFile& ini) {
   return r;
 }
 
-TCaptionStyle CaptionStyleFromText(const QString& text) {
-  const QString t = LowerAscii(text);
-  if (t == u"csall") return TCaptionStyle::taAll;
-  if (t == u"csrandom") return TCaptionStyle::taRandom;
-  if (t == u"cswave") return TCaptionStyle::taWave;
-  return TCaptionStyle::taWind;
-}
-
 TBorder BorderFromText(const QString& text) {
   const QString t = LowerAscii(text);
   if (t == u"single") return TBorder::Single;
@@ -83,13 +75,6 @@ TColor ShowColorFromText(const QString& text) {
     return TColor(*v);
   }
   return kDesignColor;
-}
-
-int StyleForTransition(int number, const std::function<int(int)>& random) {
-  if (number < 0 || number > options::kTransitionNone) number = options::kTransitionNone;
-  if (number == options::kTransitionRandom) return random(127);
-  if (number == options::kTransitionNone) return 0;
-  return number;
 }
 
 std::vector<TSlideEntry> GatherSlides(const TBigIniFile& ini, const QString& imgDir, int number) {

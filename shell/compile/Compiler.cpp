@@ -55,10 +55,7 @@ class FileList {
   std::vector<FileEntry> entries_;
 };
 
-QString projectIniPath(const QString& workingDir) {
-  const QString found = FindFileCI(workingDir, options::kProjectIni);
-  return found.isEmpty() ? IncludeTrailingSlash(workingDir) + options::kProjectIni : found;
-}
+QString projectIniPath(const QString& workingDir) { return options::ProjectIniIn(workingDir); }
 
 // True when path names a file directly inside folder.
 bool inFolder(const QString& path, const QString& folder) {

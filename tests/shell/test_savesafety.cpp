@@ -258,7 +258,9 @@ TEST(SaveSafety, ModesOfSavedAndCompiledFiles) {
       const QString made = c.viaLink ? real : s.file;
       ASSERT_TRUE(WriteFile(made, "an older project"));
       ASSERT_EQ(::chmod(QFile::encodeName(made).constData(), c.existing), 0);
-      if (c.viaLink) ASSERT_TRUE(QFile::link(real, s.file));
+      if (c.viaLink) {
+        ASSERT_TRUE(QFile::link(real, s.file));
+      }
     }
     ASSERT_TRUE(WithUmask(c.umask, [&] { return s.p.SaveAs(path); }));
     if (c.viaLink) {

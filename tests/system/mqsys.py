@@ -87,6 +87,7 @@ Show files
             an archive of files, mode 0755 (what the compile writes).
     write_ini(path, sections)      {section: {key: value}} as an INI text.
     solid_png(path, size, rgb)     a one-colour picture (PIL).
+    raw_avi(path, size, rgb, frames=20, fps=10)  an uncompressed one-colour video.
 
 main()  runs unittest with the script's arguments (after taking --bin-dir /
         --source-dir off them).
@@ -530,6 +531,33 @@ def write_ini(path, sections):
 
 def solid_png(path, size, rgb):
     Image.new("RGB", size, rgb).save(path)
+    return path
+
+
+def raw_avi(path, size, rgb, frames=20, fps=10):
+    """An uncompressed AVI of one-colour frames (RIFF layout written here, so no
+    encoder is needed)."""
+    import struct
+    w, h = size
+    frame = bytes((rgb[2], rgb[1], rgb[0], 0)) * (w * h)  # 32-bit rows: no padding
+
+    def chunk(tag, data):
+        return tag + struct.pack("<I", len(data)) + data + (b"\0" if len(data) % 2 else b"")
+
+    def lst(kind, data):
+        return chunk(b"LIST", kind + data)
+
+    avih = struct.pack("<14I", 1000000 // fps, len(frame) * fps, 0, 0x10, frames, 0, 1, len(frame), w, h, 0, 0, 0, 0)
+    strh = b"vids" + b"DIB " + struct.pack("<IHHIIIIIIIIhhhh", 0, 0, 0, 0, 1, fps, 0, frames, len(frame), 0xFFFFFFFF,
+                                           0, 0, 0, w, h)
+    strf = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 32, 0, len(frame), 0, 0, 0, 0)
+    hdrl = lst(b"hdrl", chunk(b"avih", avih) + lst(b"strl", chunk(b"strh", strh) + chunk(b"strf", strf)))
+    movi_items = b"".join(chunk(b"00db", frame) for _ in range(frames))
+    movi = lst(b"movi", movi_items)
+    idx = b"".join(struct.pack("<4sIII", b"00db", 0x10, 4 + i * (8 + len(frame)), len(frame)) for i in range(frames))
+    body = b"AVI " + hdrl + movi + chunk(b"idx1", idx)
+    with open(path, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", len(body)) + body)
     return path
 
 

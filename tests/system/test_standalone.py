@@ -63,9 +63,10 @@ class Standalone(unittest.TestCase):
             self.assertEqual(s.temp_entries(), [])
             self.assertEqual([w for w in s.windows() if w.title == "Alone"], [], "the show never played")
 
-    def test_sigterm_while_an_error_box_is_up(self):
-        for kind in ("stub", "saver"):
-            with self.subTest(kind), mqsys.Session() as s:
+    def test_a_failed_restore_leaves_nothing_whether_the_box_is_answered_or_signalled(self):
+        for kind, answer in (("stub", "Return"), ("stub", signal.SIGTERM), ("saver", "Return"),
+                             ("saver", signal.SIGTERM)):
+            with self.subTest(kind=kind, answer=answer), mqsys.Session() as s:
                 if kind == "stub":
                     exe = mqsys.build_standalone(os.path.join(s.root, "alone"), mqsys.program("stub.bin"),
                                                  show_files(s.root))
@@ -78,9 +79,12 @@ class Standalone(unittest.TestCase):
                     f.seek(-60, os.SEEK_END)
                     f.write(b"\x55" * 60)
                 p = s.start(exe, *args)
-                s.wait_window("Error", pid=p.pid, timeout=15)
+                box = s.wait_window("Error", pid=p.pid, timeout=15)
                 self.assertEqual(len(s.temp_entries()), 1)
-                p.signal(signal.SIGTERM)
+                if answer == "Return":
+                    s.key("Return", win=box)
+                else:
+                    p.signal(answer)
                 p.wait_exit(3)
                 self.assertEqual(s.temp_entries(), [])
 

@@ -15,7 +15,9 @@ class Titles(unittest.TestCase):
             "O": {"Caption": "Trip Show", "BookTitle": "Trip Book", "ShowSpeed": 240},
             "F": {"0": "red.png"},
             "Ignore": {"0": "no"},
-            "Events": {"OnLoadShow": "POPUP(300,500,200,150,single,red.png)", "OnTimer": "ABOUT()"},
+            # OnAbout runs the about button's handler again: still one about window.
+            "Events": {"OnLoadShow": "POPUP(300,500,200,150,single,red.png)", "OnTimer": "ABOUT()",
+                       "OnAbout": "ABOUT()"},
         }
         with mqsys.Session() as s:
             p = s.start(front_end(s.root, options, {"red.png": picture(RED, "PNG")}))
@@ -23,6 +25,9 @@ class Titles(unittest.TestCase):
             self.assertEqual(about.title, "AboutTrip Show")
             titles = sorted(w.title for w in s.windows(p.pid))
             self.assertIn("Trip Show", titles, "the popup")
+            # (the splash window, untitled, is still up during start-up)
+            self.assertEqual([t for t in titles if t not in ("Trip Show", "Vantel")], ["AboutTrip Show"],
+                             "one about window, no error")
             s.key("Return", win=about)
             s.wait_window(lambda t: t.startswith("About"), pid=p.pid, gone=True)
             s.wait_for(lambda: sorted(w.title for w in s.windows(p.pid)) == ["Trip Show", "Trip Show"], 10,

@@ -31,7 +31,9 @@ class Verbs : public ::testing::Test {
     WriteFile(img + "ReadMe.txt", "hello");
     WriteFile(img + "ding.wav", "RIFF");
     WriteFile(img + "my song.mp3", "ID3");
-    QFile::copy(MQ_SOURCE_DIR "/resources/Images/Backgrounds/navy.png", img + "Navy.png");
+    QImage navy(8, 6, QImage::Format_RGB32);
+    navy.fill(qRgb(0, 0, 128));
+    navy.save(img + "Navy.png", "PNG");
   }
   // The host's calls with the IMG folder written as "$IMG/".
   QStringList calls() const {
