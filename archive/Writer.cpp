@@ -22,6 +22,7 @@
 #include "archive/backup.h"
 #include "platform/Paths.h"
 #include "platform/System.h"
+#include "platform/Temporaries.h"
 
 namespace mq {
 
@@ -318,7 +319,9 @@ struct TBackupFile::Writer {
     const int32_t fileCount = int32_t(items.size());
     QTemporaryFile fidFile(TempDir() + QStringLiteral("FIDXXXXXX"));
     if (b.SaveFileID) {
-      bool ok = fidFile.open() && fidFile.write(fileIds) == fileIds.size() && fidFile.flush();
+      bool ok = fidFile.open();
+      if (ok) RecordTemporary(fidFile.fileName());  // a killed run's is removed by the next
+      ok = ok && fidFile.write(fileIds) == fileIds.size() && fidFile.flush();
       if (ok) {
         fidFile.close();
         items.insert(items.begin(), Item{fidFile.fileName(), QLatin1String(kFileListName), fidFile.fileName()});
@@ -389,7 +392,11 @@ struct TBackupFile::Writer {
         if (b.error_ == 0) Fail(errWriteArchive);
       }
     }
-    if (!fidFile.fileName().isEmpty()) fidFile.remove();
+    if (!fidFile.fileName().isEmpty()) {
+      const QString fid = fidFile.fileName();
+      fidFile.remove();
+      ForgetTemporary(fid);
+    }
     b.FireProgress(QString(), 1, 1);
     if (b.error_ != 0) b.ReportError(b.error_);
     return result && b.error_ == 0;
