@@ -77,12 +77,23 @@ class SaverDialogs : public IDialogs {
   std::function<void(bool)> up_;
 };
 
+// A slide picture as the screen saver reads it: ".pcx" through the PCX
+// reader, everything else through the picture registry.
+QImage ReadSlidePicture(const QString& file) {
+  QImage picture;
+  if (LowerAscii(ExtractFileExt(file)) == u".pcx") LoadPcxFile(file, picture);
+  else picture = LoadPicture(file);
+  if (picture.isNull()) throw std::runtime_error("Cannot load " + file.toStdString());
+  return picture;
+}
+
 std::unique_ptr<SaverDialogs> g_dialogs;
 int g_dialogsUp = 0;
 
 }  // namespace
 
-TfrmMain::TfrmMain(const QString& programFile, QWidget* parent) : QWidget(parent), programFile_(programFile) {
+TfrmMain::TfrmMain(const QString& programFile, QWidget* parent)
+    : QWidget(parent), programFile_(programFile), ahead_(ReadSlidePicture) {
   setObjectName("frmMain");
   setWindowTitle("Untitled Slideshow");
   // A normal top-level window: the window manager gives it the keyboard, and
@@ -205,6 +216,14 @@ void TfrmMain::ShowSlideAt(int index) {
   if (index < 0 || index >= int(slides_.size())) return;
   slideIndex_ = index;
   ShowSlide(index);
+  lookAhead();
+}
+
+void TfrmMain::lookAhead() {
+  if (ending_ || slideIndex_ < 0 || slideIndex_ >= int(slides_.size())) return;
+  const SaverSlide& s = slides_[size_t(slideIndex_)];
+  if (LowerAscii(ExtractFileExt(s.path)) == u".avi") return;
+  ahead_.Prefetch(ShowFilePath(extractDir_, s.path));
 }
 
 bool TfrmMain::PlayWave(const QString& path) { return PlayWaveSync(path); }
@@ -389,6 +408,7 @@ void TfrmMain::tmrSlideTimer() {
     ++slideIndex_;
     if (slideIndex_ >= int(slides_.size())) slideIndex_ = 0;
   }
+  lookAhead();
 }
 
 void TfrmMain::ShowSlide(int p) {
@@ -455,8 +475,10 @@ void TfrmMain::ShowSlide(int p) {
   }
   QImage picture;
   if (!file.isEmpty()) {
-    if (ext == u".pcx") LoadPcxFile(file, picture);
-    else picture = LoadPicture(file);
+    try {
+      picture = ahead_.Take(file);
+    } catch (...) {
+    }
   }
   if (picture.isNull()) {
     SetTimerEnabled(true);  // a slide that cannot be loaded is skipped at the next tick
@@ -515,6 +537,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmMain::cleanUpFiles() {
+  ahead_.Drop();
   options_.reset();
   if (!extractDir_.isEmpty()) {
     DeleteTree(extractDir_);

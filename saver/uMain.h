@@ -6,6 +6,7 @@
 #include "player/actions/ActionHost.h"
 #include "player/actions/ActionInterpreter.h"
 #include "platform/BigIni.h"
+#include "player/vantel/SlideLoader.h"
 #include "saver/SaverShow.h"
 
 #include <QPointer>
@@ -50,6 +51,7 @@ class TfrmMain : public QWidget, public IActionHost {
   const std::vector<SaverSlide>& SlideList() const { return slides_; }
   const SaverShowSettings& Settings() const { return settings_; }
   bool Ending() const { return ending_; }
+  vantel::TSlideLoader& LookAhead() { return ahead_; }
 
   // Handlers.
   void tmrSlideTimer();
@@ -106,6 +108,7 @@ class TfrmMain : public QWidget, public IActionHost {
   void cleanUpFiles();
   void setTimerMs(int ms);
   void startMusic(int track);
+  void lookAhead();  // starts reading the slide the next tick shows
 
   QString programFile_;
   QString extractDir_;
@@ -127,6 +130,7 @@ class TfrmMain : public QWidget, public IActionHost {
   std::unique_ptr<IVideoPlayer> video_;
   QPointer<vantel::TfrmSplash> splash_;
   std::unique_ptr<TActionInterpreter> actions_;
+  vantel::TSlideLoader ahead_;
 };
 
 }  // namespace mq::saver
