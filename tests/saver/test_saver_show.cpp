@@ -180,3 +180,44 @@ TEST(SaverShow, DamagedOrMissingArchiveEndsWithTheErrorAndLeavesNothing) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   }
 }
+
+// The slide after the one on screen is read ahead; a file that is replaced or
+// removed before its tick is read again, or skipped, as without look-ahead.
+TEST(SaverShow, NextFileReplacedWhileTheCurrentSlideShows) {
+  struct Case {
+    const char* name;
+    QColor replacement;  // invalid: the file is removed
+    bool change;
+  };
+  const Case cases[] = {{"unchanged", QColor(), false}, {"replaced", Qt::green, true}, {"removed", QColor(), true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SaverFixture f;
+    ScopedFakeMedia media;
+    ScopedFakeVideo video;
+    TfrmMain w(f.saver);
+    quickTransitions(w);
+    ASSERT_TRUE(w.StartUp());
+    ASSERT_EQ(QColor(w.imgSlide->DisplayBitmap().pixel(5, 5)), QColor(Qt::red));
+    w.LookAhead().WaitIdle();
+    const QString next = w.ExtractDir() + "b.bmp";
+    if (c.change) {
+      ASSERT_TRUE(QFile::remove(next));
+      if (c.replacement.isValid()) {
+        QImage img(40, 30, QImage::Format_RGB32);
+        img.fill(c.replacement);
+        ASSERT_TRUE(img.save(w.ExtractDir() + "new.bmp"));
+        ASSERT_TRUE(QFile::rename(w.ExtractDir() + "new.bmp", next));
+      }
+    }
+    w.tmrSlideTimer();
+    EXPECT_EQ(w.ShownRow(), 2);
+    EXPECT_EQ(w.LookAhead().LastTakenAhead(), !c.change);
+    if (c.change && !c.replacement.isValid()) {
+      EXPECT_TRUE(w.imgSlide->DisplayBitmap().isNull());  // cleared for a slide that then failed
+    } else {
+      EXPECT_EQ(QColor(w.imgSlide->DisplayBitmap().pixel(5, 5)), c.change ? c.replacement : QColor(Qt::blue));
+    }
+    EXPECT_TRUE(w.tmrSlide.isActive());  // after the transition, or at once for a slide that cannot load
+  }
+}
