@@ -220,7 +220,7 @@ void TfrmMain::ShowSlideAt(int index) {
 }
 
 void TfrmMain::lookAhead() {
-  if (ending_ || slideIndex_ < 0 || slideIndex_ >= int(slides_.size())) return;
+  if (transitionRuns_ || ending_ || slideIndex_ < 0 || slideIndex_ >= int(slides_.size())) return;
   const SaverSlide& s = slides_[size_t(slideIndex_)];
   if (LowerAscii(ExtractFileExt(s.path)) == u".avi") return;
   ahead_.Prefetch(ShowFilePath(extractDir_, s.path));
@@ -414,6 +414,7 @@ void TfrmMain::tmrSlideTimer() {
 void TfrmMain::ShowSlide(int p) {
   if (p < 0 || p >= int(slides_.size())) return;
   tmrSlide.stop();
+  transitionRuns_ = false;
   video_->Stop();
   video_->Close();
   const SaverSlide& s = slides_[size_t(p)];
@@ -485,13 +486,21 @@ void TfrmMain::ShowSlide(int p) {
     return;
   }
   imgSlide->SetPicture(picture);
-  imgSlide->Execute();
+  transitionRuns_ = true;
+  try {
+    imgSlide->Execute();
+  } catch (...) {
+    transitionRuns_ = false;
+    throw;
+  }
 }
 
 void TfrmMain::imgSlideComplete() {
   if (ending_) return;
+  transitionRuns_ = false;
   RunAction(options_->ReadString("OnComplete", QString::number(shownRow_), QString()));
   SetTimerEnabled(true);
+  lookAhead();
 }
 
 void TfrmMain::mpvNotify() {

@@ -109,6 +109,7 @@ class TfrmMain : public QWidget, public IActionHost {
   void setTimerMs(int ms);
   void startMusic(int track);
   void lookAhead();  // starts reading the slide the next tick shows
+  bool transitionRuns_ = false;  // the look-ahead waits for the transition's end
 
   QString programFile_;
   QString extractDir_;

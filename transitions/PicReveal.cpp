@@ -355,7 +355,10 @@ void TCustomPicReveal::Prepare() {
   // The first frame below copies the old frame over the whole display
   // bitmap, unless the progress already stands at its start value.
   const bool firstFrameCovers = progress_ != start;
-  if (display_.size() != QSize(W, H)) {
+  if (firstFrameCovers && !display_.isNull() && !display_.isDetached()) {
+    // Shared with the last picture: a bitmap of its own, not a copy.
+    display_ = FrameToOverwrite(W, H, &spareDisplay_);
+  } else if (display_.size() != QSize(W, H)) {
     if (firstFrameCovers) {
       display_ = FrameToOverwrite(W, H, &spareDisplay_);
     } else {
@@ -510,6 +513,7 @@ void TCustomPicReveal::SetProgress(int value) {
 
 void TCustomPicReveal::UpdateDisplay() {
   if (newFrame_.isNull() || oldFrame_.isNull()) return;
+  displayIsNewFrame_ = false;
   const uint64_t gen = generation_;
   QPointer<TCustomPicReveal> self(this);
   auto gone = [&] { return !self || generation_ != gen || !busy_; };
@@ -546,6 +550,8 @@ void TCustomPicReveal::UpdateDisplay() {
   }
   if (gone() || !out.composed) return;
   progress_ = uint8_t(out.progress);
+  // A frame at 100 is the new frame itself, unless a handler draws on it.
+  displayIsNewFrame_ = out.progress == 100 && !OnAfterNewFrame;
   for (const QRect& r : out.invalidations) InvalidateArea(r);
   if (OnAfterNewFrame) {
     OnAfterNewFrame(*this, newFrame_, display_);
@@ -589,6 +595,12 @@ void TCustomPicReveal::FinishTransition() {
   if (!stopping_ && manual_) return;  // stays Busy with its frames, waiting for the caller
   busy_ = false;
   ++generation_;
+  // A run that ended on the new frame leaves the display bitmap equal to it:
+  // share the picture instead of keeping a second copy of its pixels.
+  if (!stopping_ && displayIsNewFrame_ && display_.size() == newFrame_.size() &&
+      display_.format() == newFrame_.format())
+    display_ = newFrame_;
+  displayIsNewFrame_ = false;
   ReleaseFrames();
   WakeLoop();
   if (!destroying_ && !stopping_ && OnComplete) OnComplete(*this);

@@ -191,6 +191,7 @@ class TCustomPicReveal : public QWidget {
   // loop runs again.
   QImage spareDisplay_;
   bool spareTimerQueued_ = false;
+  bool displayIsNewFrame_ = false;  // the display bitmap holds exactly the new frame
   uint64_t generation_ = 0;  // one per transition
   QRegion pendingRepaint_;
   QEventLoop* loop_ = nullptr;

@@ -215,7 +215,7 @@ bool IsVideoSlide(const QString& path) {
 }  // namespace
 
 void TPlayerCore::lookAhead() {
-  if (!running_ || slideIndex_ < 0 || slideIndex_ >= int(slides_.size())) return;
+  if (transitionRuns_ || !running_ || slideIndex_ < 0 || slideIndex_ >= int(slides_.size())) return;
   const QString& path = slides_[size_t(slideIndex_)].path;
   if (!IsVideoSlide(path)) ahead_.Prefetch(path);
 }
@@ -224,6 +224,7 @@ void TPlayerCore::showSlide() {
   if (slideIndex_ < 0 || slideIndex_ >= int(slides_.size()))
     throw PlayerError(QStringLiteral("List index out of bounds (%1)").arg(slideIndex_));
   const TSlideEntry e = slides_[size_t(slideIndex_)];
+  transitionRuns_ = false;  // a transition still running is stopped below
   view_.ResetSlideLayout();
   shownRow_ = e.row;
   runAction(RowValue(QStringLiteral("OnLoad"), e.row));
@@ -280,7 +281,13 @@ void TPlayerCore::showSlide() {
   view_.SetSlideImage(picture);
   if (centre || options_.CenterInWindow) placePicture();
   if (stretch) view_.FillSlide();
-  view_.ExecuteSlide();
+  transitionRuns_ = true;
+  try {
+    view_.ExecuteSlide();
+  } catch (...) {
+    transitionRuns_ = false;
+    throw;
+  }
 }
 
 void TPlayerCore::placePicture() {
@@ -314,6 +321,8 @@ void TPlayerCore::SlideComplete() {
     SetTimerOn(autoPlay_);
     showPlayState();
   });
+  transitionRuns_ = false;
+  lookAhead();
 }
 
 void TPlayerCore::VideoNotify() {

@@ -164,6 +164,9 @@ class TPlayerCore {
   void tick();  // throws the OnTimer failure
   void showSlide();
   void lookAhead();  // starts reading the slide the next tick shows
+  // A slide's transition runs: the look-ahead waits for its end, so that the
+  // picture read ahead never adds to the transition's own bitmaps.
+  bool transitionRuns_ = false;
   void runAction(const QString& text);
   void runEvent(const QString& key);
   void setNav(bool on);
