@@ -289,11 +289,14 @@ TEST_F(FormFixture, TransitionFramesAreComposedFromTheScreenAndTheNewPicture) {
     mq::TStdRandom shown(7), reference(7);
     form->imgSlide->SetRandomSource(&shown);
     std::vector<std::pair<int, QImage>> frames;
-    form->imgSlide->OnAfterNewFrame = [&](mq::TCustomPicReveal& s, const QImage&, QImage& display) {
-      frames.emplace_back(s.Progress(), display.copy());
+    const auto progress = form->imgSlide->OnProgress;
+    form->imgSlide->OnProgress = [&](mq::TCustomPicReveal& s) {
+      frames.emplace_back(s.Progress(), s.DisplayBitmap().copy());
+      progress(s);
     };
     form->tmrSlideTimer();
-    form->imgSlide->OnAfterNewFrame = nullptr;
+    form->imgSlide->OnProgress = progress;
+    EXPECT_EQ(form->imgSlide->DisplayBitmap(), newFrame);  // what stays on screen
     form->imgSlide->SetRandomSource(nullptr);
     ASSERT_GE(frames.size(), 10u);
     EXPECT_EQ(frames.back().first, 100);
