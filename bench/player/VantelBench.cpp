@@ -183,13 +183,15 @@ void SlideLatency(benchmark::State& state, const QString& ext, bool next) {
     const QString file = form->Core().SlideList()[size_t(target)].path;
     ShowTheSlide(lastDecode);
     peak = std::max(peak, ResidentBytes());
-    {
+    // The reference: the second of two decodes, so that it runs as warm
+    // as the tick that follows it.
+    for (int pass = 0; pass < 2; ++pass) {
       const auto d0 = Clock::now();
       QImage decoded = mq::LoadSlidePicture(file);
       benchmark::DoNotOptimize(decoded);
       lastDecode = std::chrono::duration<double>(Clock::now() - d0).count();
-      ref += lastDecode;
     }
+    ref += lastDecode;
     fired = false;
     const auto t0 = Clock::now();
     if (next)
