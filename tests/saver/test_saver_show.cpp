@@ -7,6 +7,7 @@
 #include "saver/SaverShow.h"
 #include "saver/uMain.h"
 #include "support/TestSupport.h"
+#include "transitions/FramePipeline.h"
 #include "transitions/PicReveal.h"
 
 #include <QApplication>
@@ -220,4 +221,52 @@ TEST(SaverShow, NextFileReplacedWhileTheCurrentSlideShows) {
     }
     EXPECT_TRUE(w.tmrSlide.isActive());  // after the transition, or at once for a slide that cannot load
   }
+}
+
+void SetSlidePictureNow(TfrmMain& w, const QImage& picture) {
+  const int style = w.imgSlide->Style();
+  RevealAtOnce(*w.imgSlide, picture);
+  w.imgSlide->SetStyle(style);
+}
+
+// A picture centred in the show window: every frame of its transition is the
+// frame that the style composes from that part of the screen and the picture.
+TEST(SaverShow, CentredTransitionFramesAreComposedFromTheScreen) {
+  SaverFixture f({{"O", "CenterInWindow", "1"}, {"T", "0", ""}});
+  mq::saver::SaverOptions o;
+  o.Transition = 5;
+  SaveSaverOptions(f.saver, o);
+  ScopedFakeMedia media;
+  ScopedFakeVideo video;
+  TfrmMain w(f.saver);
+  quickTransitions(w);
+  TRevealTiming timing;
+  uint32_t clock = 0;
+  timing.tick = [&] { return clock += 1000; };  // every frame is due at once
+  timing.wait = [](int) {};
+  w.imgSlide->SetTiming(timing);
+  ASSERT_TRUE(w.StartUp());
+  w.show();
+  QImage pattern(40, 30, QImage::Format_RGB32);  // on screen in place of the first slide
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) pattern.setPixel(x, y, qRgb(x * 6, y * 8, (x * y) & 255));
+  SetSlidePictureNow(w, pattern);
+  w.imgSlide->RenderScreen();  // as the next paint does
+  const QRect area = w.imgSlide->PictureRect();
+  ASSERT_EQ(area.size(), QSize(40, 30));
+  ASSERT_GT(area.left(), 0);  // inside the screen, not at its corner
+  const QImage oldFrame = w.imgSlide->ScreenBuffer().copy(area);
+  QImage newFrame(40, 30, QImage::Format_RGB32);
+  newFrame.fill(Qt::blue);
+  mq::TStdRandom shown(3), reference(3);
+  w.imgSlide->SetRandomSource(&shown);
+  std::vector<std::pair<int, QImage>> frames;
+  w.imgSlide->OnProgress = [&](TCustomPicReveal& s) { frames.emplace_back(s.Progress(), s.DisplayBitmap().copy()); };
+  w.tmrSlideTimer();
+  w.imgSlide->OnProgress = nullptr;
+  w.imgSlide->SetRandomSource(nullptr);
+  ASSERT_GE(frames.size(), 5u);
+  for (const auto& [progress, frame] : frames)
+    EXPECT_EQ(frame, ComposeFrame(oldFrame, newFrame, 5, progress, w.imgSlide->Step(), reference)) << progress;
+  EXPECT_EQ(QColor(w.imgSlide->DisplayBitmap().pixel(5, 5)), QColor(Qt::blue));
 }

@@ -281,7 +281,7 @@ TEST_F(FormFixture, TransitionFramesAreComposedFromTheScreenAndTheNewPicture) {
     ASSERT_TRUE(second.save(Img("second.png")));
     Options({"first.png", "second.png"}, QString("[O]\nTransition=%1\nTransitionSpeed=7\n").arg(c.style));
     Start();
-    form->imgSlide->repaint();
+    form->imgSlide->RenderScreen();  // as the next paint does
     const QImage oldFrame = form->imgSlide->ScreenBuffer().copy(0, 0, 64, 48);
     QImage newFrame(64, 48, QImage::Format_RGB32);
     newFrame.fill(form->imgSlide->Color());
