@@ -153,6 +153,10 @@ void ShowTheSlide(double decodeSeconds) {
 // same file. next: the slide that follows in a running show; otherwise a
 // slide reached by a jump, which nothing could read ahead. The memory counter
 // is the largest growth of the process during the show, in decoded pictures.
+// Targets at 12 megapixels: ratio_to_decode at most 0.2 for the next slide and
+// 1.5 for a jump; memory_pictures within 3 (plus the compressed file being
+// read). The transitions run in the user-interface thread and the window is
+// not shown, so no paint is counted.
 void SlideLatency(benchmark::State& state, const QString& ext, bool next) {
   QImage size;
   const int count = next ? 2 : 3;
