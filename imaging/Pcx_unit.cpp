@@ -15,7 +15,8 @@ namespace mq {
 namespace {
 
 QString& LastError() {
-  static QString e;
+  // Per thread: the players read slides in two threads at once.
+  static thread_local QString e;
   return e;
 }
 

@@ -79,7 +79,22 @@ class SaverDialogs : public IDialogs {
   std::function<void(bool)> up_;
 };
 
-TfrmMain::TfrmMain(const QString& programFile, QWidget* parent) : QWidget(parent), programFile_(programFile) {
+namespace {
+
+// A slide picture as the screen saver reads it: ".pcx" through the PCX
+// reader, everything else through the picture registry.
+QImage ReadSlidePicture(const QString& file) {
+  QImage picture;
+  if (LowerAscii(ExtractFileExt(file)) == u".pcx") LoadPcxFile(file, picture);
+  else picture = LoadPicture(file);
+  if (picture.isNull()) throw std::runtime_error("Cannot load " + file.toStdString());
+  return picture;
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(const QString& programFile, QWidget* parent)
+    : QWidget(parent), programFile_(programFile), ahead_(ReadSlidePicture) {
   setObjectName("frmMain");
   setWindowTitle("Untitled Slideshow");
   // A normal top-level window: the window manager gives it the keyboard, and
@@ -202,6 +217,14 @@ void TfrmMain::ShowSlideAt(int index) {
   if (index < 0 || index >= int(slides_.size())) return;
   slideIndex_ = index;
   ShowSlide(index);
+  lookAhead();
+}
+
+void TfrmMain::lookAhead() {
+  if (transitionRuns_ || ending_ || slideIndex_ < 0 || slideIndex_ >= int(slides_.size())) return;
+  const SaverSlide& s = slides_[size_t(slideIndex_)];
+  if (LowerAscii(ExtractFileExt(s.path)) == u".avi") return;
+  ahead_.Prefetch(ShowFilePath(extractDir_, s.path));
 }
 
 bool TfrmMain::PlayWave(const QString& path) { return PlayWaveSync(path); }
@@ -386,11 +409,13 @@ void TfrmMain::tmrSlideTimer() {
     ++slideIndex_;
     if (slideIndex_ >= int(slides_.size())) slideIndex_ = 0;
   }
+  lookAhead();
 }
 
 void TfrmMain::ShowSlide(int p) {
   if (p < 0 || p >= int(slides_.size())) return;
   tmrSlide.stop();
+  transitionRuns_ = false;
   video_->Stop();
   video_->Close();
   const SaverSlide& s = slides_[size_t(p)];
@@ -452,19 +477,23 @@ void TfrmMain::ShowSlide(int p) {
   }
   // A slide that cannot be loaded or started (damaged, or too large to
   // allocate) is skipped at the next tick.
+  QImage picture;
+  if (!file.isEmpty()) {
+    try {
+      picture = ahead_.Take(file);
+    } catch (...) {
+    }
+  }
+  if (picture.isNull()) {
+    SetTimerEnabled(true);
+    return;
+  }
   try {
-    QImage picture;
-    if (!file.isEmpty()) {
-      if (ext == u".pcx") LoadPcxFile(file, picture);
-      else picture = LoadPicture(file);
-    }
-    if (picture.isNull()) {
-      SetTimerEnabled(true);
-      return;
-    }
     imgSlide->SetPicture(picture);
+    transitionRuns_ = true;
     imgSlide->Execute();
   } catch (const std::exception&) {
+    transitionRuns_ = false;
     imgSlide->Stop();
     SetTimerEnabled(true);
   }
@@ -472,8 +501,10 @@ void TfrmMain::ShowSlide(int p) {
 
 void TfrmMain::imgSlideComplete() {
   if (ending_) return;
+  transitionRuns_ = false;
   RunAction(options_->ReadString("OnComplete", QString::number(shownRow_), QString()));
   SetTimerEnabled(true);
+  lookAhead();
 }
 
 void TfrmMain::mpvNotify() {
@@ -519,6 +550,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmMain::cleanUpFiles() {
+  ahead_.Drop();
   options_.reset();
   if (!extractDir_.isEmpty()) {
     DeleteTree(extractDir_);

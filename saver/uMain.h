@@ -6,6 +6,7 @@
 #include "player/actions/ActionHost.h"
 #include "player/actions/ActionInterpreter.h"
 #include "platform/BigIni.h"
+#include "player/vantel/SlideLoader.h"
 #include "saver/SaverShow.h"
 
 #include <QPointer>
@@ -52,6 +53,7 @@ class TfrmMain : public QWidget, public IActionHost {
   const std::vector<SaverSlide>& SlideList() const { return slides_; }
   const SaverShowSettings& Settings() const { return settings_; }
   bool Ending() const { return ending_; }
+  vantel::TSlideLoader& LookAhead() { return ahead_; }
 
   // Handlers.
   void tmrSlideTimer();
@@ -108,6 +110,8 @@ class TfrmMain : public QWidget, public IActionHost {
   void cleanUpFiles();
   void setTimerMs(int ms);
   void startMusic(int track);
+  void lookAhead();  // starts reading the slide the next tick shows
+  bool transitionRuns_ = false;  // the look-ahead waits for the transition's end
 
   QString programFile_;
   QString extractDir_;
@@ -132,6 +136,7 @@ class TfrmMain : public QWidget, public IActionHost {
   // The dialogs that actions open while the show runs, and how many are up.
   std::unique_ptr<SaverDialogs> dialogs_;
   int dialogsUp_ = 0;
+  vantel::TSlideLoader ahead_;
 };
 
 }  // namespace mq::saver

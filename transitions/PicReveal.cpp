@@ -15,6 +15,8 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
@@ -328,16 +330,47 @@ void TCustomPicReveal::Execute() {
   }
 }
 
+namespace {
+// A bitmap that is drawn over completely before anyone sees it: the spare
+// one when it fits, else a new one that is not filled first.
+QImage FrameToOverwrite(int width, int height, QImage* spare = nullptr) {
+  if (spare && spare->size() == QSize(width, height) && spare->format() == QImage::Format_RGB32 &&
+      spare->isDetached()) {
+    QImage reused = *spare;
+    *spare = QImage();
+    return reused;
+  }
+  if (spare) *spare = QImage();
+  QImage img(std::max(width, 0), std::max(height, 0), QImage::Format_RGB32);
+  if (width > 0 && height > 0 && img.isNull())
+    throw std::runtime_error("Not enough memory for a frame of " + std::to_string(width) + " x " +
+                             std::to_string(height) + " pixels");
+  return img;
+}
+}  // namespace
+
 void TCustomPicReveal::Prepare() {
   const int W = picture_.width(), H = picture_.height();
-  if (display_.size() != QSize(W, H)) {
-    QImage d = AllocateFrame(W, H, color_.rgb());
-    if (!display_.isNull()) {
-      QPainter p(&d);
-      p.drawImage(0, 0, display_);
+  const int start = reverse_ ? 100 : 0;
+  // The first frame below copies the old frame over the whole display
+  // bitmap, unless the progress already stands at its start value.
+  const bool firstFrameCovers = progress_ != start;
+  if (firstFrameCovers && !display_.isNull() && !display_.isDetached()) {
+    // Shared with the last picture: a bitmap of its own, not a copy.
+    display_ = FrameToOverwrite(W, H, &spareDisplay_);
+  } else if (display_.size() != QSize(W, H)) {
+    if (firstFrameCovers) {
+      display_ = FrameToOverwrite(W, H, &spareDisplay_);
+    } else {
+      QImage d = AllocateFrame(W, H, color_.rgb());
+      if (!display_.isNull()) {
+        QPainter p(&d);
+        p.drawImage(0, 0, display_);
+      }
+      display_ = d;
     }
-    display_ = d;
   }
+  spareDisplay_ = QImage();
   CalcPicRect();
 
   // The old frame is the picture area as it was on screen.
@@ -345,19 +378,30 @@ void TCustomPicReveal::Prepare() {
     screen_ = AllocateFrame(width(), height(), color_.rgb());
     screenPainted_ = !screen_.isNull();
   }
-  oldFrame_ = AllocateFrame(W, H, color_.rgb());
   const QRect src = !stretch_ ? picRect_ : (stretchFine_ ? AspectFitted(picRect_.size(), rect()) : rect());
-  if (!screen_.isNull() && src.width() > 0 && src.height() > 0 && src.intersects(screen_.rect())) {
-    QPainter p(&oldFrame_);
-    p.drawImage(QRect(0, 0, W, H), screen_, src);
+  if (src.size() == QSize(W, H) && screen_.format() == QImage::Format_RGB32 && screen_.rect().contains(src)) {
+    // The same pixels as drawing that part of the screen buffer, without
+    // filling a new bitmap first; the whole buffer is shared, not copied
+    // (the next paint composes into a buffer of its own).
+    oldFrame_ = src == screen_.rect() ? screen_ : screen_.copy(src);
+  } else {
+    oldFrame_ = AllocateFrame(W, H, color_.rgb());
+    if (!screen_.isNull() && src.width() > 0 && src.height() > 0 && src.intersects(screen_.rect())) {
+      QPainter p(&oldFrame_);
+      p.drawImage(QRect(0, 0, W, H), screen_, src);
+    }
   }
 
-  newFrame_ = AllocateFrame(W, H, color_.rgb());
-  {
+  if (picture_.format() == QImage::Format_RGB32) {
+    // An opaque picture drawn at (0, 0) over a bitmap of its own size is the
+    // picture itself: share it (nothing writes into the new frame).
+    newFrame_ = picture_;
+  } else {
+    newFrame_ = AllocateFrame(W, H, color_.rgb());
     QPainter p(&newFrame_);
     p.drawImage(0, 0, picture_);
   }
-  SetProgress(reverse_ ? 100 : 0);
+  SetProgress(start);
 }
 
 void TCustomPicReveal::Animate() {
@@ -469,6 +513,7 @@ void TCustomPicReveal::SetProgress(int value) {
 
 void TCustomPicReveal::UpdateDisplay() {
   if (newFrame_.isNull() || oldFrame_.isNull()) return;
+  displayIsNewFrame_ = false;
   const uint64_t gen = generation_;
   QPointer<TCustomPicReveal> self(this);
   auto gone = [&] { return !self || generation_ != gen || !busy_; };
@@ -505,6 +550,8 @@ void TCustomPicReveal::UpdateDisplay() {
   }
   if (gone() || !out.composed) return;
   progress_ = uint8_t(out.progress);
+  // A frame at 100 is the new frame itself, unless a handler draws on it.
+  displayIsNewFrame_ = out.progress == 100 && !OnAfterNewFrame;
   for (const QRect& r : out.invalidations) InvalidateArea(r);
   if (OnAfterNewFrame) {
     OnAfterNewFrame(*this, newFrame_, display_);
@@ -548,6 +595,12 @@ void TCustomPicReveal::FinishTransition() {
   if (!stopping_ && manual_) return;  // stays Busy with its frames, waiting for the caller
   busy_ = false;
   ++generation_;
+  // A run that ended on the new frame leaves the display bitmap equal to it:
+  // share the picture instead of keeping a second copy of its pixels.
+  if (!stopping_ && displayIsNewFrame_ && display_.size() == newFrame_.size() &&
+      display_.format() == newFrame_.format())
+    display_ = newFrame_;
+  displayIsNewFrame_ = false;
   ReleaseFrames();
   WakeLoop();
   if (!destroying_ && !stopping_ && OnComplete) OnComplete(*this);
@@ -574,14 +627,31 @@ void TCustomPicReveal::Stop() {
 
 void TCustomPicReveal::Clear() {
   if (busy_ || display_.isNull() || painting_ || composing_) return;
+  // The players clear the control right before the next Execute: its bitmap
+  // then serves the next transition instead of a new one. Kept until the
+  // event loop runs again at most.
+  spareDisplay_ = display_;
   display_ = QImage();
+  if (!spareTimerQueued_) {
+    spareTimerQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+      spareTimerQueued_ = false;
+      spareDisplay_ = QImage();
+    });
+  }
   update();
 }
 
 // --- painting ---------------------------------------------------------------
 
 void TCustomPicReveal::PaintScreen() {
-  if (screen_.size() != size()) screen_ = AllocateFrame(width(), height(), color_.rgb());
+  if (screen_.size() != size()) {
+    screen_ = AllocateFrame(width(), height(), color_.rgb());
+  } else if (!screen_.isDetached()) {
+    // Shared with the running transition's old frame. An opaque colour
+    // covers every pixel below, so the old contents need not be copied.
+    screen_ = color_.alpha() == 255 ? FrameToOverwrite(width(), height()) : screen_.copy();
+  }
   if (screen_.isNull()) return;
   CalcPicRect();  // a hidden control gets no resize events
   QPainter p(&screen_);

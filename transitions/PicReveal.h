@@ -187,6 +187,11 @@ class TCustomPicReveal : public QWidget {
   QImage screen_;
   bool screenPainted_ = false;
   QImage oldFrame_, newFrame_;
+  // A cleared display bitmap, kept for the next transition until the event
+  // loop runs again.
+  QImage spareDisplay_;
+  bool spareTimerQueued_ = false;
+  bool displayIsNewFrame_ = false;  // the display bitmap holds exactly the new frame
   uint64_t generation_ = 0;  // one per transition
   QRegion pendingRepaint_;
   QEventLoop* loop_ = nullptr;

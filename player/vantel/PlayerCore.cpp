@@ -21,7 +21,7 @@ QString FailureText(const std::exception& e) { return QString::fromUtf8(e.what()
 }  // namespace
 
 TPlayerCore::TPlayerCore(IPlayerView& view, PictureLoader loader)
-    : view_(view), loader_(std::move(loader)), random_([](int n) {
+    : view_(view), loader_(std::move(loader)), ahead_(loader_), random_([](int n) {
         return n > 0 ? int(QRandomGenerator::global()->bounded(n)) : 0;
       }) {}
 
@@ -194,24 +194,46 @@ void TPlayerCore::tick() {
   if (slideIndex_ >= 0 && slideIndex_ < int(slides_.size()))
     setInterval(SecondsToMs(ini_.ReadInteger(QStringLiteral("I"), QString::number(slides_[size_t(slideIndex_)].row),
                                              speed_)));
-  ShowSlide();
+  try {
+    showSlide();
+  } catch (...) {
+  }
   if (++slideIndex_ >= slideCount_) slideIndex_ = 0;
+  lookAhead();
   runEvent(QStringLiteral("OnTimer"));
 }
 
 bool TPlayerCore::ShowSlide() {
+  bool shown = true;
   try {
     showSlide();
-    return true;
   } catch (...) {
-    return false;
+    shown = false;
   }
+  // Back, Forward and JUMP leave the index on the slide they show, which the
+  // next tick shows again.
+  lookAhead();
+  return shown;
+}
+
+namespace {
+bool IsVideoSlide(const QString& path) {
+  const QString ext = LowerAscii(ExtractFileExt(path));
+  return ext == u".avi" || ext == u".mpg" || ext == u".mpeg";
+}
+}  // namespace
+
+void TPlayerCore::lookAhead() {
+  if (transitionRuns_ || !running_ || slideIndex_ < 0 || slideIndex_ >= int(slides_.size())) return;
+  const QString& path = slides_[size_t(slideIndex_)].path;
+  if (!IsVideoSlide(path)) ahead_.Prefetch(path);
 }
 
 void TPlayerCore::showSlide() {
   if (slideIndex_ < 0 || slideIndex_ >= int(slides_.size()))
     throw PlayerError(QStringLiteral("List index out of bounds (%1)").arg(slideIndex_));
   const TSlideEntry e = slides_[size_t(slideIndex_)];
+  transitionRuns_ = false;  // a transition still running is stopped below
   view_.ResetSlideLayout();
   shownRow_ = e.row;
   runAction(RowValue(QStringLiteral("OnLoad"), e.row));
@@ -240,8 +262,7 @@ void TPlayerCore::showSlide() {
   if (options_.RandomTransition) setStyle(random_(127));
   view_.SetCaption(RowValue(QStringLiteral("C"), e.row), options_.CaptionsVisible);
   if (const auto t = ParseInt(RowValue(QStringLiteral("T"), e.row))) setStyle(StyleForTransition(*t, random_));
-  const QString ext = LowerAscii(ExtractFileExt(e.path));
-  if (ext == u".avi" || ext == u".mpg" || ext == u".mpeg") {
+  if (IsVideoSlide(e.path)) {
     SetTimerOn(false);
     view_.SetSlideVisible(false);
     try {
@@ -258,7 +279,7 @@ void TPlayerCore::showSlide() {
   }
   QImage picture;
   try {
-    picture = loader_(e.path);
+    picture = ahead_.Take(e.path);
   } catch (...) {
     // The show goes on at the next tick instead of stopping on this slide.
     SetTimerOn(autoPlay_);
@@ -269,7 +290,13 @@ void TPlayerCore::showSlide() {
   view_.SetSlideImage(picture);
   if (centre || options_.CenterInWindow) placePicture();
   if (stretch) view_.FillSlide();
-  view_.ExecuteSlide();
+  transitionRuns_ = true;
+  try {
+    view_.ExecuteSlide();
+  } catch (...) {
+    transitionRuns_ = false;
+    throw;
+  }
 }
 
 void TPlayerCore::placePicture() {
@@ -303,6 +330,8 @@ void TPlayerCore::SlideComplete() {
     SetTimerOn(autoPlay_);
     showPlayState();
   });
+  transitionRuns_ = false;
+  lookAhead();
 }
 
 void TPlayerCore::VideoNotify() {
@@ -528,6 +557,7 @@ void TPlayerCore::Close() {
   if (closed_) return;
   closed_ = true;
   mouseAttached_ = false;
+  ahead_.Drop();
   guarded([&] { runEvent(QStringLiteral("OnExitShow")); });
   running_ = false;
   try {

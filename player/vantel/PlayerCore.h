@@ -6,6 +6,7 @@
 // entry points with a fake view.
 #include "player/vantel/HotRegions.h"
 #include "player/vantel/PlayerOptions.h"
+#include "player/vantel/SlideLoader.h"
 #include "platform/BigIni.h"
 
 #include <QImage>
@@ -83,8 +84,6 @@ class IPlayerView {
 
 // Runs one action text; throws on a failure that reaches the caller.
 using ActionRunner = std::function<void(const QString& action)>;
-// Loads a slide picture; throws when it cannot.
-using PictureLoader = std::function<QImage(const QString& path)>;
 
 class TPlayerCore {
  public:
@@ -134,6 +133,9 @@ class TPlayerCore {
   void SetInterval(int ms) { setInterval(ms); }
   void SetSlideIndex(int index) { slideIndex_ = index; }
 
+  // The look-ahead reader of slide pictures.
+  TSlideLoader& LookAhead() { return ahead_; }
+
   // State.
   bool Running() const { return running_; }
   bool AutoPlay() const { return autoPlay_; }
@@ -162,6 +164,10 @@ class TPlayerCore {
   void windowSetup();
   void tick();  // throws the OnTimer failure
   void showSlide();
+  void lookAhead();  // starts reading the slide the next tick shows
+  // A slide's transition runs: the look-ahead waits for its end, so that the
+  // picture read ahead never adds to the transition's own bitmaps.
+  bool transitionRuns_ = false;
   void runAction(const QString& text);
   void runEvent(const QString& key);
   void setNav(bool on);
@@ -176,6 +182,7 @@ class TPlayerCore {
 
   IPlayerView& view_;
   PictureLoader loader_;
+  TSlideLoader ahead_;
   ActionRunner runAction_;
   std::function<int(int)> random_;
   TBigIniFile ini_;

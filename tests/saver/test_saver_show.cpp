@@ -7,6 +7,7 @@
 #include "saver/SaverShow.h"
 #include "saver/uMain.h"
 #include "support/TestSupport.h"
+#include "transitions/FramePipeline.h"
 #include "transitions/PicReveal.h"
 
 #include <QApplication>
@@ -210,4 +211,93 @@ TEST(SaverShow, AFullTemporaryFolderGivesTheSystemsReason) {
   EXPECT_TRUE(d.fake.Messages().first().contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
       << d.fake.Messages().first().toStdString();
   EXPECT_EQ(tempEntries(), before);
+}
+
+// The slide after the one on screen is read ahead; a file that is replaced or
+// removed before its tick is read again, or skipped, as without look-ahead.
+TEST(SaverShow, NextFileReplacedWhileTheCurrentSlideShows) {
+  struct Case {
+    const char* name;
+    QColor replacement;  // invalid: the file is removed
+    bool change;
+  };
+  const Case cases[] = {{"unchanged", QColor(), false}, {"replaced", Qt::green, true}, {"removed", QColor(), true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SaverFixture f;
+    ScopedFakeMedia media;
+    ScopedFakeVideo video;
+    TfrmMain w(f.saver);
+    quickTransitions(w);
+    ASSERT_TRUE(w.StartUp());
+    ASSERT_EQ(QColor(w.imgSlide->DisplayBitmap().pixel(5, 5)), QColor(Qt::red));
+    w.LookAhead().WaitIdle();
+    const QString next = w.ExtractDir() + "b.bmp";
+    if (c.change) {
+      ASSERT_TRUE(QFile::remove(next));
+      if (c.replacement.isValid()) {
+        QImage img(40, 30, QImage::Format_RGB32);
+        img.fill(c.replacement);
+        ASSERT_TRUE(img.save(w.ExtractDir() + "new.bmp"));
+        ASSERT_TRUE(QFile::rename(w.ExtractDir() + "new.bmp", next));
+      }
+    }
+    w.tmrSlideTimer();
+    EXPECT_EQ(w.ShownRow(), 2);
+    EXPECT_EQ(w.LookAhead().LastTakenAhead(), !c.change);
+    if (c.change && !c.replacement.isValid()) {
+      EXPECT_TRUE(w.imgSlide->DisplayBitmap().isNull());  // cleared for a slide that then failed
+    } else {
+      EXPECT_EQ(QColor(w.imgSlide->DisplayBitmap().pixel(5, 5)), c.change ? c.replacement : QColor(Qt::blue));
+    }
+    EXPECT_TRUE(w.tmrSlide.isActive());  // after the transition, or at once for a slide that cannot load
+  }
+}
+
+void SetSlidePictureNow(TfrmMain& w, const QImage& picture) {
+  const int style = w.imgSlide->Style();
+  RevealAtOnce(*w.imgSlide, picture);
+  w.imgSlide->SetStyle(style);
+}
+
+// A picture centred in the show window: every frame of its transition is the
+// frame that the style composes from that part of the screen and the picture.
+TEST(SaverShow, CentredTransitionFramesAreComposedFromTheScreen) {
+  SaverFixture f({{"O", "CenterInWindow", "1"}, {"T", "0", ""}});
+  mq::saver::SaverOptions o;
+  o.Transition = 5;
+  SaveSaverOptions(f.saver, o);
+  ScopedFakeMedia media;
+  ScopedFakeVideo video;
+  TfrmMain w(f.saver);
+  quickTransitions(w);
+  TRevealTiming timing;
+  uint32_t clock = 0;
+  timing.tick = [&] { return clock += 1000; };  // every frame is due at once
+  timing.wait = [](int) {};
+  w.imgSlide->SetTiming(timing);
+  ASSERT_TRUE(w.StartUp());
+  w.show();
+  QImage pattern(40, 30, QImage::Format_RGB32);  // on screen in place of the first slide
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) pattern.setPixel(x, y, qRgb(x * 6, y * 8, (x * y) & 255));
+  SetSlidePictureNow(w, pattern);
+  w.imgSlide->RenderScreen();  // as the next paint does
+  const QRect area = w.imgSlide->PictureRect();
+  ASSERT_EQ(area.size(), QSize(40, 30));
+  ASSERT_GT(area.left(), 0);  // inside the screen, not at its corner
+  const QImage oldFrame = w.imgSlide->ScreenBuffer().copy(area);
+  QImage newFrame(40, 30, QImage::Format_RGB32);
+  newFrame.fill(Qt::blue);
+  mq::TStdRandom shown(3), reference(3);
+  w.imgSlide->SetRandomSource(&shown);
+  std::vector<std::pair<int, QImage>> frames;
+  w.imgSlide->OnProgress = [&](TCustomPicReveal& s) { frames.emplace_back(s.Progress(), s.DisplayBitmap().copy()); };
+  w.tmrSlideTimer();
+  w.imgSlide->OnProgress = nullptr;
+  w.imgSlide->SetRandomSource(nullptr);
+  ASSERT_GE(frames.size(), 5u);
+  for (const auto& [progress, frame] : frames)
+    EXPECT_EQ(frame, ComposeFrame(oldFrame, newFrame, 5, progress, w.imgSlide->Step(), reference)) << progress;
+  EXPECT_EQ(QColor(w.imgSlide->DisplayBitmap().pixel(5, 5)), QColor(Qt::blue));
 }

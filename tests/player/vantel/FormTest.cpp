@@ -10,10 +10,12 @@
 #include "platform/Media.h"
 #include "platform/VideoPlayback.h"
 #include "support/TestSupport.h"
+#include "transitions/FramePipeline.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPainter>
 #include <QToolBar>
 #include <QSlider>
 #include <QTimer>
@@ -254,6 +256,54 @@ TEST_F(FormFixture, MusicAndVideoThroughTheMediaLayer) {
   EXPECT_TRUE(form->imgSlide->isVisible());
   EXPECT_TRUE(form->tmrSlide->isActive());
   EXPECT_TRUE(form->btnForward->isEnabled());
+}
+
+// Every frame of a slide's transition is the frame that the style composes
+// from the picture area as it was on screen and the new picture.
+TEST_F(FormFixture, TransitionFramesAreComposedFromTheScreenAndTheNewPicture) {
+  struct Case {
+    const char* name;
+    int style;
+    bool alpha;  // the new picture has an alpha channel
+  };
+  const Case cases[] = {{"wipe", 5, false}, {"random blocks", 40, false}, {"rotation", 100, false},
+                        {"picture with alpha", 5, true}, {"random with alpha", 40, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir().mkpath(dir.file("img"));
+    QImage first(64, 48, QImage::Format_RGB32), second(64, 48, c.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) {
+        first.setPixel(x, y, qRgb(x * 4, y * 5, 90));
+        second.setPixel(x, y, qRgba(200, x * 3, y * 2, c.alpha ? (x * 4) & 255 : 255));
+      }
+    ASSERT_TRUE(first.save(Img("first.png")));
+    ASSERT_TRUE(second.save(Img("second.png")));
+    Options({"first.png", "second.png"}, QString("[O]\nTransition=%1\nTransitionSpeed=7\n").arg(c.style));
+    Start();
+    form->imgSlide->RenderScreen();  // as the next paint does
+    const QImage oldFrame = form->imgSlide->ScreenBuffer().copy(0, 0, 64, 48);
+    QImage newFrame(64, 48, QImage::Format_RGB32);
+    newFrame.fill(form->imgSlide->Color());
+    QPainter(&newFrame).drawImage(0, 0, mq::LoadSlidePicture(Img("second.png")));
+    mq::TStdRandom shown(7), reference(7);
+    form->imgSlide->SetRandomSource(&shown);
+    std::vector<std::pair<int, QImage>> frames;
+    const auto progress = form->imgSlide->OnProgress;
+    form->imgSlide->OnProgress = [&](mq::TCustomPicReveal& s) {
+      frames.emplace_back(s.Progress(), s.DisplayBitmap().copy());
+      progress(s);
+    };
+    form->tmrSlideTimer();
+    form->imgSlide->OnProgress = progress;
+    EXPECT_EQ(form->imgSlide->DisplayBitmap(), newFrame);  // what stays on screen
+    form->imgSlide->SetRandomSource(nullptr);
+    ASSERT_GE(frames.size(), 10u);
+    EXPECT_EQ(frames.back().first, 100);
+    for (const auto& [progress, frame] : frames)
+      EXPECT_EQ(frame, mq::ComposeFrame(oldFrame, newFrame, c.style, progress, 7, reference)) << "at " << progress;
+    form.reset();
+  }
 }
 
 TEST_F(FormFixture, StartUpWithoutAShowEnds) {

@@ -5,7 +5,10 @@
 #include "platform/Paths.h"
 
 #include <QDir>
+#include <QFile>
+#include <QThread>
 #include <QImageReader>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace mq::vantel;
@@ -723,3 +726,64 @@ TEST_F(PlayerFixture, CloseRunsExitShowOnceAndGoesOnAfterItsFailure) {
 }
 
 }  // namespace
+
+// The slide after the one on screen is read ahead; a file that changes or
+// vanishes before its tick is read again, or skipped, as without look-ahead.
+TEST_F(PlayerFixture, NextFileReplacedWhileTheCurrentSlideShows) {
+  auto colourShown = [&] { return view.picture.isNull() ? QColor() : QColor(view.picture.pixel(0, 0)); };
+  auto writeAside = [&](const QString& name, QSize size, QColor c) {
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(c);
+    ASSERT_TRUE(img.save(Img("tmp-" + name), "PNG"));
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> change;  // while slide 0 shows and slide 1 has been read ahead
+    bool onLoad;                   // the change is made by slide 1's OnLoad action instead
+    QColor expect;                 // slide 1 as shown at the next tick; invalid: not shown
+    bool ahead;                    // served by the look-ahead
+  };
+  const Case cases[] = {
+      {"unchanged", [] {}, false, Qt::green, true},
+      {"renamed over", [&] {
+         writeAside("p1.png", {40, 30}, Qt::blue);
+         ASSERT_TRUE(QFile::remove(Img("p1.png")));
+         ASSERT_TRUE(QFile::rename(Img("tmp-p1.png"), Img("p1.png")));
+       }, false, Qt::blue, false},
+      {"rewritten in place, other size", [&] { Picture("p1.png", {50, 30}, Qt::yellow); }, false, Qt::yellow, false},
+      {"rewritten in place, same size", [&] {
+         QThread::msleep(50);  // past the file system's clock step
+         Picture("p1.png", {40, 30}, Qt::cyan);
+       }, false, Qt::cyan, false},
+      {"rewritten by the slide's own OnLoad", [&] { Picture("p1.png", {40, 30}, Qt::magenta); }, true, Qt::magenta,
+       false},
+      {"vanished", [&] { ASSERT_TRUE(QFile::remove(Img("p1.png"))); }, false, QColor(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view = FakePlayerView();
+    Picture("p0.png", {40, 30}, Qt::red);
+    Picture("p1.png", {40, 30}, Qt::green);
+    Options(Rows({"p0.png", "p1.png"}, c.onLoad ? "[OnLoad]\n1=CHANGE\n" : ""));
+    Start();
+    core->SetActionRunner([&](const QString& a) {
+      actions << a;
+      if (a == "CHANGE") c.change();
+    });
+    ASSERT_EQ(colourShown(), QColor(Qt::red));
+    core->SlideComplete();
+    core->LookAhead().WaitIdle();
+    if (!c.onLoad) c.change();
+    core->Tick();
+    EXPECT_EQ(core->LookAhead().LastTakenAhead(), c.ahead);
+    if (c.expect.isValid()) {
+      EXPECT_EQ(colourShown(), c.expect);
+      EXPECT_EQ(core->CurrentFile(), Img("p1.png"));
+      EXPECT_FALSE(core->TimerOn());  // until its transition ends
+    } else {
+      EXPECT_EQ(colourShown(), QColor(Qt::red));  // the previous picture stays
+      EXPECT_TRUE(core->TimerOn());              // and the show goes on
+    }
+    EXPECT_TRUE(view.errors.isEmpty());
+  }
+}
