@@ -10,6 +10,7 @@
 #include <QTemporaryFile>
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <deque>
 #include <thread>
 
@@ -152,6 +153,12 @@ class Sink {
 
 // Opens a file for writing without following a link at its place.
 // Returns -1 with errno set.
+// The system's reason for the write that just failed.
+QString WriteFailure(const QFileDevice& f) {
+  const int e = errno;
+  return e != 0 ? QString::fromLocal8Bit(std::strerror(e)) : f.errorString();
+}
+
 int OpenTarget(const QString& path, bool append) {
   int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
   flags |= append ? O_APPEND : O_TRUNC;
@@ -191,7 +198,7 @@ void TBackupFile::SetBackupMode(TBackupMode m) {
 }
 
 void TBackupFile::ReportError(int32_t code) {
-  const QString text = BackupErrorMessage(code);
+  const QString text = writeReason_.isEmpty() ? BackupErrorMessage(code) : writeReason_;
   if (OnError) {
     OnError(*this, code, text);
     return;
@@ -479,6 +486,7 @@ struct TBackupFile::Writer {
   bool Run(const QStringList& fileList, const QString& name) {
     b.error_ = 0;
     b.failure_.clear();
+    b.writeReason_.clear();
     b.refused_.clear();
     toStream = name == QLatin1String(kStreamName);
     archiveName = name;
@@ -737,7 +745,9 @@ struct TBackupFile::Reader {
     QByteArray pendingOut;
     pendingOut.reserve((256 << 10) + kPieceSize);
     const auto flushOut = [&]() -> bool {
+      errno = 0;
       const bool ok = pendingOut.isEmpty() || target.write(pendingOut) == pendingOut.size();
+      if (!ok) b.writeReason_ = WriteFailure(target);
       pendingOut.resize(0);  // keeps the room
       return ok;
     };
@@ -878,6 +888,7 @@ struct TBackupFile::Reader {
         SkipOrFault();
         return;
       }
+      b.writeReason_ = QString::fromLocal8Bit(std::strerror(errno));
       b.error_ = errReadFile;
       b.continue_ = false;
       return;
@@ -893,13 +904,16 @@ struct TBackupFile::Reader {
     MapFileSeg(ReadToFile(*file, e.target));
     if (b.OnFileRestored) b.OnFileRestored(b, e.target, file);
     if (file && file->isOpen()) {
+      errno = 0;
       if (!file->flush() && b.error_ == 0) {
+        b.writeReason_ = WriteFailure(*file);
         b.error_ = errReadFile;
         b.continue_ = false;
       }
       if (auto when = FromDosDateTime(uint32_t(e.date))) file->setFileTime(*when, QFileDevice::FileModificationTime);
       file->close();
       if (file->error() != QFileDevice::NoError && b.error_ == 0) {
+        b.writeReason_ = WriteFailure(*file);
         b.error_ = errReadFile;
         b.continue_ = false;
       }
@@ -1003,6 +1017,7 @@ struct TBackupFile::Reader {
     b.error_ = 0;
     b.failure_.clear();
     b.refused_.clear();
+    b.writeReason_.clear();
     b.continue_ = true;
     archiveName = name;
     if (stream) {

@@ -171,6 +171,9 @@ class TBackupFile {
   int32_t error_ = 0;
   QString failure_;
   QStringList refused_;
+  // The system's reason when writing a restored file failed ("No space left
+  // on device"): the error report gives it in place of the generic text.
+  QString writeReason_;
 };
 
 }  // namespace mq

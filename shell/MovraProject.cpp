@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/System.h"
+#include "platform/Temporaries.h"
 #include "shell/ShowOptions.h"
 #include "shell/TreeScan.h"
 
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
+#include <unistd.h>
 
 namespace mq {
 
@@ -229,8 +231,9 @@ const QString kMRUSection = QStringLiteral("MRU Items");
 
 TMRUList::TMRUList(const QString& keyPath) : key_(keyPath) {}
 
-void TMRUList::Add(const QString& path) {
-  if (path.isEmpty()) return;
+void TMRUList::Add(const QString& given) {
+  if (given.isEmpty()) return;
+  const QString path = AbsoluteFilePath(given);
   items_.removeAll(path);
   items_.prepend(path);
   while (items_.size() > kMaxItems) items_.removeLast();
@@ -285,7 +288,38 @@ TMovraProject::TMovraProject() {
 
 TMovraProject::~TMovraProject() = default;
 
-void TMovraProject::zlbErrorLogged(const QString& msg) { ShowMessage(QStringLiteral("ERROR\n\r") + msg); }
+void TMovraProject::zlbErrorLogged(const QString& msg) {
+  if (gathered_) {
+    gathered_->append(msg);
+    return;
+  }
+  ShowMessage(QStringLiteral("ERROR\n\r") + msg);
+}
+
+QString TMovraProject::GatheredErrorText(const QStringList& errors) {
+  constexpr int kShown = 10;
+  QString text = QStringLiteral("ERROR\n\r") + errors.mid(0, kShown).join(u'\n');
+  if (errors.size() > kShown)
+    text += QStringLiteral("\n\r(%1 errors in all; the first %2 are shown)").arg(errors.size()).arg(kShown);
+  return text;
+}
+
+TMovraProject::TGatheredErrors::TGatheredErrors(TMovraProject& p) : p_(p), outer_(p.gathered_) { p.gathered_ = &errors_; }
+
+TMovraProject::TGatheredErrors::~TGatheredErrors() {
+  p_.gathered_ = outer_;
+  Show();
+}
+
+void TMovraProject::TGatheredErrors::Show() {
+  if (errors_.isEmpty()) return;
+  const QString text = GatheredErrorText(errors_);
+  errors_.clear();
+  if (outer_)
+    outer_->append(text);
+  else
+    ShowMessage(text);
+}
 
 QString TMovraProject::GetTempDir() { return TempDir(); }
 
@@ -301,6 +335,7 @@ bool TMovraProject::makeSessionDir() {
   for (int attempt = 0; attempt < 1000; ++attempt, ++tick) {
     const QString dir = temp + QString::number(tick) + u'/';
     if (MakeExclusiveDir(dir)) {
+      RecordTemporary(dir);
       SessionDir = dir;
       WorkingDir = SessionDir;
       return true;
@@ -309,6 +344,7 @@ bool TMovraProject::makeSessionDir() {
   // Every tick-named folder is taken: a private folder of another name, never
   // one that this run did not make itself (the scratch tree is deleted later).
   SessionDir = MakePrivateTempDir(temp.isEmpty() ? QStringLiteral(".") : temp, QStringLiteral("mq")).value_or(QString());
+  if (!SessionDir.isEmpty()) RecordTemporary(SessionDir);
   WorkingDir = SessionDir;
   return !SessionDir.isEmpty();
 }
@@ -316,6 +352,8 @@ bool TMovraProject::makeSessionDir() {
 void TMovraProject::Start(const QStringList& args) {
   ScratchArchiveFile = GetTempDir() + QStringLiteral("temp.cab");
   PlayerStubFile = ProgramDir() + QStringLiteral("stub.bin");
+  // What a killed run left below the temporary folder and beside its projects.
+  SweepStaleTemporaries();
   makeSessionDir();
   MRU.Load();
   if (!args.isEmpty() && !args.first().isEmpty()) {
@@ -332,6 +370,7 @@ void TMovraProject::DeleteScratchTree() {
   QString bare = SessionDir;
   while (bare.endsWith(u'/')) bare.chop(1);
   if (!bare.isEmpty()) QDir().rmdir(bare);
+  if (!QFileInfo::exists(bare) && !QFileInfo(bare).isSymLink()) ForgetTemporary(SessionDir);
 }
 
 void TMovraProject::ClearWorkingDirectory() {
@@ -378,25 +417,37 @@ bool RowNamesAreSafe(const QString& project, const QString& folder) {
 }
 }  // namespace
 
+QString TMovraProject::WorkingFolderName(const QString& projectPath, uint32_t tick, int maxBytes) {
+  const QString digits = QString::number(tick);
+  QString name = BareName(projectPath);
+  // The name part gives way to the tick count, whole characters at a time.
+  while (!name.isEmpty() && (name + digits).toUtf8().size() > maxBytes) name.chop(name.back().isLowSurrogate() ? 2 : 1);
+  return name + digits;
+}
+
 bool TMovraProject::ExtractProjectArchive(const QString& path) {
   if (!QFileInfo(path).isFile()) return true;
+  TGatheredErrors gather(*this);
   // Check the container before anything of the open project is given up.
   try {
     zlb.OpenArchive(path);
   } catch (const EZLBError& e) {
     zlb.CloseArchive();
-    ShowMessage(QStringLiteral("ERROR\n\r") + e.text);
+    zlbErrorLogged(e.text);
     return false;
   }
   QString dir;
+  const long limit = ::pathconf(QFile::encodeName(SessionDir.isEmpty() ? QStringLiteral(".") : SessionDir).constData(),
+                                _PC_NAME_MAX);
+  const int maxBytes = int(limit > 0 ? std::min<long>(limit, 255) : 255);
   uint32_t tick = TickCount();
   for (int attempt = 0; attempt < 1000 && dir.isEmpty(); ++attempt, ++tick) {
-    const QString candidate = SessionDir + BareName(path) + QString::number(tick) + u'/';
+    const QString candidate = SessionDir + WorkingFolderName(path, tick, maxBytes) + u'/';
     if (MakeExclusiveDir(candidate)) dir = candidate;
   }
   if (dir.isEmpty()) {
     zlb.CloseArchive();
-    ShowMessage(QStringLiteral("ERROR\n\r") + QStringLiteral("Unable to create destination path"));
+    zlbErrorLogged(QStringLiteral("Unable to create destination path"));
     return false;
   }
   try {
@@ -404,7 +455,7 @@ bool TMovraProject::ExtractProjectArchive(const QString& path) {
   } catch (const EZLBError& e) {
     zlb.CloseArchive();
     DeleteTree(dir);
-    ShowMessage(QStringLiteral("ERROR\n\r") + e.text);
+    zlbErrorLogged(e.text);
     return false;
   }
   zlb.CloseArchive();
@@ -438,7 +489,10 @@ void TMovraProject::readProjectIni() {
   Slides.SetRows(std::move(rows));
 }
 
-bool TMovraProject::LoadProject(const QString& path) {
+bool TMovraProject::LoadProject(const QString& given) {
+  // Made absolute before the current folder moves to the project's.
+  const QString path = AbsoluteFilePath(given);
+  SweepStaleTemporaries();
   if (!ExtractProjectArchive(path)) return false;
   Slides.Clear();
   ProjectFileName = path;
@@ -473,33 +527,11 @@ QStringList TMovraProject::ProjectFileList() const {
 }
 
 bool TMovraProject::WriteProjectArchive(const QString& target, QString* error) {
-  auto failed = [&](const QString& why) {
-    if (error) *error = why;
-    return false;
-  };
-  QStringList list = ProjectFileList();
-  QString temp = ChangeFileExt(target, QStringLiteral(".~temp"));
-  if (temp == target) temp += QStringLiteral(".~temp");  // never the project file itself
-  QFile::remove(temp);
   zlb.CompressionLevel = fcMaximum;
-  try {
-    zlb.CreateArchive(temp);
-    const bool ok = zlb.AddFiles(list);
-    const QString why = zlb.LastError();
-    zlb.CloseArchive();
-    if (!ok) {
-      QFile::remove(temp);
-      return failed(why);
-    }
-  } catch (const EZLBError& e) {
-    zlb.CloseArchive();
-    return failed(e.text);
-  }
-  if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
-    QFile::remove(temp);
-    return failed(QStringLiteral("Unable to write file (%1)").arg(target));
-  }
-  return true;
+  TGatheredErrors gather(*this);
+  const bool ok = WriteContainerFile(zlb, ProjectFileList(), target, error);
+  gather.Show();
+  return ok;
 }
 
 bool TMovraProject::Save() {
@@ -539,7 +571,7 @@ bool TMovraProject::Save() {
 
 bool TMovraProject::SaveAs(const QString& chosen) {
   if (chosen.isEmpty()) return false;
-  QString path = chosen;
+  QString path = AbsoluteFilePath(chosen);
   if (ExtractFileExt(path).isEmpty()) path += QStringLiteral(".mqp");
   ProjectFileName = path;
   MRU.Add(path);

@@ -132,6 +132,11 @@ class TMovraProject {
   bool ExtractProjectArchive(const QString& path);
   void ClearWorkingDirectory();
   void DeleteScratchTree();
+  // The name of a project's working folder: the file's name and the tick
+  // count, the name shortened (whole characters) to fit maxBytes.
+  static QString WorkingFolderName(const QString& projectPath, uint32_t tick, int maxBytes);
+  // One message for many logged texts: the first few and the count.
+  static QString GatheredErrorText(const QStringList& errors);
   // Save: writes the rows into "project.ini" and packs the project file.
   // False (Modified kept, the error shown) when the file could not be written.
   bool Save();
@@ -166,7 +171,22 @@ class TMovraProject {
   virtual void CaptionChanged() {}
   void zlbErrorLogged(const QString& msg);
 
+  // While one lives, the container's logged texts are kept and shown as one
+  // message at its end.
+  class TGatheredErrors {
+   public:
+    explicit TGatheredErrors(TMovraProject& p);
+    ~TGatheredErrors();
+    void Show();
+
+   private:
+    TMovraProject& p_;
+    QStringList* outer_;
+    QStringList errors_;
+  };
+
  private:
+  QStringList* gathered_ = nullptr;
   bool makeSessionDir();
   void readProjectIni();
 };

@@ -13,6 +13,7 @@
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
+#include "shell/dialogs/DialogParts.h"
 #include "shell/dialogs/uAbout.h"
 #include "shell/dialogs/uAddDir.h"
 #include "shell/dialogs/uChange.h"
@@ -114,7 +115,7 @@ TfrmMovra::TfrmMovra(QWidget* parent) : QMainWindow(parent) {
   lvFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
   lvFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lvFiles->setContextMenuPolicy(Qt::CustomContextMenu);
-  lvFiles->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid palette(midlight); }"));
+  ShowGridLines(lvFiles);
   lvFiles->header()->setSectionsMovable(true);
   lvFiles->header()->setSectionsClickable(true);
   lvFiles->header()->setSortIndicatorShown(false);
@@ -230,8 +231,8 @@ void TfrmMovra::buildMenus() {
   imp->setObjectName(QStringLiteral("Import1"));
   imp->addAction(wire(act("ImportImagePackage1", "&Image Package", QKeySequence(Qt::CTRL | Qt::Key_I)),
                       &TfrmMovra::ImportImagePackage1Click));
-  QAction* hidden = wire(act("ImportForeignShow1", "Import Show", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I)),
-                         &TfrmMovra::ImportForeignShow1Click);
+  QAction* hidden = wire(act("PallotCreskSlideShow1", "Import Show", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I)),
+                         &TfrmMovra::PallotCreskSlideShow1Click);
   // Not shown in the submenu, yet its shortcut works: an invisible QAction is
   // disabled, so the item lives on the window only.
   addAction(hidden);
@@ -239,8 +240,8 @@ void TfrmMovra::buildMenus() {
   exp->setObjectName(QStringLiteral("Export1"));
   exp->addAction(wire(act("ExportImagePackage1", "&Image Package", QKeySequence(Qt::CTRL | Qt::Key_E)),
                       &TfrmMovra::ExportImagePackage1Click));
-  exp->addAction(wire(act("ExportSelectedImages1", "&Selected Images", {}), &TfrmMovra::ExportSelectedImages1Click));
-  exp->addAction(wire(act("ExportAllImages1", "&All Images", {}), &TfrmMovra::ExportAllImages1Click));
+  exp->addAction(wire(act("SelectedImages1", "&Selected Images", {}), &TfrmMovra::SelectedImages1Click));
+  exp->addAction(wire(act("AllImages1", "&All Images", {}), &TfrmMovra::AllImages1Click));
   file->addSeparator();
   mnuReopen = file->addMenu(QStringLiteral("Reopen"));
   mnuReopen->setObjectName(QStringLiteral("mnuReopen"));
@@ -295,9 +296,14 @@ void TfrmMovra::buildMenus() {
   proj->addAction(wire(act("CompileAsCDFrontEnd1", "&Compile As CD Front End",
                            QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F9)),
                        &TfrmMovra::CompileAsCDFrontEnd1Click));
-  proj->addAction(wire(act("CompileAsScreeSaver1", "Compile As &ScreenSaver",
-                           QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F9)),
-                       &TfrmMovra::CompileAsScreeSaver1Click));
+  // Ctrl+Alt+F9 switches to a text console on Linux desktops and never reaches
+  // the program there; Shift+Ctrl+Alt+F9 does, and the menu shows both.
+  QAction* saver = wire(act("CompileAsScreeSaver1", "Compile As &ScreenSaver"), &TfrmMovra::CompileAsScreeSaver1Click);
+  saver->setShortcuts({QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F9),
+                       QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::ALT | Qt::Key_F9)});
+  saver->setText(saver->text() + u'\t' + saver->shortcuts()[0].toString(QKeySequence::NativeText) +
+                 QStringLiteral(", ") + saver->shortcuts()[1].toString(QKeySequence::NativeText));
+  proj->addAction(saver);
   proj->addAction(wire(act("Test1", "&Test", QKeySequence(Qt::Key_F9)), &TfrmMovra::btnTestClick));
   proj->addSeparator();
   proj->addAction(wire(act("ExportToHTML1", "&Export To HTML", QKeySequence(Qt::CTRL | Qt::Key_F5)),
@@ -834,7 +840,7 @@ void TfrmMovra::ImportImagePackage1Click() {
   sbar->showMessage(QStringLiteral("Import Complete"));
 }
 
-void TfrmMovra::ImportForeignShow1Click() {
+void TfrmMovra::PallotCreskSlideShow1Click() {
   if (refuseWhileCompiling()) return;
   BusyCursor busy;
   const QStringList chosen = Dialogs().OpenFiles(this, QStringLiteral("Open"), QString(),
@@ -888,9 +894,9 @@ void TfrmMovra::exportImages(const std::vector<int>& rows) {
   ShowMessage(QStringLiteral("Export Complete"), this);
 }
 
-void TfrmMovra::ExportSelectedImages1Click() { exportImages(SelectedRows()); }
+void TfrmMovra::SelectedImages1Click() { exportImages(SelectedRows()); }
 
-void TfrmMovra::ExportAllImages1Click() {
+void TfrmMovra::AllImages1Click() {
   std::vector<int> all(Rows().size());
   for (size_t i = 0; i < all.size(); ++i) all[i] = int(i);
   exportImages(all);
@@ -1003,7 +1009,12 @@ void TfrmMovra::runCompile(bool cdFrontEnd) {
 // ---------------------------------------------------------------- help
 
 void TfrmMovra::Contents1Click() { ShowHelp(ProgramHelpFile(), QString()); }
-void TfrmMovra::KeyboardShortcuts1Click() { ShowHelp(ProgramHelpFile(), QStringLiteral("IDH_1910")); }
-void TfrmMovra::CreatingSlideshows1Click() { ShowHelp(ProgramHelpFile(), QStringLiteral("IDH_1910")); }
+// Both items jump to the dialogs' topic; each has a page of its own in the manual.
+void TfrmMovra::KeyboardShortcuts1Click() {
+  ShowHelp(ProgramHelpFile(), QStringLiteral("IDH_1910"), QStringLiteral("KeyboardShortcuts"));
+}
+void TfrmMovra::CreatingSlideshows1Click() {
+  ShowHelp(ProgramHelpFile(), QStringLiteral("IDH_1910"), QStringLiteral("CreatingSlideshows"));
+}
 
 }  // namespace mq

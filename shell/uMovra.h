@@ -139,10 +139,10 @@ class TfrmMovra : public QMainWindow, public TMovraProject {
   void ShowTips1Click();           // TfrmTips
   void btnAboutClick();            // TfrmAbout
   void ImportImagePackage1Click();
-  void ImportForeignShow1Click();  // the hidden Ctrl+Alt+I item
+  void PallotCreskSlideShow1Click();  // the hidden Ctrl+Alt+I item
   void ExportImagePackage1Click();
-  void ExportSelectedImages1Click();
-  void ExportAllImages1Click();
+  void SelectedImages1Click();
+  void AllImages1Click();
 
   // Compiling (disabled until the compile is in place).
   void Compile1Click();

@@ -2,6 +2,7 @@
 
 #include "editors/library/ImageLibrary.h"
 #include "platform/Dialogs.h"
+#include "platform/FileOps.h"
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
 #include "shell/GradProgress.h"
@@ -218,7 +219,7 @@ void TfrmImageLibrary::LoadImageLibrary(const QString& path) {
 }
 
 void TfrmImageLibrary::FormCreate(const QStringList& arguments) {
-  if (!arguments.isEmpty()) LoadImageLibrary(arguments.first());
+  if (!arguments.isEmpty()) LoadImageLibrary(AbsoluteFilePath(arguments.first()));
 }
 
 void TfrmImageLibrary::btnNewClick() {

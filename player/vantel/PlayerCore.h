@@ -199,6 +199,11 @@ class TPlayerCore {
   bool navEnabled_ = true;
   int playImage_ = 3;
   bool closed_ = false;
+  // The handlers whose show action is running now: the action may call its
+  // own handler again (OnAbout=ABOUT(), OnForward=NEXT()), which then does nothing.
+  unsigned busyHandlers_ = 0;
+  // The play button shows the timer's state: image 3 (pause) while it runs, 2 (play) otherwise.
+  void showPlayState();
 };
 
 }  // namespace mq::vantel

@@ -2,9 +2,11 @@
 #include "imaging/Graphic.h"
 #include "platform/Media.h"
 #include "platform/QtDialogs.h"
+#include "platform/System.h"
 #include "shell/uMovra.h"
 
 #include <QApplication>
+#include <QPointer>
 
 int main(int argc, char** argv) {
   mq::ChooseMediaBackend();
@@ -14,9 +16,16 @@ int main(int argc, char** argv) {
   mq::RegisterAuthoringFormats();
   QStringList args = QApplication::arguments();
   if (!args.isEmpty()) args.removeFirst();
-  auto* form = new mq::TfrmMovra;
+  // A logout, Ctrl+C or kill ends the loop; the scratch folder goes then too.
+  mq::QuitEventLoopOnSignals();
+  QPointer<mq::TfrmMovra> form = new mq::TfrmMovra;
   form->setAttribute(Qt::WA_DeleteOnClose);
   form->FormCreate(args);
   form->show();
-  return app.exec();
+  const int rc = app.exec();
+  if (form) {  // ended by a signal, not by closing the window
+    form->Shutdown();
+    delete form;
+  }
+  return rc;
 }

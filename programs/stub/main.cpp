@@ -16,28 +16,22 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QSocketNotifier>
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
-int g_signalPipe[2] = {-1, -1};
-
-void OnSignal(int) {
-  const char c = 1;
-  [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
-}
-
-// Removes the scratch folder on every way out of main, and ends the event
-// loop on SIGINT, SIGTERM and SIGHUP so that the removal still runs.
+// Removes the scratch folder on every way out of main; a signal that ends
+// the process removes it too (EndProcessOnSignals).
 class ScratchFolder {
  public:
-  ~ScratchFolder() {
-    if (!path.isEmpty()) mq::DeleteTree(path);
+  ~ScratchFolder() { Set(QString()); }
+  void Set(const QString& folder) {
+    if (!path_.isEmpty()) mq::DeleteTree(path_);
+    path_ = folder;
+    mq::SetFolderToRemoveOnSignal(folder);
   }
-  QString path;
+
+ private:
+  QString path_;
 };
 
 }  // namespace
@@ -45,24 +39,14 @@ class ScratchFolder {
 int main(int argc, char** argv) {
   // The GStreamer media back end of Debian 12 fails without its base plug-ins;
   // the FFmpeg one plays the same files.
+  mq::EndProcessOnSignals();
   mq::ChooseMediaBackend();
   QApplication app(argc, argv);
   // Under the offscreen platform nobody can answer a box: messages go to standard error.
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) mq::InstallQtDialogs();
-  mq::QuitEventLoopOnSignals();
   mq::RegisterPlayerFormats();
 
   ScratchFolder scratch;
-  std::unique_ptr<QSocketNotifier> notifier;
-  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
-    notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, &app, [] {
-      char c;
-      [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &c, 1);
-      QCoreApplication::quit();
-    });
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, OnSignal);
-  }
 
   const QString self = mq::ProgramFile();
   const qint64 imageEnd = mq::ExecutableImageEnd(self);
@@ -74,7 +58,7 @@ int main(int argc, char** argv) {
       mq::ShowErrorBox(QStringLiteral("Cannot create a temporary folder for the show"));
       return 1;
     }
-    scratch.path = *dir;
+    scratch.Set(*dir);
     bool restored = false;
     {
       mq::vantel::TfrmSplash splash;

@@ -100,6 +100,7 @@ TfrmRegions::TfrmRegions(const QString& workingDir, QWidget* owner) : QDialog(ow
   lvRegions->setHeaderLabels({"Type", "Top", "Left", "Right", "Bottom", "Action"});
   lvRegions->setRootIsDecorated(false);
   lvRegions->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ShowGridLines(lvRegions);
   lvRegions->setColumnWidth(0, 150);
   lvRegions->setColumnWidth(5, 200);
   cboType = new QComboBox(tsRegions);
@@ -262,6 +263,6 @@ void TfrmRegions::txtActionButtonClick() {
   });
 }
 
-void TfrmRegions::btnHelpClick() { Guarded(this, [] { ShowDialogHelp(); }); }
+void TfrmRegions::btnHelpClick() { Guarded(this, [this] { ShowDialogHelp(this); }); }
 
 }  // namespace mq

@@ -131,6 +131,7 @@ TfrmShowProperties::TfrmShowProperties(const QString& workingDir, const TCompile
     feBGImage = new TFileEdit(TFileEdit::Mode::File,
                               QStringLiteral("Supported Formats|*.bmp;*.jpg;*.jpeg;*.tga;*.png;*.gif;*.pcx;*.dib"), p);
     feBGImage->setObjectName(QStringLiteral("feBGImage"));
+    Label31->setBuddy(feBGImage);
     f->addRow(Label31, feBGImage);
     cboCaptionStyle = NewTextCombo(p, "cboCaptionStyle", {"csAll", "csWave", "csRandom", "csWind"});
     f->addRow(QStringLiteral("Caption Style"), cboCaptionStyle);
@@ -494,7 +495,7 @@ void TfrmShowProperties::done(int r) {
   QDialog::done(r);
 }
 
-void TfrmShowProperties::btnHelpClick() { Guarded(this, [] { ShowDialogHelp(); }); }
+void TfrmShowProperties::btnHelpClick() { Guarded(this, [this] { ShowDialogHelp(this); }); }
 
 void TfrmShowProperties::tbShowSpeedChange() {
   lblSpeed->setText(QStringLiteral("Show Speed (") + QString::number(tbShowSpeed->value()) + QStringLiteral(" seconds"));

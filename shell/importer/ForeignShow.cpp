@@ -199,30 +199,9 @@ bool BuildForeignProject(const QString& source, const QString& target, QString* 
   }
   list << stage + options::kProjectIni;
 
-  QString temp = ChangeFileExt(target, QStringLiteral(".~temp"));
-  if (temp == target) temp += QStringLiteral(".~temp");
-  QFile::remove(temp);
   TZLBArchive zlb;
   zlb.CompressionLevel = fcMaximum;
-  try {
-    zlb.CreateArchive(temp);
-    const bool ok = zlb.AddFiles(list);
-    why = zlb.LastError();
-    zlb.CloseArchive();
-    if (!ok) {
-      QFile::remove(temp);
-      return Fail(error, why);
-    }
-  } catch (const EZLBError& e) {
-    zlb.CloseArchive();
-    QFile::remove(temp);
-    return Fail(error, e.text);
-  }
-  // QFile::rename never replaces an existing file.
-  if (!QFile::rename(temp, target)) {
-    QFile::remove(temp);
-    return Fail(error, QStringLiteral("Unable to write file (%1)").arg(target));
-  }
+  if (!WriteContainerFile(zlb, list, target, &why)) return Fail(error, why);
   return true;
 }
 

@@ -105,15 +105,42 @@ TEST(Launcher, VerbsOfAScreenSaver) {
   EXPECT_FALSE(ShellVerb(t.file("show.scr"), "print"));
 }
 
-TEST(Help, MissingHelpFileIsReported) {
+TEST(Help, PagesBesideTheProgramAndWhatIsShownWithoutThem) {
   mqtest::TempFolder t;
+  const QString hlp = t.file("prog.hlp");
+  struct Case {
+    const char* topic;
+    const char* page;
+    const char* file;  // the page meant, relative to the program's folder
+  } cases[] = {{"", "", "prog.html"},
+               {"IDH_1910", "", "help/IDH_1910.html"},
+               {"IDH_1910", "frmProperties", "help/frmProperties.html"},
+               {"", "KeyboardShortcuts", "help/KeyboardShortcuts.html"},
+               {"IDH_1910", "../../etc/passwd", "prog.html"},
+               {"a b", "", "prog.html"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.topic) + "/" + c.page);
+    EXPECT_EQ(HelpPageFile(hlp, c.topic, c.page), t.file(c.file));
+  }
+  {
+    // Nothing shipped: a message names the page looked for.
+    ScopedFakeDialogs d;
+    ScopedRecordingLauncher rec;
+    ShowHelp(hlp, "IDH_1910", "frmRegions");
+    ASSERT_EQ(d.fake.Messages().size(), 1);
+    EXPECT_TRUE(d.fake.Messages()[0].contains("help/frmRegions.html"));
+    EXPECT_TRUE(rec.fake.calls.empty());
+  }
+  ASSERT_TRUE(WriteFile(t.file("prog.html"), "<html></html>"));
+  ASSERT_TRUE(WriteFile(t.file("help/frmRegions.html"), "<html></html>"));
   ScopedFakeDialogs d;
   ScopedRecordingLauncher rec;
-  ShowHelp(t.file("prog.hlp"), "IDH_1910");
-  ASSERT_EQ(d.fake.Messages().size(), 1);
-  EXPECT_TRUE(d.fake.Messages()[0].contains("prog.html"));
-  ASSERT_TRUE(WriteFile(t.file("prog.html"), "<html></html>"));
-  ShowHelp(t.file("prog.hlp"), "IDH_1910");
-  ASSERT_EQ(rec.fake.calls.size(), 1u);
-  EXPECT_EQ(rec.fake.calls[0].target, t.file("prog.html"));
+  ShowHelp(hlp, "IDH_1910", "frmRegions");  // its own page
+  ShowHelp(hlp, "IDH_1910", "frmNoPage");   // no page of its own: the contents
+  ShowHelp(hlp, "");                        // the contents
+  ASSERT_EQ(rec.fake.calls.size(), 3u);
+  EXPECT_EQ(rec.fake.calls[0].target, t.file("help/frmRegions.html"));
+  EXPECT_EQ(rec.fake.calls[1].target, t.file("prog.html"));
+  EXPECT_EQ(rec.fake.calls[2].target, t.file("prog.html"));
+  EXPECT_TRUE(d.fake.Messages().isEmpty());
 }

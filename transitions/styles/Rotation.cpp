@@ -6,6 +6,8 @@
 #include <numbers>
 #include <vector>
 
+#include "platform/ParallelBands.h"
+
 namespace mq {
 namespace {
 
@@ -76,32 +78,37 @@ void Rotate(int style, const StyleInput& in, QImage& display) {
   // the exact long double value at the tile's edge, so the drift stays far
   // below kGuard; a sum whose fraction comes within kGuard of a half is
   // rounded from the long double value instead.
-  for (int yb = 0; yb < H; yb += kTile) {
-    const int ye = std::min(H, yb + kTile);
-    for (int xb = 0; xb < W; xb += kTile) {
-      for (int y = yb; y < ye; ++y) {
-        const RowRun& rr = rows[size_t(y)];
-        const int xs0 = std::max(xb, rr.x0), xs1 = std::min(xb + kTile, rr.x1);
-        if (xs0 >= xs1) continue;
-        auto* out = reinterpret_cast<uint32_t*>(display.scanLine(y));
-        int64_t U = std::llrint((xc[size_t(xs0)] - rr.ys) * kOne);
-        int64_t V = std::llrint((xs[size_t(xs0)] + rr.yc) * kOne);
-        for (int x = xs0; x < xs1; ++x, U += stepU, V += stepV) {
-          int sx, sy;
-          if (uint32_t(uint32_t(U) - (kHalf - kGuard)) < 2 * kGuard ||
-              uint32_t(uint32_t(V) - (kHalf - kGuard)) < 2 * kGuard) {
-            sx = int(cx + RoundEvenLd(xc[size_t(x)] - rr.ys));
-            sy = int(cy + RoundEvenLd(xs[size_t(x)] + rr.yc));
-          } else {
-            sx = cx + int((U + kHalf) >> 32);
-            sy = cy + int((V + kHalf) >> 32);
+  // Bands of tile rows go to the thread pool; each writes its own rows.
+  display.bits();  // detached before the bands write
+  const int tileRows = (H + kTile - 1) / kTile;
+  ParallelBands(tileRows, 1, [&](int t0, int t1) {
+    for (int yb = t0 * kTile; yb < std::min(H, t1 * kTile); yb += kTile) {
+      const int ye = std::min(H, yb + kTile);
+      for (int xb = 0; xb < W; xb += kTile) {
+        for (int y = yb; y < ye; ++y) {
+          const RowRun& rr = rows[size_t(y)];
+          const int xs0 = std::max(xb, rr.x0), xs1 = std::min(xb + kTile, rr.x1);
+          if (xs0 >= xs1) continue;
+          auto* out = reinterpret_cast<uint32_t*>(display.scanLine(y));
+          int64_t U = std::llrint((xc[size_t(xs0)] - rr.ys) * kOne);
+          int64_t V = std::llrint((xs[size_t(xs0)] + rr.yc) * kOne);
+          for (int x = xs0; x < xs1; ++x, U += stepU, V += stepV) {
+            int sx, sy;
+            if (uint32_t(uint32_t(U) - (kHalf - kGuard)) < 2 * kGuard ||
+                uint32_t(uint32_t(V) - (kHalf - kGuard)) < 2 * kGuard) {
+              sx = int(cx + RoundEvenLd(xc[size_t(x)] - rr.ys));
+              sy = int(cy + RoundEvenLd(xs[size_t(x)] + rr.yc));
+            } else {
+              sx = cx + int((U + kHalf) >> 32);
+              sy = cy + int((V + kHalf) >> 32);
+            }
+            if (unsigned(sx) >= unsigned(W) || unsigned(sy) >= unsigned(H)) continue;
+            out[x] = srcBits[sy * stride + sx];
           }
-          if (unsigned(sx) >= unsigned(W) || unsigned(sy) >= unsigned(H)) continue;
-          out[x] = srcBits[sy * stride + sx];
         }
       }
     }
-  }
+  });
 }
 
 }  // namespace mq

@@ -22,7 +22,7 @@
 
 using namespace mq;
 
-TEST(CommaText, SplitTable) {
+TEST(RegionFields, SplitTable) {
   struct Case {
     const char* text;
     QStringList items;
@@ -42,7 +42,7 @@ TEST(CommaText, SplitTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(SplitCommaText(c.text), c.items);
+    EXPECT_EQ(SplitRegionFields(c.text), c.items);
   }
 }
 

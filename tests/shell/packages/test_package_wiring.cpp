@@ -98,7 +98,7 @@ TEST(PackageWiring, CancelledDialogsStillReportCompletion) {
   EXPECT_EQ(w.status(), "Import Complete");
   EXPECT_TRUE(w.f.Modified);
 
-  for (const char* a : {"ExportAllImages1", "ExportSelectedImages1"}) {
+  for (const char* a : {"AllImages1", "SelectedImages1"}) {
     SCOPED_TRACE(a);
     w.dlg.fake.calls.clear();
     w.trigger(a);  // folder browser cancelled
@@ -133,10 +133,10 @@ TEST(PackageWiring, ExportImagesCopiesTheSelectedOrAllRows) {
     std::vector<int> selected;
     QStringList expected;
   } cases[] = {
-      {"ExportSelectedImages1", {}, {}},
-      {"ExportSelectedImages1", {0, 2}, {"a.jpg", "c.wav"}},
-      {"ExportAllImages1", {}, {"a.jpg", "b.png", "c.wav"}},
-      {"ExportAllImages1", {1}, {"a.jpg", "b.png", "c.wav"}},
+      {"SelectedImages1", {}, {}},
+      {"SelectedImages1", {0, 2}, {"a.jpg", "c.wav"}},
+      {"AllImages1", {}, {"a.jpg", "b.png", "c.wav"}},
+      {"AllImages1", {1}, {"a.jpg", "b.png", "c.wav"}},
   };
   int n = 0;
   for (const Case& c : cases) {
