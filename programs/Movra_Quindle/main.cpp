@@ -6,7 +6,6 @@
 #include "shell/uMovra.h"
 
 #include <QApplication>
-#include <QPointer>
 
 int main(int argc, char** argv) {
   mq::ChooseMediaBackend();
@@ -16,16 +15,13 @@ int main(int argc, char** argv) {
   mq::RegisterAuthoringFormats();
   QStringList args = QApplication::arguments();
   if (!args.isEmpty()) args.removeFirst();
-  // A logout, Ctrl+C or kill ends the loop; the scratch folder goes then too.
-  mq::QuitEventLoopOnSignals();
-  QPointer<mq::TfrmMovra> form = new mq::TfrmMovra;
+  // A logout, Ctrl+C or kill takes the scratch folder with it (the project
+  // model names it whenever it makes a new one); what a signal leaves beside
+  // a project is removed by the next start.
+  mq::EndProcessOnSignals();
+  auto* form = new mq::TfrmMovra;
   form->setAttribute(Qt::WA_DeleteOnClose);
   form->FormCreate(args);
   form->show();
-  const int rc = app.exec();
-  if (form) {  // ended by a signal, not by closing the window
-    form->Shutdown();
-    delete form;
-  }
-  return rc;
+  return app.exec();
 }
