@@ -46,7 +46,12 @@ QImage AsRgb32(const QImage& img) {
   return out;
 }
 
-inline QRgb* Row(QImage& img, int y) { return reinterpret_cast<QRgb*>(img.scanLine(y)); }
+// A row of a bitmap its writer has detached first (one call of bits()):
+// scanLine would detach, and count, at every call, which the threads that
+// share a bitmap must not do.
+inline QRgb* Row(QImage& img, int y) {
+  return reinterpret_cast<QRgb*>(const_cast<uchar*>(img.constBits()) + qsizetype(y) * img.bytesPerLine());
+}
 inline const QRgb* Row(const QImage& img, int y) {
   return reinterpret_cast<const QRgb*>(img.constScanLine(y));
 }
@@ -424,6 +429,7 @@ void MosaicFilter(QImage& img, int s) {
 
 void SplitBlurFilter(QImage& img, int a) {
   if (a <= 0 || img.isNull()) return;
+  img.bits();
   SplitBlurPass(img, a);
 }
 
@@ -432,6 +438,7 @@ void GaussianBlurFilter(QImage& img, int g) { GaussianBlurCounted(img, g, nullpt
 void GaussianBlurCounted(QImage& img, int g, std::atomic<int>* passesDone) {
   const int passes = g + 1;
   if (passes <= 0 || img.isNull()) return;
+  img.bits();
   constexpr int a = 3;
   const int threads = std::min(passes, std::max(1, int(std::thread::hardware_concurrency())));
   if (threads > 1 && img.height() > 2 * a + 1 && int64_t(img.width()) * img.height() >= 65536) {
@@ -444,18 +451,39 @@ void GaussianBlurCounted(QImage& img, int g, std::atomic<int>* passesDone) {
   }
 }
 
+namespace {
+
+// The three channels of a pixel in three 16-bit lanes of one word, so that
+// sums of four pixels and their quarter are a few word operations.
+inline uint64_t Lanes(QRgb c) {
+  return uint64_t(c & 0xFF) | (uint64_t((c >> 8) & 0xFF) << 16) | (uint64_t((c >> 16) & 0xFF) << 32);
+}
+inline QRgb FromLanes(uint64_t v) {
+  return 0xFF000000u | uint32_t(v & 0xFF) | (uint32_t((v >> 16) & 0xFF) << 8) | (uint32_t((v >> 32) & 0xFF) << 16);
+}
+
+}  // namespace
+
 void AntiAliasFilter(QImage& img, int n) {
   const int W = img.width(), H = img.height();
+  if (n <= 0 || img.isNull() || W < 3 || H < 3) return;
+  img.bits();
+  // Each pixel takes the quarter of the sum of its four neighbours, the one
+  // above and the one to its left already rewritten: the row above, the row
+  // below and the right neighbours are summed for the whole row first, and
+  // the left neighbour is carried along the row.
+  std::vector<uint64_t> sums(static_cast<size_t>(W));
+  constexpr uint64_t kByteLanes = 0x000000FF00FF00FFull;
   for (int pass = 0; pass < n; ++pass) {
     for (int y = 1; y <= H - 2; ++y) {
       const QRgb* above = Row(img, y - 1);
       const QRgb* below = Row(img, y + 1);
       QRgb* row = Row(img, y);
+      for (int x = 1; x <= W - 2; ++x) sums[size_t(x)] = Lanes(above[x]) + Lanes(below[x]) + Lanes(row[x + 1]);
+      uint64_t left = Lanes(row[0]);
       for (int x = 1; x <= W - 2; ++x) {
-        const QRgb a = above[x], b = below[x], l = row[x - 1], r = row[x + 1];
-        row[x] = qRgb((qRed(a) + qRed(b) + qRed(l) + qRed(r)) / 4,
-                      (qGreen(a) + qGreen(b) + qGreen(l) + qGreen(r)) / 4,
-                      (qBlue(a) + qBlue(b) + qBlue(l) + qBlue(r)) / 4);
+        left = ((sums[size_t(x)] + left) >> 2) & kByteLanes;
+        row[x] = FromLanes(left);
       }
     }
   }

@@ -79,6 +79,12 @@ bool LoadPcxData(const QByteArray& bytes, QImage& bitmap, QString* error) {
     return Refuse(QStringLiteral("The PCX picture is too large (%1 x %2)").arg(width).arg(height), error);
   if (h.planes > 8)
     return Refuse(QStringLiteral("The PCX file has %1 planes (1 to 8 are read)").arg(h.planes), error);
+  // A run of two bytes decodes to at most 63 bytes, a byte to at most eight
+  // pixels: a large picture its data could not fill even so is refused
+  // before anything is allocated for it. Up to 65536 pixels always read
+  // (a cut file's rest stays black).
+  if (qint64(width) * height > 63 * 8 * qint64(std::max<long>(size - 128, 0)) + 65536)
+    return Refuse(QStringLiteral("The PCX picture is larger than its data (%1 x %2)").arg(width).arg(height), error);
 
   // The working palette of this load, 6-bit components.
   uint8_t pal[256][3] = {};

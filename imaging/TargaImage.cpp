@@ -163,6 +163,13 @@ bool TTarga::LoadFromData(const QByteArray& bytes, QString* error) {
     if (error) *error = QStringLiteral("The TGA picture is too large (%1 x %2)").arg(width).arg(height);
     return false;
   }
+  // A run-length packet gives at most 128 pixels: a large picture its data
+  // could not fill even so is refused before anything is allocated for it.
+  // Up to 65536 pixels always read (a cut file's rest stays black).
+  if (qint64(width) * height > 128 * qint64(size - 18) + 65536) {
+    if (error) *error = QStringLiteral("The TGA picture is larger than its data (%1 x %2)").arg(width).arg(height);
+    return false;
+  }
   // Rows are made black only where the data does not fill them.
   QImage image = Black32(width, height, false);
   // Only 32-bit true colour fills the alpha bitmap; for the others it is black.

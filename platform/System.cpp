@@ -2,6 +2,7 @@
 
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
+#include "platform/Temporaries.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -100,6 +101,7 @@ void onSignal(int sig) {
       DeleteTree(QFile::decodeName(victim));
     }
   }
+  RemoveOwnTemporaries();
   std::signal(sig, SIG_DFL);
   ::kill(::getpid(), sig);
   ::_exit(128 + sig);

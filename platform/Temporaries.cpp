@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QList>
 
@@ -65,12 +66,19 @@ class Journal {
     append(QByteArrayLiteral("- ") + QFile::encodeName(path).toPercentEncoding() + '\n');
   }
 
-  bool owns(const QString& path) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto it = live_.constFind(path);
-    if (it == live_.constEnd()) return false;
-    const auto id = identityOf(path);
-    return id && id->dev == it->dev && id->ino == it->ino;
+  void removeAll() {
+    // Called on the way out of a signal: never wait for a thread that holds the lock.
+    if (!mutex_.try_lock()) return;
+    for (auto it = live_.constBegin(); it != live_.constEnd(); ++it) {
+      const auto id = identityOf(it.key());
+      if (id && id->dev == it->dev && id->ino == it->ino) DeleteTree(it.key());
+    }
+    live_.clear();
+    if (fd_ >= 0) {
+      ::unlink(QFile::encodeName(name_).constData());
+      ::rmdir(QFile::encodeName(QFileInfo(name_).absolutePath()).constData());
+    }
+    mutex_.unlock();
   }
 
   QString ownName() {
@@ -81,7 +89,11 @@ class Journal {
   ~Journal() {
     // A clean end with nothing left recorded needs no journal.
     if (fd_ >= 0) {
-      if (live_.isEmpty()) ::unlink(QFile::encodeName(name_).constData());
+      if (live_.isEmpty()) {
+        ::unlink(QFile::encodeName(name_).constData());
+        // The folder goes too once no journal is left in it.
+        ::rmdir(QFile::encodeName(QFileInfo(name_).absolutePath()).constData());
+      }
       ::close(fd_);
     }
   }
@@ -123,7 +135,7 @@ class Journal {
 
 void RecordTemporary(const QString& path) { Journal::instance().add(path); }
 void ForgetTemporary(const QString& path) { Journal::instance().remove(path); }
-bool IsOwnTemporary(const QString& path) { return Journal::instance().owns(path); }
+void RemoveOwnTemporaries() { Journal::instance().removeAll(); }
 
 int SweepStaleTemporaries() {
   const QString dir = journalFolder();
@@ -167,6 +179,7 @@ int SweepStaleTemporaries() {
     ::unlink(QFile::encodeName(path).constData());
     ::close(fd);
   }
+  ::rmdir(QFile::encodeName(dir).constData());  // only when no journal is left
   return removed;
 }
 

@@ -17,8 +17,9 @@ namespace mq {
 void RecordTemporary(const QString& path);
 // Drops a record after the file was removed or renamed to its final name.
 void ForgetTemporary(const QString& path);
-// True when path leads to something this process recorded and still owns.
-bool IsOwnTemporary(const QString& path);
+// Removes everything this process still has recorded, and its journal: for a
+// process that is about to end on a signal.
+void RemoveOwnTemporaries();
 // Removes what processes that have ended left recorded. Gives the number of
 // files and folders removed.
 int SweepStaleTemporaries();

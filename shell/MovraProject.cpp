@@ -338,6 +338,7 @@ bool TMovraProject::makeSessionDir() {
       RecordTemporary(dir);
       SessionDir = dir;
       WorkingDir = SessionDir;
+      SetFolderToRemoveOnSignal(SessionDir);
       return true;
     }
   }
@@ -346,6 +347,7 @@ bool TMovraProject::makeSessionDir() {
   SessionDir = MakePrivateTempDir(temp.isEmpty() ? QStringLiteral(".") : temp, QStringLiteral("mq")).value_or(QString());
   if (!SessionDir.isEmpty()) RecordTemporary(SessionDir);
   WorkingDir = SessionDir;
+  SetFolderToRemoveOnSignal(SessionDir);
   return !SessionDir.isEmpty();
 }
 

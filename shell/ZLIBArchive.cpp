@@ -152,9 +152,9 @@ class CheckedOut {
     }
     return c;
   }
-  // On disk and closed, or the reason why not.
-  bool finish() {
-    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) return fail(errno);
+  // Closed (and with durable, on disk), or the reason why not.
+  bool finish(bool durable = true) {
+    if (durable && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) return fail(errno);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) return fail(errno);
@@ -264,7 +264,7 @@ PackResult PackFile(const QString& path, int zlevel, const QString& bufferFile,
     r.memory.clear();
     r.memory.squeeze();
   }
-  if (buf && !buf->finish()) return bufferFailed();
+  if (buf && !buf->finish(false)) return bufferFailed();  // read back at once, never kept
   r.ok = true;
   return r;
 }
@@ -962,6 +962,11 @@ bool WriteContainerFile(TZLBArchive& zlb, QStringList list, const QString& targe
   const QString real = ResolveWriteTarget(target);
   QString temp = ChangeFileExt(real, QStringLiteral(".~temp"));
   if (temp == real) temp += QStringLiteral(".~temp");  // never the target itself
+  // A name at the file system's limit gives way, whole characters at a time.
+  QString stem = BareName(temp).chopped(6);
+  while (!stem.isEmpty() && (stem + QStringLiteral(".~temp")).toUtf8().size() > 255)
+    stem.chop(stem.back().isLowSurrogate() ? 2 : 1);
+  temp = ExtractFilePath(temp) + stem + QStringLiteral(".~temp");
   QFile::remove(temp);
   try {
     zlb.CreateArchive(temp);

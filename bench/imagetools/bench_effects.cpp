@@ -7,6 +7,7 @@
 // reference) on the same work, for the before/after figures; its Gaussian
 // blur takes many seconds.
 // MQ_BENCH_REPEAT: runs of each case, the median is reported (default 5).
+// MQ_BENCH_ONLY: run only the cases whose name holds this text.
 #include "imagetools/OrImage.h"
 #include "tests/imagetools/reference/EffectsReference.h"
 
@@ -129,7 +130,9 @@ int main(int argc, char** argv) {
   std::printf("%-38s %10s %10s", "case", "ms", "x memcpy");
   if (withReference) std::printf(" %12s %10s %8s", "first ms", "x memcpy", "speed-up");
   std::printf("\n");
+  const char* only = std::getenv("MQ_BENCH_ONLY");
   for (const Case& c : cases) {
+    if (only && *only && c.name.find(only) == std::string::npos) continue;
     const double ours = Seconds(c.ours, c.repeat);
     std::printf("%-38s %10.2f %10.2f", c.name.c_str(), ours * 1e3, ours / memcpySec);
     if (withReference) {

@@ -1,6 +1,7 @@
 #include "editors/library/uImageLibrary.h"
 
 #include "editors/library/ImageLibrary.h"
+#include "platform/GridLines.h"
 #include "platform/Dialogs.h"
 #include "platform/FileOps.h"
 #include "platform/Launcher.h"
@@ -114,7 +115,7 @@ TfrmImageLibrary::TfrmImageLibrary(QWidget* owner, bool helpButton) : QDialog(ow
   lvFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lvFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
   lvFiles->setSelectionMode(QAbstractItemView::SingleSelection);
-  lvFiles->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid palette(mid); }"));  // grid lines
+  ShowGridLines(lvFiles);
   lvFiles->setAcceptDrops(false);
   SortOnHeaderClick(lvFiles);
   auto* vl = new QVBoxLayout(pageView);

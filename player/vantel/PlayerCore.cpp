@@ -61,6 +61,15 @@ QString TPlayerCore::RowValue(const QString& section, int row) const {
 
 void TPlayerCore::runAction(const QString& text) {
   if (text.isEmpty() || !runAction_) return;
+  // An action that reaches itself again (a slide's OnLoad that jumps to its
+  // own slide) runs once: while it runs, it is not started again.
+  if (runningActions_.contains(text)) return;
+  runningActions_.insert(text);
+  struct Done {
+    QSet<QString>& set;
+    const QString& text;
+    ~Done() { set.remove(text); }
+  } done{runningActions_, text};
   runAction_(text);
 }
 

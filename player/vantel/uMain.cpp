@@ -271,14 +271,15 @@ void TfrmMain::SetBorder(TBorder border) {
     case TBorder::Keep:
     case TBorder::Sizeable: break;
     // A single or dialog border cannot be dragged: the fixed size tells the
-    // window manager so on every platform.
+    // window manager so on every platform (a maximized window keeps the
+    // screen's size instead).
     case TBorder::Single:
       setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
-      setFixedSize(size());
+      if (!(windowState() & Qt::WindowMaximized)) setFixedSize(size());
       break;
     case TBorder::Dialog:
       setWindowFlag(Qt::Dialog, true);
-      setFixedSize(size());
+      if (!(windowState() & Qt::WindowMaximized)) setFixedSize(size());
       break;
     case TBorder::None: setWindowFlag(Qt::FramelessWindowHint, true); break;
   }

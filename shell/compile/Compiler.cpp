@@ -57,11 +57,6 @@ class FileList {
 
 QString projectIniPath(const QString& workingDir) { return options::ProjectIniIn(workingDir); }
 
-bool copyReplacing(const QString& src, const QString& dst) {
-  if (!QFileInfo(src).isFile()) return false;
-  return CopyFileAtomic(src, dst);
-}
-
 // True when path names a file directly inside folder.
 bool inFolder(const QString& path, const QString& folder) {
   QString f = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
@@ -315,39 +310,54 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
   QDir::setCurrent(outDir);
   if (QFileInfo(outDir + options::kOptionsIni).isFile()) QFile::remove(outDir + options::kOptionsIni);
 
-  view_.Log(QStringLiteral("Copying Configuration Files"));
-  copyReplacing(projectIniPath(state_.WorkingDir), img + options::kOptionsIni);
-  if (!copyReplacing(player, exe)) {
-    const QString msg = QStringLiteral("Cannot write %1").arg(exe);
-    view_.Log(msg);
-    ShowErrorBox(msg);
+  // A file that is there but cannot be copied stops the compile with its name;
+  // a missing one is simply not in the output.
+  QString failure;
+  auto copyChecked = [&](const QString& source, const QString& dst, bool program = false) {
+    if (!failure.isEmpty() || !QFileInfo(source).isFile()) return;
+    QString why;
+    if (!CopyFileAtomic(source, dst, &why, program))
+      failure = QStringLiteral("The file %1 could not be copied to %2: %3").arg(source, dst, why);
+  };
+  auto failed = [&] {
+    view_.Log(failure);
+    ShowErrorBox(failure);
     return res;
-  }
-  MakeExecutable(exe);
+  };
+  view_.Log(QStringLiteral("Copying Configuration Files"));
+  copyChecked(projectIniPath(state_.WorkingDir), img + options::kOptionsIni);
+  copyChecked(player, exe, true);
+  if (!failure.isEmpty()) return failed();
 
   if (opts.ReadBool(options::kShow, QStringLiteral("CreateAutorun"), true)) {
-    WriteFileAtomic(outDir + QStringLiteral("AUTORUN.INF"), AutorunText(exe));
+    QString why;
+    if (!WriteFileAtomic(outDir + QStringLiteral("AUTORUN.INF"), AutorunText(exe), &why)) {
+      failure = QStringLiteral("Cannot write %1").arg(why);
+      return failed();
+    }
     view_.Log(QStringLiteral("Autorun.Inf File Created"));
   }
 
   // Every destination is a bare name below img/.
   auto copyIntoImg = [&](const QString& source) {
     const QString bare = BareName(source);
-    if (IsPlainFileName(bare)) copyReplacing(source, img + bare);
+    if (IsPlainFileName(bare)) copyChecked(source, img + bare);
   };
   view_.Log(QStringLiteral("Copying Files..."));
-  for (size_t i = 0; i < state_.Rows.size(); ++i) {
+  for (size_t i = 0; i < state_.Rows.size() && failure.isEmpty(); ++i) {
     const QString fileName = state_.Rows[i].FileName;
     view_.Log(QStringLiteral("Copying File ") + fileName);
     copyIntoImg(state_.WorkingDir + BareName(fileName));
     const QString bg = opts.ReadString(QStringLiteral("B"), QString::number(i), QString());
     if (!bg.isEmpty()) copyIntoImg(bg);
   }
+  if (!failure.isEmpty()) return failed();
   view_.Log(QStringLiteral("Copying Auxillary Files"));
   for (const QString& music : opts.ReadNumberedList(options::kBGMusic))
     if (!music.isEmpty()) copyIntoImg(music);
   const QString background = opts.ReadString(options::kShow, QStringLiteral("Background"), QString());
   if (!background.isEmpty()) copyIntoImg(background);
+  if (!failure.isEmpty()) return failed();
 
   view_.Log(QString::number(FileSizeOf(exe)) + QStringLiteral(" bytes output"));
   res.ok = true;

@@ -3,12 +3,9 @@
 #include "platform/Dialogs.h"
 #include "platform/Launcher.h"
 
-#include <QAbstractItemView>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QPushButton>
 #include <QMouseEvent>
-#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <exception>
 
@@ -97,24 +94,6 @@ void TFileEdit::Browse() {
 void ShowDialogHelp(const QWidget* window) {
   ShowHelp(ProgramHelpFile(), QStringLiteral("IDH_1910"), window ? window->window()->objectName() : QString());
 }
-
-namespace {
-class TGridLinesDelegate : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QStyledItemDelegate::paint(p, option, index);
-    p->save();
-    p->setPen(option.palette.color(QPalette::Mid));
-    const QRect r = option.rect;
-    p->drawLine(r.bottomLeft(), r.bottomRight());
-    p->drawLine(r.topRight(), r.bottomRight());
-    p->restore();
-  }
-};
-}  // namespace
-
-void ShowGridLines(QAbstractItemView* view) { view->setItemDelegate(new TGridLinesDelegate(view)); }
 
 void Guarded(QWidget* parent, const std::function<void()>& fn) {
   try {

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/GridLines.h"
 // Pieces shared by the authoring program's dialogs: link labels, edits with
 // an ellipsis button (action, file and folder edits), the help button.
 #include <QLabel>
@@ -9,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-class QAbstractItemView;
 class QHBoxLayout;
 class QPushButton;
 class QToolButton;
@@ -44,9 +44,6 @@ class TLinkLabel : public QLabel {
 // The caption of a label or button with its mnemonic marker removed ("&&" stays one "&").
 QString StripMnemonic(const QString& caption);
 
-// Draws grid lines between the rows and columns of a list, on top of the
-// style's own painting, so the selection keeps the palette's highlight colours.
-void ShowGridLines(QAbstractItemView* view);
 
 // A line edit with an ellipsis button beside it. The widget carries the
 // control's name; the edit inside is reachable as Edit().

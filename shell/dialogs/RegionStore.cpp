@@ -6,7 +6,7 @@
 namespace mq {
 
 namespace {
-bool IsBlank(QChar c) { return c.unicode() >= 1 && c.unicode() <= 32; }
+bool IsBlank(QChar c) { return c.unicode() <= 32; }  // NUL too: every control character
 }  // namespace
 
 QStringList SplitRegionFields(const QString& text) {

@@ -55,6 +55,7 @@ bool ExportImagePackage(const QStringList& files, const QString& packageFile, co
   Wire(cab, onError);
   cab.SaveFileID = true;
   cab.CompressionLevel = clMax;
+  cab.SetArchiveFlag = true;
   return cab.Backup(files, packageFile);
 }
 

@@ -165,3 +165,19 @@ TEST(FastEffectFilters, TileKeepsTheReferenceTileCount) {
     }
   }
 }
+
+TEST(FastEffectFilters, AFilteredCopyLeavesTheBitmapItSharesWith) {
+  const std::function<void(QImage&)> filters[] = {
+      [](QImage& i) { EmbossFilter(i); },         [](QImage& i) { MosaicFilter(i, 3); },
+      [](QImage& i) { SplitBlurFilter(i, 2); },   [](QImage& i) { GaussianBlurFilter(i, 2); },
+      [](QImage& i) { AntiAliasFilter(i, 2); },   [](QImage& i) { TraceFilter(i, 2); },
+  };
+  const QImage keep = RandomPicture(301, 257, 11);
+  for (const auto& f : filters) {
+    const QImage original = keep.copy();
+    QImage shared = original;  // shares the pixels until written
+    f(shared);
+    EXPECT_EQ(original, keep);
+    EXPECT_NE(shared, keep);
+  }
+}

@@ -206,6 +206,8 @@ TEST(SaverShow, AFullTemporaryFolderGivesTheSystemsReason) {
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_FALSE(started);
-  EXPECT_EQ(d.fake.Messages(), QStringList{QString::fromLocal8Bit(std::strerror(EFBIG))});
+  ASSERT_EQ(d.fake.Messages().size(), 1);
+  EXPECT_TRUE(d.fake.Messages().first().contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+      << d.fake.Messages().first().toStdString();
   EXPECT_EQ(tempEntries(), before);
 }

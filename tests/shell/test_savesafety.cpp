@@ -12,14 +12,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 using namespace mq;
 using namespace mqtest;
@@ -105,6 +110,41 @@ CompileState StateOf(const TMovraProject& p) {
   s.Rows = p.Slides.Rows();
   s.CompressionChoice = p.CompressionChoice;
   return s;
+}
+
+struct ChildResult {
+  int status = -1;
+  long maxRssKb = 0;
+  double seconds = 0;
+};
+
+// Runs the crash helper and waits for it.
+ChildResult RunHelper(const QStringList& args) {
+  std::vector<QByteArray> bytes{QByteArray(MQ_CRASH_HELPER)};
+  for (const QString& a : args) bytes.push_back(QFile::encodeName(a));
+  std::vector<char*> argv;
+  for (QByteArray& b : bytes) argv.push_back(b.data());
+  argv.push_back(nullptr);
+  ChildResult r;
+  QElapsedTimer t;
+  t.start();
+  pid_t pid = 0;
+  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return r;
+  rusage use{};
+  ::wait4(pid, &r.status, 0, &use);
+  r.seconds = double(t.nsecsElapsed()) / 1e9;
+  r.maxRssKb = use.ru_maxrss;
+  return r;
+}
+
+bool KilledBySigkill(const ChildResult& r) { return WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGKILL; }
+
+// Folders below the temporary folder, but for the test's own.
+QStringList ScratchFolders(const TempFolder& own) {
+  QStringList l = Entries(TempDir());
+  l.removeAll(BareName(own.path()));
+  l.removeIf([](const QString& n) { return n.startsWith(u'.'); });
+  return l;
 }
 
 }  // namespace
@@ -218,7 +258,9 @@ TEST(SaveSafety, ModesOfSavedAndCompiledFiles) {
       const QString made = c.viaLink ? real : s.file;
       ASSERT_TRUE(WriteFile(made, "an older project"));
       ASSERT_EQ(::chmod(QFile::encodeName(made).constData(), c.existing), 0);
-      if (c.viaLink) ASSERT_TRUE(QFile::link(real, s.file));
+      if (c.viaLink) {
+        ASSERT_TRUE(QFile::link(real, s.file));
+      }
     }
     ASSERT_TRUE(WithUmask(c.umask, [&] { return s.p.SaveAs(path); }));
     if (c.viaLink) {
@@ -305,4 +347,103 @@ TEST(SaveSafety, ManyLoggedErrorsGiveOneMessage) {
   EXPECT_TRUE(shown[0].contains("5000 errors in all"));
   EXPECT_TRUE(QFileInfo(p.WorkingDir + "x.jpg").isFile());
   p.Shutdown();
+}
+
+// What a process killed in the middle of a save or a compile leaves is
+// removed by the next start; the next compile runs. A folder of the compile's
+// name that is not ours still stops it.
+TEST(SaveSafety, AKilledSaveOrCompileLeavesNothingAfterTheNextStart) {
+  ScopedFakeDialogs dlg;
+  TempFolder t;
+  const QString project = t.file("proj/show.mqp");
+  QDir().mkpath(t.file("proj"));
+  WriteFile(t.file("src/m1.jpg"), RandomBytes(3000000, 20));
+  WriteFile(t.file("prog/stub.bin"), "STUB");
+
+  const ChildResult save = RunHelper({"save", project, t.file("src/m1.jpg")});
+  ASSERT_TRUE(KilledBySigkill(save)) << save.status;
+  ASSERT_FALSE(QFileInfo::exists(project));
+  const QStringList left = Entries(t.file("proj"));
+  ASSERT_EQ(left.size(), 1);
+  EXPECT_TRUE(left[0].startsWith("ZLB"));
+  EXPECT_EQ(ScratchFolders(t).size(), 1);
+  {
+    TMovraProject p;
+    p.Start({});
+    EXPECT_TRUE(Entries(t.file("proj")).isEmpty());
+    EXPECT_EQ(ScratchFolders(t), QStringList{BareName(p.SessionDir.chopped(1))});
+    // A real project for the compile.
+    ASSERT_TRUE(p.AddFile(t.file("src/m1.jpg")));
+    ASSERT_TRUE(p.SaveAs(project));
+    p.Shutdown();
+  }
+
+  const ChildResult compile = RunHelper({"compile", project, t.file("prog/")});
+  ASSERT_TRUE(KilledBySigkill(compile)) << compile.status;
+  EXPECT_TRUE(QFileInfo(t.file("proj/show.tmp")).isDir());
+  EXPECT_GE(Entries(t.file("proj")).size(), 3);  // the project, the folder, the output's temporary file
+  EXPECT_GE(ScratchFolders(t).size(), 1);
+  TMovraProject p;
+  p.Start({project});
+  EXPECT_EQ(Entries(t.file("proj")), QStringList{"show.mqp"});
+  EXPECT_EQ(ScratchFolders(t), QStringList{BareName(p.SessionDir.chopped(1))});
+  CompileState st = StateOf(p);
+  st.ProgramDir = t.file("prog/");
+  NullView view;
+  {
+    TShowCompiler compiler(st, view, ShowArchiveBackup());
+    EXPECT_TRUE(compiler.CompileProject().ok) << view.log.join(u'|').toStdString();
+  }
+  EXPECT_EQ(Entries(t.file("proj")), (QStringList{"show.exe", "show.mqp"}));
+  // Someone else's folder of that name: refused, and left alone.
+  QDir().mkpath(t.file("proj/show.tmp"));
+  WriteFile(t.file("proj/show.tmp/theirs.txt"), "keep");
+  {
+    TShowCompiler compiler(st, view, ShowArchiveBackup());
+    EXPECT_FALSE(compiler.CompileProject().ok);
+  }
+  EXPECT_EQ(ReadFile(t.file("proj/show.tmp/theirs.txt")), "keep");
+  p.Shutdown();
+}
+
+// A registry that declares far more entries than the file holds is refused
+// while it is read, with little memory, whatever count it declares.
+TEST(SaveSafety, AHandMadeRegistryOfMillionsOfEntriesIsRefused) {
+  TempFolder t;
+  // Every entry names the same stored bytes; the trailer declares the count.
+  const QString bomb = QStringLiteral(R"PY(
+import sys, zlib, struct
+out, count, declared = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+body = b'abcd'
+nb = b'm1.jpg'
+e = bytes([len(nb)]) + nb + b'\0' * (255 - len(nb)) + b'\0' * 256
+e += struct.pack('<iiiIBBH', 4, 4, 0, zlib.crc32(body) & 0xffffffff, 1, 0, 0)
+z = zlib.compressobj(1)
+chunk = e * 4096
+parts = [z.compress(chunk) for _ in range(count // 4096)]
+parts.append(z.compress(e * (count % 4096)))
+parts.append(z.flush())
+packed = b''.join(parts)
+whole = body + packed
+tr = struct.pack('<IiiiiB', zlib.crc32(whole) & 0xffffffff, declared, 1, len(packed), len(body), 1) + b'\0' * 15
+open(out, 'wb').write(whole + tr)
+)PY");
+  // 1,000,000 entries in 2.3 MB; 8,000,000 declared over a registry that cannot hold them.
+  for (const auto& [count, declared] : {std::pair{1000000, 1000000}, std::pair{100000, 8000000}}) {
+    SCOPED_TRACE(declared);
+    const QString file = t.file(QStringLiteral("bomb%1.mqp").arg(declared));
+    ASSERT_EQ(RunPython(bomb, {file, QString::number(count), QString::number(declared)}).exitCode, 0);
+    QElapsedTimer timer;
+    timer.start();
+    const ProcessResult r = mqtest::Run(MQ_CRASH_HELPER, {"open", file});
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    const QByteArray out = r.out;
+    const qsizetype at = out.indexOf("peak ");
+    ASSERT_GE(at, 0) << out.toStdString();
+    const long peakKb = out.mid(at + 5).trimmed().split(' ').first().toLong();
+    EXPECT_GT(peakKb, 0);
+    EXPECT_LT(peakKb, 50 * 1024);
+    std::printf("declared %d entries: refused in %.2f s, %ld KB at most\n", declared, seconds, peakKb);
+  }
 }

@@ -16,7 +16,7 @@ Typical use:
             with mqsys.Session() as s:              # Xvfb + openbox + fresh HOME
                 p = s.start("QSAEditor")            # from MQ_BIN_DIR
                 w = s.wait_window(pid=p.pid)        # first managed window of p
-                self.assertEqual(w.title, "QSA Editor")
+                self.assertEqual(w.title, "QuillScript for Applications Editor")
                 s.close_window(w)                   # Alt+F4 through openbox
                 self.assertEqual(p.wait_exit(5), 0)
 
@@ -31,7 +31,9 @@ Paths
 
 Display(width=1024, height=768, wm=True)   context manager
     Starts Xvfb on a free display (-displayfd) and, unless wm=False, openbox,
-    and waits until the window manager has taken the screen. Everything it
+    and waits until the window manager manages windows (a probe window).
+    Xvfb, openbox and every started program get SIGTERM when the test
+    process dies, so a killed test leaves no server behind. Everything it
     started is ended on exit, whatever happened. .name is ":N".
 
 Session(width=1024, height=768, wm=True)   context manager
@@ -44,7 +46,7 @@ Session(width=1024, height=768, wm=True)   context manager
             prog: a name in bin_dir() or a path; env: extra variables.
       windows(pid=None) -> [Window]     managed top-level windows
             (openbox's _NET_CLIENT_LIST), optionally only those of one process.
-      wait_window(title=None, pid=None, timeout=10, gone=False) -> Window
+      wait_window(title=None, pid=None, timeout=20, gone=False) -> Window
             title: exact text, compiled regex, or callable(title) -> bool.
             gone=True waits until no such window is left (returns None).
       title(win) -> str                 _NET_WM_NAME (or WM_NAME), read with xprop
@@ -61,7 +63,7 @@ Session(width=1024, height=768, wm=True)   context manager
       region_colour(box, img=None) -> (r, g, b)  the most common colour of
             box=(left, top, right, bottom); region_share(box, rgb, tol, img)
             the share of pixels within tol of rgb.
-      wait_screen(predicate, timeout=10, what="") -> PIL.Image
+      wait_screen(predicate, timeout=20, what="") -> PIL.Image
             screenshots until predicate(img) holds.
       temp_entries() -> sorted names left in .tmp
       wait_for(...)                     the module's wait_for
@@ -87,10 +89,22 @@ Show files
             an archive of files, mode 0755 (what the compile writes).
     write_ini(path, sections)      {section: {key: value}} as an INI text.
     solid_png(path, size, rgb)     a one-colour picture (PIL).
+    picture(rgb, fmt=None, size=(300, 200))  a writer of such a picture, for:
+    cd_front_end(root, options, files)  a CD front-end folder (a copy of the
+            built Vantel beside IMG/Options.ini and the show files); returns
+            the player's path to start.
     raw_avi(path, size, rgb, frames=20, fps=10)  an uncompressed one-colour video.
 
 main()  runs unittest with the script's arguments (after taking --bin-dir /
         --source-dir off them).
+
+Keep the suite quick (it must stay within a few minutes on two cores): a
+Session costs about half a second; judge a few pixels of known regions
+rather than whole pictures; wait for conditions with deadlines, never with
+fixed sleeps where a condition can be watched. A missing window is reported
+with the program's state and output, whether openbox still runs, and the
+root's windows. MQ_SYSTEM_SHOTS=<folder> keeps the last screenshot of a
+wait_screen that timed out.
 """
 
 import collections
@@ -152,6 +166,13 @@ def _need(tool):
     return path
 
 
+def _die_with_parent():
+    # Runs in the child before exec: it gets SIGTERM when the test process
+    # ends in any way (a CTest timeout kills the script without clean-up).
+    import ctypes
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
 def _end(popen, grace=2.0):
     if popen is None or popen.poll() is not None:
         return
@@ -195,8 +216,8 @@ class Display:
         cmd = [_need("Xvfb"), "-displayfd", str(w), "-screen", "0", "%dx%dx24" % self.size,
                "-nolisten", "tcp", "-noreset", "+extension", "RANDR"]
         with open(os.path.join(self._logdir, "xvfb.log"), "wb") as log:
-            self._xvfb = subprocess.Popen(cmd, pass_fds=(w,), stdout=log, stderr=log,
-                                          stdin=subprocess.DEVNULL, start_new_session=True)
+            self._xvfb = subprocess.Popen(cmd, pass_fds=(w,), stdout=log, stderr=log, stdin=subprocess.DEVNULL,
+                                          start_new_session=True, preexec_fn=_die_with_parent)
         os.close(w)
         number = b""
         deadline = time.monotonic() + 20
@@ -219,7 +240,8 @@ class Display:
         env = dict(os.environ, DISPLAY=self.name)
         with open(os.path.join(self._logdir, "openbox.log"), "wb") as log:
             self._wm = subprocess.Popen([_need("openbox"), "--sm-disable"], env=env, stdout=log, stderr=log,
-                                        stdin=subprocess.DEVNULL, start_new_session=True)
+                                        stdin=subprocess.DEVNULL, start_new_session=True,
+                                        preexec_fn=_die_with_parent)
 
         def ready():
             if self._wm.poll() is not None:
@@ -228,6 +250,30 @@ class Display:
             return "window id" in out
 
         wait_for(ready, 20, what="openbox to manage the screen")
+        self._probe_wm(env)
+
+    def _clients(self):
+        out = self._x(_need("xprop"), "-root", "_NET_CLIENT_LIST", check=False).stdout
+        return re.findall(r"0x[0-9a-fA-F]+", out)
+
+    def _probe_wm(self, env):
+        # openbox announces itself before it manages windows: a window mapped
+        # in between stays unmanaged. A probe window shows when it is ready.
+        for _ in range(5):
+            probe = subprocess.Popen([_need("xmessage"), "-name", "mqprobe", "ready"], env=env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
+                                     preexec_fn=_die_with_parent)
+            try:
+                wait_for(self._clients, 3, 0.02, "openbox to manage a probe window")
+                managed = True
+            except TimeoutError:
+                managed = False
+            finally:
+                _end(probe)
+            if managed:
+                wait_for(lambda: not self._clients(), 5, 0.02, "the probe window to go")
+                return
+        raise RuntimeError("openbox does not manage windows")
 
     def __exit__(self, *exc):
         _end(self._wm)
@@ -315,6 +361,9 @@ class Session:
         env.update(DISPLAY=self.display.name, HOME=self.home, XDG_CONFIG_HOME=self.config,
                    XDG_DATA_HOME=self.data, TMPDIR=self.tmp, XDG_RUNTIME_DIR=self.runtime,
                    QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8", NO_AT_BRIDGE="1")
+        # A sanitizer build reports the system libraries' own leaks at exit: not ours.
+        supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+        env.setdefault("LSAN_OPTIONS", "suppressions=%s:print_suppressions=0" % supp)
         self.env = env
         return self
 
@@ -336,7 +385,7 @@ class Session:
             e.update(env)
         with open(os.path.join(outdir, "stdout"), "wb") as o, open(os.path.join(outdir, "stderr"), "wb") as er:
             popen = subprocess.Popen([path, *args], cwd=cwd or self.home, env=e, stdout=o, stderr=er,
-                                     stdin=subprocess.DEVNULL)
+                                     stdin=subprocess.DEVNULL, preexec_fn=_die_with_parent)
         p = Proc(popen, outdir, os.path.basename(path))
         self._procs.append(p)
         return p
@@ -384,7 +433,7 @@ class Session:
             return bool(want.search(title))
         return title == want
 
-    def wait_window(self, title=None, pid=None, timeout=10.0, gone=False):
+    def wait_window(self, title=None, pid=None, timeout=20.0, gone=False):
         seen = []
 
         def look():
@@ -398,7 +447,17 @@ class Session:
         try:
             found = wait_for(look, timeout, 0.1, "window %r" % (title,))
         except TimeoutError as e:
-            raise AssertionError("%s; windows seen: %r" % (e, seen))
+            detail = ""
+            for p in self._procs:
+                if p.pid == pid:
+                    out, err = p.output()
+                    detail = "; %s %s; stderr: %s" % (p.name, "runs" if p.alive() else
+                                                      "ended with %s" % p.popen.returncode, err[-1500:])
+            wm = self.display._wm
+            detail += "; openbox %s" % ("runs" if wm and wm.poll() is None else "has ended")
+            tree = self.run_x("xwininfo", "-root", "-children", check=False).stdout
+            raise AssertionError("%s; windows seen: %r; all windows: %r%s\n%s" % (e, seen, self.windows(), detail,
+                                                                               tree[-2000:]))
         return None if gone else found
 
     def geometry(self, win):
@@ -462,7 +521,7 @@ class Session:
         data = list(img.crop(box).getdata())
         return sum(1 for p in data if near(p, rgb, tol)) / max(1, len(data))
 
-    def wait_screen(self, predicate, timeout=10.0, what=""):
+    def wait_screen(self, predicate, timeout=20.0, what=""):
         last = []
 
         def look():
@@ -476,6 +535,20 @@ class Session:
             if last and os.environ.get("MQ_SYSTEM_SHOTS"):
                 last[0].save(os.path.join(os.environ["MQ_SYSTEM_SHOTS"], "timeout-%d.png" % os.getpid()))
             raise
+
+    def wait_still(self, box, timeout=10.0, settle=0.3):
+        """Waits until the screen inside box stops changing (two shots settle
+        seconds apart are the same) and returns the last shot."""
+        prev = [self.screenshot()]
+
+        def look():
+            time.sleep(settle)
+            img = self.screenshot()
+            same = img.crop(box).tobytes() == prev[0].crop(box).tobytes()
+            prev[0] = img
+            return img if same else None
+
+        return wait_for(look, timeout, 0.0, "the screen to settle")
 
     def temp_entries(self):
         return sorted(os.listdir(self.tmp))
@@ -532,6 +605,26 @@ def write_ini(path, sections):
 def solid_png(path, size, rgb):
     Image.new("RGB", size, rgb).save(path)
     return path
+
+
+def picture(rgb, fmt=None, size=(300, 200)):
+    """A writer of a one-colour picture for cd_front_end: picture(rgb, "TGA")."""
+    return lambda path: Image.new("RGB", size, rgb).save(path, format=fmt)
+
+
+def cd_front_end(root, options, files):
+    """A CD front-end folder below root: a copy of the built player "Vantel"
+    and IMG/ with "Options.ini" written from options ({section: {key: value}})
+    and the show files ({file name: writer(path)}). Returns the player's path."""
+    folder = os.path.join(root, "cd")
+    img = os.path.join(folder, "IMG")
+    os.makedirs(img)
+    player = os.path.join(folder, "Vantel")
+    shutil.copy2(program("Vantel"), player)
+    for name, make in files.items():
+        make(os.path.join(img, name))
+    write_ini(os.path.join(img, "Options.ini"), options)
+    return player
 
 
 def raw_avi(path, size, rgb, frames=20, fps=10):

@@ -62,8 +62,7 @@ class AuthoringLook(unittest.TestCase):
         x, y, w, h = s.geometry(add)
         box = (x + 20, y + 40, x + w // 2, y + h - 45)
         s.wait_screen(lambda im: len(row_bands(im, *box)) >= 4, what="the found files listed")
-        time.sleep(0.3)
-        img = s.screenshot()
+        img = s.wait_still(box)
         bands = row_bands(img, *box)[-4:]  # the folder edit above is white too
         first, other = bands[0], bands[2]
         before_first = ink(img, (box[0], first[0], box[2], first[1]), (255, 255, 255))
@@ -90,8 +89,7 @@ class AuthoringLook(unittest.TestCase):
             x, y, w, h = s.geometry(main)
             box = (x + 6, y + 60, x + 240, y + h - 40)  # inside the first column
             s.wait_screen(lambda im: len(row_bands(im, *box)) >= 4, what="four slide rows")
-            time.sleep(0.3)  # let the list settle
-            before = s.screenshot()
+            before = s.wait_still(box)  # the list drawn whole
             bands = row_bands(before, *box)[:4]  # the rows start at the top of the list
             s.move_mouse(box[0] + 40, (bands[1][0] + bands[1][1]) // 2)
             s.click()
@@ -99,8 +97,7 @@ class AuthoringLook(unittest.TestCase):
 
             rows = (box[0], bands[0][0], box[2], bands[-1][1])
             s.wait_screen(lambda im: im.crop(rows).tobytes() != before.crop(rows).tobytes(), what="the rows redrawn")
-            time.sleep(0.3)
-            after = s.screenshot()
+            after = s.wait_still(box)
             for b0, b1 in bands:
                 rect = (box[0], b0, box[2], b1)
                 plain = ink(before, rect, (255, 255, 255))

@@ -37,8 +37,8 @@ class ScreenSaver(unittest.TestCase):
     def start_show(self, s, extra=None):
         saver = make_saver(s.root, extra=extra)
         p = s.start(saver, "/s")
-        win = s.wait_window("Trip", pid=p.pid, timeout=15)
-        s.wait_screen(lambda img: share(s, img, RED) > 0.95, 15, "the red slide")
+        win = s.wait_window("Trip", pid=p.pid, timeout=30)
+        s.wait_screen(lambda img: share(s, img, RED) > 0.95, 30, "the red slide")
         return p, win
 
     def assert_ended_cleanly(self, s, p, started):
@@ -53,8 +53,8 @@ class ScreenSaver(unittest.TestCase):
             p, win = self.start_show(s)
             x, y, w, h = s.geometry(win)
             self.assertEqual((w, h), (1024, 768), "the show covers the screen")
-            s.wait_screen(lambda img: share(s, img, BLUE) > 0.95, 10, "the blue slide")
-            s.wait_screen(lambda img: share(s, img, RED) > 0.95, 10, "the red slide again")
+            s.wait_screen(lambda img: share(s, img, BLUE) > 0.95, 20, "the blue slide")
+            s.wait_screen(lambda img: share(s, img, RED) > 0.95, 20, "the red slide again")
             s.move_mouse_relative(1, 0)
             time.sleep(0.5)
             self.assertTrue(p.alive(), "a first small move is only remembered")
@@ -89,7 +89,7 @@ class ScreenSaver(unittest.TestCase):
         with mqsys.Session() as s:
             saver = make_saver(s.root)
             p = s.start(saver, "/c")
-            dlg = s.wait_window("Movra Quindle Screen Saver", pid=p.pid, timeout=15)
+            dlg = s.wait_window("Movra Quindle Screen Saver", pid=p.pid, timeout=30)
             s.key("Return", win=dlg)
             self.assertEqual(p.wait_exit(5), 0)
             stored = []

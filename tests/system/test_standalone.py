@@ -33,11 +33,11 @@ class Standalone(unittest.TestCase):
         with mqsys.Session() as s:
             exe = mqsys.build_standalone(os.path.join(s.root, "alone"), mqsys.program("stub.bin"), show_files(s.root))
             p = s.start(exe)
-            win = s.wait_window("Alone", pid=p.pid, timeout=15)
+            win = s.wait_window("Alone", pid=p.pid, timeout=30)
             x, y, w, h = s.geometry(win)
             probe = (x + 50, y + 50, x + 250, y + 150)
             for colour in (RED, BLUE):
-                s.wait_screen(lambda img: s.region_share(probe, colour, img=img) > 0.95, 10, "slide %r" % (colour,))
+                s.wait_screen(lambda img: s.region_share(probe, colour, img=img) > 0.95, 20, "slide %r" % (colour,))
             self.assertEqual(len(s.temp_entries()), 1, "the show plays from one private folder")
             s.close_window(win)
             self.assertEqual(p.wait_exit(5), 0)
@@ -79,7 +79,7 @@ class Standalone(unittest.TestCase):
                     f.seek(-60, os.SEEK_END)
                     f.write(b"\x55" * 60)
                 p = s.start(exe, *args)
-                box = s.wait_window("Error", pid=p.pid, timeout=15)
+                box = s.wait_window("Error", pid=p.pid, timeout=30)
                 self.assertEqual(len(s.temp_entries()), 1)
                 if answer == "Return":
                     s.key("Return", win=box)

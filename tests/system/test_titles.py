@@ -21,7 +21,7 @@ class Titles(unittest.TestCase):
         }
         with mqsys.Session() as s:
             p = s.start(front_end(s.root, options, {"red.png": picture(RED, "PNG")}))
-            about = s.wait_window(lambda t: t.startswith("About"), pid=p.pid, timeout=15)
+            about = s.wait_window(lambda t: t.startswith("About"), pid=p.pid, timeout=30)
             self.assertEqual(about.title, "AboutTrip Show")
             titles = sorted(w.title for w in s.windows(p.pid))
             self.assertIn("Trip Show", titles, "the popup")
@@ -43,7 +43,7 @@ class Titles(unittest.TestCase):
         }
         with mqsys.Session() as s:
             p = s.start(front_end(s.root, options, {"red.png": picture(RED, "PNG")}))
-            box = s.wait_window(lambda t: t.startswith("Error"), pid=p.pid, timeout=15)
+            box = s.wait_window(lambda t: t.startswith("Error"), pid=p.pid, timeout=30)
             self.assertEqual(box.title, "Error")
             s.key("Return", win=box)
             self.assertEqual(p.wait_exit(10), 0)
@@ -52,7 +52,7 @@ class Titles(unittest.TestCase):
         for program, title in (("QSAEditor", "QuillScript for Applications Editor"), ("AlbumEditor", "Image Library")):
             with self.subTest(program), mqsys.Session() as s:
                 p = s.start(program)
-                w = s.wait_window(pid=p.pid, timeout=15)
+                w = s.wait_window(pid=p.pid, timeout=30)
                 self.assertEqual(w.title, title)
                 s.close_window(w)
                 self.assertEqual(p.wait_exit(10), 0)

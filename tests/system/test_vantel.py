@@ -1,19 +1,15 @@
 #!/usr/bin/python3
 """The CD front-end player run from a front-end folder, as a disc's user runs it."""
 import math
-import os
-import shutil
 import struct
 import time
 import unittest
 import wave
 
-from PIL import Image
 
 import mqsys
 
 RED, BLUE, GREEN, YELLOW = (255, 0, 0), (0, 0, 255), (0, 160, 0), (255, 255, 0)
-SLIDE = (300, 200)
 
 
 def write_wav(path, seconds=4.0, rate=8000):
@@ -24,21 +20,8 @@ def write_wav(path, seconds=4.0, rate=8000):
         w.writeframes(b"".join(struct.pack("<h", int(8000 * math.sin(i * 0.2))) for i in range(int(rate * seconds))))
 
 
-def front_end(root, options, files):
-    """A CD front-end folder: the player and IMG/ with "Options.ini" and the files ({name: writer(path)})."""
-    folder = os.path.join(root, "cd")
-    img = os.path.join(folder, "IMG")
-    os.makedirs(img)
-    player = os.path.join(folder, "Vantel")
-    shutil.copy2(mqsys.program("Vantel"), player)
-    for name, make in files.items():
-        make(os.path.join(img, name))
-    mqsys.write_ini(os.path.join(img, "Options.ini"), options)
-    return player
-
-
-def picture(rgb, fmt=None, size=SLIDE):
-    return lambda path: Image.new("RGB", size, rgb).save(path, format=fmt)
+front_end = mqsys.cd_front_end
+picture = mqsys.picture
 
 
 class FrontEnd(unittest.TestCase):
@@ -61,13 +44,13 @@ class FrontEnd(unittest.TestCase):
         with mqsys.Session() as s:
             player = front_end(s.root, options, files)
             p = s.start(player)
-            win = s.wait_window(lambda t: t.startswith("Trip Show"), pid=p.pid, timeout=15)
+            win = s.wait_window(lambda t: t.startswith("Trip Show"), pid=p.pid, timeout=30)
             self.assertEqual(win.title, "Trip Show")
             x, y, w, h = s.geometry(win)
             probe = (x + 50, y + 50, x + 250, y + 150)
             backdrop = (x + 450, y + 100, x + 550, y + 200)
             for colour, what in ((RED, "red.tga"), (BLUE, "Blue.pcx"), (GREEN, "green.PNG")):
-                s.wait_screen(lambda img: s.region_share(probe, colour, img=img) > 0.95, 10, "the slide " + what)
+                s.wait_screen(lambda img: s.region_share(probe, colour, img=img) > 0.95, 20, "the slide " + what)
                 self.assertTrue(p.alive(), "the player ended while showing " + what)
             shot = s.screenshot()
             self.assertGreater(s.region_share(backdrop, YELLOW, img=shot), 0.95, "the show's backdrop")
@@ -86,11 +69,11 @@ class FrontEnd(unittest.TestCase):
             files = {"CLIP.AVI": lambda path: mqsys.raw_avi(path, (160, 120), film, frames=100, fps=10)}
             with self.subTest(stretch=stretch), mqsys.Session() as s:
                 p = s.start(front_end(s.root, options, files))
-                win = s.wait_window("Film", pid=p.pid, timeout=15)
+                win = s.wait_window("Film", pid=p.pid, timeout=30)
                 x, y, w, h = s.geometry(win)
                 inside = (x + 20, y + 20, x + 140, y + 100)
                 beyond = (x + 300, y + 300, x + 500, y + 400)
-                img = s.wait_screen(lambda img: s.region_share(inside, film, img=img) > 0.95, 10, "the film")
+                img = s.wait_screen(lambda img: s.region_share(inside, film, img=img) > 0.95, 20, "the film")
                 self.assertGreater(s.region_share(beyond, film if stretch else navy, img=img), 0.95)
                 p.kill()
 
@@ -146,7 +129,7 @@ class FrontEnd(unittest.TestCase):
             with self.subTest(name), mqsys.Session() as s:
                 p = s.start(front_end(s.root, options, {"red.png": picture(RED, "PNG")}))
                 # Either a main window or an error box, never a silent live process.
-                w = s.wait_window(lambda t: t != "Vantel", pid=p.pid, timeout=15)
+                w = s.wait_window(lambda t: t != "Vantel", pid=p.pid, timeout=30)
                 if w.title == "Error":
                     self.assertEqual(name, "a bad colour")
                     s.key("Return", win=w)

@@ -170,11 +170,13 @@ void DrawRandomSquares(const StyleInput& in, QImage& display) {
   const SquareCells c = RandomSquareCells(in.g, in.progress, in.rng);
   const int W = std::min({in.g.W, display.width(), in.newFrame.width()});
   const int H = std::min({in.g.H, display.height(), in.newFrame.height()});
-  display.bits();  // detached before the bands write
+  // Detached once here: scanLine in the bands would detach at every call.
+  uchar* dst = display.bits();
+  const qsizetype dstLine = display.bytesPerLine();
   ParallelBands(c.rows, std::max(1, 32 / c.d), [&](int j0, int j1) {
     ForSquareSpans(c, W, H, j0, j1, [&](int y, int x0, int x1) {
       if (y >= H || x0 >= x1) return;
-      std::memcpy(reinterpret_cast<uint32_t*>(display.scanLine(y)) + x0,
+      std::memcpy(reinterpret_cast<uint32_t*>(dst + y * dstLine) + x0,
                   reinterpret_cast<const uint32_t*>(in.newFrame.constScanLine(y)) + x0, size_t(x1 - x0) * 4);
     });
   });

@@ -58,6 +58,10 @@ class PlayerFixture : public ::testing::Test {
       if (a == "ABOUT()") core->About();
       if (a == "NEXT()") core->Forward();
       if (a == "BACK()") core->Back();
+      if (a.startsWith("JUMP(")) {
+        core->SetSlideIndex(a.mid(5, a.size() - 6).toInt());
+        core->ShowSlide();
+      }
     });
     core->Start(dir.path());
   }
@@ -492,6 +496,16 @@ TEST_F(PlayerFixture, AnActionThatCallsItsOwnHandlerRunsOncePerUserEvent) {
   EXPECT_EQ(core->SlideIndex(), index + 2);
   core->Back();
   EXPECT_EQ(core->SlideIndex(), index + 1);
+  EXPECT_TRUE(view.errors.isEmpty());
+}
+
+TEST_F(PlayerFixture, AnOnLoadThatJumpsToItsOwnSlideRunsOnce) {
+  StartShow(3, "[OnLoad]\n1=JUMP(1)\n");
+  core->SlideComplete();
+  actions.clear();
+  core->Tick();
+  EXPECT_EQ(actions.count("JUMP(1)"), 1);
+  EXPECT_EQ(core->CurrentFile(), Img("p1.png"));
   EXPECT_TRUE(view.errors.isEmpty());
 }
 
