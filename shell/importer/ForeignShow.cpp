@@ -34,24 +34,30 @@ bool Fail(QString* error, const QString& why) {
 
 // Rows "0" .. n of the row sections rewritten as the kept rows, numbered from
 // 0, "F" holding bare names; "Number" counts the kept rows below n, so the
-// road that opens the project reads exactly those.
+// road that opens the project reads exactly those. Sections are erased and
+// written anew: deleting keys one by one would take quadratic time.
 void RenumberRows(TBigIniFile& opts, int n, const std::vector<int>& kept) {
   const QStringList& sections = options::RowSections();
-  std::vector<std::vector<std::pair<bool, QString>>> values(size_t(sections.size()));
-  for (int s = 0; s < sections.size(); ++s) {
+  const bool all = int(kept.size()) == n + 1;
+  for (const QString& section : sections) {
+    if (!opts.SectionExists(section)) continue;
+    std::vector<std::pair<bool, QString>> values;
+    values.reserve(kept.size());
     for (int i : kept) {
       const QString key = QString::number(i);
-      const bool set = opts.ValueExists(sections[s], key);
-      QString v = opts.ReadString(sections[s], key, QString());
-      if (sections[s] == options::kFileSection) v = BareName(v);
-      values[size_t(s)].push_back({set, v});
+      QString v = opts.ReadString(section, key, QString());
+      if (section == options::kFileSection) v = BareName(v);
+      values.push_back({opts.ValueExists(section, key), v});
     }
-    for (int i = 0; i <= n; ++i) opts.DeleteKey(sections[s], QString::number(i));
+    if (!all) opts.EraseSection(section);
+    else if (section != options::kFileSection) continue;  // nothing moves
     for (size_t j = 0; j < kept.size(); ++j)
-      if (values[size_t(s)][j].first) opts.WriteString(sections[s], QString::number(j), values[size_t(s)][j].second);
+      if (values[j].first) opts.WriteString(section, QString::number(j), values[j].second);
   }
-  const int below = int(std::count_if(kept.begin(), kept.end(), [n](int i) { return i < n; }));
-  opts.WriteInteger(options::kHeader, options::kNumber, below);
+  if (!all) {
+    const int below = int(std::count_if(kept.begin(), kept.end(), [n](int i) { return i < n; }));
+    opts.WriteInteger(options::kHeader, options::kNumber, below);
+  }
 }
 
 }  // namespace

@@ -20,10 +20,10 @@ class CompileLock(unittest.TestCase):
             os.makedirs(shows)
             big = os.path.join(s.root, "big.bmp")
             with open(big, "wb") as f:  # random bytes: the compile takes a few seconds
-                f.write(os.urandom(96 << 20))
+                f.write(os.urandom(128 << 20))
             project = os.path.join(shows, "trip.mqp")
             p = s.start("Movra_Quindle", project)  # a name with no file yet: an empty project
-            main = s.wait_window(MAIN, pid=p.pid, timeout=20)
+            main = s.wait_window(MAIN, pid=p.pid, timeout=30)
 
             s.key("Insert", win=main)
             dlg = s.wait_window("Add File", pid=p.pid)
@@ -31,16 +31,15 @@ class CompileLock(unittest.TestCase):
             s.key("Return", win=dlg)
             s.wait_window("Add File", pid=p.pid, gone=True)
             s.key("ctrl+s", win=main)
-            s.wait_for(lambda: os.path.isfile(project), 60, what="the saved project")
+            s.wait_for(lambda: os.path.isfile(project), 120, what="the saved project")
 
             temp = os.path.join(shows, "trip.tmp")
             output = os.path.join(shows, "trip.exe")
             s.key("ctrl+F9", win=main)
-            s.wait_window("Compiler Progress", pid=p.pid, timeout=20)
-            s.wait_for(lambda: os.path.isdir(temp), 20, what="the compile's temporary folder")
+            s.wait_window("Compiler Progress", pid=p.pid, timeout=60)
+            s.wait_for(lambda: os.path.isdir(temp), 60, what="the compile's temporary folder")
             before = sorted(w.title for w in s.windows(p.pid))
-            for k in KEYS:
-                s.key(k, win=main)
+            s.key(*KEYS, win=main)  # one burst, while the compile is surely running
             still_running = os.path.isdir(temp) and not os.path.exists(output)
             time.sleep(0.5)
             during = sorted(w.title for w in s.windows(p.pid))

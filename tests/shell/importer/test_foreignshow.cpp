@@ -266,3 +266,15 @@ TEST(ForeignShow, RefusedEntriesAreReportedAndGetNoRow) {
   EXPECT_EQ(ini.ReadSection("C"), QStringList({"0", "1"}));
   p.Shutdown();
 }
+
+TEST(ForeignShow, ALongShowWithARefusedEntryConvertsInOnePass) {
+  // Every row after the refused one moves up: done in one pass.
+  TempFolder t;
+  const QString src = t.file("s.qmvzt");
+  WriteFile(src, "[Header]\nNumber=5000\n[Files]\n0=/etc/passwd\n1=C:\\x\\one.jpg\n");
+  WriteFile(t.file("one.jpg"), "one");
+  QString error;
+  QStringList refused;
+  ASSERT_TRUE(BuildForeignProject(src, t.file("s.mqp"), &error, &refused)) << error.toStdString();
+  EXPECT_EQ(refused, QStringList{"/etc/passwd (not a kind of file a slide can hold)"});
+}
