@@ -39,6 +39,12 @@ def row_bands(img, left, top, right, bottom):
     return bands
 
 
+def text_rows(img, box):
+    """The bands that hold a line of text (a thin run of a few pixels, such as
+    a frame or a separator caught at the box's edge, is none)."""
+    return [b for b in row_bands(img, *box) if ink(img, (box[0], b[0], box[2], b[1]), (255, 255, 255)) > 30]
+
+
 def pictures(folder, names):
     os.makedirs(folder, exist_ok=True)
     for i, name in enumerate(names):
@@ -88,9 +94,9 @@ class AuthoringLook(unittest.TestCase):
             s.activate(main)
             x, y, w, h = s.geometry(main)
             box = (x + 6, y + 60, x + 240, y + h - 40)  # inside the first column
-            s.wait_screen(lambda im: len(row_bands(im, *box)) >= 4, what="four slide rows")
+            s.wait_screen(lambda im: len(text_rows(im, box)) >= 4, what="four slide rows")
             before = s.wait_still(box)  # the list drawn whole
-            bands = row_bands(before, *box)[:4]  # the rows start at the top of the list
+            bands = text_rows(before, box)[:4]  # the rows start at the top of the list
             s.move_mouse(box[0] + 40, (bands[1][0] + bands[1][1]) // 2)
             s.click()
             s.key("ctrl+a")
