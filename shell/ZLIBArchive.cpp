@@ -471,14 +471,6 @@ bool TZLBArchive::OpenArchive(const QString& path) {
     qint64 left = regStored;
     int ret = Z_OK;
     while (ret != Z_STREAM_END) {
-      if (z.avail_in == 0) {
-        if (left <= 0) throw unreadable();
-        const qint64 got = f.read(reinterpret_cast<char*>(in.data()), std::min<qint64>(left, kPiece));
-        if (got <= 0) throw unreadable();
-        left -= got;
-        z.next_in = in.data();
-        z.avail_in = uInt(got);
-      }
       z.next_out = reinterpret_cast<Bytef*>(rec);
       z.avail_out = uInt(kZLBEntrySize);
       // One record at a time; a stream longer than the count is refused.
