@@ -131,6 +131,19 @@ static bool DecodeJpegInto(const QByteArray& data, QImage* out, QString* error, 
     if (error) *error = QStringLiteral("The picture is too large (%1 x %2)").arg(cinfo.image_width).arg(cinfo.image_height);
     return false;
   }
+  // With Huffman coding every 8 x 8 block's DC value takes at least one bit,
+  // so a byte of data covers at most 512 pixels: a large picture its data
+  // could not fill even so is refused before anything is allocated for it
+  // (arithmetic coding, which could go below a bit a block, is held to the
+  // same bound). Up to 65536 pixels always read (the rest of a cut file
+  // stays grey).
+  if (qint64(cinfo.image_width) * cinfo.image_height > 65536 &&
+      qint64(cinfo.image_width) * cinfo.image_height > 512 * qint64(data.size())) {
+    jpeg_destroy_decompress(&cinfo);
+    if (error)
+      *error = QStringLiteral("The JPEG picture is larger than its data (%1 x %2)").arg(cinfo.image_width).arg(cinfo.image_height);
+    return false;
+  }
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
   if (fullSize) *fullSize = QSize(int(cinfo.image_width), int(cinfo.image_height));

@@ -126,6 +126,12 @@ void TTIFFBitMap::LoadTiffFile(const QString& fileName) {
     return fail(QStringLiteral("The TIFF picture has no size (%1 x %2)").arg(width).arg(height));
   if (qint64(width) * height > kMaxPicturePixels)
     return fail(QStringLiteral("The picture is too large (%1 x %2)").arg(width).arg(height));
+  // An LZW code gives at most 4096 bytes: a large picture the file could not
+  // fill even so is refused before anything is allocated for it. Up to
+  // 65536 pixels always read (the rest of a cut file stays white).
+  if (qint64(width) * height > 65536 &&
+      (qint64(width) * std::max(bpp, 1) + 7) / 8 * height > 4096 * source.Size())
+    return fail(QStringLiteral("The TIFF picture is larger than its data (%1 x %2)").arg(width).arg(height));
 
   if (bpp == 1 || bpp == 4 || bpp == 8) {
     const Palettes p = SetupPalette(bpp, ifd.Photometric, ifd);

@@ -53,6 +53,9 @@ run_one() {
   mkdir -p "$work" "$found" "$out/logs"
   local seeds=("$root/tests/fuzz/corpus/$t")
   [ -d "$root/tests/fuzz/regress/$t" ] && seeds+=("$root/tests/fuzz/regress/$t")
+  # tests/fuzz/<target>.options: more libFuzzer flags for one target, one a line.
+  local extra=()
+  [ -f "$root/tests/fuzz/$t.options" ] && mapfile -t extra < <(grep -v '^#' "$root/tests/fuzz/$t.options")
   local rc=0
   # Each target in its own scratch home, as the tests run.
   local home
@@ -66,7 +69,7 @@ run_one() {
       QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$home/tmp" \
       ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0 LSAN_OPTIONS=suppressions=$root/tests/fuzz/lsan.supp UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       nice -n 10 "$root/$dir/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -malloc_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$found/" \
+        -malloc_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$found/" "${extra[@]}" \
         "$work" "${seeds[@]}" ) >"$log" 2>&1 || rc=$?
   rm -rf "$home"
   local last execs rate cov ft

@@ -1,4 +1,5 @@
-// Feeds arbitrary bytes, as a file, to the TIFF reader.
+// Feeds arbitrary bytes, as a file, to the TIFF reader. A picture is never
+// larger than its data can fill.
 #include "imaging/TIFFBMP.h"
 #include "platform/Dialogs.h"
 
@@ -6,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static mq::FakeDialogs dialogs;
@@ -17,5 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   file.flush();
   mq::TTIFFBitMap bmp;
   bmp.LoadTiffFile(file.fileName());
+  // Memory is bounded by what the data can fill (an LZW code: 4096 bytes).
+  const QImage img = bmp.ToImage();
+  if (qint64(img.width()) * img.height() > 65536 && qint64(img.width()) * img.height() > 4096 * 8 * qint64(size))
+    std::abort();
   return 0;
 }
