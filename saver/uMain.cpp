@@ -10,6 +10,7 @@
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
 #include "platform/System.h"
+#include "platform/Temporaries.h"
 #include "platform/TextAnim.h"
 #include "platform/VideoPlayback.h"
 #include "platform/Wallpaper.h"
@@ -282,6 +283,8 @@ bool TfrmMain::StartUp() {
   RegisterPlayerFormats();
   QString base = ChangeFileExt(BareName(programFile_), QString());
   if (!IsPlainFileName(base)) base = QStringLiteral("dozeshow");
+  // What a killed show left below the temporary folder goes first.
+  SweepStaleTemporaries();
   const auto dir = MakePrivateTempDir(TempDir(), base + QString::number(TickCount()) + u'-');
   if (!dir) {
     ShowErrorBox(QStringLiteral("Cannot create a temporary folder in %1").arg(TempDir()), this);
@@ -289,6 +292,7 @@ bool TfrmMain::StartUp() {
     return false;
   }
   extractDir_ = *dir;
+  RecordTemporary(extractDir_);
   SetFolderToRemoveOnSignal(extractDir_);
   TBackupFile bucab;
   bucab.BackupTitle.clear();
@@ -554,6 +558,7 @@ void TfrmMain::cleanUpFiles() {
   options_.reset();
   if (!extractDir_.isEmpty()) {
     DeleteTree(extractDir_);
+    ForgetTemporary(extractDir_);
     SetFolderToRemoveOnSignal(QString());
   }
 }

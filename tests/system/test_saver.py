@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The compiled screen saver, run as the desktop runs it."""
 import os
+import signal
 import tempfile
 import time
 import unittest
@@ -78,6 +79,22 @@ class ScreenSaver(unittest.TestCase):
                 started = time.monotonic()
                 s.wait_window("Trip", pid=p.pid, gone=True, timeout=5)
                 self.assert_ended_cleanly(s, p, started)
+
+    def test_a_killed_show_is_cleaned_up_by_the_next_start(self):
+        with mqsys.Session() as s:
+            p, win = self.start_show(s)
+            # The show's folder (the record of what the process made sits beside it).
+            left = [e for e in s.temp_entries() if not e.startswith(".movra-quindle")]
+            self.assertTrue(left, "the show runs from a folder below TMPDIR")
+            p.signal(signal.SIGKILL)
+            p.wait_exit(10)
+            self.assertTrue(set(left) <= set(s.temp_entries()), "SIGKILL gives no chance to clean up")
+            p, win = self.start_show(s)
+            self.assertFalse(set(left) & set(s.temp_entries()), "the next start removes the killed show's folder")
+            s.key("a")
+            started = time.monotonic()
+            s.wait_window("Trip", pid=p.pid, gone=True, timeout=5)
+            self.assert_ended_cleanly(s, p, started)
 
     def test_exit_action(self):
         with mqsys.Session() as s:
