@@ -14,17 +14,12 @@
 #include "platform/FileOps.h"
 #include "platform/QtDialogs.h"
 #include "platform/System.h"
+#include "platform/Temporaries.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cstdio>
-#include <optional>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -34,53 +29,18 @@ class ScratchFolder {
  public:
   ~ScratchFolder() { Set(QString()); }
   void Set(const QString& folder) {
-    if (!path_.isEmpty()) mq::DeleteTree(path_);
+    if (!path_.isEmpty()) {
+      mq::DeleteTree(path_);
+      mq::ForgetTemporary(path_);
+    }
     path_ = folder;
+    if (!folder.isEmpty()) mq::RecordTemporary(folder);
     mq::SetFolderToRemoveOnSignal(folder);
   }
 
  private:
   QString path_;
 };
-
-// While a show plays, its scratch folder is held under a shared lock. A
-// folder of an earlier run that nobody holds (its player was killed) is
-// removed at the next start, before a new one is made.
-constexpr const char* kScratchPrefix = "mqshow-";
-
-// The folder is made as ".mqnew-XXXXXX", locked, and only then renamed to
-// its "mqshow-" name, so another start's sweep never meets an unlocked
-// folder of a live run. The lock ends with the process.
-std::optional<QString> MakeHeldScratch(const QString& parent) {
-  const auto made = mq::MakePrivateTempDir(parent, QStringLiteral(".mqnew-"));
-  if (!made) return std::nullopt;
-  const QString fresh = QDir::cleanPath(*made);
-  const int fd = ::open(QFile::encodeName(fresh).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  const QString named = parent + u'/' + QString::fromLatin1(kScratchPrefix) + QFileInfo(fresh).fileName().mid(7);
-  if (fd < 0 || ::flock(fd, LOCK_SH) != 0 ||
-      ::renameat2(AT_FDCWD, QFile::encodeName(fresh).constData(), AT_FDCWD, QFile::encodeName(named).constData(),
-                  RENAME_NOREPLACE) != 0) {
-    if (fd >= 0) ::close(fd);
-    mq::DeleteTree(fresh);
-    return std::nullopt;
-  }
-  return named + u'/';
-}
-
-void RemoveStaleScratch(const QString& parent) {
-  const QStringList names = QDir(parent).entryList({QString::fromLatin1(kScratchPrefix) + u'*'},
-                                                   QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-  for (const QString& name : names) {
-    const QString path = parent + u'/' + name;
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-      continue;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) continue;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) mq::DeleteTree(path);
-    ::close(fd);
-  }
-}
 
 }  // namespace
 
@@ -101,9 +61,9 @@ int main(int argc, char** argv) {
   const qint64 size = QFileInfo(self).size();
   mq::vantel::TfrmMain frmMain;
   if (imageEnd > 0 && size > imageEnd) {
-    const QString parent = QDir::cleanPath(mq::TempDir());
-    RemoveStaleScratch(parent);
-    const auto dir = MakeHeldScratch(parent);
+    // What a killed show left below the temporary folder goes first.
+    mq::SweepStaleTemporaries();
+    const auto dir = mq::MakePrivateTempDir(mq::TempDir(), QStringLiteral("mqshow-"));
     if (!dir) {
       mq::ShowErrorBox(QStringLiteral("Cannot create a temporary folder for the show"));
       return 1;

@@ -65,7 +65,7 @@ Session(width=1024, height=768, wm=True)   context manager
             the share of pixels within tol of rgb.
       wait_screen(predicate, timeout=20, what="") -> PIL.Image
             screenshots until predicate(img) holds.
-      temp_entries() -> sorted names left in .tmp
+      temp_entries(records=True) -> sorted names left in .tmp
       wait_for(...)                     the module's wait_for
 
 Proc (returned by Session.start)
@@ -550,8 +550,11 @@ class Session:
 
         return wait_for(look, timeout, 0.0, "the screen to settle")
 
-    def temp_entries(self):
-        return sorted(os.listdir(self.tmp))
+    def temp_entries(self, records=True):
+        """What is in TMPDIR. records=False leaves out the folder in which a
+        running program records the temporaries it made."""
+        names = sorted(os.listdir(self.tmp))
+        return names if records else [n for n in names if not n.startswith(".movra-quindle-")]
 
 
 # ---- show files ----

@@ -83,8 +83,7 @@ class ScreenSaver(unittest.TestCase):
     def test_a_killed_show_is_cleaned_up_by_the_next_start(self):
         with mqsys.Session() as s:
             p, win = self.start_show(s)
-            # The show's folder (the record of what the process made sits beside it).
-            left = [e for e in s.temp_entries() if not e.startswith(".movra-quindle")]
+            left = s.temp_entries(records=False)
             self.assertTrue(left, "the show runs from a folder below TMPDIR")
             p.signal(signal.SIGKILL)
             p.wait_exit(10)

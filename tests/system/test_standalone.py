@@ -38,7 +38,7 @@ class Standalone(unittest.TestCase):
             probe = (x + 50, y + 50, x + 250, y + 150)
             for colour in (RED, BLUE):
                 s.wait_screen(lambda img: s.region_share(probe, colour, img=img) > 0.95, 20, "slide %r" % (colour,))
-            self.assertEqual(len(s.temp_entries()), 1, "the show plays from one private folder")
+            self.assertEqual(len(s.temp_entries(records=False)), 1, "the show plays from one private folder")
             s.close_window(win)
             self.assertEqual(p.wait_exit(5), 0)
             self.assertEqual(s.temp_entries(), [])
@@ -80,7 +80,7 @@ class Standalone(unittest.TestCase):
                     f.write(b"\x55" * 60)
                 p = s.start(exe, *args)
                 box = s.wait_window("Error", pid=p.pid, timeout=30)
-                self.assertEqual(len(s.temp_entries()), 1)
+                self.assertEqual(len(s.temp_entries(records=False)), 1)
                 if answer == "Return":
                     s.key("Return", win=box)
                 else:
