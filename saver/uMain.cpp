@@ -56,9 +56,9 @@ class SaverDialogs : public IDialogs {
     Up u(this);
     return inner_.OpenFiles(p, c, d, f, m);
   }
-  QString SaveFile(QWidget* p, const QString& c, const QString& d, const QString& f) override {
+  QString SaveFile(QWidget* p, const QString& c, const QString& d, const QString& f, const QString& x) override {
     Up u(this);
-    return inner_.SaveFile(p, c, d, f);
+    return inner_.SaveFile(p, c, d, f, x);
   }
   bool PickColor(QWidget* p, QColor& c) override {
     Up u(this);

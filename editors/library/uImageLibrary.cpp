@@ -238,9 +238,10 @@ void TfrmImageLibrary::JvDragDrop1Drop(const QStringList& paths) {
 }
 
 void TfrmImageLibrary::btnSaveClick() {
-  QString chosen = Dialogs().SaveFile(this, QStringLiteral("Save Image Library"), QString(), QString::fromLatin1(kFilter));
+  // The dialog adds ".qlx" to a bare name before it asks about replacing a file.
+  const QString chosen = Dialogs().SaveFile(this, QStringLiteral("Save Image Library"), QString(),
+                                            QString::fromLatin1(kFilter), QStringLiteral("qlx"));
   if (chosen.isEmpty()) return;
-  if (ExtractFileExt(chosen).isEmpty()) chosen += QStringLiteral(".qlx");  // the dialog's default extension
   const QStringList list = LibraryBackupList(CreateListPaths());
   LibraryFileName = chosen;
   if (CreateLibraryFile(buf, list, LibraryFileName))
