@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -184,6 +185,14 @@ void TfrmImageLibrary::guarded(void (TfrmImageLibrary::*handler)()) {
     ShowErrorBox(QStringLiteral("Unexpected failure"), this);
   }
   busy_ = false;
+}
+
+void TfrmImageLibrary::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+    e->accept();
+    return;
+  }
+  QDialog::keyPressEvent(e);
 }
 
 void TfrmImageLibrary::showPage(QWidget* page) { nbPageControl->setCurrentWidget(page); }
