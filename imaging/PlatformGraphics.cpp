@@ -1,6 +1,7 @@
 #include "imaging/PlatformGraphics.h"
 
 #include "imaging/BigBuffer.h"
+#include "imaging/GifWriter.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -70,6 +71,20 @@ bool TQtGraphic::SaveToData(QByteArray& out, QString* error) const {
   QImageWriter writer(&buf, WriterFormat());
   if (!writer.write(image_)) {
     if (error) *error = writer.errorString();
+    return false;
+  }
+  return true;
+}
+
+bool TGIFImage::SaveToData(QByteArray& out, QString* error) const {
+  if (image_.isNull()) {
+    if (error) *error = QStringLiteral("Cannot write an empty picture");
+    return false;
+  }
+  try {
+    out = EncodeGif(image_);
+  } catch (const std::exception& e) {
+    if (error) *error = QString::fromUtf8(e.what());
     return false;
   }
   return true;

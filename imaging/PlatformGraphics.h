@@ -54,13 +54,14 @@ class TPNGObject : public TQtGraphic {
   const char* ReaderFormat() const override { return "png"; }
 };
 
-// First frame of a GIF file. Qt has no GIF writer, so saving fails with a reason.
+// First frame of a GIF file; written by our own encoder (GifWriter.h): a
+// picture of at most 256 colours keeps them exactly.
 class TGIFImage : public TQtGraphic {
  public:
   QString ClassName() const override { return QStringLiteral("TGIFImage"); }
+  bool SaveToData(QByteArray& out, QString* error) const override;
  protected:
   const char* ReaderFormat() const override { return "gif"; }
-  const char* WriterFormat() const override { return nullptr; }
 };
 
 class TIcon : public TQtGraphic {

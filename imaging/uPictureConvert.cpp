@@ -1,7 +1,9 @@
 #include "imaging/uPictureConvert.h"
 
+#include "imaging/BigBuffer.h"
 #include "imaging/Pcx_unit.h"
 #include "imaging/PlatformGraphics.h"
+#include "imaging/TIFFBMP.h"
 #include "imaging/TargaImage.h"
 #include "imaging/WBMPImage.h"
 #include "platform/Numbers.h"
@@ -128,6 +130,39 @@ QImage Load411Thumbnail(const QString& fileName) {
   return img;
 }
 
+QImage LoadPictureByExtension(const QString& fileName, QString* error) {
+  const QString ext = LowerAscii(ExtractFileExt(fileName));
+  QString why;
+  QImage bitmap;
+  try {
+    if (ext == QLatin1String(".pcx")) {
+      LoadPcxFile(fileName, bitmap, &why);
+    } else if (ext == QLatin1String(".411")) {
+      bitmap = Load411Thumbnail(fileName);
+    } else if (ext == QLatin1String(".pgm")) {
+      bitmap = LoadPgmFile(fileName);
+    } else if (ext == QLatin1String(".tif") || ext == QLatin1String(".tiff")) {
+      TTIFFBitMap tiff;
+      tiff.LoadTiffFile(fileName);
+      if (tiff.RowsPlaced() > 0 || tiff.LastError().isEmpty())
+        bitmap = tiff.ToImage();
+      else
+        why = tiff.LastError();
+    } else if (std::unique_ptr<Graphic> g = PictureRegistry::Instance().Load(fileName, &why)) {
+      bitmap = ToBitmap24(g.get());
+      if (bitmap.isNull()) why = QStringLiteral("The picture \"%1\" is empty").arg(BareName(fileName));
+    }
+  } catch (const std::exception& e) {
+    why = QString::fromUtf8(e.what());
+    bitmap = QImage();
+  }
+  if (bitmap.isNull()) {
+    if (error) *error = why.isEmpty() ? QStringLiteral("The picture could not be read") : why;
+    return QImage();
+  }
+  return bitmap.format() == QImage::Format_RGB32 ? bitmap : bitmap.convertToFormat(QImage::Format_RGB32);
+}
+
 QImage LoadPgmFile(const QString& fileName) {
   QFile f(fileName);
   if (!f.open(QIODevice::ReadOnly))
@@ -150,6 +185,9 @@ QImage LoadPgmFile(const QString& fileName) {
   }
   if (width <= 0 || height <= 0 || qint64(width) * height > kMaxPicturePixels)
     throw std::runtime_error(QStringLiteral("Invalid PGM picture size (%1 x %2)").arg(width).arg(height).toStdString());
+  // One byte a pixel: the file's size bounds what it can fill.
+  QString why;
+  if (!DataCanFill("PGM", width, height, f.size(), &why)) throw std::runtime_error(why.toStdString());
   QImage img(width, height, QImage::Format_RGB32);
   if (img.isNull()) throw std::runtime_error("Not enough memory for the PGM picture");
   img.fill(0xFF000000u);

@@ -40,4 +40,12 @@ QRgb Ycc411ToRgb(int y, int cb, int cr);
 // usable (zero, negative, above kMaxPicturePixels).
 QImage LoadPgmFile(const QString& fileName);
 
+// Reads a picture file with the reader its extension (any case) picks, as
+// the image viewer does: ".pcx" LoadPcxFile, ".411" Load411Thumbnail, ".pgm"
+// LoadPgmFile, ".tif"/".tiff" TTIFFBitMap, any other extension through the
+// picture registry, drawn onto a Format_RGB32 bitmap of its size. A null
+// image and the reason when nothing could be read (a TIFF read in part
+// keeps the rows it placed).
+QImage LoadPictureByExtension(const QString& fileName, QString* error);
+
 }  // namespace mq
