@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 
 #include "imaging/Graphic.h"
+#include "imaging/uPictureConvert.h"
 #include "platform/BigIni.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"

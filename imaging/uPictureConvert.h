@@ -1,14 +1,30 @@
 #pragma once
 // The authoring program's picture conversions: saving a graphic in the
 // format its file name's extension names, copies into 24-bit bitmaps, and the
-// readers of camera thumbnails (".411") and grey-level PGM files. The format
-// set its forms register is RegisterPictureFormats (Graphic.h).
+// readers of camera thumbnails (".411") and grey-level PGM files, and the
+// picture formats each program and form registers.
 #include "imaging/Graphic.h"
 
 #include <QImage>
 #include <QString>
 
 namespace mq {
+
+// How the players load a slide: ".pcx" through the PCX reader, every other
+// file through the registry. The result is Format_RGB32 (or ARGB32).
+QImage LoadSlidePicture(const QString& file, QString* error = nullptr);
+
+// Registration sets, called at start-up by the forms and programs:
+// the full set of the authoring program's picture forms (thumbnail export,
+// image viewer, popup gallery): png, tga, png, DIB, JPG, JPEG, WBMP, GIF.
+void RegisterPictureFormats();
+inline void RegisterAuthoringFormats() { RegisterPictureFormats(); }
+// The background picker: tga, png, DIB.
+void RegisterBackgroundPickerFormats();
+// The region editor: DIB ("Device Independant Bitmap"), tga, png, JPG.
+void RegisterRegionEditorFormats();
+// Both players: DIB, tga, png, JPG, CLP.
+void RegisterPlayerFormats();
 
 // Writes the graphic in the format that the extension of fileName names
 // (compared in lower case): ".bmp" TBitmap, ".jpeg"/".jpg" TJPEGImage,

@@ -2,6 +2,7 @@
 
 #include "archive/backup.h"
 #include "imaging/Graphic.h"
+#include "imaging/uPictureConvert.h"
 #include "imaging/Pcx_unit.h"
 #include "platform/Dialogs.h"
 #include "platform/ElfImage.h"

@@ -4,6 +4,7 @@
 #include "mqtool.h"
 
 #include "imaging/Graphic.h"
+#include "imaging/uPictureConvert.h"
 #include "imaging/Pcx_unit.h"
 #include "imaging/PlatformGraphics.h"
 #include "imaging/TargaImage.h"

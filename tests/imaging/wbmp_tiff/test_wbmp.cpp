@@ -6,6 +6,7 @@
 #include "imaging/PlatformGraphics.h"
 #include "imaging/TargaImage.h"
 #include "imaging/WBMPImage.h"
+#include "imaging/uPictureConvert.h"
 #include "support/TestSupport.h"
 
 #include <QClipboard>
