@@ -2,6 +2,7 @@
 
 #include "imaging/BigBuffer.h"
 #include "imaging/GifWriter.h"
+#include "imaging/Metafile.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -90,14 +91,22 @@ bool TGIFImage::SaveToData(QByteArray& out, QString* error) const {
   return true;
 }
 
-bool TMetafile::LoadFromData(const QByteArray&, QString* error) {
-  if (error) *error = QStringLiteral("Metafile pictures cannot be read on this system");
-  return false;
+bool TMetafile::LoadFromData(const QByteArray& data, QString* error) {
+  const bool enhanced = LooksLikeEmf(data);
+  QImage img;
+  if (!(enhanced ? DecodeEmf(data, img, error) : DecodeWmf(data, img, error))) return false;
+  image_ = To32(img);
+  Enhanced = enhanced;
+  return true;
 }
 
-bool TMetafile::SaveToData(QByteArray&, QString* error) const {
-  if (error) *error = QStringLiteral("Metafile pictures cannot be written on this system");
-  return false;
+bool TMetafile::SaveToData(QByteArray& out, QString* error) const {
+  return Enhanced ? EncodeEmf(image_, out, error) : EncodeWmf(image_, out, error);
+}
+
+void TMetafile::Assign(const Graphic& source) {
+  TRasterGraphic::Assign(source);
+  if (const auto* m = dynamic_cast<const TMetafile*>(&source)) Enhanced = m->Enhanced;
 }
 
 // ---------------------------------------------------------------- JPEG

@@ -45,7 +45,14 @@ bool SaveByClass(const QString& ext, const QString& fileName, const Graphic& g) 
   else if (ext == QLatin1String(".gif")) AssignAndSave<TGIFImage>(fileName, g);
   else if (ext == QLatin1String(".png")) AssignAndSave<TPNGObject>(fileName, g);
   else if (ext == QLatin1String(".ico")) AssignAndSave<TIcon>(fileName, g);
-  else if (ext == QLatin1String(".wmf") || ext == QLatin1String(".emf")) AssignAndSave<TMetafile>(fileName, g);
+  else if (ext == QLatin1String(".wmf")) AssignAndSave<TMetafile>(fileName, g);
+  else if (ext == QLatin1String(".emf")) {
+    TMetafile m;
+    m.Assign(g);
+    m.Enhanced = true;
+    QString error;
+    if (!m.SaveToFile(fileName, &error)) throw std::runtime_error(error.toStdString());
+  }
   else if (ext == QLatin1String(".tga")) AssignAndSave<TTarga>(fileName, g);
   else if (ext == QLatin1String(".dib")) AssignAndSave<TDIB>(fileName, g);
   else return false;
