@@ -26,6 +26,7 @@ class QtDialogs : public IDialogs {
       case MsgType::Confirmation: icon = QMessageBox::Question; if (caption.isEmpty()) caption = "Confirm"; break;
       case MsgType::Custom: break;
     }
+    if (caption.isEmpty()) caption = qApp->property("applicationTitle").toString();
     if (caption.isEmpty()) caption = QApplication::applicationName();
     box.setWindowTitle(caption);
     box.setIcon(icon);

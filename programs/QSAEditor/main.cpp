@@ -8,7 +8,9 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("QSAEditor"));
-  QApplication::setApplicationDisplayName(QStringLiteral("QSA Editor"));
+  // The application's title (message captions); a display name would be
+  // appended to every window title on X11.
+  app.setProperty("applicationTitle", QStringLiteral("QSA Editor"));
   mq::InstallQtDialogs();
   mq::TfrmQSAEditor form(nullptr, /*helpMenu=*/false);
   form.FormCreate(app.arguments().mid(1));
