@@ -13,6 +13,9 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+
+#include <cstring>
+#include <vector>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -191,4 +194,66 @@ TEST(Metafile, RefusedFilesSayWhy) {
     QImage img;
     DecodeEmf(good.left(n), img, nullptr);
   }
+}
+
+// A hand-written enhanced metafile of the records clip art uses, each field
+// as the record layout gives it: an anisotropic mapping (logical 0..200 on a
+// 100-pixel picture), a red brush and a null pen, a rectangle, a blue
+// ellipse, a green 16-bit polygon under a world transform, and text.
+TEST(Metafile, RecordsOfClipArt) {
+  struct Rec {
+    uint32_t type;
+    std::vector<int32_t> fields;
+  };
+  const auto rgb = [](int r, int g, int b) { return int32_t(r | (g << 8) | (b << 16)); };
+  auto pack16 = [](int a, int b) { return int32_t((a & 0xFFFF) | (b << 16)); };
+  const float m[6] = {1, 0, 0, 1, 0, 100};  // world transform: 100 logical units down
+  int32_t mi[6];
+  std::memcpy(mi, m, sizeof m);
+  const std::vector<Rec> recs = {
+      {17, {8}},                     // EMR_SETMAPMODE MM_ANISOTROPIC
+      {9, {200, 200}},               // EMR_SETWINDOWEXTEX
+      {11, {100, 100}},              // EMR_SETVIEWPORTEXTEX
+      {37, {int32_t(0x80000008)}},   // EMR_SELECTOBJECT NULL_PEN
+      {39, {1, 0, rgb(255, 0, 0), 0}},  // EMR_CREATEBRUSHINDIRECT 1: solid red
+      {37, {1}},
+      {43, {0, 0, 100, 100}},        // EMR_RECTANGLE: the top-left quarter
+      {39, {2, 0, rgb(0, 0, 255), 0}},
+      {37, {2}},
+      {42, {100, 0, 200, 100}},      // EMR_ELLIPSE: top right
+      {39, {3, 0, rgb(0, 160, 0), 0}},
+      {37, {3}},
+      {36, {mi[0], mi[1], mi[2], mi[3], mi[4], mi[5], 4}},  // EMR_MODIFYWORLDTRANSFORM, set
+      {86, {0, 0, 0, 0, 3, pack16(0, 0), pack16(100, 0), pack16(0, 100)}},  // EMR_POLYGON16 under the transform
+      {36, {0, 0, 0, 0, 0, 0, 1}},   // back to identity
+      {24, {rgb(0, 0, 0)}},          // EMR_SETTEXTCOLOR
+      {84, {0, 0, 0, 0, 1, 0, 0, 150, 150, 2, 76, 0, 0, 0, 0, 0, 0, pack16('O', 'K')}},  // EMR_EXTTEXTOUTW
+  };
+  QByteArray body;
+  auto put = [&body](int32_t v) {
+    for (int i = 0; i < 4; ++i) body.append(char((uint32_t(v) >> (8 * i)) & 0xFF));
+  };
+  for (const Rec& r : recs) {
+    put(int32_t(r.type));
+    put(int32_t(8 + 4 * r.fields.size()));
+    for (int32_t f : r.fields) put(f);
+  }
+  put(14), put(20), put(0), put(16), put(20);
+  // Header: 100 x 100 pixels at 96 pixels per inch, the same reference device as our writer.
+  QByteArray good;
+  ASSERT_TRUE(EncodeEmf(Picture(100, 100), good, nullptr));
+  QByteArray file = good.left(108) + body;
+  QImage img;
+  QString error;
+  ASSERT_TRUE(DecodeEmf(file, img, &error)) << error.toStdString();
+  ASSERT_EQ(img.size(), QSize(100, 100));
+  EXPECT_EQ(img.pixel(25, 25), qRgb(255, 0, 0));
+  EXPECT_EQ(img.pixel(75, 25), qRgb(0, 0, 255));
+  EXPECT_EQ(img.pixel(95, 5), qRgb(255, 255, 255));   // outside the ellipse
+  EXPECT_EQ(img.pixel(10, 60), qRgb(0, 160, 0));      // the polygon, moved down
+  EXPECT_EQ(img.pixel(40, 90), qRgb(255, 255, 255));  // beyond its diagonal
+  int dark = 0;  // the text "OK" near (75, 75)
+  for (int y = 70; y < 100; ++y)
+    for (int x = 70; x < 100; ++x) dark += qGray(img.pixel(x, y)) < 128;
+  EXPECT_GT(dark, 5);
 }
