@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -161,28 +163,32 @@ bool DecodeWmf(const QByteArray& data, QImage& out, QString* error) {
   int w = 0, h = 0;
   if (!WmfSize(data, api, box, w, h, error)) return false;
   wmf_gd_t* gd = WMF_GD_GetData(api);
-  gd->type = wmf_gd_image;
+  if (!(gd->flags & WMF_GD_SUPPORTS_PNG)) return Fail(error, QStringLiteral("The WMF player cannot make pictures"));
+  // The player hands its picture over as a PNG written to a memory stream
+  // (so that it frees its own drawing), and the PNG reader makes our bitmap.
+  char* buffer = nullptr;
+  size_t length = 0;
+  FILE* stream = open_memstream(&buffer, &length);
+  if (!stream) return Fail(error, QStringLiteral("Out of memory"));
+  gd->type = wmf_gd_png;
+  gd->flags |= WMF_GD_OUTPUT_FILE;
+  gd->file = stream;
   gd->width = unsigned(w);
   gd->height = unsigned(h);
   gd->bbox = box;
-  if (wmf_play(api, 0, &box) != wmf_E_None || !gd->gd_image)
+  const bool played_ok = wmf_play(api, 0, &box) == wmf_E_None;
+  std::fclose(stream);
+  const QByteArray png(buffer, qsizetype(length));
+  std::free(buffer);
+  if (!played_ok) return Fail(error, QStringLiteral("The WMF picture could not be played"));
+  QImage played;
+  if (!played.loadFromData(png, "PNG") || played.size() != QSize(w, h))
     return Fail(error, QStringLiteral("The WMF picture could not be played"));
-  const int* px = wmf_gd_image_pixels(gd->gd_image);
-  if (!px) return Fail(error, QStringLiteral("The WMF picture could not be played"));
+  // On white, as the picture would show on a page.
   QImage img(w, h, QImage::Format_RGB32);
   if (img.isNull()) return Fail(error, QStringLiteral("Out of memory"));
-  for (int y = 0; y < h; ++y) {
-    auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-    for (int x = 0; x < w; ++x) {
-      // Colour 0xRRGGBB with a 7-bit transparency above it (0 opaque).
-      const uint32_t v = uint32_t(px[qsizetype(y) * w + x]);
-      const int alpha = 255 - int((v >> 24) & 0x7F) * 255 / 127;
-      const int r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
-      // On white, as the picture would show on a page.
-      line[x] = qRgb((r * alpha + 255 * (255 - alpha)) / 255, (g * alpha + 255 * (255 - alpha)) / 255,
-                     (b * alpha + 255 * (255 - alpha)) / 255);
-    }
-  }
+  img.fill(Qt::white);
+  QPainter(&img).drawImage(0, 0, played);
   out = img;
   return true;
 }
