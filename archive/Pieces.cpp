@@ -76,7 +76,8 @@ bool UnpackPiece(const char* data, int size, QByteArray& out) {
   f.z.next_out = reinterpret_cast<Bytef*>(out.data());
   f.z.avail_out = uInt(out.size());
   const int rc = inflate(&f.z, Z_FINISH);
-  if (rc != Z_STREAM_END) {
+  // A block holds one complete stream and nothing after it.
+  if (rc != Z_STREAM_END || f.z.avail_in != 0) {
     out.clear();
     return false;
   }

@@ -13,7 +13,8 @@ enum class PieceKind { Stream, Raw, Failed };
 PieceKind PackPiece(const QByteArray& piece, int zlibLevel, QByteArray& out);
 
 // Inflates one block (a complete zlib stream) into at most 16384 bytes in one
-// call. False unless the stream ends within that room with a good checksum.
+// call. False unless the stream ends within that room with a good checksum
+// and takes the block's last byte.
 bool UnpackPiece(const char* data, int size, QByteArray& out);
 
 }  // namespace mq

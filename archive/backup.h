@@ -5,12 +5,15 @@
 // callbacks below. Operations never throw; they return their status.
 //
 // Archive layout (all integers 32-bit signed little-endian):
-//   header   title length, title, total size, file count
+//   header   title length, title, total size (read as unsigned: up to 4 GiB,
+//            larger totals written as 0xFFFFFFFF), file count
 //   entries  name length (> 0), name, DOS date, data segment
 //            [volume record: 12, "NEXT:DISK" + three digits]
 //   end      0 (only after a complete Backup)
 //   segment  "EC2\0", blocks (n > 0: zlib stream of one piece; n < 0: -n raw
 //            bytes), 0. Every piece but a file's last holds 16384 bytes.
+//   names    entry names and the title are written as UTF-8; bytes that are
+//            not valid UTF-8 read as Windows-1252 (older archives)
 //
 // Typical uses
 //   Packing a file list with progress and errors:
@@ -30,7 +33,8 @@
 //     bool ok = cab.Restore(":STREAM", destDir);
 //   When Restore returns false, FailureText() holds the text of a fault that
 //   was not reported through OnError ("Cannot read archive", "Invalid archive
-//   type"); the caller shows it where a failure must be shown.
+//   type", a volume that was not found after the prompts); the caller shows
+//   it where a failure must be shown.
 //
 //   Reading an archive's title and file-ID list:
 //     QStringList ids; QString title;
@@ -153,7 +157,12 @@ class TBackupFile {
   int32_t ErrorCode() const { return error_; }
   // A fault of Restore that was not reported (see above); "" otherwise.
   QString FailureText() const { return failure_; }
-  // Entries Restore refused because they would land outside the destination.
+  // The system's reason for the last error of a file or of the archive, with
+  // the path it concerns ("/tmp/x/a.jpg: File too large"); "" when the
+  // system gave none. The built-in error box shows it below the message.
+  QString SystemReason() const { return reason_; }
+  // Entries Restore refused because they would land outside the destination,
+  // by their names as stored in the archive.
   QStringList RefusedNames() const { return refused_; }
 
  private:
@@ -170,6 +179,7 @@ class TBackupFile {
   bool continue_ = true;
   int32_t error_ = 0;
   QString failure_;
+  QString reason_;
   QStringList refused_;
 };
 

@@ -45,9 +45,11 @@ function(mq_player_stub target filename)
   install(PROGRAMS ${MQ_BIN_DIR}/${filename} DESTINATION ${MQ_INSTALL_APPDIR})
 endfunction()
 
-# mq_program(TARGET): install a program into the application folder.
+# mq_program(TARGET): install a program into the application folder, with a
+# launcher of the same name in bin/ so it starts by name.
 function(mq_program target)
   install(TARGETS ${target} RUNTIME DESTINATION ${MQ_INSTALL_APPDIR})
+  install(PROGRAMS ${CMAKE_SOURCE_DIR}/tools/launcher.sh DESTINATION bin RENAME ${target})
 endfunction()
 
 # Adds every immediate subfolder of the current source folder that has a CMakeLists.txt.

@@ -130,7 +130,7 @@ void TfrmAction::Window1Click(const QString& caption) { cboParams->setText(cboPa
 
 void TfrmAction::btnHelpClick() {
   try {
-    ShowHelp(ProgramHelpFile(), QStringLiteral("IDH_1910"));
+    ShowHelp(ProgramHelpFile(), QStringLiteral("IDH_1910"), objectName());
   } catch (const std::exception& e) {
     ShowErrorBox(QString::fromLocal8Bit(e.what()), this);
   }

@@ -1,8 +1,10 @@
 #include "htmlexport/HtmlExport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QUrl>
 
 #include "imaging/Graphic.h"
 #include "imaging/uPictureConvert.h"
@@ -110,17 +112,37 @@ bool Finish(const QStringList& lines, const QString& page, int type, THtmlExport
 
 QString Attr(const QString& s) { return HtmlEscape(s); }
 
+// A reference as it goes into an HTML attribute: URL-encoded, then escaped.
+QString UrlAttr(const QString& ref) { return Attr(UrlReference(ref)); }
+
+// One of the fixed scripts or style blocks compiled into the program, as page
+// lines, with its per-page values put in for the "@NAME@" marks.
+QStringList PageResource(const char* name, const QList<QPair<QString, QString>>& values = {}) {
+  QFile f(QStringLiteral(":/htmlexport/pages/") + QString::fromLatin1(name));
+  if (!f.open(QIODevice::ReadOnly))
+    throw THtmlExportError(
+        QStringLiteral("The page part \"%1\" is missing from the program").arg(QString::fromLatin1(name)));
+  QString text = QString::fromUtf8(f.readAll());
+  text.remove(u'\r');
+  if (text.endsWith(u'\n')) text.chop(1);
+  for (const auto& [mark, value] : values) text.replace(u'@' + mark + u'@', value);
+  return text.split(u'\n');
+}
+
+// Every page says how it is written.
+const QString kCharset = QStringLiteral("<META http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">");
+
 // The stylesheet copy and line of the page head.
 void StylesheetLine(const THtmlExportJob& job, const QString& imageFolder, QStringList& out) {
   if (job.S.CSS.isEmpty()) return;
   CopyInto(job.S.CSS, imageFolder);
   const QString name = BareName(job.S.CSS);
   const QString ref = job.S.ImageSub.isEmpty() ? name : job.S.ImageSub + u'/' + name;
-  out << QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"") + Attr(ref) + QStringLiteral("\">");
+  out << QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"") + UrlAttr(ref) + QStringLiteral("\">");
 }
 
 QString BodyLine(const THtmlExportSettings& s, const QString& extra) {
-  return QStringLiteral("<BODY TEXT=\"") + Attr(s.ForeColor) + QStringLiteral("\" BGCOLOR=\"") + Attr(s.BGColor) +
+  return QStringLiteral("<BODY TEXT=\"") + s.ForeColor + QStringLiteral("\" BGCOLOR=\"") + s.BGColor +
          u'"' + extra + u'>';
 }
 
@@ -158,8 +180,8 @@ Prepared Prepare(const THtmlExportJob& job, const QString& outDir, bool scale, T
 QStringList PageStart(const THtmlExportJob& job, const Prepared& p, const QStringList& typeHead,
                       const QString& bodyExtra) {
   QStringList L;
-  L << QStringLiteral("<HTML><HEAD>");
-  L << QStringLiteral("<TITLE>") + HtmlEscape(job.S.Heading) + QStringLiteral("</TITLE>");
+  L << QStringLiteral("<HTML><HEAD>") << kCharset;
+  L << QStringLiteral("<TITLE>") + job.S.Heading + QStringLiteral("</TITLE>");
   StylesheetLine(job, p.images, L);
   L << typeHead;
   L << job.S.Head;
@@ -177,7 +199,7 @@ void PageEnd(const THtmlExportJob& job, QStringList& L) {
 }
 
 QString StandardHeading(const THtmlExportSettings& s) {
-  return QStringLiteral("<h1 align=center>") + HtmlEscape(s.Heading) + QStringLiteral("</h1>");
+  return QStringLiteral("<h1 align=center>") + s.Heading + QStringLiteral("</h1>");
 }
 
 // The table of linked thumbnails; link builds one cell's link line.
@@ -211,18 +233,7 @@ QString CaptionTail(const TExportSlide& s) {
 }
 
 QStringList FadeScript(const QString& opening) {
-  return {opening,
-          QStringLiteral("var fadeElement=null, fadeTimer=null;"),
-          QStringLiteral("function setOpacity(el, v){ if (el.filters && el.filters.alpha) el.filters.alpha.opacity=v;"
-                         " el.style.opacity=v/100; el.fadeLevel=v; }"),
-          QStringLiteral("function high(el){ fadeElement=el; if (fadeTimer) clearInterval(fadeTimer);"
-                         " fadeTimer=setInterval(function(){highlightit(fadeElement)},25); }"),
-          QStringLiteral("function highlightit(el){ var v=(el.fadeLevel==null)?50:el.fadeLevel;"
-                         " if (v<100) setOpacity(el, Math.min(100, v+5));"
-                         " else if (fadeTimer) { clearInterval(fadeTimer); fadeTimer=null; } }"),
-          QStringLiteral("function low(el){ if (fadeTimer) { clearInterval(fadeTimer); fadeTimer=null; }"
-                         " setOpacity(el, 50); }"),
-          QStringLiteral("</SCRIPT>")};
+  return QStringList{opening} + PageResource("fade.js") + QStringList{QStringLiteral("</SCRIPT>")};
 }
 
 }  // namespace
@@ -372,6 +383,19 @@ QString ThumbnailFolder(const QString& outputFolder, const QString& thumbSub) {
   return p ? Folder(*p) : QString();
 }
 
+QString OutputPagePath(const QString& page, const QString& outDir) {
+  if (page.isEmpty()) return QString();
+  if (QDir::isAbsolutePath(page)) return page;
+  if (outDir.isEmpty()) return QString();
+  return ConfinedJoin(Folder(outDir), page).value_or(QString());
+}
+
+QString UrlReference(const QString& ref) {
+  QStringList parts = ref.split(u'/');
+  for (QString& part : parts) part = QString::fromLatin1(QUrl::toPercentEncoding(part));
+  return parts.join(u'/');
+}
+
 QString HtmlEscape(const QString& s) {
   QString r;
   r.reserve(s.size());
@@ -412,8 +436,8 @@ bool ExportThumbnailGallery(const THtmlExportJob& job, const QString& page, cons
   SetMax(h, int(job.Slides.size()) - 1);
   Log(h, QStringLiteral("Writing Output File"));
   ThumbTable(job, L, h, [&](const TExportSlide& s) {
-    return QStringLiteral("<a href=\"") + Attr(PictureReference(job.S, s.FileName)) + QStringLiteral("\"><IMG SRC=\"") +
-           Attr(ThumbnailReference(job.S, s.FileName)) + CaptionTail(s);
+    return QStringLiteral("<a href=\"") + UrlAttr(PictureReference(job.S, s.FileName)) + QStringLiteral("\"><IMG SRC=\"") +
+           UrlAttr(ThumbnailReference(job.S, s.FileName)) + CaptionTail(s);
   });
   PageEnd(job, L);
   return Finish(L, page, 0, h);
@@ -425,17 +449,16 @@ bool ExportFadingThumbnails(const THtmlExportJob& job, const QString& page, cons
                             THtmlExportHooks& h) {
   const Prepared p = Prepare(job, outDir, job.S.Scale, h);
   QStringList head = FadeScript(QStringLiteral("     <SCRIPT language=JavaScript1.2>"));
-  head << QString() << QStringLiteral("<STYLE type=text/css>#im {") << QStringLiteral("\tFILTER: alpha(opacity=50)")
-       << QStringLiteral("\topacity: 0.5") << QStringLiteral("}") << QStringLiteral("</STYLE>") << QString();
+  head << QString() << PageResource("fade-style.html") << QString();
   head << FadeScript(QStringLiteral("<SCRIPT language=JavaScript1.2>"));
   QStringList L = PageStart(
       job, p, head,
       QStringLiteral(" onload=\"javascript:{if(parent.frames[0]&&parent.frames['nav'].Go)parent.frames['nav'].Go()}\""));
   L << StandardHeading(job.S);
   ThumbTable(job, L, h, [&](const TExportSlide& s) {
-    return QStringLiteral("<a href=\"") + Attr(PictureReference(job.S, s.FileName)) +
+    return QStringLiteral("<a href=\"") + UrlAttr(PictureReference(job.S, s.FileName)) +
            QStringLiteral("\"><IMG id=im onmouseover=high(this) onmouseout=low(this) SRC=\"") +
-           Attr(ThumbnailReference(job.S, s.FileName)) + CaptionTail(s);
+           UrlAttr(ThumbnailReference(job.S, s.FileName)) + CaptionTail(s);
   });
   PageEnd(job, L);
   return Finish(L, page, 4, h);
@@ -453,26 +476,12 @@ bool ExportPopupGallery(const THtmlExportJob& job, const QString& page, const QS
       return img.isNull() ? QSize() : img.size();
     };
   const Prepared p = Prepare(job, outDir, job.S.Scale, h);
-  const QStringList head = {
-      QStringLiteral("<SCRIPT language=\"JavaScript\">"),
-      QStringLiteral("function escapeHtml(t){ return String(t).replace(/&/g,'&amp;').replace(/</g,'&lt;')"
-                     ".replace(/>/g,'&gt;').replace(/\"/g,'&quot;').replace(/'/g,'&#39;'); }"),
-      QStringLiteral("function openPictureWindow(imageName,imageWidth,imageHeight) {"),
-      QStringLiteral("  newWindow=window.open(\"\",\"newWindow\",\"width=\"+imageWidth+\",height=\"+imageHeight);"),
-      QStringLiteral("  newWindow.document.open();"),
-      QStringLiteral("  newWindow.document.write('<html><title>'+escapeHtml(imageName)+'</title><body bgcolor=\"") +
-          JsEscape(HtmlEscape(job.S.BGColor)) +
-          QStringLiteral("\" LEFTMARGIN=\"0\" TOPMARGIN=\"0\" MARGINHEIGHT=\"0\" MARGINWIDTH=\"0\" "
-                         "onBlur=\"self.close()\">');"),
-      QStringLiteral("  newWindow.document.write('<p align=\"center\"><img src=\"'+escapeHtml(imageName)+'\" "
-                     "width='+imageWidth+' height='+imageHeight+'></p>');"),
-      QStringLiteral("  newWindow.document.write('</body></html>');"),
-      QStringLiteral("  newWindow.document.close();"),
-      QStringLiteral("  newWindow.focus();"),
-      QStringLiteral("}"),
-      QStringLiteral("// end dHTML SlideShow Script"),
-      QStringLiteral("</SCRIPT>"),
-  };
+  // The background colour goes into the popup's page as typed; only the
+  // script string it stands in is escaped.
+  QStringList head;
+  head << QStringLiteral("<SCRIPT language=\"JavaScript\">")
+       << PageResource("popup.js", {{QStringLiteral("BGCOLOR"), JsEscape(job.S.BGColor)}})
+       << QStringLiteral("// end dHTML SlideShow Script") << QStringLiteral("</SCRIPT>");
   QStringList L = PageStart(job, p, head, QString());
   L << StandardHeading(job.S);
   SetMax(h, int(job.Slides.size()) - 1);
@@ -491,10 +500,16 @@ bool ExportPopupGallery(const THtmlExportJob& job, const QString& page, const QS
       } catch (const std::exception&) {
       }
     }
-    const QString call = QStringLiteral("javascript:openPictureWindow('") +
-                         JsEscape(PictureReference(job.S, s.FileName)) + QStringLiteral("',%1,%2);").arg(w).arg(ht);
+    // A javascript: address is percent-decoded before it runs, so every "%"
+    // of the encoded name is itself encoded once more.
+    QString call = QStringLiteral("javascript:openPictureWindow('") +
+                   JsEscape(UrlReference(PictureReference(job.S, s.FileName))) +
+                   QStringLiteral("',%1,%2);").arg(w).arg(ht);
+    // The encoded name holds no quote, "<" or "&", so the call goes into the
+    // attribute as it stands.
+    call.replace(u'%', QStringLiteral("%25"));
     return QStringLiteral("<a href=\"") + call + QStringLiteral("\"><IMG SRC=\"") +
-           Attr(ThumbnailReference(job.S, s.FileName)) + CaptionTail(s);
+           UrlAttr(ThumbnailReference(job.S, s.FileName)) + CaptionTail(s);
   });
   PageEnd(job, L);
   return Finish(L, page, 5, h);
@@ -514,9 +529,14 @@ bool ExportLinkedGallery(const THtmlExportJob& job, const QString& page, const Q
     opts.Reload();
   }
   const QString O = QStringLiteral("O");
-  const QString siteHeading = opts.ReadString(kH, QStringLiteral("Heading"), S.Heading);
+  // Texts of the show options are escaped; the wizard's heading stands in
+  // for them as the author typed it.
+  auto fromOptions = [&](const QString& section, const QString& key, const QString& typed) {
+    return opts.ValueExists(section, key) ? HtmlEscape(opts.ReadString(section, key, QString())) : typed;
+  };
+  const QString siteHeading = fromOptions(kH, QStringLiteral("Heading"), S.Heading);
   const QString description = opts.ReadString(O, QStringLiteral("BookTitle"), QStringLiteral("None"));
-  const QString indexHeading = opts.ReadString(O, QStringLiteral("BookTitle"), S.Heading);
+  const QString indexHeading = fromOptions(O, QStringLiteral("BookTitle"), S.Heading);
   const QString showCaption = opts.ReadString(O, QStringLiteral("Caption"), QStringLiteral("Untitled"));
   const QString author = opts.ReadString(O, QStringLiteral("BookAuthor"), QStringLiteral("Anonymous"));
   const QString owner = opts.ReadString(O, QStringLiteral("CopyrightOwner"), QString());
@@ -534,7 +554,7 @@ bool ExportLinkedGallery(const THtmlExportJob& job, const QString& page, const Q
     const QString m = small ? QStringLiteral("meta") : QStringLiteral("META");
     return QStringList{
         QStringLiteral("<%1 http-equiv=\"Co1ntent-Language\" content=\"en-us\">").arg(m),
-        QStringLiteral("<%1 http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">").arg(m),
+        QStringLiteral("<%1 http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">").arg(m),
         QStringLiteral("<META name=\"generator\" content=\"Movra Quindle\">"),
         QStringLiteral("<META name=\"Description\" content=\"") + Attr(description) + QStringLiteral("\">"),
         QStringLiteral("<META name=\"Keywords\" content=\"pictures, slides\">"),
@@ -546,22 +566,22 @@ bool ExportLinkedGallery(const THtmlExportJob& job, const QString& page, const Q
     const TExportSlide& s = job.Slides[size_t(i)];
     const QString title = s.Caption.isEmpty() ? BareName(s.FileName) : s.Caption;
     QStringList L;
-    L << QStringLiteral("<HTML>") << QStringLiteral("<HEAD><Title>") + HtmlEscape(siteHeading) + QStringLiteral("</TITLE>");
+    L << QStringLiteral("<HTML>") << QStringLiteral("<HEAD><Title>") + siteHeading + QStringLiteral("</TITLE>");
     StylesheetLine(job, images, L);
     L << metas(false) << S.Head << QStringLiteral("</HEAD>");
     if (!S.IgnoreBody) L << body;
     L << S.Before;
     L << QStringLiteral("<H1 align=\"center\">") + HtmlEscape(title) + QStringLiteral("</h1>");
     L << QStringLiteral("<P align=\"center\">")
-      << QStringLiteral("<IMG src=\"") + Attr(PictureReference(S, s.FileName)) + QStringLiteral("\" border=0>")
+      << QStringLiteral("<IMG src=\"") + UrlAttr(PictureReference(S, s.FileName)) + QStringLiteral("\" border=0>")
       << QStringLiteral("</P>");
     const QString back = i == 0 ? indexName : pageName(job.Slides[size_t(i - 1)]);
-    QString nav = QStringLiteral("<P align=\"center\"><a href=\"") + Attr(back) + QStringLiteral("\">Back</a> &nbsp;");
+    QString nav = QStringLiteral("<P align=\"center\"><a href=\"") + UrlAttr(back) + QStringLiteral("\">Back</a> &nbsp;");
     if (i < n - 1)
-      nav += QStringLiteral("<a href=\"") + Attr(pageName(job.Slides[size_t(i + 1)])) +
-             QStringLiteral("\">Next</a> &nbsp; <a href=\"") + Attr(indexName) + QStringLiteral("\">Index</a></P>");
+      nav += QStringLiteral("<a href=\"") + UrlAttr(pageName(job.Slides[size_t(i + 1)])) +
+             QStringLiteral("\">Next</a> &nbsp; <a href=\"") + UrlAttr(indexName) + QStringLiteral("\">Index</a></P>");
     else
-      nav += QStringLiteral("&nbsp; <a href=\"") + Attr(indexName) + QStringLiteral("\">Index</a></P>");
+      nav += QStringLiteral("&nbsp; <a href=\"") + UrlAttr(indexName) + QStringLiteral("\">Index</a></P>");
     L << nav << S.After;
     if (!S.IgnoreBody) L << QStringLiteral("</BODY>");
     L << QStringLiteral("</HTML>");
@@ -574,12 +594,12 @@ bool ExportLinkedGallery(const THtmlExportJob& job, const QString& page, const Q
     titles << title;
   }
   QStringList L;
-  L << QStringLiteral("<HTML>") << QStringLiteral("<HEAD><Title>") + HtmlEscape(siteHeading) + QStringLiteral("</TITLE>");
+  L << QStringLiteral("<HTML>") << QStringLiteral("<HEAD><Title>") + siteHeading + QStringLiteral("</TITLE>");
   StylesheetLine(job, images, L);
   L << metas(true) << S.Head << QStringLiteral("</HEAD>");
   if (!S.IgnoreBody) L << body;
   L << S.Before;
-  L << QStringLiteral("<H1 align=\"center\">") + HtmlEscape(indexHeading) + QStringLiteral("</h1>");
+  L << QStringLiteral("<H1 align=\"center\">") + indexHeading + QStringLiteral("</h1>");
   L << QStringLiteral("<P align=\"center\">") + HtmlEscape(showCaption) + QStringLiteral("</p>");
   L << QStringLiteral("<P align=\"center\">Slide Show By ") + HtmlEscape(author) + QStringLiteral("</p>");
   L << QStringLiteral("<P align=\"center\">") + HtmlEscape(owner) + QStringLiteral("</p>");
@@ -587,7 +607,7 @@ bool ExportLinkedGallery(const THtmlExportJob& job, const QString& page, const Q
            QStringLiteral("'s Web Site</p>");
   L << QStringLiteral("<ol>");
   for (int i = 0; i < names.size(); ++i)
-    L << QStringLiteral("<li><a href=\"") + Attr(names[i]) + QStringLiteral("\">") + HtmlEscape(titles[i]) +
+    L << QStringLiteral("<li><a href=\"") + UrlAttr(names[i]) + QStringLiteral("\">") + HtmlEscape(titles[i]) +
              QStringLiteral("</li>");
   L << QStringLiteral("</OL>") << S.After;
   if (!S.IgnoreBody) L << QStringLiteral("</BODY>");
@@ -622,16 +642,16 @@ bool ExportConveyorBelt(const THtmlExportJob& job, const QString& page, const QS
     SetPos(h, i);
   }
   QStringList L;
-  L << QStringLiteral("<HTML><HEAD>") << QStringLiteral("<TITLE>") + HtmlEscape(S.Heading) + QStringLiteral("</TITLE>");
+  L << QStringLiteral("<HTML><HEAD>") << kCharset << QStringLiteral("<TITLE>") + S.Heading + QStringLiteral("</TITLE>");
   StylesheetLine(job, p.images, L);
   L << S.Head << QStringLiteral("</HEAD>");
   if (!S.IgnoreBody) L << BodyLine(S, QStringLiteral(" onload=\"scrollIt();\""));
   L << S.Before;
-  L << QStringLiteral("<h2 align=\"center\">") + HtmlEscape(S.Heading) + QStringLiteral("</h2>");
+  L << QStringLiteral("<h2 align=\"center\">") + S.Heading + QStringLiteral("</h2>");
   L << QStringLiteral("<script language=\"JavaScript1.2\">") << QStringLiteral("<!--") << QString()
     << QStringLiteral("/*") << QStringLiteral("Conveyor belt slideshow script-")
-    << QStringLiteral("Adapted from the freely shared scripts of the DHTML script archives.")
-    << QStringLiteral("Keep this notice when you reuse the script.") << QStringLiteral("*/") << QString() << QString()
+    << QStringLiteral("Written for Movra Quindle, a program from Orbenware.")
+    << QStringLiteral("You may reuse and change it freely.") << QStringLiteral("*/") << QString() << QString()
     << QStringLiteral("//Specify the sliders width (in pixels)") << QStringLiteral("var sliderwidth=800")
     << QStringLiteral("//Specify the sliders height (in pixels, pertains only to NS)")
     << QStringLiteral("var sliderheight=%1").arg(S.THeight)
@@ -642,39 +662,12 @@ bool ExportConveyorBelt(const THtmlExportJob& job, const QString& page, const QS
   Pump(h);
   for (int i = 0; i < n; ++i) {
     const TExportSlide& s = job.Slides[size_t(i)];
-    L << QStringLiteral("leftrightslide[%1]='<a href=\"").arg(i) + JsEscape(Attr(PictureReference(S, s.FileName))) +
-             QStringLiteral("\"><img src=\"") + JsEscape(Attr(ThumbnailReference(S, s.FileName))) +
+    L << QStringLiteral("leftrightslide[%1]='<a href=\"").arg(i) + JsEscape(UrlAttr(PictureReference(S, s.FileName))) +
+             QStringLiteral("\"><img src=\"") + JsEscape(UrlAttr(ThumbnailReference(S, s.FileName))) +
              QStringLiteral("\" border=0></a>'");
   }
   L << QStringLiteral("///////do NOT edit pass this line////////////////////////////////////") << QString()
-    << QStringLiteral("var copyspeed=slidespeed")
-    << QStringLiteral("for (var i=0;i<leftrightslide.length;i++) finalslide=finalslide+leftrightslide[i]+'&nbsp;&nbsp;'")
-    << QStringLiteral("var iedom=document.all||document.getElementById")
-    << QStringLiteral("var actualwidth=''")
-    << QStringLiteral("var cross_slide, ns_slide")
-    << QStringLiteral("if (document.all)")
-    << QStringLiteral("document.write('<marquee id=\"ieslider\" scrollAmount=0 style=\"width:'+sliderwidth+'px\">'+finalslide+'</marquee>')")
-    << QStringLiteral("function regenerate(){ window.location.reload() }")
-    << QStringLiteral("function regenerate2(){")
-    << QStringLiteral("  if (document.layers){ document.ns_slider01.visibility=\"show\"; setTimeout(\"window.onresize=regenerate\",450); intializeleftrightslide() }")
-    << QStringLiteral("  if (document.all){ var m=document.all.ieslider; m.scrollAmount=slidespeed;")
-    << QStringLiteral("    m.onmouseover=function(){ m.scrollAmount=0 };")
-    << QStringLiteral("    m.onmouseout=function(){ if (document.readyState==\"complete\") m.scrollAmount=slidespeed } }")
-    << QStringLiteral("}")
-    << QStringLiteral("function scrollIt(){}")
-    << QStringLiteral("function intializeleftrightslide(){")
-    << QStringLiteral("  document.ns_slider01.document.ns_slider02.document.write('<nobr>'+finalslide+'</nobr>')")
-    << QStringLiteral("  document.ns_slider01.document.ns_slider02.document.close()")
-    << QStringLiteral("  actualwidth=document.ns_slider01.document.ns_slider02.document.width")
-    << QStringLiteral("  ns_slide=document.ns_slider01.document.ns_slider02")
-    << QStringLiteral("  ns_slide.left=sliderwidth")
-    << QStringLiteral("  setInterval(\"scrollslide()\",100)")
-    << QStringLiteral("}")
-    << QStringLiteral("function scrollslide(){")
-    << QStringLiteral("  if (ns_slide.left>(actualwidth*(-1)+8)) ns_slide.left-=slidespeed")
-    << QStringLiteral("  else ns_slide.left=sliderwidth")
-    << QStringLiteral("}")
-    << QStringLiteral("window.onload=regenerate2")
+    << PageResource("conveyor.js")
     << QStringLiteral("//-->") << QStringLiteral("</script>") << QString() << QStringLiteral("<center>")
     << QStringLiteral("<ilayer width=&{sliderwidth}; height=&{sliderheight}; name=\"ns_slider01\" visibility=hide>")
     << QStringLiteral("<layer name=\"ns_slider02\" onMouseover=\"slidespeed=0;\" onMouseout=\"slidespeed=copyspeed\"></layer>")
@@ -692,8 +685,8 @@ bool ExportDropIn(const THtmlExportJob& job, const QString& page, const QString&
   L << StandardHeading(S);
   L << QStringLiteral("<p align=\"center\">") << QStringLiteral("<script language=\"JavaScript1.2\">") << QString()
     << QStringLiteral("// Drop-in slide show script,")
-    << QStringLiteral("// adapted from the freely shared scripts of the DHTML script archives.")
-    << QStringLiteral("// Keep this notice when you reuse the script.") << QString(51, u' ')
+    << QStringLiteral("// written for Movra Quindle, a program from Orbenware.")
+    << QStringLiteral("// You may reuse and change it freely.") << QString(51, u' ')
     << QStringLiteral("var slideshow_width=%1").arg(S.TWidth)
     << QStringLiteral("var slideshow_height=%1").arg(S.THeight)
     << QStringLiteral("var pause=3000 //SET PAUSE BETWEEN SLIDE (2000=2 seconds)") << QString()
@@ -705,67 +698,16 @@ bool ExportDropIn(const THtmlExportJob& job, const QString& page, const QString&
   for (int i = 0; i < n; ++i) {
     const QString ref = ThumbnailReference(S, job.Slides[size_t(i)].FileName);
     Log(h, QStringLiteral("Processing ") + ref);
-    L << QStringLiteral("dropimages[%1]=\"").arg(i) + JsEscape(ref) + u'"';
+    L << QStringLiteral("dropimages[%1]=\"").arg(i) + JsEscape(UrlReference(ref)) + u'"';
   }
   L << QString() << QStringLiteral("var droplinks=new Array()")
     << QStringLiteral("//SET IMAGE URLs. Extend or contract array as needed");
   for (int i = 0; i < n; ++i)
-    L << QStringLiteral("droplinks[%1]=\"").arg(i) + JsEscape(PictureReference(S, job.Slides[size_t(i)].FileName)) +
+    L << QStringLiteral("droplinks[%1]=\"").arg(i) +
+             JsEscape(UrlReference(PictureReference(S, job.Slides[size_t(i)].FileName))) +
              u'"';
   L << QStringLiteral("////NO need to edit beyond here/////////////") << QString()
-    << QStringLiteral("var preloadedimages=new Array()")
-    << QStringLiteral("for (var p=0;p<dropimages.length;p++){ preloadedimages[p]=new Image(); preloadedimages[p].src=dropimages[p] }")
-    << QStringLiteral("var ie4=document.all")
-    << QStringLiteral("var dom=document.getElementById&&navigator.userAgent.indexOf(\"Opera\")==-1")
-    << QStringLiteral("if (window.opera) { ie4=false; dom=false }")
-    << QStringLiteral("var curpos=10, degree=10, curcanvas=\"canvas0\", curimageindex=0, nextimageindex=1, dropslide")
-    << QStringLiteral("function fillCanvas(c, i){")
-    << QStringLiteral("  while (c.firstChild) c.removeChild(c.firstChild)")
-    << QStringLiteral("  if (i>=dropimages.length) return")
-    << QStringLiteral("  var a=document.createElement('a'); a.href=droplinks[i]")
-    << QStringLiteral("  var im=document.createElement('img'); im.src=dropimages[i]; im.border=0")
-    << QStringLiteral("  a.appendChild(im); c.appendChild(a)")
-    << QStringLiteral("}")
-    << QStringLiteral("if (ie4||dom){")
-    << QStringLiteral("  document.write('<div style=\"position:relative;width:'+slideshow_width+'px;height:'+slideshow_height+'px;overflow:hidden\">')")
-    << QStringLiteral("  document.write('<div id=\"canvas0\" style=\"position:absolute;width:'+slideshow_width+'px;height:'+slideshow_height+'px;top:'+(-slideshow_height)+'px;left:0px\"></div>')")
-    << QStringLiteral("  document.write('<div id=\"canvas1\" style=\"position:absolute;width:'+slideshow_width+'px;height:'+slideshow_height+'px;top:'+(-slideshow_height)+'px;left:0px\"></div>')")
-    << QStringLiteral("  document.write('</div>')")
-    << QStringLiteral("} else {")
-    << QStringLiteral("  document.write('<a href=\"javascript:rotatelink()\"><img name=\"defaultslide\" border=0></a>')")
-    << QStringLiteral("  if (dropimages.length) document.images.defaultslide.src=dropimages[0]")
-    << QStringLiteral("  curimageindex=0")
-    << QStringLiteral("}")
-    << QStringLiteral("function el(id){ return document.getElementById?document.getElementById(id):document.all[id] }")
-    << QStringLiteral("function movepic(){")
-    << QStringLiteral("  if (curpos<0){ curpos=Math.min(curpos+degree,0); tempobj.style.top=curpos+'px' }")
-    << QStringLiteral("  else { clearInterval(dropslide)")
-    << QStringLiteral("    nextcanvas=(curcanvas==\"canvas0\")?\"canvas0\":\"canvas1\"")
-    << QStringLiteral("    fillCanvas(el(nextcanvas), nextimageindex)")
-    << QStringLiteral("    nextimageindex=(nextimageindex<dropimages.length-1)?nextimageindex+1:0")
-    << QStringLiteral("    setTimeout(\"rotateimage()\",pause) }")
-    << QStringLiteral("}")
-    << QStringLiteral("function rotateimage(){")
-    << QStringLiteral("  if (!dropimages.length) return")
-    << QStringLiteral("  tempobj=el(curcanvas)")
-    << QStringLiteral("  curpos=-slideshow_height; tempobj.style.top=curpos+'px'; tempobj.style.zIndex=2")
-    << QStringLiteral("  el(curcanvas==\"canvas0\"?\"canvas1\":\"canvas0\").style.zIndex=1")
-    << QStringLiteral("  dropslide=setInterval(\"movepic()\",50)")
-    << QStringLiteral("  curcanvas=(curcanvas==\"canvas0\")?\"canvas1\":\"canvas0\"")
-    << QStringLiteral("}")
-    << QStringLiteral("function rotateimage2(){")
-    << QStringLiteral("  if (!dropimages.length) return")
-    << QStringLiteral("  curimageindex=(curimageindex<dropimages.length-1)?curimageindex+1:0")
-    << QStringLiteral("  document.images.defaultslide.src=dropimages[curimageindex]")
-    << QStringLiteral("}")
-    << QStringLiteral("function rotatelink(){ if (dropimages.length) window.location=droplinks[curimageindex] }")
-    << QStringLiteral("function startit(){")
-    << QStringLiteral("  if (!dropimages.length) return")
-    << QStringLiteral("  fillCanvas(el(curcanvas), 0)")
-    << QStringLiteral("  rotateimage()")
-    << QStringLiteral("}")
-    << QStringLiteral("if (ie4||dom) window.onload=startit")
-    << QStringLiteral("else setInterval(\"rotateimage2()\",pause)")
+    << PageResource("dropin.js")
     << QStringLiteral("</script>") << QStringLiteral("</p>") << QString();
   PageEnd(job, L);
   return Finish(L, page, 3, h);
@@ -781,38 +723,22 @@ bool ExportRandomTransition(const THtmlExportJob& job, const QString& page, cons
   QStringList head;
   head << QStringLiteral("<script language=\"JavaScript1.1\">") << QStringLiteral("/*")
        << QStringLiteral("DHTML slideshow script-")
-       << QStringLiteral("Adapted from the freely shared scripts of the DHTML script archives.")
-       << QStringLiteral("Keep this notice when you reuse the script.") << QStringLiteral("*/") << QString()
+       << QStringLiteral("Written for Movra Quindle, a program from Orbenware.")
+       << QStringLiteral("You may reuse and change it freely.") << QStringLiteral("*/") << QString()
        << QStringLiteral("var photos=new Array()") << QStringLiteral("var photoslink=new Array()")
        << QStringLiteral("var which=0") << QString()
        << QStringLiteral("//define images. You can have as many as you want. Images MUST be of the same dimensions (for NS's sake)");
   for (int i = 0; i < n; ++i)
-    head << QStringLiteral("photos[%1]=\"").arg(i) + JsEscape(ThumbnailReference(S, job.Slides[size_t(i)].FileName)) +
+    head << QStringLiteral("photos[%1]=\"").arg(i) +
+                JsEscape(UrlReference(ThumbnailReference(S, job.Slides[size_t(i)].FileName))) +
                 u'"';
   head << QString() << QStringLiteral("//Specify whether images should be linked or not (1=linked)")
        << QStringLiteral("var linkornot=1") << QString();
   for (int i = 0; i < n; ++i)
     head << QStringLiteral("photoslink[%1]=\"").arg(i) +
-                JsEscape(PictureReference(S, job.Slides[size_t(i)].FileName)) + u'"';
+                JsEscape(UrlReference(PictureReference(S, job.Slides[size_t(i)].FileName))) + u'"';
   head << QStringLiteral("//do NOT edit pass this line") << QString()
-       << QStringLiteral("var preloadedimages=new Array()")
-       << QStringLiteral("for (var i=0;i<photos.length;i++){ preloadedimages[i]=new Image(); preloadedimages[i].src=photos[i] }")
-       << QStringLiteral("function applyeffect(){")
-       << QStringLiteral("  if (document.all && photoslider.filters){")
-       << QStringLiteral("    photoslider.filters.revealTrans.Transition=Math.floor(Math.random()*23)")
-       << QStringLiteral("    photoslider.filters.revealTrans.stop()")
-       << QStringLiteral("    photoslider.filters.revealTrans.apply()")
-       << QStringLiteral("  }")
-       << QStringLiteral("}")
-       << QStringLiteral("function playeffect(){ if (document.all && photoslider.filters) photoslider.filters.revealTrans.play() }")
-       << QStringLiteral("function keeptrack(){ window.status=\"Image \"+(which+1)+\" of \"+photos.length }")
-       << QStringLiteral("function backward(){")
-       << QStringLiteral("  if (which>0){ which--; applyeffect(); document.images.photoslider.src=photos[which]; playeffect(); keeptrack() }")
-       << QStringLiteral("}")
-       << QStringLiteral("function forward(){")
-       << QStringLiteral("  if (which<photos.length-1){ which++; applyeffect(); document.images.photoslider.src=photos[which]; playeffect(); keeptrack() }")
-       << QStringLiteral("}")
-       << QStringLiteral("function transport(){ if (photoslink.length) window.location=photoslink[which] }")
+       << PageResource("random.js")
        << QStringLiteral("</script>");
   QStringList L = PageStart(job, p, head, QString());
   L << StandardHeading(S);
@@ -821,16 +747,13 @@ bool ExportRandomTransition(const THtmlExportJob& job, const QString& page, cons
   L << QStringLiteral("<center><table border=\"0\" cellspacing=\"0\" cellpadding=\"0\" align=\"center\">")
     << QStringLiteral("  <tr>") << QStringLiteral("    <td width=\"100%\" colspan=\"2\" height=\"22\"><center>")
     << QStringLiteral("<script>")
-    << QStringLiteral("if (linkornot==1) document.write('<a href=\"javascript:transport()\">')")
-    << QStringLiteral("document.write('<img name=\"photoslider\" src=\"'+(photos.length?photos[0]:'')+'\" "
-                      "style=\"filter:revealTrans(duration=2,transition=23)\" border=0>')")
-    << QStringLiteral("if (linkornot==1) document.write('</a>')") << QStringLiteral("</script>")
+    << PageResource("random-show.js") << QStringLiteral("</script>")
     << QStringLiteral("</center></td>") << QStringLiteral("  </tr>") << QStringLiteral("  <tr>")
     << QStringLiteral("    <td width=\"50%\" height=\"21\"><p align=\"left\"><a href=\"#\" onClick=\"backward();return false\">Previous Slide</a></td>")
     << QStringLiteral("    <td width=\"50%\" height=\"21\"><p align=\"right\"><a href=\"#\" onClick=\"forward();return false\">Next Slide</a></td>")
     << QStringLiteral("  </tr>") << QStringLiteral("</table></center>") << QString()
     << QStringLiteral("<p align=\"center\"><font face=\"Arial\" size=\"-2\">Free DHTML scripts provided by<br>")
-    << QStringLiteral("<a href=\"https://www.example.org/dhtml-scripts/\">the DHTML script archives</a></font></p>")
+    << QStringLiteral("Orbenware, written for <b>Movra Quindle</b></font></p>")
     << QStringLiteral("<p>&nbsp;</p>");
   PageEnd(job, L);
   return Finish(L, page, 6, h);

@@ -4,10 +4,12 @@
 // THtmlExportJob and hands in the hooks through which a generation logs,
 // moves its progress bar, makes thumbnails and lets window messages run.
 //
-// Safety: captions, the heading and the colour texts are escaped before they
-// reach a page (HTML text or attribute, and script string where they land in a
-// script); the three blocks of extra HTML are the author's own markup and go
-// in as typed. Slide files and page files are bare names inside the output
+// Safety: captions, file names and the texts of the show options are escaped
+// before they reach a page (HTML text or attribute, and script string where
+// they land in a script); every name in an address is URL-encoded. The
+// heading, the two colours and the three blocks of extra HTML are the
+// author's own markup and go in as typed (escaped only where they stand in a
+// script string). Slide files and page files are bare names inside the output
 // folder; the two subfolder names must stay below it.
 #include <QSize>
 #include <QString>
@@ -105,6 +107,14 @@ QString ThumbnailReference(const THtmlExportSettings& s, const QString& fileName
 // The thumbnail folder below an output folder ("" when the subfolder would
 // leave it).
 QString ThumbnailFolder(const QString& outputFolder, const QString& thumbSub);
+
+// A reference as it goes into a page's address: every part between the
+// slashes percent-encoded as UTF-8, only letters, digits and "-._~" kept.
+QString UrlReference(const QString& ref);
+// The output page: a name without a folder (or any relative name) lies in
+// the output folder; "" when there is no name, or when a relative name would
+// leave the output folder or there is no output folder for it.
+QString OutputPagePath(const QString& page, const QString& outDir);
 
 // Escaping used by the pages.
 QString HtmlEscape(const QString& s);  // text and attribute values

@@ -82,10 +82,21 @@ QPlainTextEdit* Editor(const char* name) {
   return e;
 }
 
+// The editor's lines; a line break at the very end ends the last line and
+// starts no new one.
 QStringList EditorLines(const QPlainTextEdit* e) {
-  const QString t = e->toPlainText();
-  if (t.isEmpty()) return {};
+  QString t = e->toPlainText();
+  if (t.endsWith(u'\n')) t.chop(1);
+  if (t.isEmpty() && e->toPlainText().isEmpty()) return {};
   return t.split(u'\n');
+}
+
+// The editor text of some lines: EditorLines gives them back, an empty last
+// line included.
+QString EditorText(const QStringList& lines) {
+  QString t = lines.join(u'\n');
+  if (!lines.isEmpty() && lines.last().isEmpty()) t += u'\n';
+  return t;
 }
 
 // A small picture of a page type for the type page.
@@ -430,9 +441,9 @@ void TfrmWzExportToHTML::ApplySettings(const THtmlExportSettings& s) {
   }
   seColCount->setValue(s.ColCount);
   cboTypeChange();
-  reHead->setPlainText(s.Head.join(u'\n'));
-  reBefore->setPlainText(s.Before.join(u'\n'));
-  reAfter->setPlainText(s.After.join(u'\n'));
+  reHead->setPlainText(EditorText(s.Head));
+  reBefore->setPlainText(EditorText(s.Before));
+  reAfter->setPlainText(EditorText(s.After));
 }
 
 QString TfrmWzExportToHTML::settingsFile() const { return project_.WorkingDir + QStringLiteral("HTMLExport.ini"); }
@@ -469,7 +480,7 @@ void TfrmWzExportToHTML::Button4Click() {
 
 void TfrmWzExportToHTML::Button5Click() { reject(); }
 
-void TfrmWzExportToHTML::Button6Click() { ShowHelp(ProgramHelpFile(), QStringLiteral("IDH_1910")); }
+void TfrmWzExportToHTML::Button6Click() { ShowHelp(ProgramHelpFile(), QStringLiteral("IDH_1910"), objectName()); }
 
 void TfrmWzExportToHTML::cboTypeChange() {
   const int i = cboType->currentIndex();
@@ -551,7 +562,14 @@ bool TfrmWzExportToHTML::run(int type, const QString& page, const QString& outDi
     }
     chkScale->setChecked(was);
   };
-  return RunExport(type, job, page, outDir, h);
+  // A page name without a folder lies in the output folder.
+  QString target = OutputPagePath(page, outDir);
+  if (target.isEmpty() && !page.isEmpty()) {
+    if (!outDir.isEmpty())
+      throw THtmlExportError(QStringLiteral("Cannot create file \"%1\" below the output directory").arg(page));
+    target = page;  // every generator refuses a missing output folder before it writes
+  }
+  return RunExport(type, job, target, outDir, h);
 }
 
 bool TfrmWzExportToHTML::ExportThumbnailGallery(const QString& p, const QString& o) { return run(0, p, o); }
@@ -580,7 +598,7 @@ void TfrmWzExportToHTML::btnGenerateClick() {
 }
 
 void TfrmWzExportToHTML::btnPreviewClick() {
-  const QString f = feOutput->text();
+  const QString f = OutputPagePath(feOutput->text(), deOutput->text());
   if (f.isEmpty() || !QFileInfo(f).isFile()) return;
   ShellOpen(f);
 }

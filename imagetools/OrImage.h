@@ -10,7 +10,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace mq {
 
@@ -65,12 +67,16 @@ void EmbossFilter(QImage& img);
 void MosaicFilter(QImage& img, int blockSize);
 void SplitBlurFilter(QImage& img, int amount);
 void GaussianBlurFilter(QImage& img, int value);
+// The same, counting the passes done (value + 1 in all) as they finish.
+void GaussianBlurCounted(QImage& img, int value, std::atomic<int>* passesDone);
 void AntiAliasFilter(QImage& img, int passes);
 void TraceFilter(QImage& img, int passes);
 // Tiles a resampled copy of source over img (a copy of source). Returns the
 // tile count to keep (tile itself, or max(H, W) div 10 when both tile sides
 // come out as 10).
 int TileFilter(QImage& img, const QImage& source, int tile);
+// The tile count TileFilter keeps for a source of this size.
+int TileCount(QSize source, int tile);
 // Bilinear resampling in 15-bit fixed point (as the tile uses it).
 QImage ResampleBitmap(const QImage& source, int width, int height);
 // The fixed 256-colour index that the trace compares.
@@ -155,6 +161,36 @@ class TOrImage : public QWidget {
 
   // Recomputes the shown picture from the filter stage and the values.
   void ApplyEffects();
+
+  // Off the interface thread: while on, every recompute (and the filter and
+  // noise it needs) runs on a worker thread of the control; the setters
+  // store their values at once and return. A recompute that has not started
+  // yet is replaced by a newer one; the result of one that has been
+  // overtaken is dropped. The shown picture changes when the latest result
+  // arrives (the effectsShown signal follows).
+  void SetBackgroundEffects(bool on);
+  bool BackgroundEffects() const { return background_; }
+  // Whether a recompute is waiting or running.
+  bool EffectsBusy() const;
+  // How long the running recompute has run (ms), -1 when none runs.
+  qint64 EffectsRunningMs() const;
+  // Percent done of the running recompute's filter, -1 when not known.
+  int EffectsProgress() const;
+  // Waits until the worker is idle and shows the latest result.
+  void WaitForEffects();
+  // Number of recomputes the worker has run (for checks).
+  int EffectsComputed() const;
+  // Runs on the worker at the start of every recompute, once background
+  // effects have been switched on (for checks).
+  void SetEffectsStartHook(std::function<void()> hook);
+  // Replaces the shown picture with op applied to a copy of the source,
+  // off the interface thread when background effects are on.
+  void ShowOperation(std::function<void(QImage&)> op);
+
+ signals:
+  void effectsShown();
+
+ public:
   // Every effect off, pattern and cache dropped, source copied to shown.
   void ResetEffects();
 
@@ -186,6 +222,10 @@ class TOrImage : public QWidget {
   void clearFiltersExcept(int keep);
   void rebuildNoise();
   void rebuildCache();
+  struct Work;
+  struct Result;
+  void queueWork(bool operation, std::function<void(QImage&)> op);
+  void install(const Result& r);
   void paintTo(class QPainter& p) const;
 
   QImage original_;
@@ -200,6 +240,12 @@ class TOrImage : public QWidget {
   bool incremental_ = false;
   bool transparent_ = false;
   bool drawing_ = false;
+  // Background recomputes: the worker, the generation of the latest request
+  // and the epochs of the noise pattern and filter cache it may reuse.
+  bool background_ = false;
+  std::shared_ptr<Work> work_;
+  uint64_t generation_ = 0;
+  uint64_t noiseEpoch_ = 0, cacheEpoch_ = 0;
 };
 
 }  // namespace mq

@@ -129,7 +129,10 @@ extern "C" void JpegSilent(j_common_ptr, int) {}
 
 // No C++ object with a destructor lives across the setjmp in these two
 // functions: the bitmap is made before and only written through a pointer.
-static bool DecodeJpegInto(const QByteArray& data, QImage* out, QString* error) {
+// atLeast: when valid, the decoder scales by n/8 (the smallest n of 1, 2, 4
+// and 8 that keeps both sides at least this large).
+static bool DecodeJpegInto(const QByteArray& data, QImage* out, QString* error, QSize atLeast = QSize(),
+                           QSize* fullSize = nullptr) {
   jpeg_decompress_struct cinfo;
   JpegError err;
   std::memset(&cinfo, 0, sizeof cinfo);
@@ -154,6 +157,16 @@ static bool DecodeJpegInto(const QByteArray& data, QImage* out, QString* error) 
   }
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+  if (fullSize) *fullSize = QSize(int(cinfo.image_width), int(cinfo.image_height));
+  if (atLeast.isValid()) {
+    cinfo.scale_denom = 8;
+    for (unsigned n = 1; n <= 8; n *= 2) {
+      cinfo.scale_num = n;
+      jpeg_calc_output_dimensions(&cinfo);
+      if (n == 8 || (qint64(cinfo.output_width) >= atLeast.width() && qint64(cinfo.output_height) >= atLeast.height()))
+        break;
+    }
+  }
   jpeg_start_decompress(&cinfo);
   *out = NewBitmap(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
   if (out->isNull()) {
@@ -222,6 +235,17 @@ static bool EncodeJpegRows(const QImage* img, int quality, unsigned char** mem, 
   }
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);
+  return true;
+}
+
+bool DecodeJpegAtLeast(const QByteArray& data, QSize atLeast, QImage& out, QSize* fullSize, QString* error) {
+  QImage img;
+  QString err;
+  if (!DecodeJpegInto(data, &img, &err, atLeast, fullSize)) {
+    if (error) *error = err;
+    return false;
+  }
+  out = img;
   return true;
 }
 

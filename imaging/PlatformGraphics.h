@@ -98,6 +98,11 @@ class TJPEGImage : public TRasterGraphic {
 
 // The codec functions behind TJPEGImage, for callers that work on bitmaps.
 bool DecodeJpeg(const QByteArray& data, QImage& out, QString* error);
+// Decodes scaled down in the decoder by n/8 (n = 1, 2, 4 or 8: the scales
+// with the decoder's fast reduced transforms), the smallest that keeps both
+// sides at least atLeast's; fullSize (may be null) receives
+// the picture's own size. Far quicker than a full decode for a small result.
+bool DecodeJpegAtLeast(const QByteArray& data, QSize atLeast, QImage& out, QSize* fullSize, QString* error);
 bool EncodeJpeg(const QImage& image, int quality, QByteArray& out, QString* error);
 
 // Largest picture any reader of this library allocates (width x height).

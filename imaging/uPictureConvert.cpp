@@ -266,15 +266,15 @@ QImage LoadPgmFile(const QString& fileName) {
   }
   if (width <= 0 || height <= 0 || qint64(width) * height > kMaxPicturePixels)
     throw std::runtime_error(QStringLiteral("Invalid PGM picture size (%1 x %2)").arg(width).arg(height).toStdString());
-  // One byte a pixel: the file's size bounds what it can fill.
-  QString why;
-  if (!DataCanFill("PGM", width, height, f.size(), &why)) throw std::runtime_error(why.toStdString());
+  // The pixels are the last width x height bytes: a file that cannot fill
+  // its picture is refused before anything is allocated for it.
+  const qint64 need = qint64(width) * height;
+  if (need > f.size())
+    throw std::runtime_error(
+        QStringLiteral("PGM file shorter than its picture (%1 x %2)").arg(width).arg(height).toStdString());
   QImage img(width, height, QImage::Format_RGB32);
   if (img.isNull()) throw std::runtime_error("Not enough memory for the PGM picture");
   img.fill(0xFF000000u);
-  // The pixels are the last width x height bytes; a shorter file starts at
-  // its first byte and leaves the rows it lacks black.
-  const qint64 need = qint64(width) * height;
   f.seek(std::max<qint64>(0, f.size() - need));
   QByteArray row(width, '\0');
   for (int y = 0; y < height; ++y) {

@@ -52,8 +52,9 @@ QRgb Ycc411ToRgb(int y, int cb, int cr);
 // A grey-level PGM file as read by the image viewer: the first line is
 // skipped, the second holds "width height", the pixels are the file's last
 // width x height bytes. Sizes that are no number stay 100. Throws
-// std::runtime_error when the file cannot be opened or the size is not
-// usable (zero, negative, above kMaxPicturePixels).
+// std::runtime_error when the file cannot be opened, the size is not usable
+// (zero, negative, above kMaxPicturePixels) or the file holds fewer than
+// width x height bytes.
 QImage LoadPgmFile(const QString& fileName);
 
 // Reads a picture file with the reader its extension (any case) picks, as

@@ -108,14 +108,14 @@ TBigIniFile::Section& TBigIniFile::findOrAdd(const QString& section) {
 QString TBigIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
   const Section* s = find(section);
   if (!s) return def;
-  const auto it = s->index.constFind(LowerAscii(key));
+  const auto it = s->index.constFind(LowerAscii(key.trimmed()));
   return it == s->index.constEnd() ? def : s->entries[size_t(*it)].value;
 }
 
 int TBigIniFile::ReadInteger(const QString& section, const QString& key, int def) const {
   const Section* s = find(section);
   if (!s) return def;
-  const auto it = s->index.constFind(LowerAscii(key));
+  const auto it = s->index.constFind(LowerAscii(key.trimmed()));
   if (it == s->index.constEnd()) return def;
   return ParseInt(s->entries[size_t(*it)].value).value_or(def);
 }
@@ -124,27 +124,34 @@ bool TBigIniFile::ReadBool(const QString& section, const QString& key, bool def)
   return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
-void TBigIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+bool TBigIniFile::IsSafeKey(const QString& key) {
+  const QString t = key.trimmed();
+  return !t.isEmpty() && !t.startsWith(u'[') && !key.contains(u'=') && !key.contains(u'\r') && !key.contains(u'\n');
+}
+
+bool TBigIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+  if (!IsSafeKey(key)) return false;
   Section& s = findOrAdd(section);
-  const QString k = oneLine(key);
+  const QString k = key.trimmed();  // read back without its outer blanks
   const QString lk = LowerAscii(k);
   const QString v = oneLine(value);
   modified_ = true;
   const auto it = s.index.constFind(lk);
   if (it != s.index.constEnd()) {
     s.entries[size_t(*it)].value = v;
-    return;
+    return true;
   }
   s.index.insert(lk, int(s.entries.size()));
   s.entries.push_back({k, v});
+  return true;
 }
 
-void TBigIniFile::WriteInteger(const QString& section, const QString& key, int value) {
-  WriteString(section, key, QString::number(value));
+bool TBigIniFile::WriteInteger(const QString& section, const QString& key, int value) {
+  return WriteString(section, key, QString::number(value));
 }
 
-void TBigIniFile::WriteBool(const QString& section, const QString& key, bool value) {
-  WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+bool TBigIniFile::WriteBool(const QString& section, const QString& key, bool value) {
+  return WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 bool TBigIniFile::SectionExists(const QString& section) const {
@@ -154,7 +161,7 @@ bool TBigIniFile::SectionExists(const QString& section) const {
 
 bool TBigIniFile::ValueExists(const QString& section, const QString& key) const {
   const Section* s = find(section);
-  return s && s->index.contains(LowerAscii(key));
+  return s && s->index.contains(LowerAscii(key.trimmed()));
 }
 
 QStringList TBigIniFile::ReadSection(const QString& section) const {
@@ -194,7 +201,7 @@ void TBigIniFile::DeleteKey(const QString& section, const QString& key) {
   const auto it = sectionIndex_.constFind(LowerAscii(section));
   if (it == sectionIndex_.constEnd()) return;
   Section& s = sections_[size_t(*it)];
-  const auto k = s.index.constFind(LowerAscii(key));
+  const auto k = s.index.constFind(LowerAscii(key.trimmed()));
   if (k == s.index.constEnd()) return;
   s.entries.erase(s.entries.begin() + *k);
   s.reindex();

@@ -39,9 +39,13 @@ class TBigIniFile {
   QString ReadString(const QString& section, const QString& key, const QString& def) const;
   int ReadInteger(const QString& section, const QString& key, int def) const;
   bool ReadBool(const QString& section, const QString& key, bool def) const;
-  void WriteString(const QString& section, const QString& key, const QString& value);
-  void WriteInteger(const QString& section, const QString& key, int value);
-  void WriteBool(const QString& section, const QString& key, bool value);
+  // A key that could not be read back as written (empty, holding "=" or a
+  // line break, or beginning with "[") is refused: nothing is written and
+  // false is returned.
+  bool WriteString(const QString& section, const QString& key, const QString& value);
+  bool WriteInteger(const QString& section, const QString& key, int value);
+  bool WriteBool(const QString& section, const QString& key, bool value);
+  static bool IsSafeKey(const QString& key);
 
   bool SectionExists(const QString& section) const;
   bool ValueExists(const QString& section, const QString& key) const;

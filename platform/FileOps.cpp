@@ -1,16 +1,20 @@
 #include "platform/FileOps.h"
 
 #include "platform/Paths.h"
+#include "platform/Temporaries.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
+#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,29 +58,172 @@ bool DeleteTree(const QString& path) {
   return deleteAt(AT_FDCWD, QFile::encodeName(p).constData());
 }
 
+QString AbsoluteFilePath(const QString& path) {
+  if (path.isEmpty()) return path;
+  return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+QString SystemErrorText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+unsigned CurrentUmask() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (status.open(QIODevice::ReadOnly)) {
+    while (!status.atEnd()) {
+      const QByteArray line = status.readLine();
+      if (line.startsWith("Umask:")) {
+        bool ok = false;
+        const unsigned m = line.mid(6).trimmed().toUInt(&ok, 8);
+        if (ok) return m & 0777;
+      }
+    }
+  }
+  const mode_t m = ::umask(0);
+  ::umask(m);
+  return unsigned(m) & 0777;
+}
+
+unsigned NewFileMode(bool program) { return (program ? 0777u : 0666u) & ~CurrentUmask(); }
+
+QString ResolveWriteTarget(const QString& path) {
+  QString cur = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  for (int hops = 0; hops < 40; ++hops) {
+    const QByteArray p = QFile::encodeName(cur);
+    struct stat st{};
+    if (::lstat(p.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return cur;
+    char buf[4096];
+    const ssize_t n = ::readlink(p.constData(), buf, sizeof buf - 1);
+    if (n <= 0) return cur;
+    const QString link = QFile::decodeName(QByteArray(buf, int(n)));
+    cur = QDir::cleanPath(link.startsWith(u'/') ? link : QFileInfo(cur).absolutePath() + u'/' + link);
+  }
+  return cur;
+}
+
+bool WriteAll(int fd, const void* data, qint64 n) {
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, size_t(std::min<qint64>(n, qint64(1) << 30)));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (w == 0) {
+      errno = EIO;
+      return false;
+    }
+    p += w;
+    n -= w;
+  }
+  return true;
+}
+
+static void syncFolderOf(const QString& file) {
+  const int dfd = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+bool ReplaceFileWith(const QString& tempPath, const QString& target, bool program, QString* error) {
+  const QString real = ResolveWriteTarget(target);
+  const QByteArray t = QFile::encodeName(tempPath);
+  struct stat st{};
+  if (::stat(QFile::encodeName(real).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+    // The group first: a change of group may clear the set-id bits the mode then restores.
+    if (::chown(t.constData(), uid_t(-1), st.st_gid) != 0) { /* a group the user is not in stays as made */ }
+    ::chmod(t.constData(), st.st_mode & 07777);
+  } else {
+    ::chmod(t.constData(), mode_t(NewFileMode(program)));
+  }
+  if (::rename(t.constData(), QFile::encodeName(real).constData()) != 0) {
+    if (error) *error = QStringLiteral("%1: %2").arg(real, SystemErrorText(errno));
+    return false;
+  }
+  syncFolderOf(real);
+  return true;
+}
+
+TAtomicFile::TAtomicFile(const QString& target, bool program, bool durable)
+    : target_(target), program_(program), durable_(durable) {}
+
+TAtomicFile::~TAtomicFile() { Cancel(); }
+
+bool TAtomicFile::fail(const QString& what, int err) {
+  failed_ = true;
+  error_ = QStringLiteral("%1: %2").arg(what, SystemErrorText(err));
+  return false;
+}
+
+bool TAtomicFile::Open() {
+  Cancel();
+  failed_ = false;
+  error_.clear();
+  real_ = ResolveWriteTarget(target_);
+  QByteArray templ = QFile::encodeName(QFileInfo(real_).absolutePath() + QStringLiteral("/.mqtmpXXXXXX"));
+  fd_ = ::mkostemp(templ.data(), O_CLOEXEC);
+  if (fd_ < 0) return fail(real_, errno);
+  temp_ = QFile::decodeName(templ);
+  RecordTemporary(temp_);
+  return true;
+}
+
+bool TAtomicFile::Write(const char* data, qint64 n) {
+  if (failed_ || fd_ < 0) return false;
+  if (!WriteAll(fd_, data, n)) return fail(real_, errno);
+  return true;
+}
+
+bool TAtomicFile::Commit() {
+  if (failed_ || fd_ < 0) {
+    Cancel();
+    return false;
+  }
+  if (durable_ && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+    fail(real_, errno);
+    Cancel();
+    return false;
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    fail(real_, errno);
+    Cancel();
+    return false;
+  }
+  QString why;
+  if (!ReplaceFileWith(temp_, real_, program_, &why)) {
+    failed_ = true;
+    error_ = why;
+    Cancel();
+    return false;
+  }
+  ForgetTemporary(temp_);
+  temp_.clear();
+  return true;
+}
+
+void TAtomicFile::Cancel() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.isEmpty()) {
+    ::unlink(QFile::encodeName(temp_).constData());
+    ForgetTemporary(temp_);
+    temp_.clear();
+  }
+}
+
 bool WriteFileAtomic(const QString& path, const QByteArray& data, QString* error) {
-  QSaveFile f(path);
-  f.setDirectWriteFallback(false);
-  if (!f.open(QIODevice::WriteOnly)) {
-    if (error) *error = f.errorString();
-    return false;
-  }
-  if (f.write(data) != data.size()) {
-    if (error) *error = f.errorString();
-    f.cancelWriting();
-    return false;
-  }
-  if (!f.commit()) {
-    if (error) *error = f.errorString();
+  TAtomicFile f(path);
+  if (!f.Open() || !f.Write(data) || !f.Commit()) {
+    if (error) *error = f.ErrorString();
     return false;
   }
   return true;
 }
 
 bool MakeExecutable(const QString& path) {
-  return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                         QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                         QFileDevice::ExeOther);
+  return ::chmod(QFile::encodeName(path).constData(), mode_t(NewFileMode(true))) == 0;
 }
 
 bool SameFile(const QString& a, const QString& b) {
@@ -86,36 +233,104 @@ bool SameFile(const QString& a, const QString& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-bool CopyFileAtomic(const QString& src, const QString& dst, QString* error) {
+namespace {
+// Reads src to the end and writes it to out; false with errno set.
+bool copyDescriptor(int in, int out, bool& readFailed) {
+  readFailed = false;
+  for (;;) {
+    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+    if (n > 0) continue;
+    if (n == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF) break;
+    return false;
+  }
+  std::vector<char> buf(size_t(1) << 20);
+  for (;;) {
+    const ssize_t n = ::read(in, buf.data(), buf.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      readFailed = true;
+      return false;
+    }
+    if (n == 0) return true;
+    if (!WriteAll(out, buf.data(), n)) return false;
+  }
+}
+}  // namespace
+
+bool CopyFileAtomic(const QString& src, const QString& dst, QString* error, bool program) {
   if (SameFile(src, dst)) return true;
-  QFile in(src);
-  if (!in.open(QIODevice::ReadOnly)) {
-    if (error) *error = in.errorString();
+  const int in = ::open(QFile::encodeName(src).constData(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    if (error) *error = QStringLiteral("%1: %2").arg(src, SystemErrorText(errno));
     return false;
   }
-  QSaveFile out(dst);
-  out.setDirectWriteFallback(false);
-  if (!out.open(QIODevice::WriteOnly)) {
-    if (error) *error = out.errorString();
+  TAtomicFile out(dst, program);
+  bool readFailed = false;
+  bool ok = out.Open();
+  if (ok && !copyDescriptor(in, out.Handle(), readFailed)) {
+    const int err = errno;
+    if (error) *error = QStringLiteral("%1: %2").arg(readFailed ? src : dst, SystemErrorText(err));
+    ::close(in);
     return false;
   }
-  QByteArray buf;
-  while (!in.atEnd()) {
-    buf = in.read(1 << 20);
-    if (buf.isEmpty() && in.error() != QFileDevice::NoError) {
-      if (error) *error = in.errorString();
-      out.cancelWriting();
-      return false;
-    }
-    if (out.write(buf) != buf.size()) {
-      if (error) *error = out.errorString();
-      out.cancelWriting();
-      return false;
-    }
-  }
-  if (!out.commit()) {
-    if (error) *error = out.errorString();
+  ::close(in);
+  if (!ok || !out.Commit()) {
+    if (error) *error = out.ErrorString();
     return false;
+  }
+  return true;
+}
+
+bool LinkOrCopyFile(const QString& src, const QString& dst, bool allowLink, QString* error) {
+  auto failed = [&](const QString& who, int err) {
+    if (error) *error = QStringLiteral("%1: %2").arg(who, SystemErrorText(err));
+    return false;
+  };
+  const QByteArray s = QFile::encodeName(src), d = QFile::encodeName(dst);
+  const int in = ::open(s.constData(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return failed(src, errno);
+  struct stat st{};
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = errno ? errno : EINVAL;
+    ::close(in);
+    return failed(src, S_ISDIR(st.st_mode) ? EISDIR : err);
+  }
+  if (::unlink(d.constData()) != 0 && errno != ENOENT) {
+    const int err = errno;
+    ::close(in);
+    return failed(dst, err);
+  }
+  if (allowLink && ::link(s.constData(), d.constData()) == 0) {
+    ::close(in);
+    return true;
+  }
+  const int out = ::open(d.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (out < 0) {
+    const int err = errno;
+    ::close(in);
+    return failed(dst, err);
+  }
+  bool ok = ::ioctl(out, FICLONE, in) == 0;
+  bool readFailed = false;
+  int err = 0;
+  if (!ok) {
+    ok = copyDescriptor(in, out, readFailed);
+    if (!ok) err = errno;
+  }
+  if (ok) {
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(out, times);
+  }
+  if (::close(out) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  ::close(in);
+  if (!ok) {
+    ::unlink(d.constData());
+    return failed(readFailed ? src : dst, err);
   }
   return true;
 }

@@ -19,15 +19,86 @@ std::optional<QString> MakePrivateTempDir(const QString& parent, const QString& 
 // is removed itself, never followed. True when nothing is left.
 bool DeleteTree(const QString& path);
 
+// A path that entered the program (command line, dialog, drop, recent list)
+// made absolute against the current folder, so a later change of the current
+// folder cannot move it. Symbolic links stay as named. "" stays "".
+QString AbsoluteFilePath(const QString& path);
+
+// The system's text for an error number ("No space left on device").
+QString SystemErrorText(int err);
+
+// The process's file-creation mask.
+unsigned CurrentUmask();
+
+// The mode a new file gets: 0666, or 0777 for a program, less the umask.
+unsigned NewFileMode(bool program);
+
+// Where a write to path lands: the final target of a chain of symbolic links
+// (absolute), or the path itself when it is no link.
+QString ResolveWriteTarget(const QString& path);
+
+// Writes all n bytes to a file descriptor, going on after short writes; false
+// with errno set when the system refuses.
+bool WriteAll(int fd, const void* data, qint64 n);
+
+// Gives the finished file tempPath the mode (and, where allowed, the group) of
+// the file it replaces, or a new file's mode when there is none, and renames
+// it over target. A symbolic link at target stays; its target is replaced.
+bool ReplaceFileWith(const QString& tempPath, const QString& target, bool program, QString* error = nullptr);
+
+// A whole-file replacement. The bytes go to a new temporary file beside the
+// real target; Commit flushes them to disk and puts the file in place with
+// ReplaceFileWith. Every write is checked: after a failure nothing more is
+// written, Commit refuses, the temporary file goes and the target stays as it
+// was. ErrorString() holds the system's text.
+class TAtomicFile {
+ public:
+  // durable: the bytes reach the disk before the rename (a file that replaces
+  // a user's only copy); a file made anew from other files may skip that.
+  explicit TAtomicFile(const QString& target, bool program = false, bool durable = true);
+  ~TAtomicFile();
+  TAtomicFile(const TAtomicFile&) = delete;
+  TAtomicFile& operator=(const TAtomicFile&) = delete;
+
+  bool Open();
+  bool Write(const char* data, qint64 n);
+  bool Write(const QByteArray& b) { return Write(b.constData(), b.size()); }
+  bool Commit();
+  void Cancel();  // removes the temporary file; the target stays
+  const QString& ErrorString() const { return error_; }
+  const QString& TempPath() const { return temp_; }
+  int Handle() const { return fd_; }
+
+ private:
+  bool fail(const QString& what, int err);
+  QString target_;
+  QString real_;
+  QString temp_;
+  bool program_;
+  bool durable_;
+  int fd_ = -1;
+  bool failed_ = false;
+  QString error_;
+};
+
 // Writes the bytes to a temporary file in the target's folder and renames it
 // over the target. On failure the old file is left as it was and error says why.
 bool WriteFileAtomic(const QString& path, const QByteArray& data, QString* error = nullptr);
 
 // Copies src to dst through a temporary file and a rename. Copying a file
 // onto itself is a no-op that succeeds.
-bool CopyFileAtomic(const QString& src, const QString& dst, QString* error = nullptr);
+bool CopyFileAtomic(const QString& src, const QString& dst, QString* error = nullptr, bool program = false);
 
-// Gives a written program mode 0755 (compiled shows, installed screen savers).
+// Puts a file's bytes at dst (which must not exist) without reading them where
+// the file system allows: a shared-extent clone, or a hard link when
+// allowLink is set (for files of our own scratch folders only, since a link
+// shares everything done to the file later); else a plain copy. The
+// modification time is the source's in every case, so what is made from the
+// result does not depend on the way it was made.
+bool LinkOrCopyFile(const QString& src, const QString& dst, bool allowLink, QString* error = nullptr);
+
+// Gives a written program mode 0777 less the umask (compiled shows, installed
+// screen savers).
 bool MakeExecutable(const QString& path);
 
 // True when both names lead to the same file on disk.

@@ -90,13 +90,31 @@ bool ShellVerb(const QString& file, const QString& verb, QString* error) {
 
 QString ProgramHelpFile() { return ProgramFile() + QStringLiteral(".hlp"); }
 
-void ShowHelp(const QString& helpFile, const QString& topic) {
-  const QString html = ChangeFileExt(helpFile, QStringLiteral(".html"));
-  if (QFileInfo(html).isFile()) {
-    Launcher().OpenDocument(html);
-    return;
+QString HelpPageFile(const QString& helpFile, const QString& topic, const QString& page) {
+  const QString contents = ChangeFileExt(helpFile, QStringLiteral(".html"));
+  if (topic.isEmpty() && page.isEmpty()) return contents;
+  // Page names come from the program itself; anything that could leave the
+  // help folder falls back to the contents.
+  const QString name = page.isEmpty() ? topic : page;
+  for (QChar c : name)
+    if (!(c.isLetterOrNumber() || c == u'_' || c == u'-')) return contents;
+  return ExtractFilePath(helpFile) + QStringLiteral("help/") + name + QStringLiteral(".html");
+}
+
+void ShowHelp(const QString& helpFile, const QString& topic, const QString& page) {
+  const QString wanted = HelpPageFile(helpFile, topic, page);
+  const QString contents = HelpPageFile(helpFile, QString());
+  for (const QString& f : {wanted, contents}) {
+    if (QFileInfo(f).isFile()) {
+      if (!Launcher().OpenDocument(QFileInfo(f).absoluteFilePath()))
+        ShowMessage(QStringLiteral("The help page %1 could not be opened.").arg(f));
+      return;
+    }
   }
-  ShowMessage(QStringLiteral("No help is available for this topic (%1): %2 was not found.").arg(topic, html));
+  if (topic.isEmpty())
+    ShowMessage(QStringLiteral("No help is available: %1 was not found.").arg(wanted));
+  else
+    ShowMessage(QStringLiteral("No help is available for this topic (%1): %2 was not found.").arg(topic, wanted));
 }
 
 bool RecordingLauncher::OpenDocument(const QString& target) {

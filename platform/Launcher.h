@@ -35,9 +35,15 @@ QString ScreenSaverInstallDir();
 // The screen saver recorded by "install" ("" when none).
 QString CurrentScreenSaver();
 
-// Help: the help file is the program's path + ".hlp"; it is looked for as
-// "<program>.html" beside it and opened; when there is none, a message says so.
-void ShowHelp(const QString& helpFile, const QString& topic);
+// Help: the help file is the program's path + ".hlp". Its contents are the
+// page "<program>.html" beside it; a topic is the page "help/<topic>.html" in
+// the same folder, and a topic asked for by a window that has a page of its
+// own (page = the window's object name, or a help item's name) is
+// "help/<page>.html". HelpPageFile gives the page meant, whether or not it
+// exists; ShowHelp opens it in the desktop's browser, or the contents when
+// that page is missing, and says so in a message when there is neither.
+QString HelpPageFile(const QString& helpFile, const QString& topic, const QString& page = QString());
+void ShowHelp(const QString& helpFile, const QString& topic, const QString& page = QString());
 // The running program's help file.
 QString ProgramHelpFile();
 

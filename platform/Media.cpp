@@ -1,7 +1,9 @@
 #include "platform/Media.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QFileInfo>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
 
@@ -12,7 +14,7 @@ namespace {
 class QtMediaPlayer : public IMediaPlayer {
  public:
   QtMediaPlayer() {
-    player_.setAudioOutput(&audio_);
+    if (AudioOutputAvailable()) player_.setAudioOutput(&audio_);
     QObject::connect(&player_, &QMediaPlayer::mediaStatusChanged, [this](QMediaPlayer::MediaStatus s) {
       if (s == QMediaPlayer::EndOfMedia && OnEnded) OnEnded();
     });
@@ -36,7 +38,8 @@ class QtMediaPlayer : public IMediaPlayer {
     return true;
   }
   void Play() override {
-    if (!file_.isEmpty()) player_.play();
+    // Without a sound output the track stays silent: nothing plays.
+    if (!file_.isEmpty() && player_.audioOutput()) player_.play();
   }
   void Stop() override { player_.stop(); }
   void Close() override {
@@ -52,6 +55,12 @@ class QtMediaPlayer : public IMediaPlayer {
   QAudioOutput audio_;
   QString file_;
 };
+
+}  // namespace
+
+bool AudioOutputAvailable() { return !QMediaDevices::audioOutputs().isEmpty(); }
+
+namespace {
 
 MediaPlayerFactory& Factory() {
   static MediaPlayerFactory f;

@@ -36,6 +36,11 @@ std::unique_ptr<IMediaPlayer> CreateMediaPlayer();
 // Multimedia, unless QT_MEDIA_BACKEND says otherwise (the GStreamer one
 // crashes without its base plug-ins).
 void ChooseMediaBackend();
+
+// Whether the system offers a sound output. Without one the media back end
+// of Debian 12 crashes in its render thread as soon as sound would play, so
+// the players then stay silent instead.
+bool AudioOutputAvailable();
 // Replaces the factory; an empty one restores the Qt Multimedia player.
 void SetMediaPlayerFactory(MediaPlayerFactory factory);
 

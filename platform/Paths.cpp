@@ -94,6 +94,13 @@ QString FindFileCI(const QString& folder, const QString& name) {
   return QString();
 }
 
+QString ShowFilePath(const QString& folder, const QString& name) {
+  const QString bare = BareName(name);
+  if (!IsPlainFileName(bare)) return QString();
+  const QString found = FindFileCI(folder, bare);
+  return found.isEmpty() ? IncludeTrailingSlash(folder) + bare : found;
+}
+
 QString FindPathCI(const QString& base, const QString& relative) {
   QString cur = base;
   QString part;

@@ -35,6 +35,14 @@ std::optional<QString> ConfinedJoin(const QString& folder, const QString& relati
 // match wins over a case-folded one.
 QString FindFileCI(const QString& folder, const QString& name);
 
+// The file that a show names (an options entry, an action's argument) in the
+// show's own folder: only the bare name counts, so "C:\Shows\RED.TGA" and
+// "../../red.tga" both name "red.tga", looked up without regard to case.
+// Returns the real path on disk; when the folder holds no such file, the path
+// it would have (folder + bare name), so that loading it fails naming it;
+// "" when the bare name is no plain file name ("", "..").
+QString ShowFilePath(const QString& folder, const QString& name);
+
 // Like FindFileCI for a relative path of several parts ("IMG/options.ini").
 QString FindPathCI(const QString& base, const QString& relative);
 

@@ -6,9 +6,26 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
+#include <QScreen>
+#include <algorithm>
 #include <QMessageBox>
 
 namespace mq {
+
+void SetUpInputBox(QInputDialog& box, const QString& caption, const QString& prompt, const QString& value) {
+  box.setWindowTitle(caption);
+  box.setLabelText(prompt);
+  box.setInputMode(QInputDialog::TextInput);
+  box.setTextValue(value);
+  // The edit is wide enough for the whole value, up to most of the screen.
+  if (auto* edit = box.findChild<QLineEdit*>()) {
+    const QFontMetrics fm(edit->font());
+    int want = fm.horizontalAdvance(value) + fm.averageCharWidth() * 4 + 16;
+    if (const QScreen* screen = box.screen()) want = std::min(want, screen->availableGeometry().width() * 9 / 10);
+    edit->setMinimumWidth(std::max(want, edit->minimumSizeHint().width()));
+  }
+}
 
 namespace {
 
@@ -26,7 +43,6 @@ class QtDialogs : public IDialogs {
       case MsgType::Confirmation: icon = QMessageBox::Question; if (caption.isEmpty()) caption = "Confirm"; break;
       case MsgType::Custom: break;
     }
-    if (caption.isEmpty()) caption = qApp->property("applicationTitle").toString();
     if (caption.isEmpty()) caption = QApplication::applicationName();
     box.setWindowTitle(caption);
     box.setIcon(icon);
@@ -47,10 +63,11 @@ class QtDialogs : public IDialogs {
     return (buttons & mbCancel) ? MsgResult::Cancel : MsgResult::None;
   }
   bool InputQuery(QWidget* parent, const QString& caption, const QString& prompt, QString& value) override {
-    bool ok = false;
-    const QString t = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, value, &ok);
-    if (ok) value = t;
-    return ok;
+    QInputDialog box(parent);
+    SetUpInputBox(box, caption, prompt, value);
+    if (box.exec() != QDialog::Accepted) return false;
+    value = box.textValue();
+    return true;
   }
   QString BrowseFolder(QWidget* parent, const QString& caption, const QString& start) override {
     return QFileDialog::getExistingDirectory(parent, caption, start);

@@ -1,14 +1,18 @@
 #include "platform/System.h"
 
+#include "platform/FileOps.h"
 #include "platform/Paths.h"
+#include "platform/Temporaries.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSocketNotifier>
 #include <QSysInfo>
 #include <mutex>
+#include <thread>
 
+#include <cerrno>
 #include <csignal>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -58,7 +62,17 @@ QString UserName() {
 
 QString ComputerName() { return QSysInfo::machineHostName(); }
 
+namespace {
+QString& programFileOverride() {
+  static QString path;
+  return path;
+}
+}  // namespace
+
+void SetProgramFileOverride(const QString& path) { programFileOverride() = path; }
+
 QString ProgramFile() {
+  if (!programFileOverride().isEmpty()) return programFileOverride();
   if (QCoreApplication::instance()) return QCoreApplication::applicationFilePath();
   return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
 }
@@ -66,22 +80,53 @@ QString ProgramFile() {
 QString ProgramDir() { return IncludeTrailingSlash(QFileInfo(ProgramFile()).absolutePath()); }
 
 namespace {
+
 int g_signalFds[2] = {-1, -1};
-void onSignal(int) {
-  const char b = 1;
+std::mutex g_signalMutex;
+QByteArray g_signalFolder;
+
+void onSignal(int sig) {
+  const unsigned char b = static_cast<unsigned char>(sig);
   [[maybe_unused]] const auto n = ::write(g_signalFds[0], &b, 1);
 }
+
+[[noreturn]] void endOnSignal(int sig) {
+  {
+    std::lock_guard<std::mutex> lock(g_signalMutex);
+    if (!g_signalFolder.isEmpty()) {
+      // Moved aside first, so that nothing the program still writes lands in
+      // the folder's place while it is being removed.
+      const QByteArray aside = g_signalFolder + ".gone";
+      const QByteArray& victim = ::rename(g_signalFolder.constData(), aside.constData()) == 0 ? aside : g_signalFolder;
+      DeleteTree(QFile::decodeName(victim));
+    }
+  }
+  RemoveOwnTemporaries();
+  std::signal(sig, SIG_DFL);
+  ::kill(::getpid(), sig);
+  ::_exit(128 + sig);
+}
+
 }  // namespace
 
-void QuitEventLoopOnSignals() {
-  if (g_signalFds[0] >= 0 || !QCoreApplication::instance()) return;
+void SetFolderToRemoveOnSignal(const QString& folder) {
+  QString f = folder;
+  while (f.size() > 1 && f.endsWith(u'/')) f.chop(1);
+  std::lock_guard<std::mutex> lock(g_signalMutex);
+  g_signalFolder = QFile::encodeName(f);
+}
+
+void EndProcessOnSignals() {
+  if (g_signalFds[0] >= 0) return;
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalFds) != 0) return;
-  auto* notifier = new QSocketNotifier(g_signalFds[1], QSocketNotifier::Read, QCoreApplication::instance());
-  QObject::connect(notifier, &QSocketNotifier::activated, [] {
-    char b;
-    [[maybe_unused]] const auto n = ::read(g_signalFds[1], &b, 1);
-    QCoreApplication::quit();
-  });
+  std::thread([] {
+    for (;;) {
+      unsigned char b = 0;
+      const auto n = ::read(g_signalFds[1], &b, 1);
+      if (n == 1) endOnSignal(b);
+      if (n == 0 || (n < 0 && errno != EINTR)) return;
+    }
+  }).detach();
   struct sigaction sa {};
   sa.sa_handler = onSignal;
   sigemptyset(&sa.sa_mask);

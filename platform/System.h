@@ -18,13 +18,21 @@ void SetTempDirOverride(const QString& folder);  // "" restores the default
 QString UserName();
 QString ComputerName();
 
-// The running program's file and folder (with trailing "/").
+// The running program's file and folder (with trailing "/"). Tests may stand
+// in another program's path, so that what is looked for beside the program
+// (help pages, tips, stock pictures) is looked for beside that one.
 QString ProgramFile();
 QString ProgramDir();
+void SetProgramFileOverride(const QString& path);  // "" restores the running program
 
-// Makes SIGTERM, SIGINT and SIGHUP end the event loop instead of the
-// process, so what a program cleans up after its loop is cleaned up then too.
-// Call once, after the application object exists.
-void QuitEventLoopOnSignals();
+// Makes SIGTERM, SIGINT and SIGHUP end the process at any moment: before the
+// event loop runs, while a modal box is up, in the middle of a long restore.
+// A watcher thread takes the signal, removes the folder named with
+// SetFolderToRemoveOnSignal and ends the process as the signal would have.
+// Call once, early in main.
+void EndProcessOnSignals();
+
+// The private folder that a signal must not leave behind ("" for none).
+void SetFolderToRemoveOnSignal(const QString& folder);
 
 }  // namespace mq

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <QVideoSink>
 #include <QVideoWidget>
 
 namespace mq {
@@ -26,10 +27,20 @@ class ClickFilter : public QObject {
   }
 };
 
+// Keeps a filling video on the whole display area as that area changes size.
+class ResizeFilter : public QObject {
+ public:
+  std::function<void()> onResize;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Resize && onResize) onResize();
+    return false;
+  }
+};
+
 class QtVideoPlayer : public IVideoPlayer {
  public:
   QtVideoPlayer() {
-    player_.setAudioOutput(&audio_);
+    if (AudioOutputAvailable()) player_.setAudioOutput(&audio_);  // else the picture plays without sound
     QObject::connect(&player_, &QMediaPlayer::mediaStatusChanged, [this](QMediaPlayer::MediaStatus s) {
       if ((s == QMediaPlayer::EndOfMedia || s == QMediaPlayer::InvalidMedia) && OnNotify) OnNotify();
     });
@@ -52,9 +63,26 @@ class QtVideoPlayer : public IVideoPlayer {
       widget_ = new QVideoWidget(display);
       widget_->setObjectName(QStringLiteral("mpvDisplay"));
       widget_->setAspectRatioMode(fill ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio);
-      widget_->setGeometry(display->rect());
       widget_->installEventFilter(&filter_);
-      widget_->show();
+      display_ = display;
+      if (fill) {
+        // Stretched over the whole display area, also when it changes size.
+        widget_->setGeometry(display->rect());
+        resize_.onResize = [this] {
+          if (widget_ && display_) widget_->setGeometry(display_->rect());
+        };
+        display->installEventFilter(&resize_);
+        widget_->show();
+      } else {
+        // At its own size in the top-left corner, once the stream tells it.
+        QVideoWidget* w = widget_.data();
+        QObject::connect(w->videoSink(), &QVideoSink::videoSizeChanged, w, [w] {
+          const QSize size = w->videoSink()->videoSize();
+          if (size.isEmpty()) return;
+          w->setGeometry(QRect(QPoint(0, 0), size));
+          w->show();
+        });
+      }
       player_.setVideoOutput(widget_.data());
     }
     player_.setSource(QUrl::fromLocalFile(fileName));
@@ -69,6 +97,9 @@ class QtVideoPlayer : public IVideoPlayer {
   void Stop() override { player_.stop(); }
   void Close() override {
     player_.stop();
+    if (display_) display_->removeEventFilter(&resize_);
+    display_ = nullptr;
+    resize_.onResize = nullptr;
     player_.setVideoOutput(static_cast<QObject*>(nullptr));
     player_.setSource(QUrl());
     delete widget_.data();
@@ -83,7 +114,9 @@ class QtVideoPlayer : public IVideoPlayer {
   QMediaPlayer player_;
   QAudioOutput audio_;
   QPointer<QVideoWidget> widget_;
+  QPointer<QWidget> display_;
   ClickFilter filter_;
+  ResizeFilter resize_;
 };
 
 VideoPlayerFactory& Factory() {

@@ -14,7 +14,7 @@
 #include "platform/TextAnim.h"
 #include "platform/VideoPlayback.h"
 #include "platform/Wallpaper.h"
-#include "player/vantel/PlayerOptions.h"
+#include "player/common/ShowStyles.h"
 #include "player/vantel/uSplash.h"
 #include "transitions/PicReveal.h"
 
@@ -34,6 +34,8 @@ int randomBelow(int n) { return n <= 0 ? 0 : int(QRandomGenerator::global()->bou
 
 // Seconds of an interval as timer milliseconds, clamped to what a timer takes.
 int secondsToMs(int seconds) { return int(std::clamp<qint64>(qint64(seconds) * 1000, 0, 0x7FFFFFFF)); }
+
+}  // namespace
 
 // Message boxes and folder dialogs that actions open while the show runs:
 // parented to the show window, with the pointer visible, and the pointer
@@ -78,15 +80,12 @@ class SaverDialogs : public IDialogs {
   std::function<void(bool)> up_;
 };
 
-std::unique_ptr<SaverDialogs> g_dialogs;
-int g_dialogsUp = 0;
-
-}  // namespace
-
 TfrmMain::TfrmMain(const QString& programFile, QWidget* parent) : QWidget(parent), programFile_(programFile) {
   setObjectName("frmMain");
   setWindowTitle("Untitled Slideshow");
-  setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
+  // A normal top-level window: the window manager gives it the keyboard, and
+  // its closing is the last window closing.
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   setAttribute(Qt::WA_DeleteOnClose, false);
   color_ = ToQColor(clBtnFace);
 
@@ -130,9 +129,9 @@ TfrmMain::~TfrmMain() {
     QApplication::restoreOverrideCursor();
     cursorHidden_ = false;
   }
-  if (g_dialogs && &Dialogs() == g_dialogs.get()) {
-    SetDialogs(&g_dialogs->inner());
-    g_dialogs.reset();
+  if (dialogs_ && &Dialogs() == dialogs_.get()) {
+    SetDialogs(&dialogs_->inner());
+    dialogs_.reset();
   }
   qApp->removeEventFilter(this);
 }
@@ -169,7 +168,9 @@ void TfrmMain::SetTimerInterval(int ms) {
 }
 
 void TfrmMain::SetTitle(const QString& title) {
-  QApplication::setApplicationDisplayName(title);
+  // Kept as the application name: a display name would be appended to every
+  // window title on X11.
+  QCoreApplication::setApplicationName(title);
   setWindowTitle(title);
 }
 
@@ -229,10 +230,9 @@ void TfrmMain::startMusic(int track) {
   if (!music_ || !options_) return;
   const QString entry = options_->ReadString("BGMusic", QString::number(track), QString());
   if (entry.isEmpty()) return;
-  const QString bare = BareName(entry);
-  if (!IsPlainFileName(bare)) return;
+  const QString file = ShowFilePath(extractDir_, entry);
+  if (file.isEmpty()) return;
   music_->Close();
-  const QString file = FindFileCI(extractDir_, bare);
   if (!file.isEmpty() && music_->Open(file)) music_->Play();  // a track that fails is left out
 }
 
@@ -246,15 +246,15 @@ bool TfrmMain::StartUp() {
   QApplication::setOverrideCursor(Qt::BlankCursor);
   cursorHidden_ = true;
   firstMove_ = true;
-  g_dialogs = std::make_unique<SaverDialogs>(Dialogs(), [this](bool up) {
-    g_dialogsUp += up ? 1 : -1;
+  dialogs_ = std::make_unique<SaverDialogs>(Dialogs(), [this](bool up) {
+    dialogsUp_ += up ? 1 : -1;
     if (up) QApplication::setOverrideCursor(Qt::ArrowCursor);
     else {
       QApplication::restoreOverrideCursor();
       firstMove_ = true;  // the pointer moved to answer: judge movement afresh
     }
   });
-  SetDialogs(g_dialogs.get());
+  SetDialogs(dialogs_.get());
 
   // 4-7: formats, a private folder, the archive restored into it.
   RegisterPlayerFormats();
@@ -267,6 +267,7 @@ bool TfrmMain::StartUp() {
     return false;
   }
   extractDir_ = *dir;
+  SetFolderToRemoveOnSignal(extractDir_);
   TBackupFile bucab;
   bucab.BackupTitle.clear();
   bucab.SetBackupMode(bmAll);
@@ -298,12 +299,12 @@ bool TfrmMain::StartUp() {
   setFont(f);
   resize(ScreenSize());
   randomTransition_ = settings_.Transition == 128;
-  imgSlide->SetStyle(vantel::StyleForTransition(settings_.Transition, randomBelow));
+  imgSlide->SetStyle(StyleForTransition(settings_.Transition, randomBelow));
   imgSlide->SetStep(settings_.TransitionSpeed);
   SetTitle(settings_.Caption);
-  QApplication::setApplicationDisplayName(settings_.BookTitle);
+  QCoreApplication::setApplicationName(settings_.BookTitle);
   SetCaptionAtBottom(settings_.CaptionPosition == u"cpbottom");
-  txtCaption->SetStyle(TTextAnimStyle(int(vantel::CaptionStyleFromText(settings_.CaptionStyle))));
+  txtCaption->SetStyle(TTextAnimStyle(int(CaptionStyleFromText(settings_.CaptionStyle))));
   color_ = ToQColor(SaverColorFromText(settings_.BGColor, clBtnFace));
   QPalette pal = palette();
   pal.setColor(QPalette::Window, color_);
@@ -343,7 +344,7 @@ bool TfrmMain::StartUp() {
   if (settings_.MusicAllowed) startMusic(1);
   slideIndex_ = 0;
   if (!settings_.Background.isEmpty()) {
-    const QImage bg = LoadPicture(FindFileCI(extractDir_, BareName(settings_.Background)));
+    const QImage bg = LoadPicture(ShowFilePath(extractDir_, settings_.Background));
     if (!bg.isNull()) {
       wall->SetPicture(bg);
       imgSlide->SetBgPicture(bg);
@@ -417,7 +418,7 @@ void TfrmMain::ShowSlide(int p) {
   const QString bgName = options_->ReadString("B", row, QString());
   const QString bgSource = !bgName.isEmpty() ? bgName : settings_.Background;
   if (!bgSource.isEmpty()) {
-    const QImage bg = LoadPicture(FindFileCI(extractDir_, BareName(bgSource)));
+    const QImage bg = LoadPicture(ShowFilePath(extractDir_, bgSource));
     if (!bg.isNull()) {
       wall->SetPicture(bg);
       imgSlide->SetBgPicture(bg);
@@ -434,10 +435,10 @@ void TfrmMain::ShowSlide(int p) {
   txtCaption->SetText(s.caption);
   txtCaption->setVisible(settings_.CaptionsVisible);
   txtCaption->SetActive(settings_.CaptionsVisible);
-  if (auto t = ParseInt(s.transition)) imgSlide->SetStyle(vantel::StyleForTransition(*t, randomBelow));
+  if (auto t = ParseInt(s.transition)) imgSlide->SetStyle(StyleForTransition(*t, randomBelow));
   sbImage->update();
 
-  const QString file = FindFileCI(extractDir_, BareName(s.path));
+  const QString file = ShowFilePath(extractDir_, s.path);
   const QString ext = LowerAscii(ExtractFileExt(s.path));
   if (ext == u".avi") {
     tmrSlide.stop();
@@ -450,17 +451,24 @@ void TfrmMain::ShowSlide(int p) {
     video_->Play();
     return;
   }
-  QImage picture;
-  if (!file.isEmpty()) {
-    if (ext == u".pcx") LoadPcxFile(file, picture);
-    else picture = LoadPicture(file);
+  // A slide that cannot be loaded or started (damaged, or too large to
+  // allocate) is skipped at the next tick.
+  try {
+    QImage picture;
+    if (!file.isEmpty()) {
+      if (ext == u".pcx") LoadPcxFile(file, picture);
+      else picture = LoadPicture(file);
+    }
+    if (picture.isNull()) {
+      SetTimerEnabled(true);
+      return;
+    }
+    imgSlide->SetPicture(picture);
+    imgSlide->Execute();
+  } catch (const std::exception&) {
+    imgSlide->Stop();
+    SetTimerEnabled(true);
   }
-  if (picture.isNull()) {
-    SetTimerEnabled(true);  // a slide that cannot be loaded is skipped at the next tick
-    return;
-  }
-  imgSlide->SetPicture(picture);
-  imgSlide->Execute();
 }
 
 void TfrmMain::imgSlideComplete() {
@@ -490,7 +498,7 @@ void TfrmMain::MediaPlayer1Notify() {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
-  if (!started_ || ending_ || g_dialogsUp > 0) return QWidget::eventFilter(watched, event);
+  if (!started_ || ending_ || dialogsUp_ > 0) return QWidget::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::MouseMove: {
       const QPoint g = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
@@ -513,7 +521,10 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmMain::cleanUpFiles() {
   options_.reset();
-  if (!extractDir_.isEmpty()) DeleteTree(extractDir_);
+  if (!extractDir_.isEmpty()) {
+    DeleteTree(extractDir_);
+    SetFolderToRemoveOnSignal(QString());
+  }
 }
 
 void TfrmMain::endWithoutShow() {
@@ -548,6 +559,7 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
     cursorHidden_ = false;
   }
   e->accept();
+  emit Ended();
 }
 
 }  // namespace mq::saver

@@ -26,6 +26,8 @@ class TfrmSplash;
 
 namespace mq::saver {
 
+class SaverDialogs;
+
 class TfrmMain : public QWidget, public IActionHost {
   Q_OBJECT
  public:
@@ -93,6 +95,10 @@ class TfrmMain : public QWidget, public IActionHost {
   void MusicLoad(const QString& path) override;
   void Exit() override { close(); }
 
+ signals:
+  // The show has ended (its window closed) and its files are gone.
+  void Ended();
+
  protected:
   void closeEvent(QCloseEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -123,6 +129,9 @@ class TfrmMain : public QWidget, public IActionHost {
   std::unique_ptr<IVideoPlayer> video_;
   QPointer<vantel::TfrmSplash> splash_;
   std::unique_ptr<TActionInterpreter> actions_;
+  // The dialogs that actions open while the show runs, and how many are up.
+  std::unique_ptr<SaverDialogs> dialogs_;
+  int dialogsUp_ = 0;
 };
 
 }  // namespace mq::saver

@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/System.h"
+#include "platform/Temporaries.h"
 #include "shell/ShowOptions.h"
 #include "shell/TreeScan.h"
 
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
+#include <unistd.h>
 
 namespace mq {
 
@@ -149,18 +151,66 @@ QString TSlideList::ColumnText(const TSlideRec& r, int column) {
   return r.Fields[size_t(column - 1)];
 }
 
+namespace {
+
+// A decimal whole number: an optional sign and at least one digit, nothing else.
+bool IsDecimalNumber(const QString& t) {
+  qsizetype i = 0;
+  if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) ++i;
+  if (i == t.size()) return false;
+  for (; i < t.size(); ++i)
+    if (t[i] < u'0' || t[i] > u'9') return false;
+  return true;
+}
+
+// Compares two decimal numbers of any length by value.
+int CompareDecimal(const QString& a, const QString& b) {
+  auto split = [](const QString& t, bool& negative) {
+    qsizetype i = 0;
+    negative = false;
+    if (t[0] == u'-' || t[0] == u'+') negative = t[i++] == u'-';
+    while (i + 1 < t.size() && t[i] == u'0') ++i;
+    const QString digits = t.mid(i);
+    if (digits == u"0") negative = false;  // -0 is 0
+    return digits;
+  };
+  bool na = false, nb = false;
+  const QString da = split(a, na), db = split(b, nb);
+  if (na != nb) return na ? -1 : 1;
+  int c = da.size() != db.size() ? (da.size() < db.size() ? -1 : 1) : QString::compare(da, db);
+  return na ? -c : c;
+}
+
+}  // namespace
+
 void TSlideList::Sort(int column, bool ascending) {
+  std::vector<QString> keys;
+  keys.reserve(rows_.size());
+  for (const TSlideRec& r : rows_) keys.push_back(ColumnText(r, column));
+  // A column compares by value only when every value that is set is a decimal
+  // number ("$1F" and "0x2" are texts here); otherwise every value goes
+  // through the collator. Texts the collator finds equal ("a.jpg", "A.jpg")
+  // are ordered by their characters, so the result does not depend on the
+  // order the rows had before.
+  const bool numeric = std::all_of(keys.begin(), keys.end(),
+                                   [](const QString& k) { return k.isEmpty() || IsDecimalNumber(k); });
   QCollator coll;
   coll.setCaseSensitivity(Qt::CaseInsensitive);
+  auto cmp = [&](const QString& a, const QString& b) {
+    int c = 0;
+    if (numeric) {
+      if (a.isEmpty() || b.isEmpty()) c = int(b.isEmpty()) - int(a.isEmpty());  // not set comes first
+      else c = CompareDecimal(a, b);
+    } else {
+      c = coll.compare(a, b);
+    }
+    if (c == 0) c = QString::compare(a, b);
+    return c;
+  };
   std::vector<size_t> order(rows_.size());
   std::iota(order.begin(), order.end(), size_t(0));
-  auto cmp = [&](const QString& a, const QString& b) {
-    const auto na = ParseInt(a), nb = ParseInt(b);
-    if (na && nb) return (*na > *nb) - (*na < *nb);
-    return coll.compare(a, b);
-  };
   std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
-    const int c = cmp(ColumnText(rows_[x], column), ColumnText(rows_[y], column));
+    const int c = cmp(keys[x], keys[y]);
     return ascending ? c < 0 : c > 0;
   });
   std::vector<TSlideRec> rows;
@@ -181,8 +231,9 @@ const QString kMRUSection = QStringLiteral("MRU Items");
 
 TMRUList::TMRUList(const QString& keyPath) : key_(keyPath) {}
 
-void TMRUList::Add(const QString& path) {
-  if (path.isEmpty()) return;
+void TMRUList::Add(const QString& given) {
+  if (given.isEmpty()) return;
+  const QString path = AbsoluteFilePath(given);
   items_.removeAll(path);
   items_.prepend(path);
   while (items_.size() > kMaxItems) items_.removeLast();
@@ -237,7 +288,38 @@ TMovraProject::TMovraProject() {
 
 TMovraProject::~TMovraProject() = default;
 
-void TMovraProject::zlbErrorLogged(const QString& msg) { ShowMessage(QStringLiteral("ERROR\n\r") + msg); }
+void TMovraProject::zlbErrorLogged(const QString& msg) {
+  if (gathered_) {
+    gathered_->append(msg);
+    return;
+  }
+  ShowMessage(QStringLiteral("ERROR\n\r") + msg);
+}
+
+QString TMovraProject::GatheredErrorText(const QStringList& errors) {
+  constexpr int kShown = 10;
+  QString text = QStringLiteral("ERROR\n\r") + errors.mid(0, kShown).join(u'\n');
+  if (errors.size() > kShown)
+    text += QStringLiteral("\n\r(%1 errors in all; the first %2 are shown)").arg(errors.size()).arg(kShown);
+  return text;
+}
+
+TMovraProject::TGatheredErrors::TGatheredErrors(TMovraProject& p) : p_(p), outer_(p.gathered_) { p.gathered_ = &errors_; }
+
+TMovraProject::TGatheredErrors::~TGatheredErrors() {
+  p_.gathered_ = outer_;
+  Show();
+}
+
+void TMovraProject::TGatheredErrors::Show() {
+  if (errors_.isEmpty()) return;
+  const QString text = GatheredErrorText(errors_);
+  errors_.clear();
+  if (outer_)
+    outer_->append(text);
+  else
+    ShowMessage(text);
+}
 
 QString TMovraProject::GetTempDir() { return TempDir(); }
 
@@ -253,21 +335,27 @@ bool TMovraProject::makeSessionDir() {
   for (int attempt = 0; attempt < 1000; ++attempt, ++tick) {
     const QString dir = temp + QString::number(tick) + u'/';
     if (MakeExclusiveDir(dir)) {
+      RecordTemporary(dir);
       SessionDir = dir;
       WorkingDir = SessionDir;
+      SetFolderToRemoveOnSignal(SessionDir);
       return true;
     }
   }
   // Every tick-named folder is taken: a private folder of another name, never
   // one that this run did not make itself (the scratch tree is deleted later).
   SessionDir = MakePrivateTempDir(temp.isEmpty() ? QStringLiteral(".") : temp, QStringLiteral("mq")).value_or(QString());
+  if (!SessionDir.isEmpty()) RecordTemporary(SessionDir);
   WorkingDir = SessionDir;
+  SetFolderToRemoveOnSignal(SessionDir);
   return !SessionDir.isEmpty();
 }
 
 void TMovraProject::Start(const QStringList& args) {
   ScratchArchiveFile = GetTempDir() + QStringLiteral("temp.cab");
   PlayerStubFile = ProgramDir() + QStringLiteral("stub.bin");
+  // What a killed run left below the temporary folder and beside its projects.
+  SweepStaleTemporaries();
   makeSessionDir();
   MRU.Load();
   if (!args.isEmpty() && !args.first().isEmpty()) {
@@ -284,6 +372,7 @@ void TMovraProject::DeleteScratchTree() {
   QString bare = SessionDir;
   while (bare.endsWith(u'/')) bare.chop(1);
   if (!bare.isEmpty()) QDir().rmdir(bare);
+  if (!QFileInfo::exists(bare) && !QFileInfo(bare).isSymLink()) ForgetTemporary(SessionDir);
 }
 
 void TMovraProject::ClearWorkingDirectory() {
@@ -310,35 +399,57 @@ void TMovraProject::New() {
   SetModified(true);
 }
 
-QString TMovraProject::SlidePath(const QString& fileName) const {
-  if (!IsPlainFileName(fileName)) return QString();
-  return WorkingDir + fileName;
-}
+QString TMovraProject::SlidePath(const QString& fileName) const { return SlideFilePath(WorkingDir, fileName); }
 
-QString TMovraProject::OptionsFile() const {
-  const QString found = FindFileCI(WorkingDir.isEmpty() ? QStringLiteral(".") : WorkingDir, options::kProjectIni);
-  return found.isEmpty() ? WorkingDir + options::kProjectIni : found;
+QString TMovraProject::OptionsFile() const { return options::ProjectIniIn(WorkingDir); }
+
+namespace {
+// A project whose rows name files outside its working folder is reported and
+// not opened, so no command ever reads or packs such a file.
+bool RowNamesAreSafe(const QString& project, const QString& folder) {
+  const QStringList bad = options::UnsafeRowNames(TBigIniFile(options::ProjectIniIn(folder)));
+  if (bad.isEmpty()) return true;
+  constexpr int kShown = 10;
+  QString text = QStringLiteral("The project %1 was not opened: its slide list names files outside the project:")
+                     .arg(project);
+  for (int i = 0; i < bad.size() && i < kShown; ++i) text += u'\n' + bad[i];
+  if (bad.size() > kShown) text += QStringLiteral("\n(and %1 more)").arg(bad.size() - kShown);
+  ShowMessage(text);
+  return false;
+}
+}  // namespace
+
+QString TMovraProject::WorkingFolderName(const QString& projectPath, uint32_t tick, int maxBytes) {
+  const QString digits = QString::number(tick);
+  QString name = BareName(projectPath);
+  // The name part gives way to the tick count, whole characters at a time.
+  while (!name.isEmpty() && (name + digits).toUtf8().size() > maxBytes) name.chop(name.back().isLowSurrogate() ? 2 : 1);
+  return name + digits;
 }
 
 bool TMovraProject::ExtractProjectArchive(const QString& path) {
   if (!QFileInfo(path).isFile()) return true;
+  TGatheredErrors gather(*this);
   // Check the container before anything of the open project is given up.
   try {
     zlb.OpenArchive(path);
   } catch (const EZLBError& e) {
     zlb.CloseArchive();
-    ShowMessage(QStringLiteral("ERROR\n\r") + e.text);
+    zlbErrorLogged(e.text);
     return false;
   }
   QString dir;
+  const long limit = ::pathconf(QFile::encodeName(SessionDir.isEmpty() ? QStringLiteral(".") : SessionDir).constData(),
+                                _PC_NAME_MAX);
+  const int maxBytes = int(limit > 0 ? std::min<long>(limit, 255) : 255);
   uint32_t tick = TickCount();
   for (int attempt = 0; attempt < 1000 && dir.isEmpty(); ++attempt, ++tick) {
-    const QString candidate = SessionDir + BareName(path) + QString::number(tick) + u'/';
+    const QString candidate = SessionDir + WorkingFolderName(path, tick, maxBytes) + u'/';
     if (MakeExclusiveDir(candidate)) dir = candidate;
   }
   if (dir.isEmpty()) {
     zlb.CloseArchive();
-    ShowMessage(QStringLiteral("ERROR\n\r") + QStringLiteral("Unable to create destination path"));
+    zlbErrorLogged(QStringLiteral("Unable to create destination path"));
     return false;
   }
   try {
@@ -346,10 +457,14 @@ bool TMovraProject::ExtractProjectArchive(const QString& path) {
   } catch (const EZLBError& e) {
     zlb.CloseArchive();
     DeleteTree(dir);
-    ShowMessage(QStringLiteral("ERROR\n\r") + e.text);
+    zlbErrorLogged(e.text);
     return false;
   }
   zlb.CloseArchive();
+  if (!RowNamesAreSafe(path, dir)) {
+    DeleteTree(dir);
+    return false;
+  }
   ClearWorkingDirectory();
   WorkingDir = dir;
   return true;
@@ -357,7 +472,7 @@ bool TMovraProject::ExtractProjectArchive(const QString& path) {
 
 void TMovraProject::readProjectIni() {
   TBigIniFile ini(OptionsFile());
-  const int n = BoundCount(ini.ReadInteger(options::kHeader, options::kNumber, 0), 1000000);
+  const int n = BoundCount(ini.ReadInteger(options::kHeader, options::kNumber, 0), options::kMaxRows);
   CompressionChoice = std::clamp(ini.ReadInteger(options::kShow, QStringLiteral("Compression"), 2), 0, 3);
   CompileAsScreenSaver = ini.ReadBool(options::kShow, QStringLiteral("CompileSS"), false);
   CompileAsCDFrontEnd = ini.ReadBool(options::kShow, QStringLiteral("CompileVantel"), false);
@@ -376,7 +491,10 @@ void TMovraProject::readProjectIni() {
   Slides.SetRows(std::move(rows));
 }
 
-bool TMovraProject::LoadProject(const QString& path) {
+bool TMovraProject::LoadProject(const QString& given) {
+  // Made absolute before the current folder moves to the project's.
+  const QString path = AbsoluteFilePath(given);
+  SweepStaleTemporaries();
   if (!ExtractProjectArchive(path)) return false;
   Slides.Clear();
   ProjectFileName = path;
@@ -411,33 +529,11 @@ QStringList TMovraProject::ProjectFileList() const {
 }
 
 bool TMovraProject::WriteProjectArchive(const QString& target, QString* error) {
-  auto failed = [&](const QString& why) {
-    if (error) *error = why;
-    return false;
-  };
-  QStringList list = ProjectFileList();
-  QString temp = ChangeFileExt(target, QStringLiteral(".~temp"));
-  if (temp == target) temp += QStringLiteral(".~temp");  // never the project file itself
-  QFile::remove(temp);
   zlb.CompressionLevel = fcMaximum;
-  try {
-    zlb.CreateArchive(temp);
-    const bool ok = zlb.AddFiles(list);
-    const QString why = zlb.LastError();
-    zlb.CloseArchive();
-    if (!ok) {
-      QFile::remove(temp);
-      return failed(why);
-    }
-  } catch (const EZLBError& e) {
-    zlb.CloseArchive();
-    return failed(e.text);
-  }
-  if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
-    QFile::remove(temp);
-    return failed(QStringLiteral("Unable to write file (%1)").arg(target));
-  }
-  return true;
+  TGatheredErrors gather(*this);
+  const bool ok = WriteContainerFile(zlb, ProjectFileList(), target, error);
+  gather.Show();
+  return ok;
 }
 
 bool TMovraProject::Save() {
@@ -477,7 +573,7 @@ bool TMovraProject::Save() {
 
 bool TMovraProject::SaveAs(const QString& chosen) {
   if (chosen.isEmpty()) return false;
-  QString path = chosen;
+  QString path = AbsoluteFilePath(chosen);
   if (ExtractFileExt(path).isEmpty()) path += QStringLiteral(".mqp");
   ProjectFileName = path;
   MRU.Add(path);

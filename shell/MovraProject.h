@@ -40,8 +40,10 @@ class TSlideList {
   // Removes the selected rows; the others keep their order.
   int DeleteSelected();
 
-  // Sorts by a column (0 the file name, 1..12 the fields), stably; numbers
-  // compare by value, other texts without regard to case.
+  // Sorts by a column (0 the file name, 1..12 the fields), stably. A column
+  // whose set values are all decimal numbers sorts by value (unset first);
+  // any other column by the collator without regard to case, ties broken by
+  // the exact text. Sorting again gives the same order.
   void Sort(int column, bool ascending);
   static QString ColumnText(const TSlideRec& r, int column);
 
@@ -130,6 +132,11 @@ class TMovraProject {
   bool ExtractProjectArchive(const QString& path);
   void ClearWorkingDirectory();
   void DeleteScratchTree();
+  // The name of a project's working folder: the file's name and the tick
+  // count, the name shortened (whole characters) to fit maxBytes.
+  static QString WorkingFolderName(const QString& projectPath, uint32_t tick, int maxBytes);
+  // One message for many logged texts: the first few and the count.
+  static QString GatheredErrorText(const QStringList& errors);
   // Save: writes the rows into "project.ini" and packs the project file.
   // False (Modified kept, the error shown) when the file could not be written.
   bool Save();
@@ -164,7 +171,22 @@ class TMovraProject {
   virtual void CaptionChanged() {}
   void zlbErrorLogged(const QString& msg);
 
+  // While one lives, the container's logged texts are kept and shown as one
+  // message at its end.
+  class TGatheredErrors {
+   public:
+    explicit TGatheredErrors(TMovraProject& p);
+    ~TGatheredErrors();
+    void Show();
+
+   private:
+    TMovraProject& p_;
+    QStringList* outer_;
+    QStringList errors_;
+  };
+
  private:
+  QStringList* gathered_ = nullptr;
   bool makeSessionDir();
   void readProjectIni();
 };

@@ -1,5 +1,7 @@
 #include "shell/ShowOptions.h"
 
+#include "platform/BigIni.h"
+#include "platform/Numbers.h"
 #include "platform/Paths.h"
 
 #include <vector>
@@ -13,9 +15,19 @@ const QStringList& RowSections() {
   return s;
 }
 
-const QStringList& ObsoleteSections() {
-  static const QStringList s = {"ShowOrder", "SlideShow"};
-  return s;
+QStringList UnsafeRowNames(const TBigIniFile& ini) {
+  const int n = BoundCount(ini.ReadInteger(kHeader, kNumber, 0), kMaxRows);
+  QStringList bad;
+  for (int i = 0; i < n; ++i) {
+    const QString name = ini.ReadString(kFileSection, QString::number(i), QString());
+    if (!name.isEmpty() && !IsPlainFileName(name)) bad << name;
+  }
+  return bad;
+}
+
+QString ProjectIniIn(const QString& workingDir) {
+  const QString found = FindFileCI(workingDir.isEmpty() ? QStringLiteral(".") : workingDir, kProjectIni);
+  return found.isEmpty() ? IncludeTrailingSlash(workingDir) + kProjectIni : found;
 }
 
 const QStringList& ShowEventKeys() {

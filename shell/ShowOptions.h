@@ -6,6 +6,10 @@
 #include <QStringList>
 #include <vector>
 
+namespace mq {
+class TBigIniFile;
+}
+
 namespace mq::options {
 
 inline const QString kProjectIni = QStringLiteral("project.ini");
@@ -22,8 +26,18 @@ inline const QString kHtml = QStringLiteral("H");
 // The row sections in field order: file name, then the twelve fields.
 const QStringList& RowSections();  // "F", "C", "T", "I", "B", "Stretch", ...
 inline const QString kFileSection = QStringLiteral("F");
-// Sections no part writes; Save erases them.
-const QStringList& ObsoleteSections();  // "ShowOrder", "SlideShow"
+
+// The most rows a project is read with.
+constexpr int kMaxRows = 1000000;
+
+// The "F" values of rows 0 .. "Header"/"Number" - 1 that are set but are not
+// bare file names ("../x.jpg", "/etc/passwd", "C:\pics\a.jpg"), in row
+// order. Such a row would name a file outside the working folder.
+QStringList UnsafeRowNames(const TBigIniFile& ini);
+
+// The options file of a working folder: its "project.ini" found without
+// regard to case, or the path where a new one is written.
+QString ProjectIniIn(const QString& workingDir);
 
 // The show events of section "Events", in the dialog's order.
 const QStringList& ShowEventKeys();  // "OnBack", "OnForward", ...

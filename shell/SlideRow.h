@@ -1,6 +1,8 @@
 #pragma once
 // A slide row: the slide file's bare name and its twelve text fields, in the
 // order of the slide list's columns and of the show options file's sections.
+#include "platform/Paths.h"
+
 #include <QString>
 #include <array>
 
@@ -27,5 +29,12 @@ struct TSlideRec {
   std::array<QString, sfFieldCount> Fields{};    // empty text = not set
   bool operator==(const TSlideRec&) const = default;
 };
+
+// The path of a row's file in the working folder, through the confined join;
+// "" for a name that is not a bare file name (it then names no file at all).
+inline QString SlideFilePath(const QString& workingDir, const QString& fileName) {
+  if (!IsPlainFileName(fileName)) return QString();
+  return ConfinedJoin(workingDir, fileName).value_or(QString());
+}
 
 }  // namespace mq

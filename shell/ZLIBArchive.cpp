@@ -1,6 +1,8 @@
 #include "shell/ZLIBArchive.h"
 
+#include "platform/FileOps.h"
 #include "platform/Paths.h"
+#include "platform/Temporaries.h"
 #include "platform/TextFile.h"
 
 #include <QDir>
@@ -11,6 +13,10 @@
 
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +25,7 @@
 #include <future>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace mq {
@@ -74,7 +81,8 @@ QString CorruptFile(int index) { return QStringLiteral("File (%1) is corrupt").a
 // archive, so several files can be packed at once.
 struct PackResult {
   bool ok = false;
-  QString error;          // the text to log when !ok
+  bool fatal = false;     // our own buffer file failed: the whole add fails
+  QString error;          // the text to log (or, when fatal, to fail with) when !ok
   qint64 size = 0;
   uint32_t crc = 0;
   bool raw = true;        // store the file unchanged
@@ -93,6 +101,82 @@ class ZStream {
   bool ok_ = false;
 };
 
+QString WriteFailure(const QString& path, int err) {
+  return QStringLiteral("Unable to write file (%1): %2").arg(path, SystemErrorText(err));
+}
+
+// A file this component writes: every write goes through one checked path
+// (short writes are resumed, a refusal keeps errno's text), and the CRC-32 of
+// everything written is kept on the way.
+class CheckedOut {
+ public:
+  ~CheckedOut() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool open(const QString& path) {
+    path_ = path;
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_TRUNC | O_CLOEXEC);
+    if (fd_ < 0) return fail(errno);
+    return true;
+  }
+  bool write(const char* data, qint64 n) {
+    if (n <= 0) return true;
+    if (!WriteAll(fd_, data, n)) return fail(errno);
+    crc_ = Crc32Update(crc_, data, size_t(n));
+    pos_ += n;
+    return true;
+  }
+  bool write(const QByteArray& b) { return write(b.constData(), b.size()); }
+  // Drops what was written after offset (an entry whose source changed).
+  bool truncateTo(qint64 offset) {
+    if (::ftruncate(fd_, offset) != 0 || ::lseek(fd_, offset, SEEK_SET) < 0) return fail(errno);
+    pos_ = offset;
+    crcValid_ = false;
+    return true;
+  }
+  // The CRC-32 of every byte in the file.
+  std::optional<uint32_t> crc() {
+    if (crcValid_) return crc_;
+    uint32_t c = 0;
+    std::vector<char> b(1 << 20);
+    qint64 at = 0;
+    while (at < pos_) {
+      const ssize_t got = ::pread(fd_, b.data(), size_t(std::min<qint64>(pos_ - at, qint64(b.size()))), at);
+      if (got <= 0) {
+        if (got < 0 && errno == EINTR) continue;
+        fail(got < 0 ? errno : EIO);
+        return std::nullopt;
+      }
+      c = Crc32Update(c, b.data(), size_t(got));
+      at += got;
+    }
+    return c;
+  }
+  // Closed (and with durable, on disk), or the reason why not.
+  bool finish(bool durable = true) {
+    if (durable && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) return fail(errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return fail(errno);
+    return true;
+  }
+  qint64 pos() const { return pos_; }
+  const QString& error() const { return error_; }
+  int fd() const { return fd_; }
+
+ private:
+  bool fail(int err) {
+    error_ = WriteFailure(path_, err);
+    return false;
+  }
+  QString path_;
+  int fd_ = -1;
+  qint64 pos_ = 0;
+  uint32_t crc_ = 0;
+  bool crcValid_ = true;
+  QString error_;
+};
+
 // Compresses the file at path into a zlib stream. Stops early (and stores the
 // file raw) once the stream is no smaller than the file.
 PackResult PackFile(const QString& path, int zlevel, const QString& bufferFile,
@@ -108,14 +192,16 @@ PackResult PackFile(const QString& path, int zlevel, const QString& bufferFile,
     r.error = Fmt("File too large for the archive (%1)", path);
     return r;
   }
-  std::unique_ptr<QFile> buf;
+  std::unique_ptr<CheckedOut> buf;
+  auto bufferFailed = [&]() {
+    r.fatal = true;
+    r.error = buf->error();
+    return r;
+  };
   if (!bufferFile.isEmpty()) {
-    buf = std::make_unique<QFile>(bufferFile);
-    if (!buf->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-      r.error = Fmt("Unable to open file (%1)", path);
-      return r;
-    }
+    buf = std::make_unique<CheckedOut>();
     r.bufferFile = bufferFile;
+    if (!buf->open(bufferFile)) return bufferFailed();
   }
   ZStream zs(zlevel);
   if (!zs.ok_) {
@@ -153,20 +239,17 @@ PackResult PackFile(const QString& path, int zlevel, const QString& bufferFile,
       }
       const qint64 have = qint64(outBuf.size()) - zs.z_.avail_out;
       if (have > 0) {
+        r.packedSize += have;
+        if (r.packedSize >= r.size) {
+          shrinks = false;  // stored raw: nothing more is kept
+          break;
+        }
         if (buf) {
-          if (buf->write(reinterpret_cast<const char*>(outBuf.data()), have) != have) {
-            r.error = Fmt("Unable to open file (%1)", path);
-            return r;
-          }
+          if (!buf->write(reinterpret_cast<const char*>(outBuf.data()), have)) return bufferFailed();
         } else {
           r.memory.append(reinterpret_cast<const char*>(outBuf.data()), have);
         }
-        r.packedSize += have;
         if (onBlock) onBlock(takenIn - zs.z_.avail_in, r.size);
-        if (r.packedSize >= r.size) {
-          shrinks = false;
-          break;
-        }
       }
     } while (zs.z_.avail_out == 0 || (last && ret != Z_STREAM_END));
     if (last) done = true;
@@ -181,21 +264,30 @@ PackResult PackFile(const QString& path, int zlevel, const QString& bufferFile,
     r.memory.clear();
     r.memory.squeeze();
   }
-  if (buf) buf->close();
+  if (buf && !buf->finish(false)) return bufferFailed();  // read back at once, never kept
   r.ok = true;
   return r;
 }
 
-bool CopyBytes(QIODevice& from, QIODevice& to, qint64 n) {
-  std::vector<char> b(size_t(std::min<qint64>(n, 1 << 20)) + 1);
-  while (n > 0) {
-    const qint64 want = std::min<qint64>(n, qint64(b.size()));
-    const qint64 got = from.read(b.data(), want);
-    if (got <= 0) return false;
-    if (to.write(b.data(), got) != got) return false;
-    n -= got;
+// The zlib stream of a whole buffer at a level; nullopt when zlib refuses.
+std::optional<QByteArray> Deflate(const QByteArray& plain, int zlevel,
+                                  const std::function<void(qint64 takenIn)>& onBlock) {
+  ZStream zs(zlevel);
+  if (!zs.ok_) return std::nullopt;
+  QByteArray packed;
+  zs.z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.constData()));
+  zs.z_.avail_in = uInt(plain.size());
+  std::vector<unsigned char> out(1 << 16);
+  int ret = Z_OK;
+  while (ret != Z_STREAM_END) {
+    zs.z_.next_out = out.data();
+    zs.z_.avail_out = uInt(out.size());
+    ret = deflate(&zs.z_, Z_FINISH);
+    if (ret == Z_STREAM_ERROR) return std::nullopt;
+    packed.append(reinterpret_cast<const char*>(out.data()), qsizetype(out.size() - zs.z_.avail_out));
+    if (onBlock) onBlock(qint64(plain.size()) - zs.z_.avail_in);
   }
-  return true;
+  return packed;
 }
 
 }  // namespace
@@ -346,61 +438,78 @@ bool TZLBArchive::OpenArchive(const QString& path) {
     throw unreadable();
   const qint64 regStored = t.RegistryCompressed ? qint64(t.CompressedRegistrySize) : regBytes;
   if (qint64(t.RegistryOffset) + regStored + kZLBTrailerSize != fsize) throw unreadable();
+  // zlib never inflates more than 1032 bytes from one: a count the stored
+  // registry cannot hold is refused before anything is read.
+  if (t.RegistryCompressed && regBytes > regStored * 1032 + kZLBEntrySize) throw unreadable();
   if (!f.seek(t.RegistryOffset)) throw unreadable();
 
-  QByteArray reg;
+  // Entry by entry as the registry comes in, so memory follows what the file
+  // really holds. Entries lie one after the other in the file data, in
+  // registry order; one that overlaps its predecessor or leaves the data
+  // part ends the reading.
+  qint64 dataEnd = 0;
+  qint64 decoded = 0;
+  auto takeEntry = [&](const char* rec) {
+    TZLBEntry e = DecodeZLBEntry(rec);
+    if (e.UncompressedSize < 0 || e.StoredSize < 0 || e.DataOffset < dataEnd ||
+        qint64(e.DataOffset) + e.StoredSize > t.RegistryOffset || e.StoredRaw > 1 ||
+        (e.StoredRaw == 1 && e.StoredSize != e.UncompressedSize))
+      throw unreadable();
+    dataEnd = qint64(e.DataOffset) + e.StoredSize;
+    registry_.push_back(std::move(e));
+    ++decoded;
+  };
   if (t.RegistryCompressed) {
-    reg.reserve(qsizetype(std::min<qint64>(regBytes, qint64(64) << 20)));
     z_stream z{};
     if (inflateInit(&z) != Z_OK) throw unreadable();
-    std::vector<unsigned char> in(kPiece), out(kPiece);
+    struct End {
+      z_stream* z;
+      ~End() { inflateEnd(z); }
+    } endGuard{&z};
+    std::vector<unsigned char> in(kPiece);
+    char rec[kZLBEntrySize];
     qint64 left = regStored;
     int ret = Z_OK;
-    bool failed = false;
-    while (ret != Z_STREAM_END && !failed) {
+    while (ret != Z_STREAM_END) {
       if (z.avail_in == 0) {
-        if (left <= 0) {
-          failed = true;
-          break;
-        }
+        if (left <= 0) throw unreadable();
         const qint64 got = f.read(reinterpret_cast<char*>(in.data()), std::min<qint64>(left, kPiece));
-        if (got <= 0) {
-          failed = true;
-          break;
-        }
+        if (got <= 0) throw unreadable();
         left -= got;
         z.next_in = in.data();
         z.avail_in = uInt(got);
       }
-      z.next_out = out.data();
-      z.avail_out = uInt(out.size());
-      ret = inflate(&z, Z_NO_FLUSH);
-      if (ret != Z_OK && ret != Z_STREAM_END) {
-        failed = true;
-        break;
+      z.next_out = reinterpret_cast<Bytef*>(rec);
+      z.avail_out = uInt(kZLBEntrySize);
+      // One record at a time; a stream longer than the count is refused.
+      while (z.avail_out > 0 && ret != Z_STREAM_END) {
+        if (z.avail_in == 0) {
+          if (left <= 0) throw unreadable();
+          const qint64 got = f.read(reinterpret_cast<char*>(in.data()), std::min<qint64>(left, kPiece));
+          if (got <= 0) throw unreadable();
+          left -= got;
+          z.next_in = in.data();
+          z.avail_in = uInt(got);
+        }
+        ret = inflate(&z, Z_NO_FLUSH);
+        if (ret != Z_OK && ret != Z_STREAM_END) throw unreadable();
       }
-      const qint64 have = qint64(out.size()) - z.avail_out;
-      if (qint64(reg.size()) + have > regBytes) {
-        failed = true;
-        break;
+      const qint64 have = kZLBEntrySize - z.avail_out;
+      if (have == kZLBEntrySize) {
+        if (decoded >= count) throw unreadable();
+        takeEntry(rec);
+        progress(QStringLiteral("Extracting archive registry"), decoded * kZLBEntrySize, regBytes);
+      } else if (have != 0) {
+        throw unreadable();
       }
-      reg.append(reinterpret_cast<const char*>(out.data()), have);
-      if (have > 0) progress(QStringLiteral("Extracting archive registry"), reg.size(), regBytes);
     }
-    inflateEnd(&z);
-    if (failed || qint64(reg.size()) != regBytes) throw unreadable();
+    if (decoded != count) throw unreadable();
   } else {
-    reg = f.read(regBytes);
-    if (qint64(reg.size()) != regBytes) throw unreadable();
-  }
-  registry_.reserve(size_t(count));
-  for (qint64 i = 0; i < count; ++i) {
-    TZLBEntry e = DecodeZLBEntry(reg.constData() + i * kZLBEntrySize);
-    if (e.UncompressedSize < 0 || e.StoredSize < 0 || e.DataOffset < 0 ||
-        qint64(e.DataOffset) + e.StoredSize > t.RegistryOffset || e.StoredRaw > 1 ||
-        (e.StoredRaw == 1 && e.StoredSize != e.UncompressedSize))
-      throw unreadable();
-    registry_.push_back(std::move(e));
+    std::vector<char> rec(kZLBEntrySize);
+    for (qint64 i = 0; i < count; ++i) {
+      if (f.read(rec.data(), kZLBEntrySize) != kZLBEntrySize) throw unreadable();
+      takeEntry(rec.data());
+    }
   }
   if (OnArchiveOpened) OnArchiveOpened();
   f.close();
@@ -412,7 +521,11 @@ void TZLBArchive::CreateArchive(const QString& path) {
   CloseArchive();
   path_ = path;
   if (path.isEmpty()) return;
-  if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) throw EZLBError(QStringLiteral("File already exists"));
+  if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+    // Closed again, so no later add can replace the file that is there.
+    CloseArchive();
+    throw EZLBError(QStringLiteral("File already exists"));
+  }
   new_ = true;
   if (OnArchiveOpened) OnArchiveOpened();
 }
@@ -452,11 +565,13 @@ QString TZLBArchive::keyFor(const QString& p) const {
 }
 
 QString TZLBArchive::MakeTempFileName() {
-  QString dir = ExtractFilePath(path_);
+  // Beside the file a link names, so the rename stays on one file system.
+  QString dir = ExtractFilePath(ResolveWriteTarget(path_));
   if (dir.isEmpty()) dir = QStringLiteral("./");
   QTemporaryFile t(dir + QStringLiteral("ZLBXXXXXX"));
   t.setAutoRemove(false);
   if (!t.open()) return QString();
+  RecordTemporary(t.fileName());
   return t.fileName();
 }
 
@@ -468,6 +583,104 @@ void TZLBArchive::AddDirectory(const QString& folder, QStringList& list) {
   for (const QFileInfo& s : subs) AddDirectory(s.filePath(), list);
   const QFileInfoList files = d.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
   for (const QFileInfo& fi : files) list.append(fi.filePath());
+}
+
+namespace {
+
+// The temporary files of one AddFiles: removed, whatever happens, unless
+// handed on.
+struct ScratchFiles {
+  std::vector<QString> names;
+  ~ScratchFiles() {
+    for (const QString& s : names) {
+      QFile::remove(s);
+      ForgetTemporary(s);
+    }
+  }
+  void add(const QString& s) { names.push_back(s); }
+  void drop(const QString& s) {
+    QFile::remove(s);
+    ForgetTemporary(s);
+    names.erase(std::remove(names.begin(), names.end(), s), names.end());
+  }
+  void release(const QString& s) { names.erase(std::remove(names.begin(), names.end(), s), names.end()); }
+};
+
+// Appends n bytes of a file this component made (an old archive's data, a
+// buffer file). A failure to read it fails the whole add as much as a failed
+// write does.
+bool AppendOwnFile(const QString& from, qint64 offset, qint64 n, CheckedOut& out, QString& error) {
+  QFile f(from);
+  if (!f.open(QIODevice::ReadOnly) || !f.seek(offset)) {
+    error = QStringLiteral("Unable to open file (%1): %2").arg(from, f.errorString());
+    return false;
+  }
+  std::vector<char> b(size_t(std::min<qint64>(std::max<qint64>(n, 1), 1 << 20)));
+  while (n > 0) {
+    const qint64 got = f.read(b.data(), std::min<qint64>(n, qint64(b.size())));
+    if (got <= 0) {
+      error = QStringLiteral("Unable to open file (%1): %2").arg(from, got < 0 ? f.errorString()
+                                                                              : QStringLiteral("The file is shorter than expected"));
+      return false;
+    }
+    if (!out.write(b.data(), got)) {
+      error = out.error();
+      return false;
+    }
+    n -= got;
+  }
+  return true;
+}
+
+enum class SourceCopy { Done, SourceChanged, WriteFailed };
+
+// Appends a source file stored unchanged. It must still hold the bytes its
+// CRC was taken of; when it does not, only this entry is lost.
+SourceCopy AppendSource(const QString& path, qint64 size, uint32_t crc, CheckedOut& out) {
+  QFile src(path);
+  if (!src.open(QIODevice::ReadOnly) || src.size() != size) return SourceCopy::SourceChanged;
+  std::vector<char> b(size_t(std::min<qint64>(std::max<qint64>(size, 1), 1 << 20)));
+  uint32_t c = 0;
+  qint64 left = size;
+  while (left > 0) {
+    const qint64 got = src.read(b.data(), std::min<qint64>(left, qint64(b.size())));
+    if (got <= 0) return SourceCopy::SourceChanged;
+    if (!out.write(b.data(), got)) return SourceCopy::WriteFailed;
+    c = Crc32Update(c, b.data(), size_t(got));
+    left -= got;
+  }
+  return c == crc ? SourceCopy::Done : SourceCopy::SourceChanged;
+}
+
+}  // namespace
+
+std::optional<TZLBTrailer> WriteRegistry(CheckedOut& out, const std::vector<TZLBEntry>& registry, int zlevel,
+                                         const std::function<void(qint64 done, qint64 total)>& onProgress) {
+  TZLBTrailer t;
+  const qint64 regOffset = out.pos();
+  if (regOffset > kMaxInt32) return std::nullopt;
+  QByteArray plain;
+  plain.reserve(qsizetype(registry.size()) * kZLBEntrySize);
+  for (const TZLBEntry& e : registry) plain.append(EncodeZLBEntry(e));
+  t.Count = int32_t(registry.size());
+  t.RegistryOffset = int32_t(regOffset);
+  const auto packed = Deflate(plain, zlevel, [&](qint64 takenIn) {
+    if (onProgress) onProgress(takenIn, plain.size());
+  });
+  if (packed) {
+    if (!out.write(*packed)) return std::nullopt;
+    t.CompressedRegistrySize = int32_t(packed->size());
+    t.RegistryCompressed = 1;
+  } else {
+    if (!out.write(plain)) return std::nullopt;
+    t.CompressedRegistrySize = 0;
+    t.RegistryCompressed = 0;
+  }
+  const auto crc = out.crc();
+  if (!crc) return std::nullopt;
+  t.Crc = *crc;
+  if (!out.write(EncodeZLBTrailer(t))) return std::nullopt;
+  return t;
 }
 
 bool TZLBArchive::AddFiles(QStringList& list) {
@@ -484,31 +697,40 @@ bool TZLBArchive::AddFiles(QStringList& list) {
       ++i;
     }
   }
+  // Whatever a packing thread or an allocation throws fails this add alone;
+  // the temporary files go with it.
+  try {
+    const bool ok = addFiles(list);
+    list.clear();
+    return ok;
+  } catch (const EZLBError& e) {
+    lastError_ = e.text;
+  } catch (const std::exception& e) {
+    lastError_ = QString::fromLocal8Bit(e.what());
+  } catch (...) {
+    lastError_ = QStringLiteral("Unable to write file (%1)").arg(path_);
+  }
+  list.clear();
+  return false;
+}
 
+bool TZLBArchive::addFiles(QStringList& list) {
   const QString archivePath = path_;
-  std::vector<QString> scratch;  // every temporary file made here
-  auto cleanup = [&]() {
-    for (const QString& s : scratch) QFile::remove(s);
-  };
+  ScratchFiles scratch;  // declared first: removed after every thread below has ended
   auto fail = [&](const QString& why) {
     lastError_ = why;
-    cleanup();
-    list.clear();
     return false;
   };
 
   const QString tempName = MakeTempFileName();
-  if (tempName.isEmpty()) return fail(Fmt("Unable to open file (%1)", archivePath));
-  scratch.push_back(tempName);
-  QFile temp(tempName);
-  if (!temp.open(QIODevice::ReadWrite | QIODevice::Truncate)) return fail(Fmt("Unable to open file (%1)", tempName));
+  if (tempName.isEmpty()) return fail(QStringLiteral("Unable to open file (%1): %2").arg(archivePath, SystemErrorText(errno)));
+  scratch.add(tempName);
+  CheckedOut out;
+  if (!out.open(tempName)) return fail(out.error());
 
   std::vector<TZLBEntry> registry = registry_;
-  if (!new_) {
-    QFile old(archivePath);
-    if (!old.open(QIODevice::ReadOnly) || !CopyBytes(old, temp, trailer_.RegistryOffset))
-      return fail(Fmt("Unable to open file (%1)", archivePath));
-  }
+  QString why;
+  if (!new_ && !AppendOwnFile(archivePath, 0, trailer_.RegistryOffset, out, why)) return fail(why);
 
   const int zlevel = ZlibLevel(CompressionLevel);
   const bool parallel = Parallel && !OnProgress && list.size() > 1;
@@ -524,19 +746,16 @@ bool TZLBArchive::AddFiles(QStringList& list) {
     const QString p = list[next++];
     QString bufferFile;
     const QFileInfo fi(p);
-    if (fi.isFile() && fi.size() > kZLBMemoryLimit) {
+    const bool big = fi.isFile() && fi.size() > kZLBMemoryLimit;
+    if (big) {
       bufferFile = MakeTempFileName();
-      if (!bufferFile.isEmpty()) scratch.push_back(bufferFile);
+      if (bufferFile.isEmpty())
+        throw EZLBError(QStringLiteral("Unable to open file (%1): %2").arg(archivePath, SystemErrorText(errno)));
+      scratch.add(bufferFile);
     }
     Job j;
     j.path = p;
-    if (fi.isFile() && fi.size() > kZLBMemoryLimit && bufferFile.isEmpty()) {
-      std::promise<PackResult> pr;
-      PackResult r;
-      r.error = Fmt("Unable to open file (%1)", p);
-      pr.set_value(r);
-      j.result = pr.get_future();
-    } else if (parallel) {
+    if (parallel) {
       j.result = std::async(std::launch::async, [p, zlevel, bufferFile] { return PackFile(p, zlevel, bufferFile, {}); });
     } else {
       std::promise<PackResult> pr;
@@ -561,18 +780,16 @@ bool TZLBArchive::AddFiles(QStringList& list) {
       }
     }
     PackResult r = job.result.get();
-    auto dropBuffer = [&]() {
-      if (!r.bufferFile.isEmpty()) QFile::remove(r.bufferFile);
-    };
+    if (r.fatal) return fail(r.error);
     if (!r.ok) {
-      dropBuffer();
+      if (!r.bufferFile.isEmpty()) scratch.drop(r.bufferFile);
       logError(r.error);
       continue;
     }
-    const qint64 offset = temp.pos();
+    const qint64 offset = out.pos();
     const qint64 stored = r.raw ? r.size : r.packedSize;
     if (offset + stored > kMaxInt32) {
-      dropBuffer();
+      if (!r.bufferFile.isEmpty()) scratch.drop(r.bufferFile);
       logError(Fmt("File too large for the archive (%1)", p));
       continue;
     }
@@ -583,118 +800,53 @@ bool TZLBArchive::AddFiles(QStringList& list) {
     e.UncompressedSize = int32_t(r.size);
     e.DataOffset = int32_t(offset);
     e.StoredSize = int32_t(stored);
-    bool wrote = false;
     if (!r.raw) {
       e.StoredRaw = 0;
       e.Level = uint8_t(CompressionLevel);
       if (r.bufferFile.isEmpty()) {
-        wrote = temp.write(r.memory) == r.memory.size();
-      } else {
-        QFile b(r.bufferFile);
-        wrote = b.open(QIODevice::ReadOnly) && CopyBytes(b, temp, r.packedSize);
+        if (!out.write(r.memory)) return fail(out.error());
+      } else if (!AppendOwnFile(r.bufferFile, 0, r.packedSize, out, why)) {
+        return fail(why);
       }
     } else {
       e.StoredRaw = 1;
       e.Level = 0;
-      QFile src(p);
-      // The file must still hold the bytes its CRC was taken of.
-      if (src.open(QIODevice::ReadOnly) && src.size() == r.size) {
-        std::vector<char> b(1 << 20);
-        uint32_t crc = 0;
-        qint64 left = r.size;
-        wrote = true;
-        while (left > 0 && wrote) {
-          const qint64 got = src.read(b.data(), std::min<qint64>(left, qint64(b.size())));
-          if (got <= 0 || temp.write(b.data(), got) != got) {
-            wrote = false;
-            break;
-          }
-          crc = Crc32Update(crc, b.data(), size_t(got));
-          left -= got;
-        }
-        if (wrote && crc != r.crc) wrote = false;
+      const SourceCopy c = AppendSource(p, r.size, r.crc, out);
+      if (c == SourceCopy::WriteFailed) return fail(out.error());
+      if (c == SourceCopy::SourceChanged) {
+        if (!r.bufferFile.isEmpty()) scratch.drop(r.bufferFile);
+        if (!out.truncateTo(offset)) return fail(out.error());
+        logError(Fmt("Unable to open file (%1)", p));
+        continue;
       }
     }
-    dropBuffer();
-    if (!wrote) {
-      // A failed write to the new archive spoils it; a changed source only this entry.
-      if (temp.error() != QFileDevice::NoError) return fail(Fmt("Unable to write file (%1)", tempName));
-      temp.resize(offset);
-      temp.seek(offset);
-      logError(Fmt("Unable to open file (%1)", p));
-      continue;
-    }
+    if (!r.bufferFile.isEmpty()) scratch.drop(r.bufferFile);
     registry.push_back(std::move(e));
   }
-  list.clear();
 
-  // The registry and the trailer.
-  const qint64 regOffset = temp.pos();
-  if (regOffset > kMaxInt32) return fail(Fmt("Unable to write file (%1)", tempName));
-  QByteArray plain;
-  plain.reserve(qsizetype(registry.size()) * kZLBEntrySize);
-  for (const TZLBEntry& e : registry) plain.append(EncodeZLBEntry(e));
-  TZLBTrailer t;
-  t.Count = int32_t(registry.size());
-  t.RegistryOffset = int32_t(regOffset);
+  const auto trailer = WriteRegistry(out, registry, zlevel, [this](qint64 done, qint64 total) {
+    progress(QStringLiteral("Writing archive registry"), done, total);
+  });
+  if (!trailer) return fail(out.error().isEmpty() ? QStringLiteral("Unable to write file (%1)").arg(tempName) : out.error());
+  if (!out.finish()) return fail(out.error());
+
+  // The new file is read back before it replaces the archive.
   {
-    ZStream zs(zlevel);
-    QByteArray packed;
-    bool ok = zs.ok_;
-    if (ok) {
-      zs.z_.next_in = reinterpret_cast<Bytef*>(plain.data());
-      zs.z_.avail_in = uInt(plain.size());
-      std::vector<unsigned char> out(1 << 16);
-      int ret = Z_OK;
-      while (ret != Z_STREAM_END) {
-        zs.z_.next_out = out.data();
-        zs.z_.avail_out = uInt(out.size());
-        ret = deflate(&zs.z_, Z_FINISH);
-        if (ret == Z_STREAM_ERROR) {
-          ok = false;
-          break;
-        }
-        packed.append(reinterpret_cast<const char*>(out.data()), qsizetype(out.size() - zs.z_.avail_out));
-        progress(QStringLiteral("Writing archive registry"), qint64(plain.size()) - zs.z_.avail_in, plain.size());
-      }
-    }
-    if (ok && temp.write(packed) == packed.size()) {
-      t.CompressedRegistrySize = int32_t(packed.size());
-      t.RegistryCompressed = 1;
-    } else {
-      temp.resize(regOffset);
-      temp.seek(regOffset);
-      if (temp.write(plain) != plain.size()) return fail(Fmt("Unable to write file (%1)", tempName));
-      t.CompressedRegistrySize = 0;
-      t.RegistryCompressed = 0;
-    }
-  }
-  if (!temp.flush()) return fail(Fmt("Unable to write file (%1)", tempName));
-  t.Crc = StreamCrc(temp, 0);
-  temp.seek(temp.size());
-  if (temp.write(EncodeZLBTrailer(t)) != kZLBTrailerSize || !temp.flush())
-    return fail(Fmt("Unable to write file (%1)", tempName));
-  temp.close();
-  if (temp.error() != QFileDevice::NoError) return fail(Fmt("Unable to write file (%1)", tempName));
-
-  // Read the new file back before it replaces the archive.
-  try {
     TZLBArchive check;
     check.OpenArchive(tempName);
-    if (check.GetFileCount() != int(registry.size())) return fail(Fmt("Unable to write file (%1)", tempName));
-  } catch (const EZLBError& e) {
-    return fail(e.text);
+    if (check.GetFileCount() != int(registry.size()))
+      return fail(QStringLiteral("Unable to read archive file list"));
   }
-  if (std::rename(QFile::encodeName(tempName).constData(), QFile::encodeName(archivePath).constData()) != 0)
-    return fail(Fmt("Unable to write file (%1)", archivePath));
-  scratch.erase(std::remove(scratch.begin(), scratch.end(), tempName), scratch.end());
-  cleanup();
-  try {
-    OpenArchive(archivePath);
-  } catch (const EZLBError& e) {
-    lastError_ = e.text;
-    return false;
-  }
+  if (!ReplaceFileWith(tempName, archivePath, false, &why)) return fail(QStringLiteral("Unable to write file (%1)").arg(why));
+  scratch.release(tempName);
+  ForgetTemporary(tempName);
+
+  CloseArchive();
+  path_ = archivePath;
+  trailer_ = *trailer;
+  registry_ = std::move(registry);
+  if (OnArchiveOpened) OnArchiveOpened();
+  endStep();
   return true;
 }
 
@@ -796,6 +948,45 @@ void TZLBArchive::ExtractFiles(const QString& folder) {
     if (out.error() != QFileDevice::NoError) throw EZLBError(Fmt("Unable to write file (%1)", target));
     if (OnFileExtracted) OnFileExtracted(folder + e.FileName);
   }
+}
+
+}  // namespace mq
+
+namespace mq {
+
+bool WriteContainerFile(TZLBArchive& zlb, QStringList list, const QString& target, QString* error) {
+  auto failed = [&](const QString& why) {
+    if (error) *error = why;
+    return false;
+  };
+  const QString real = ResolveWriteTarget(target);
+  QString temp = ChangeFileExt(real, QStringLiteral(".~temp"));
+  if (temp == real) temp += QStringLiteral(".~temp");  // never the target itself
+  // A name at the file system's limit gives way, whole characters at a time.
+  QString stem = BareName(temp).chopped(6);
+  while (!stem.isEmpty() && (stem + QStringLiteral(".~temp")).toUtf8().size() > 255)
+    stem.chop(stem.back().isLowSurrogate() ? 2 : 1);
+  temp = ExtractFilePath(temp) + stem + QStringLiteral(".~temp");
+  QFile::remove(temp);
+  try {
+    zlb.CreateArchive(temp);
+    const bool ok = zlb.AddFiles(list);
+    const QString why = zlb.LastError();
+    zlb.CloseArchive();
+    if (!ok) return failed(why);
+  } catch (const EZLBError& e) {
+    zlb.CloseArchive();
+    return failed(e.text);
+  }
+  RecordTemporary(temp);
+  QString why;
+  if (!ReplaceFileWith(temp, real, false, &why)) {
+    QFile::remove(temp);
+    ForgetTemporary(temp);
+    return failed(QStringLiteral("Unable to write file (%1)").arg(why));
+  }
+  ForgetTemporary(temp);
+  return true;
 }
 
 }  // namespace mq

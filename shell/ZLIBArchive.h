@@ -56,6 +56,14 @@ TZLBEntry DecodeZLBEntry(const char* rec);  // rec holds kZLBEntrySize bytes
 QByteArray EncodeZLBTrailer(const TZLBTrailer& t);
 TZLBTrailer DecodeZLBTrailer(const char* rec);
 
+// Packs the files of list into a new container at target: through a
+// temporary container beside the real target (links followed), which replaces
+// the target only once it is complete and read back; the replaced file's mode
+// and group stay. Texts zlb logs on the way reach its OnErrorLogged. False
+// with the reason in error, the target untouched, on any failure.
+class TZLBArchive;
+bool WriteContainerFile(TZLBArchive& zlb, QStringList list, const QString& target, QString* error);
+
 // CRC-32 of zlib and PKZIP.
 uint32_t Crc32Update(uint32_t crc, const void* data, size_t n);  // crc starts at 0
 
@@ -96,15 +104,16 @@ class TZLBArchive {
   // Opens an existing archive and loads its registry. An empty path closes
   // and gives false; every failure throws EZLBError.
   bool OpenArchive(const QString& path);
-  // Starts a new archive at path, which must not exist. Nothing is written
-  // until files are added.
+  // Starts a new archive at path, which must not exist (else the component
+  // is closed and EZLBError thrown). Nothing is written until files are added.
   void CreateArchive(const QString& path);
   void CloseArchive();
   // Adds the files of the list (full paths) and rewrites the archive. The
   // list is consumed. The archive is replaced only by a complete, re-read
   // file; on failure the old archive stays as it was and false is returned
-  // (LastError() says why). Single files that cannot be read are logged and
-  // left out.
+  // (LastError() says why, with the system's text). Single source files that
+  // cannot be read are logged and left out; any failed write, flush or close
+  // of the new file fails the whole add.
   bool AddFiles(QStringList& list);
   // Writes every entry's file into folder.
   void ExtractFiles(const QString& folder);
@@ -132,6 +141,7 @@ class TZLBArchive {
   void progress(const QString& msg, qint64 done, qint64 total);
   void endStep();
   QString keyFor(const QString& path) const;
+  bool addFiles(QStringList& list);
 
   QString path_;
   bool new_ = false;

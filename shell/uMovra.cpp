@@ -13,6 +13,7 @@
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
+#include "shell/dialogs/DialogParts.h"
 #include "shell/dialogs/uAbout.h"
 #include "shell/dialogs/uAddDir.h"
 #include "shell/dialogs/uChange.h"
@@ -33,6 +34,7 @@
 #include <QItemSelectionModel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -113,7 +115,7 @@ TfrmMovra::TfrmMovra(QWidget* parent) : QMainWindow(parent) {
   lvFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
   lvFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lvFiles->setContextMenuPolicy(Qt::CustomContextMenu);
-  lvFiles->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid palette(midlight); }"));
+  ShowGridLines(lvFiles);
   lvFiles->header()->setSectionsMovable(true);
   lvFiles->header()->setSectionsClickable(true);
   lvFiles->header()->setSortIndicatorShown(false);
@@ -181,6 +183,10 @@ TfrmMovra::TfrmMovra(QWidget* parent) : QMainWindow(parent) {
 
 TfrmMovra::~TfrmMovra() {
   if (frmMovra == this) frmMovra = nullptr;
+  // The rows (the TMovraProject base) go before the widgets do: a shown list
+  // must not ask its model for them while the window hides its children.
+  delete lvFiles;
+  lvFiles = nullptr;
 }
 
 void TfrmMovra::guarded(const std::function<void()>& body) {
@@ -225,8 +231,8 @@ void TfrmMovra::buildMenus() {
   imp->setObjectName(QStringLiteral("Import1"));
   imp->addAction(wire(act("ImportImagePackage1", "&Image Package", QKeySequence(Qt::CTRL | Qt::Key_I)),
                       &TfrmMovra::ImportImagePackage1Click));
-  QAction* hidden = wire(act("ImportForeignShow1", "Import Show", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I)),
-                         &TfrmMovra::ImportForeignShow1Click);
+  QAction* hidden = wire(act("PallotCreskSlideShow1", "Import Show", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I)),
+                         &TfrmMovra::PallotCreskSlideShow1Click);
   // Not shown in the submenu, yet its shortcut works: an invisible QAction is
   // disabled, so the item lives on the window only.
   addAction(hidden);
@@ -234,8 +240,8 @@ void TfrmMovra::buildMenus() {
   exp->setObjectName(QStringLiteral("Export1"));
   exp->addAction(wire(act("ExportImagePackage1", "&Image Package", QKeySequence(Qt::CTRL | Qt::Key_E)),
                       &TfrmMovra::ExportImagePackage1Click));
-  exp->addAction(wire(act("ExportSelectedImages1", "&Selected Images", {}), &TfrmMovra::ExportSelectedImages1Click));
-  exp->addAction(wire(act("ExportAllImages1", "&All Images", {}), &TfrmMovra::ExportAllImages1Click));
+  exp->addAction(wire(act("SelectedImages1", "&Selected Images", {}), &TfrmMovra::SelectedImages1Click));
+  exp->addAction(wire(act("AllImages1", "&All Images", {}), &TfrmMovra::AllImages1Click));
   file->addSeparator();
   mnuReopen = file->addMenu(QStringLiteral("Reopen"));
   mnuReopen->setObjectName(QStringLiteral("mnuReopen"));
@@ -290,9 +296,14 @@ void TfrmMovra::buildMenus() {
   proj->addAction(wire(act("CompileAsCDFrontEnd1", "&Compile As CD Front End",
                            QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F9)),
                        &TfrmMovra::CompileAsCDFrontEnd1Click));
-  proj->addAction(wire(act("CompileAsScreeSaver1", "Compile As &ScreenSaver",
-                           QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F9)),
-                       &TfrmMovra::CompileAsScreeSaver1Click));
+  // Ctrl+Alt+F9 switches to a text console on Linux desktops and never reaches
+  // the program there; Shift+Ctrl+Alt+F9 does, and the menu shows both.
+  QAction* saver = wire(act("CompileAsScreeSaver1", "Compile As &ScreenSaver"), &TfrmMovra::CompileAsScreeSaver1Click);
+  saver->setShortcuts({QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F9),
+                       QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::ALT | Qt::Key_F9)});
+  saver->setText(saver->text() + u'\t' + saver->shortcuts()[0].toString(QKeySequence::NativeText) +
+                 QStringLiteral(", ") + saver->shortcuts()[1].toString(QKeySequence::NativeText));
+  proj->addAction(saver);
   proj->addAction(wire(act("Test1", "&Test", QKeySequence(Qt::Key_F9)), &TfrmMovra::btnTestClick));
   proj->addSeparator();
   proj->addAction(wire(act("ExportToHTML1", "&Export To HTML", QKeySequence(Qt::CTRL | Qt::Key_F5)),
@@ -524,7 +535,7 @@ void TfrmMovra::closeEvent(QCloseEvent* e) {
 }
 
 void TfrmMovra::dragEnterEvent(QDragEnterEvent* e) {
-  if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+  if (!compiling_ && e->mimeData()->hasUrls()) e->acceptProposedAction();
 }
 
 QStringList TfrmMovra::DroppedFiles(const QMimeData& mime) {
@@ -535,6 +546,10 @@ QStringList TfrmMovra::DroppedFiles(const QMimeData& mime) {
 }
 
 void TfrmMovra::dropEvent(QDropEvent* e) {
+  if (refuseWhileCompiling()) {
+    e->ignore();
+    return;
+  }
   const QStringList paths = DroppedFiles(*e->mimeData());
   e->acceptProposedAction();
   guarded([&] { dndDrop(paths); });
@@ -542,9 +557,19 @@ void TfrmMovra::dropEvent(QDropEvent* e) {
 
 // ---------------------------------------------------------------- project
 
-void TfrmMovra::btnNewClick() { New(); }
+void TfrmMovra::btnNewClick() {
+  if (refuseWhileCompiling()) return;
+  New();
+}
+
+bool TfrmMovra::refuseWhileCompiling() {
+  if (!compiling_) return false;
+  sbar->showMessage(QStringLiteral("Please wait until the compile has finished"));
+  return true;
+}
 
 void TfrmMovra::btnOpenClick() {
+  if (refuseWhileCompiling()) return;
   const QStringList chosen = Dialogs().OpenFiles(this, QStringLiteral("Open"), QString(), kProjectFilter, false);
   if (!chosen.isEmpty() && !chosen.first().isEmpty()) {
     QString path = chosen.first();
@@ -571,20 +596,28 @@ void TfrmMovra::mnuSaveAsClick() {
 
 void TfrmMovra::Exit1Click() { close(); }
 
-void TfrmMovra::sysMRUMRUItemClick(const QString& path) { LoadProject(path); }
+void TfrmMovra::sysMRUMRUItemClick(const QString& path) {
+  if (refuseWhileCompiling()) return;
+  LoadProject(path);
+}
 void TfrmMovra::ClearMRUList1Click() { MRU.Clear(); }
 void TfrmMovra::RemoveObsolete1Click() { MRU.RemoveObsolete(); }
 
 // ---------------------------------------------------------------- slide list
 
-void TfrmMovra::FileDropper1Drop(const QString& path) { AddFile(path); }
+void TfrmMovra::FileDropper1Drop(const QString& path) {
+  if (refuseWhileCompiling()) return;
+  AddFile(path);
+}
 
 void TfrmMovra::btnAddFileClick() {
+  if (refuseWhileCompiling()) return;
   const QStringList files = Dialogs().OpenFiles(this, QStringLiteral("Add File"), QString(), kAddFileFilter, true);
   for (const QString& f : files) FileDropper1Drop(f);
 }
 
 void TfrmMovra::dndDrop(const QStringList& paths) {
+  if (refuseWhileCompiling()) return;
   for (const QString& p : paths) FileDropper1Drop(p);
 }
 
@@ -675,6 +708,7 @@ void TfrmMovra::Regions1Click() {
     return;
   }
   const QString name = Slides.Row(row).FileName;
+  if (name.isEmpty()) return;  // a row whose file is missing names no picture and no section
   if (ExtensionListed(name, QString::fromLatin1(kNoRegionExtensions))) return;
   if (ShowRegionEditor) ShowRegionEditor(row);
 }
@@ -682,6 +716,7 @@ void TfrmMovra::Regions1Click() {
 // ---------------------------------------------------------------- windows of their own
 
 void TfrmMovra::btnAddDirClick() {
+  if (refuseWhileCompiling()) return;
   // Modeless; it lives until the program ends (Cancel only hides it).
   TfrmAddDirectory::ShowNew([this](const QString& path) { FileDropper1Drop(path); }, this);
 }
@@ -758,22 +793,55 @@ static TPackageErrorFn PackageErrorToLog(TfrmMovra* form) {
   };
 }
 
+namespace {
+// A heading and the first few items of a list, one a line.
+QString ListText(const QString& heading, const QStringList& items) {
+  constexpr int kShown = 10;
+  QString text = heading;
+  for (int i = 0; i < items.size() && i < kShown; ++i) text += u'\n' + items[i];
+  if (items.size() > kShown) text += QStringLiteral("\n(and %1 more)").arg(items.size() - kShown);
+  return text;
+}
+}  // namespace
+
 void TfrmMovra::ImportImagePackage1Click() {
+  if (refuseWhileCompiling()) return;
   const QStringList chosen = Dialogs().OpenFiles(this, QStringLiteral("Open"), QString(),
                                                  QStringLiteral("Image Package (*.qlx)"), false);
   QString folder;
   if (!chosen.isEmpty() && !chosen.first().isEmpty())
     folder = Dialogs().BrowseFolder(this, QStringLiteral("Select Folder"), QStringLiteral("/"));
+  QStringList problems;
   if (!folder.isEmpty()) {
     BusyCursor busy;
-    ImportImagePackage(chosen.first(), folder, [this](const QString& p) { FileDropper1Drop(p); },
-                       PackageErrorToLog(this));
+    const TPackageErrorFn toLog = PackageErrorToLog(this);
+    const TPackageImport r = ImportImagePackage(
+        chosen.first(), folder,
+        [&](const QString& p) {
+          // Kinds the add routine does not take are left in the folder on purpose.
+          if (!AddFile(p) && ExtensionListed(p, QString::fromLatin1(kAddableExtensions)))
+            problems << QStringLiteral("%1: could not be added to the project").arg(p);
+        },
+        [&](int32_t code, const QString& text) {
+          problems << text;
+          toLog(code, text);
+        });
+    for (const QString& name : r.refused) problems << QStringLiteral("%1: would lie outside the folder").arg(name);
+    if (!r.restored && problems.isEmpty()) problems << QStringLiteral("Cannot read archive");
+  }
+  SetModified(true);
+  if (!problems.isEmpty()) {
+    sbar->clearMessage();
+    ShowErrorBox(ListText(QStringLiteral("The image package %1 was not imported completely:").arg(chosen.first()),
+                          problems),
+                 this);
+    return;
   }
   sbar->showMessage(QStringLiteral("Import Complete"));
-  SetModified(true);
 }
 
-void TfrmMovra::ImportForeignShow1Click() {
+void TfrmMovra::PallotCreskSlideShow1Click() {
+  if (refuseWhileCompiling()) return;
   BusyCursor busy;
   const QStringList chosen = Dialogs().OpenFiles(this, QStringLiteral("Open"), QString(),
                                                  QStringLiteral("Pallot Cresk Slide Show Files (*.qmvzt)"), false);
@@ -781,11 +849,14 @@ void TfrmMovra::ImportForeignShow1Click() {
   // A new container beside the source; an existing project keeps its file.
   const QString project = ForeignProjectFileName(chosen.first());
   QString error;
-  if (!BuildForeignProject(chosen.first(), project, &error)) {
+  QStringList refused;
+  if (!BuildForeignProject(chosen.first(), project, &error, &refused)) {
     ShowErrorBox(error, this);
     return;
   }
   LoadProject(project);
+  if (!refused.isEmpty())
+    ShowMessage(ListText(QStringLiteral("These files of %1 were not imported:").arg(chosen.first()), refused), this);
 }
 
 void TfrmMovra::ExportImagePackage1Click() {
@@ -796,25 +867,39 @@ void TfrmMovra::ExportImagePackage1Click() {
     BusyCursor busy;
     QStringList names;
     for (const TSlideRec& r : Rows()) names << r.FileName;
-    ExportImagePackage(PackageFileList(WorkingDir, names), target, PackageErrorToLog(this));
+    QStringList problems;
+    const TPackageErrorFn toLog = PackageErrorToLog(this);
+    const bool ok = ExportImagePackage(PackageFileList(WorkingDir, names), target, [&](int32_t code, const QString& text) {
+      if (!problems.contains(text)) problems << text;
+      toLog(code, text);
+    });
+    if (!ok) {
+      if (problems.isEmpty()) problems << QStringLiteral("Unable to create archive file");
+      sbar->clearMessage();
+      ShowErrorBox(ListText(QStringLiteral("The image package %1 could not be written:").arg(target), problems), this);
+      return;
+    }
   }
   sbar->showMessage(QStringLiteral("Export Complete"));
 }
 
-void TfrmMovra::ExportSelectedImages1Click() {
+void TfrmMovra::exportImages(const std::vector<int>& rows) {
   const QString folder = Dialogs().BrowseFolder(this, QStringLiteral("Select Folder"), QStringLiteral("/"));
-  if (!folder.isEmpty()) ExportImages(WorkingDir, RowFileNames(Rows(), SelectedRows()), folder);
+  QStringList failures;
+  if (!folder.isEmpty()) ExportImages(WorkingDir, RowFileNames(Rows(), rows), folder, &failures);
+  if (!failures.isEmpty()) {
+    ShowErrorBox(ListText(QStringLiteral("These files could not be exported to %1:").arg(folder), failures), this);
+    return;
+  }
   ShowMessage(QStringLiteral("Export Complete"), this);
 }
 
-void TfrmMovra::ExportAllImages1Click() {
-  const QString folder = Dialogs().BrowseFolder(this, QStringLiteral("Select Folder"), QStringLiteral("/"));
-  if (!folder.isEmpty()) {
-    std::vector<int> all(Rows().size());
-    for (size_t i = 0; i < all.size(); ++i) all[i] = int(i);
-    ExportImages(WorkingDir, RowFileNames(Rows(), all), folder);
-  }
-  ShowMessage(QStringLiteral("Export Complete"), this);
+void TfrmMovra::SelectedImages1Click() { exportImages(SelectedRows()); }
+
+void TfrmMovra::AllImages1Click() {
+  std::vector<int> all(Rows().size());
+  for (size_t i = 0; i < all.size(); ++i) all[i] = int(i);
+  exportImages(all);
 }
 
 void TfrmMovra::Compile1Click() {
@@ -837,6 +922,9 @@ void TfrmMovra::CompileAsScreeSaver1Click() {
 }
 
 void TfrmMovra::btnCompileClick() {
+  // As the Compile As items: the Flash choice of an old project would build a
+  // screen saver on the standalone stub, which Test then never finds.
+  if (!compiling_) CompileAsFlash = false;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   struct Restore {
     ~Restore() { QApplication::restoreOverrideCursor(); }
@@ -884,18 +972,33 @@ void TfrmMovra::runCompile(bool cdFrontEnd) {
   ScratchArchiveFile = SessionDir + QStringLiteral("temp.cab");
   PlayerStubFile = st.ProgramDir + (CompileAsScreenSaver ? QStringLiteral("dozeshow.bin") : QStringLiteral("stub.bin"));
 
-  // Keep the project still while the compile lets events run.
+  // Keep the project still while the compile lets events run: the menus, tool
+  // bars and list, the window's own shortcuts (the hidden import item) and
+  // the open Add Directory windows; every way to a project load or a new
+  // file also asks refuseWhileCompiling.
   compiling_ = true;
-  const QList<QWidget*> locked = {menuBar(), tbProject, tbFiles, lvFiles};
+  QList<QWidget*> locked;
+  for (QWidget* w : QList<QWidget*>{menuBar(), tbProject, tbFiles, lvFiles})
+    if (w->isEnabled()) locked << w;
+  for (TfrmAddDirectory* w : findChildren<TfrmAddDirectory*>())
+    if (w->isEnabled()) locked << w;
+  QList<QAction*> lockedActions;
+  for (QAction* a : actions())
+    if (a->isEnabled()) lockedActions << a;
   for (QWidget* w : locked) w->setEnabled(false);
+  for (QAction* a : lockedActions) a->setEnabled(false);
   struct Unlock {
     TfrmMovra* f;
-    QList<QWidget*> ws;
+    QList<QPointer<QWidget>> ws;
+    QList<QPointer<QAction>> as;
     ~Unlock() {
-      for (QWidget* w : ws) w->setEnabled(true);
+      for (const QPointer<QWidget>& w : ws)
+        if (w) w->setEnabled(true);
+      for (const QPointer<QAction>& a : as)
+        if (a) a->setEnabled(true);
       f->compiling_ = false;
     }
-  } unlock{this, locked};
+  } unlock{this, {locked.begin(), locked.end()}, {lockedActions.begin(), lockedActions.end()}};
 
   TShowCompiler compiler(st, *frmProgress, ShowArchiveBackup());
   const CompileResult r = cdFrontEnd ? compiler.CompileCDFrontEnd() : compiler.CompileProject();
@@ -906,7 +1009,12 @@ void TfrmMovra::runCompile(bool cdFrontEnd) {
 // ---------------------------------------------------------------- help
 
 void TfrmMovra::Contents1Click() { ShowHelp(ProgramHelpFile(), QString()); }
-void TfrmMovra::KeyboardShortcuts1Click() { ShowHelp(ProgramHelpFile(), QStringLiteral("IDH_1910")); }
-void TfrmMovra::CreatingSlideshows1Click() { ShowHelp(ProgramHelpFile(), QStringLiteral("IDH_1910")); }
+// Both items jump to the dialogs' topic; each has a page of its own in the manual.
+void TfrmMovra::KeyboardShortcuts1Click() {
+  ShowHelp(ProgramHelpFile(), QStringLiteral("IDH_1910"), QStringLiteral("KeyboardShortcuts"));
+}
+void TfrmMovra::CreatingSlideshows1Click() {
+  ShowHelp(ProgramHelpFile(), QStringLiteral("IDH_1910"), QStringLiteral("CreatingSlideshows"));
+}
 
 }  // namespace mq

@@ -139,10 +139,10 @@ class TfrmMovra : public QMainWindow, public TMovraProject {
   void ShowTips1Click();           // TfrmTips
   void btnAboutClick();            // TfrmAbout
   void ImportImagePackage1Click();
-  void ImportForeignShow1Click();  // the hidden Ctrl+Alt+I item
+  void PallotCreskSlideShow1Click();  // the hidden Ctrl+Alt+I item
   void ExportImagePackage1Click();
-  void ExportSelectedImages1Click();
-  void ExportAllImages1Click();
+  void SelectedImages1Click();
+  void AllImages1Click();
 
   // Compiling (disabled until the compile is in place).
   void Compile1Click();
@@ -181,6 +181,11 @@ class TfrmMovra : public QMainWindow, public TMovraProject {
   bool syncing_ = false;
   bool compiling_ = false;
   void runCompile(bool cdFrontEnd);
+  // While a compile runs, nothing may load another project or change the
+  // files of the working folder it copies: true (and a hint in the status
+  // bar) then.
+  bool refuseWhileCompiling();
+  void exportImages(const std::vector<int>& rows);
   int sortColumn_ = -1;
   bool sortAscending_ = true;
 };

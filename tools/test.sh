@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test through CTest.
 # "tools/test.sh --sanitize" does the same in an ASan + UBSan build (build-asan).
+# Then the fuzz smoke: every fuzz target for a short fixed time in its own
+# clang build (build-fuzz, tools/fuzz.sh --smoke); MQ_SKIP_FUZZ=1 leaves it out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 extra=()
@@ -10,3 +12,6 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 bash tools/build.sh "${extra[@]}"
 ctest --test-dir "${MQ_BUILD_DIR:-build}" --output-on-failure -j "$(nproc)"
+if [ "${MQ_SKIP_FUZZ:-0}" != "1" ] && [ "${1:-}" != "--sanitize" ]; then
+  MQ_FUZZ_JOBS=${MQ_FUZZ_JOBS:-$(nproc)} bash tools/fuzz.sh --smoke
+fi

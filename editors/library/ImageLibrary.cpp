@@ -1,6 +1,7 @@
 #include "editors/library/ImageLibrary.h"
 
 #include "platform/DosDate.h"
+#include "platform/FileOps.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -74,10 +75,8 @@ bool CreateLibraryFile(TBackupFile& buf, const QStringList& paths, const QString
   const QString tmpName = tmp.fileName();
   tmp.close();
   if (!buf.Backup(paths, tmpName)) return false;
-  QFile::setPermissions(tmpName, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-  if (std::rename(QFile::encodeName(tmpName).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) !=
-      0)
-    return false;
+  // A replaced library keeps its mode and group; a new one gets 0666 less the umask.
+  if (!ReplaceFileWith(tmpName, target.absoluteFilePath(), false)) return false;
   tmp.setAutoRemove(false);
   return true;
 }

@@ -1,7 +1,9 @@
 #include "editors/library/uImageLibrary.h"
 
 #include "editors/library/ImageLibrary.h"
+#include "platform/GridLines.h"
 #include "platform/Dialogs.h"
+#include "platform/FileOps.h"
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
 #include "shell/GradProgress.h"
@@ -114,7 +116,7 @@ TfrmImageLibrary::TfrmImageLibrary(QWidget* owner, bool helpButton) : QDialog(ow
   lvFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lvFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
   lvFiles->setSelectionMode(QAbstractItemView::SingleSelection);
-  lvFiles->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid palette(mid); }"));  // grid lines
+  ShowGridLines(lvFiles);
   lvFiles->setAcceptDrops(false);
   SortOnHeaderClick(lvFiles);
   auto* vl = new QVBoxLayout(pageView);
@@ -227,7 +229,7 @@ void TfrmImageLibrary::LoadImageLibrary(const QString& path) {
 }
 
 void TfrmImageLibrary::FormCreate(const QStringList& arguments) {
-  if (!arguments.isEmpty()) LoadImageLibrary(arguments.first());
+  if (!arguments.isEmpty()) LoadImageLibrary(AbsoluteFilePath(arguments.first()));
 }
 
 void TfrmImageLibrary::btnNewClick() {

@@ -147,8 +147,9 @@ void TRecentScripts::Save(TRegSettings& reg) const {
   }
 }
 
-void TRecentScripts::Add(const QString& file, int tag) {
-  if (file.isEmpty()) return;
+void TRecentScripts::Add(const QString& given, int tag) {
+  if (given.isEmpty()) return;
+  const QString file = AbsoluteFilePath(given);
   entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.file == file; }),
                  entries_.end());
   entries_.insert(entries_.begin(), Entry{file, tag});

@@ -4,6 +4,7 @@
 #include "editors/uAction.h"
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
+#include "platform/FileOps.h"
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
@@ -407,7 +408,7 @@ void TfrmQSAEditor::QueryScriptSave() {
 
 void TfrmQSAEditor::FormCreate(const QStringList& arguments) {
   if (arguments.isEmpty()) return;
-  guarded([this, &arguments] { LoadFromScriptFile(arguments.first()); });
+  guarded([this, &arguments] { LoadFromScriptFile(AbsoluteFilePath(arguments.first())); });
 }
 
 void TfrmQSAEditor::ToolButton1Click() {

@@ -10,7 +10,10 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -121,6 +124,16 @@ TfrmEffects::TfrmEffects(QWidget* parent) : QDialog(parent) {
   tbMaskMandelBrot = bar(go, "tbMaskMandelBrot", "MandelBrot", 1, 50, "", &TfrmEffects::tbMaskMandelBrotChange);
   PageControl->addTab(more, QStringLiteral("&More"));
 
+  // Shown while a recompute has run for more than half a second.
+  pbEffects = new QProgressBar(this);
+  pbEffects->setObjectName(QStringLiteral("pbEffects"));
+  pbEffects->setRange(0, 100);
+  pbEffects->setVisible(false);
+  root->addWidget(pbEffects);
+  busyTimer_ = new QTimer(this);
+  busyTimer_->setInterval(100);
+  connect(busyTimer_, &QTimer::timeout, this, [this] { UpdateProgress(); });
+
   auto* buttons = new QHBoxLayout;
   root->addLayout(buttons);
   auto button = [&](const char* name, const QString& caption) {
@@ -144,6 +157,44 @@ void TfrmEffects::ButtonResetClick() {
 }
 void TfrmEffects::ButtonOKClick() { done(QDialog::Accepted); }
 void TfrmEffects::ButtonCancelClick() { done(QDialog::Rejected); }
+
+void TfrmEffects::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  // While the dialog is up the target recomputes off the interface thread,
+  // so moving a bar never holds up the window.
+  if (Target) {
+    Target->SetBackgroundEffects(true);
+    busyTarget_ = Target;
+    busyTimer_->start();
+  }
+}
+
+void TfrmEffects::done(int r) {
+  // The caller reads the target's picture as the last change left it.
+  if (busyTarget_) {
+    busyTarget_->SetBackgroundEffects(false);
+    busyTarget_ = nullptr;
+  }
+  busyTimer_->stop();
+  pbEffects->setVisible(false);
+  QDialog::done(r);
+}
+
+void TfrmEffects::UpdateProgress() {
+  const qint64 ms = Target ? Target->EffectsRunningMs() : -1;
+  if (ms < kProgressAfterMs) {
+    pbEffects->setVisible(false);
+    return;
+  }
+  const int percent = Target->EffectsProgress();
+  if (percent < 0) {
+    pbEffects->setRange(0, 0);  // running, amount not known
+  } else {
+    pbEffects->setRange(0, 100);
+    pbEffects->setValue(percent);
+  }
+  pbEffects->setVisible(true);
+}
 
 #define MQ_SET(handler, setter, control, getter) \
   void TfrmEffects::handler() {                   \
@@ -184,13 +235,11 @@ MQ_PAIR(TrackBarSolorizeChange, SetPicSolorize, TrackBarSolorize, TrackBarPoster
 namespace {
 
 // A 24-bit copy of the target's source picture, run through one pack
-// operation and shown in place of the computed picture.
-void ShowPackResult(TOrImage* target, const std::function<void(QImage&)>& op) {
+// operation and shown in place of the computed picture (off the interface
+// thread while the dialog is up).
+void ShowPackResult(TOrImage* target, std::function<void(QImage&)> op) {
   if (!target || target->PictureOriginal().isNull()) return;
-  QImage bitmap = target->PictureOriginal().convertToFormat(QImage::Format_RGB32);
-  op(bitmap);
-  target->SetPicture(bitmap);
-  target->update();
+  target->ShowOperation(std::move(op));
 }
 
 }  // namespace
@@ -198,8 +247,9 @@ void ShowPackResult(TOrImage* target, const std::function<void(QImage&)>& op) {
 void TfrmEffects::tbBtnWeightChange() {
   const int depth = tbbtnDepth->value(), weight = tbBtnWeight->value();
   const QString type = cboBTNType->currentText();
-  ShowPackResult(Target, [&](QImage& b) {
-    if (cboBTNType->currentIndex() < 0 || type == QLatin1String("Normal"))
+  const bool plain = cboBTNType->currentIndex() < 0 || type == QLatin1String("Normal");
+  ShowPackResult(Target, [=](QImage& b) {
+    if (plain)
       Buttonise(b, uint8_t(depth), weight);
     else
       OvalButtonise(b, depth, weight, LowerAscii(type));
@@ -209,24 +259,25 @@ void TfrmEffects::tbBtnWeightChange() {
 void TfrmEffects::cboRippleChange() {
   const int amount = tbRipple->value();
   const QString type = cboRipple->currentText();
-  ShowPackResult(Target, [&](QImage& b) {
+  const quint32 seed = QRandomGenerator::global()->generate();
+  ShowPackResult(Target, [=](QImage& b) {
     if (type == QLatin1String("Tooth"))
       RippleTooth(b, amount);
     else if (type == QLatin1String("Triangles"))
       RippleTriangles(b, amount);
     else
-      RippleRandom(b, amount, QRandomGenerator::global()->generate());
+      RippleRandom(b, amount, seed);
   });
 }
 
 void TfrmEffects::tbTrianglesChange() {
   const int amount = tbTriangles->value();
-  ShowPackResult(Target, [&](QImage& b) { Triangles(b, amount); });
+  ShowPackResult(Target, [=](QImage& b) { Triangles(b, amount); });
 }
 
 void TfrmEffects::tbMaskMandelBrotChange() {
   const int factor = tbMaskMandelBrot->value();
-  ShowPackResult(Target, [&](QImage& b) { MandelbrotMask(b, factor); });
+  ShowPackResult(Target, [=](QImage& b) { MandelbrotMask(b, factor); });
 }
 
 }  // namespace mq

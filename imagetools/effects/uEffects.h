@@ -3,8 +3,11 @@
 // effect properties of a target TOrImage; the "&More" page puts effects of the
 // image-effects pack straight into the target's shown picture.
 #include <QDialog>
+#include <QPointer>
 
 class QCheckBox;
+class QProgressBar;
+class QTimer;
 class QComboBox;
 class QPushButton;
 class QSlider;
@@ -57,6 +60,11 @@ class TfrmEffects : public QDialog {
   QPushButton* ButtonOK = nullptr;
   QPushButton* ButtonCancel = nullptr;
   QPushButton* ButtonThumbnails = nullptr;
+  // Progress of a recompute that takes longer than kProgressAfterMs.
+  QProgressBar* pbEffects = nullptr;
+  static constexpr qint64 kProgressAfterMs = 500;
+  // Shows or hides the progress bar for the target's running recompute.
+  void UpdateProgress();
 
   void ButtonResetClick();
   void ButtonOKClick();
@@ -86,6 +94,15 @@ class TfrmEffects : public QDialog {
   void cboRippleChange();
   void tbTrianglesChange();
   void tbMaskMandelBrotChange();
+
+  void done(int r) override;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  QTimer* busyTimer_ = nullptr;
+  QPointer<TOrImage> busyTarget_;
 };
 
 }  // namespace mq

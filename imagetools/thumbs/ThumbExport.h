@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QSize>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -38,7 +39,8 @@ const QStringList& ThumbOutputCaptions();
 // Whether a slide file is a picture for the export: its upper-cased extension
 // with the dot occurs somewhere in ".BMP .JPG .JPEG .PNG .GIF .DIB .WBMP .TGA".
 bool IsThumbPicture(const QString& path);
-// The working folder joined with each picture row's file name, in slide order.
+// The working-folder path (SlideFilePath) of each picture row's file, in slide
+// order; a row whose name is no bare file name is left out.
 QStringList ThumbPictureFiles(const QString& workingDir, const std::vector<TSlideRec>& rows);
 
 // The thumbnail size of a w x h picture in a W x H box, proportions kept.
@@ -55,11 +57,31 @@ QString ThumbOutputPath(const QString& folder, const QString& prefix, const QStr
 // The size of the thumbnail of a picture: FitProportional or the box, at
 // least one pixel each way. Throws std::runtime_error above the picture limit.
 QSize ThumbSize(QSize picture, const TOptRec& opt);
+// JPEG pictures are decoded scaled down in the decoder to no less than this
+// many times the thumbnail box, then averaged down: for photographs within 2
+// per channel of the thumbnail made from the full picture (hard drawings of
+// one-pixel lines within 3), at a fraction of the time.
+constexpr int kThumbDecodeMargin = 8;
+// Larger picture files are not read for a thumbnail.
+constexpr qint64 kMaxThumbFileBytes = qint64(1) << 30;
+// A picture for a thumbnail in a box of the given size: JPEG files scaled in
+// the decoder (see kThumbDecodeMargin), other files whole. fullSize (may be
+// null) receives the picture's own size, extent (may be null) the part of
+// the returned bitmap, in its pixels, that shows the picture (a scaled
+// decode's last row and column may cover partial blocks). Null when it
+// cannot be loaded.
+QImage LoadThumbPicture(const QString& file, QSize box, QSize* fullSize, QSizeF* extent);
+// The picture stretched to a size: shrinking averages every source pixel in
+// (a box filter over extent, by default the whole picture), growing is
+// smooth.
+QImage StretchPicture(const QImage& picture, QSize size, QSizeF extent = QSizeF());
+
 // The picture stretched over a bitmap of the given size and decorated in the
 // style; a failure inside the style leaves the plainly stretched picture.
-QImage MakeThumbnail(const QImage& picture, QSize size, int style, TColor effectColor);
+// extent: as for StretchPicture.
+QImage MakeThumbnail(const QImage& picture, QSize size, int style, TColor effectColor, QSizeF extent = QSizeF());
 // Decorates a thumbnail that already holds the stretched picture.
-void ApplyThumbStyle(QImage& thumb, const QImage& picture, int style, TColor effectColor);
+void ApplyThumbStyle(QImage& thumb, const QImage& picture, int style, TColor effectColor, QSizeF extent = QSizeF());
 
 // What a run tells its form.
 struct TThumbHooks {
@@ -70,9 +92,12 @@ struct TThumbHooks {
 };
 
 // The run: one thumbnail per file, written through a temporary file and a
-// rename. A file that cannot be loaded is skipped. A folder that cannot be
-// created or a thumbnail that cannot be written ends the run with
-// std::runtime_error; the thumbnails written so far stay.
+// rename, the files spread over the cores (files with one output name one
+// after the other, so the later one wins). A file that cannot be loaded is
+// skipped. A folder that cannot be created or a thumbnail that cannot be
+// written ends the run with std::runtime_error once the pictures under way
+// are done; the thumbnails written so far stay. The hooks are called from
+// the calling thread only.
 void CreateThumbnails(const TOptRec& opt, const TThumbHooks& hooks);
 
 }  // namespace mq

@@ -105,16 +105,16 @@ const QStringList& ActionVerbs() {
 }
 
 QString ResolveShowFile(const QString& folder, const QString& name) {
-  if (name.isEmpty()) return folder;
-  QString found = FindPathCI(folder, name);
-  if (!found.isEmpty()) return found;
-  qsizetype e = name.size();
-  while (e > 0 && (name[e - 1] == u' ' || name[e - 1] == u'.')) --e;
-  if (e > 0 && e < name.size()) {
-    found = FindPathCI(folder, name.left(e));
+  const QString bare = BareName(name);
+  const QString path = ShowFilePath(folder, bare);
+  if (path.isEmpty() || QFileInfo::exists(path)) return path;
+  qsizetype e = bare.size();
+  while (e > 0 && (bare[e - 1] == u' ' || bare[e - 1] == u'.')) --e;
+  if (e > 0 && e < bare.size()) {
+    const QString found = FindFileCI(folder, bare.left(e));
     if (!found.isEmpty()) return found;
   }
-  return folder + name;
+  return path;
 }
 
 int TActionInterpreter::Random(int n) {
@@ -261,11 +261,12 @@ void TActionInterpreter::runVerb(const QString& name, const QString& params) {
     host_.SetPlayButtonImage(3);
   } else if (name == u"IMAGE_LOAD") {
     QString error;
-    if (!host_.LoadSlidePicture(params, &error)) throw EActionError(error);
+    // Only a picture of the show's own folder: the text never reaches a file outside it.
+    if (!host_.LoadSlidePicture(showFile(params), &error)) throw EActionError(error);
   } else if (name == u"IMAGE_CLEAR") {
     host_.ClearSlide();
   } else if (name == u"IMAGE_PAINT") {
-    imagePaint(SplitCommaText(params));
+    imagePaint(SplitParameterItems(params));
   } else if (name == u"JUMP") {
     // Failures here are ignored, a failing OnLoad of the new slide included.
     try {
@@ -285,7 +286,7 @@ void TActionInterpreter::runVerb(const QString& name, const QString& params) {
     RunScriptFile(showFile(params));
   } else if (name == u"POPUP") {
     if (saver) return;
-    popup(SplitCommaText(params));
+    popup(SplitParameterItems(params));
   } else if (name == u"SAVE_FILE") {
     try {
       saveFile(params);
@@ -293,7 +294,7 @@ void TActionInterpreter::runVerb(const QString& name, const QString& params) {
     }
   } else if (name == u"BGMUSIC") {
     try {
-      const QStringList items = SplitCommaText(params);
+      const QStringList items = SplitParameterItems(params);
       if (items.isEmpty()) return;
       const QString word = LowerAscii(items[0]);
       if (word == u"stop") {

@@ -94,10 +94,12 @@ class TActionInterpreter {
   std::mt19937 rng_;
 };
 
-// Looks a file argument up below a folder without regard to case. A name
-// the folder does not hold as written is tried without trailing blanks and
-// dots, as the system the shows were made on treated names. Returns the path
-// found, or folder + name when there is none.
+// The show file an action's argument names: its bare name in the show's
+// folder, without regard to case (ShowFilePath), so no argument reaches a
+// file outside the folder. A name the folder does not hold as written is tried
+// without trailing blanks and dots, as the system the shows were made on
+// treated names. Returns the path found, folder + bare name when there is
+// none, or "" when the argument names no file.
 QString ResolveShowFile(const QString& folder, const QString& name);
 
 }  // namespace mq

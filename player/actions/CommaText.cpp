@@ -6,7 +6,7 @@ namespace {
 bool isBlank(QChar c) { return c.unicode() <= u' '; }
 }  // namespace
 
-QStringList SplitCommaText(const QString& text) {
+QStringList SplitParameterItems(const QString& text) {
   QStringList items;
   const qsizetype n = text.size();
   qsizetype i = 0;

@@ -14,7 +14,7 @@
 
 namespace mq {
 
-QStringList SplitCommaText(const QString& text);
+QStringList SplitParameterItems(const QString& text);
 
 // Items from position `first` (0-based) on, each followed by one blank:
 // the file-name form of BGMUSIC "load" (the last blank stays).

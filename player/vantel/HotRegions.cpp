@@ -19,7 +19,7 @@ std::optional<int> ParseDecimal(const QString& s) {
 
 THotRegion ParseRegionEntry(const QString& value) {
   THotRegion r;
-  const QStringList items = SplitCommaText(value + QStringLiteral(",\"\""));
+  const QStringList items = SplitParameterItems(value + QStringLiteral(",\"\""));
   if (items.size() <= 3) return r;
   int* fields[4] = {&r.x1, &r.y1, &r.x2, &r.y2};
   for (int k = 0; k < 4; ++k) {

@@ -25,6 +25,25 @@ TPlayerCore::TPlayerCore(IPlayerView& view, PictureLoader loader)
         return n > 0 ? int(QRandomGenerator::global()->bounded(n)) : 0;
       }) {}
 
+namespace {
+enum : unsigned { kBack = 1, kForward = 2, kAbout = 4 };
+
+// Marks a handler as running for its lifetime; false when it already runs.
+class HandlerRun {
+ public:
+  HandlerRun(unsigned& busy, unsigned bit) : busy_(busy), bit_(bit), first_(!(busy & bit)) { busy_ |= bit_; }
+  ~HandlerRun() {
+    if (first_) busy_ &= ~bit_;
+  }
+  bool First() const { return first_; }
+
+ private:
+  unsigned& busy_;
+  unsigned bit_;
+  bool first_;
+};
+}  // namespace
+
 template <typename F>
 void TPlayerCore::guarded(F&& f) {
   try {
@@ -42,6 +61,15 @@ QString TPlayerCore::RowValue(const QString& section, int row) const {
 
 void TPlayerCore::runAction(const QString& text) {
   if (text.isEmpty() || !runAction_) return;
+  // An action that reaches itself again (a slide's OnLoad that jumps to its
+  // own slide) runs once: while it runs, it is not started again.
+  if (runningActions_.contains(text)) return;
+  runningActions_.insert(text);
+  struct Done {
+    QSet<QString>& set;
+    const QString& text;
+    ~Done() { set.remove(text); }
+  } done{runningActions_, text};
   runAction_(text);
 }
 
@@ -74,9 +102,9 @@ void TPlayerCore::SetTimerOn(bool on) {
 }
 
 QImage TPlayerCore::loadBackground(const QString& value) const {
-  const QString name = BareName(value);
-  if (name.isEmpty()) throw PlayerError(QStringLiteral("No background picture"));
-  return loader_(imgDir_ + name);
+  const QString path = ShowFilePath(imgDir_, value);
+  if (path.isEmpty()) throw PlayerError(QStringLiteral("No background picture"));
+  return loader_(path);
 }
 
 // ---- start-up ---------------------------------------------------------------
@@ -123,7 +151,7 @@ void TPlayerCore::startUp() {
   slideCount_ = int(slides_.size());
   musicTrack_ = 1;
   const QString first = ini_.ReadString(kBGMusic, QStringLiteral("1"), QString());
-  if (!first.isEmpty()) view_.MusicPlay(imgDir_ + BareName(first));
+  if (!first.isEmpty()) view_.MusicPlay(ShowFilePath(imgDir_, first));
   runEvent(QStringLiteral("OnLoadShow"));
   slideIndex_ = 0;
   tick();
@@ -223,6 +251,7 @@ void TPlayerCore::showSlide() {
       view_.SetSlideVisible(true);
       SetTimerOn(autoPlay_);
       setNav(true);
+      showPlayState();
       throw;
     }
     return;
@@ -234,6 +263,7 @@ void TPlayerCore::showSlide() {
     // The show goes on at the next tick instead of stopping on this slide.
     SetTimerOn(autoPlay_);
     setNav(true);
+    showPlayState();
     throw;
   }
   view_.SetSlideImage(picture);
@@ -258,6 +288,11 @@ void TPlayerCore::SlideProgress(int progress) {
   });
 }
 
+void TPlayerCore::showPlayState() {
+  playImage_ = timerOn_ ? 3 : 2;
+  view_.SetPlayImage(playImage_);
+}
+
 void TPlayerCore::SlideComplete() {
   guarded([&] {
     if (!optionsOpen_) {
@@ -266,8 +301,7 @@ void TPlayerCore::SlideComplete() {
     }
     setNav(true);
     SetTimerOn(autoPlay_);
-    playImage_ = timerOn_ ? 3 : 2;
-    view_.SetPlayImage(playImage_);
+    showPlayState();
   });
 }
 
@@ -293,6 +327,8 @@ void TPlayerCore::Resize() {
 // ---- navigation and controls --------------------------------------------------
 
 void TPlayerCore::Back() {
+  const HandlerRun run(busyHandlers_, kBack);
+  if (!run.First()) return;
   guarded([&] {
     slideIndex_ = std::max(slideIndex_ - 1, 0);
     try {
@@ -305,6 +341,8 @@ void TPlayerCore::Back() {
 }
 
 void TPlayerCore::Forward() {
+  const HandlerRun run(busyHandlers_, kForward);
+  if (!run.First()) return;
   guarded([&] {
     slideIndex_ = std::min(slideIndex_ + 1, slideCount_ - 1);
     try {
@@ -461,7 +499,7 @@ void TPlayerCore::MusicNotify() {
       musicTrack_ = 1;
       t = ini_.ReadString(kBGMusic, QStringLiteral("1"), QString());
     }
-    if (!t.isEmpty()) view_.MusicPlay(imgDir_ + BareName(t));
+    if (!t.isEmpty()) view_.MusicPlay(ShowFilePath(imgDir_, t));
   } catch (...) {
   }
 }
@@ -478,6 +516,8 @@ IPlayerView::AboutTexts TPlayerCore::AboutWindowTexts() const {
 }
 
 void TPlayerCore::About() {
+  const HandlerRun run(busyHandlers_, kAbout);
+  if (!run.First()) return;
   guarded([&] {
     runEvent(QStringLiteral("OnAbout"));
     view_.ShowAbout(AboutWindowTexts());

@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QSize>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -199,6 +200,12 @@ class TPlayerCore {
   bool navEnabled_ = true;
   int playImage_ = 3;
   bool closed_ = false;
+  // The handlers whose show action is running now: the action may call its
+  // own handler again (OnAbout=ABOUT(), OnForward=NEXT()), which then does nothing.
+  unsigned busyHandlers_ = 0;
+  QSet<QString> runningActions_;
+  // The play button shows the timer's state: image 3 (pause) while it runs, 2 (play) otherwise.
+  void showPlayState();
 };
 
 }  // namespace mq::vantel

@@ -50,14 +50,6 @@ TOptionsRec ReadShowOptions(const TBigIniFile& ini) {
   return r;
 }
 
-TCaptionStyle CaptionStyleFromText(const QString& text) {
-  const QString t = LowerAscii(text);
-  if (t == u"csall") return TCaptionStyle::taAll;
-  if (t == u"csrandom") return TCaptionStyle::taRandom;
-  if (t == u"cswave") return TCaptionStyle::taWave;
-  return TCaptionStyle::taWind;
-}
-
 TBorder BorderFromText(const QString& text) {
   const QString t = LowerAscii(text);
   if (t == u"single") return TBorder::Single;
@@ -85,13 +77,6 @@ TColor ShowColorFromText(const QString& text) {
   return kDesignColor;
 }
 
-int StyleForTransition(int number, const std::function<int(int)>& random) {
-  if (number < 0 || number > options::kTransitionNone) number = options::kTransitionNone;
-  if (number == options::kTransitionRandom) return random(127);
-  if (number == options::kTransitionNone) return 0;
-  return number;
-}
-
 std::vector<TSlideEntry> GatherSlides(const TBigIniFile& ini, const QString& imgDir, int number) {
   std::vector<TSlideEntry> list;
   const int last = std::clamp(number, -2, kMaxSlideRows) + 1;
@@ -102,9 +87,10 @@ std::vector<TSlideEntry> GatherSlides(const TBigIniFile& ini, const QString& img
     const QString e = LowerAscii(ExtractFileExt(f));
     if (!e.isEmpty() && kSkippedKinds.contains(e)) continue;
     if (LowerAscii(ini.ReadString(QStringLiteral("Ignore"), key, QStringLiteral("yes"))) == u"yes") continue;
-    const QString name = BareName(f);
-    if (name.isEmpty()) continue;
-    list.push_back({imgDir + name, n});
+    // The file as it lies in the show folder, whatever the case of its name.
+    const QString path = ShowFilePath(imgDir, f);
+    if (path.isEmpty()) continue;
+    list.push_back({path, n});
   }
   return list;
 }

@@ -4,6 +4,7 @@
 // into window settings.
 #include "platform/BigIni.h"
 #include "platform/Colors.h"
+#include "player/common/ShowStyles.h"
 
 #include <QString>
 #include <functional>
@@ -58,9 +59,8 @@ struct TOptionsRec {
 // Section "O" with the player's defaults.
 TOptionsRec ReadShowOptions(const TBigIniFile& ini);
 
-enum class TCaptionStyle { taAll, taWind, taRandom, taWave };
-// "csAll", "csWind", "csRandom", "csWave" in any case; anything else taWind.
-TCaptionStyle CaptionStyleFromText(const QString& text);
+using mq::CaptionStyleFromText;
+using mq::TCaptionStyle;
 
 enum class TBorder { Keep, Single, Dialog, None, Sizeable };
 // Main window: "single", "dialog", "none", "normal" (sizeable); else Keep.
@@ -80,10 +80,7 @@ class PlayerError : public std::runtime_error {
 // the design colour.
 TColor ShowColorFromText(const QString& text);
 
-// A transition number as a style of the slide control. Numbers outside
-// 0..129 count as 129 (no effect); 128 draws a style from 0 to 126 with
-// random(n) giving 0..n-1; 129 gives style 0.
-int StyleForTransition(int number, const std::function<int(int)>& random);
+using mq::StyleForTransition;
 
 // One slide of the show: its full path and the options row it stands under.
 struct TSlideEntry {

@@ -242,7 +242,10 @@ void TfrmMain::SetWindowState(TWindowState state) {
 }
 
 void TfrmMain::SetTitles(const QString& application, const QString& window) {
-  QGuiApplication::setApplicationDisplayName(application);
+  // The application title is the default caption of message boxes. It is kept
+  // as the application name: a display name would be appended to every window
+  // title on X11.
+  QCoreApplication::setApplicationName(application);
   setWindowTitle(window);
 }
 
@@ -268,8 +271,17 @@ void TfrmMain::SetBorder(TBorder border) {
   switch (border) {
     case TBorder::Keep:
     case TBorder::Sizeable: break;
-    case TBorder::Single: setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true); break;
-    case TBorder::Dialog: setWindowFlag(Qt::Dialog, true); break;
+    // A single or dialog border cannot be dragged: the fixed size tells the
+    // window manager so on every platform (a maximized window keeps the
+    // screen's size instead).
+    case TBorder::Single:
+      setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
+      if (!(windowState() & Qt::WindowMaximized)) setFixedSize(size());
+      break;
+    case TBorder::Dialog:
+      setWindowFlag(Qt::Dialog, true);
+      if (!(windowState() & Qt::WindowMaximized)) setFixedSize(size());
+      break;
     case TBorder::None: setWindowFlag(Qt::FramelessWindowHint, true); break;
   }
   setProperty("border", int(border));
@@ -293,6 +305,8 @@ void TfrmMain::SetColor(TColor color) {
 }
 
 void TfrmMain::SetFullScreen() {
+  setMinimumSize(0, 0);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   setWindowFlag(Qt::FramelessWindowHint, true);
   setWindowState(Qt::WindowMaximized);
 }
@@ -467,6 +481,7 @@ void TfrmMain::ShowPopup(int top, int left, int width, int height, const QString
     else if (b == u"none")
       popup->setWindowFlag(Qt::FramelessWindowHint, true);
     popup->setProperty("border", b == u"dialog" || b == u"normal" || b == u"none" ? b : QStringLiteral("single"));
+    if (b != u"normal") popup->setFixedSize(popup->size());  // only a sizeable border can be dragged
     popup->imgSlide->SetStyle(0);
     popup->setWindowTitle(core_.ShowOptions().Caption);
     popup->show();

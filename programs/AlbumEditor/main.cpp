@@ -7,10 +7,9 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("AlbumEditor"));
-  // The application's title (message captions); a display name would be
-  // appended to every window title on X11.
-  app.setProperty("applicationTitle", QStringLiteral("Image Library Editor"));
+  // The application title (the default caption of message boxes). Not a display
+  // name: that would be appended to every window title on X11.
+  QApplication::setApplicationName(QStringLiteral("Image Library Editor"));
   mq::InstallQtDialogs();
   mq::TfrmImageLibrary form(nullptr, /*helpButton=*/false);
   form.show();

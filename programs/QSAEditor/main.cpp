@@ -7,10 +7,9 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("QSAEditor"));
-  // The application's title (message captions); a display name would be
-  // appended to every window title on X11.
-  app.setProperty("applicationTitle", QStringLiteral("QSA Editor"));
+  // The application title (the default caption of message boxes). Not a display
+  // name: that would be appended to every window title on X11.
+  QApplication::setApplicationName(QStringLiteral("QSA Editor"));
   mq::InstallQtDialogs();
   mq::TfrmQSAEditor form(nullptr, /*helpMenu=*/false);
   form.FormCreate(app.arguments().mid(1));

@@ -13,10 +13,10 @@
 using namespace mq::saver;
 
 int main(int argc, char** argv) {
+  mq::EndProcessOnSignals();
   mq::ChooseMediaBackend();
   QApplication app(argc, argv);
   mq::InstallQtDialogs();
-  mq::QuitEventLoopOnSignals();
   switch (ModeFromArguments(app.arguments().mid(1))) {
     case SaverMode::Settings: {
       TfrmAbout dlg(mq::ProgramFile());
@@ -25,9 +25,10 @@ int main(int argc, char** argv) {
     }
     case SaverMode::Show: {
       TfrmMain show(mq::ProgramFile());
+      // However the show ends (input, EXIT, the window manager), the process ends with it.
+      QObject::connect(&show, &TfrmMain::Ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);
       if (!show.StartUp()) return 0;
       show.showFullScreen();
-      QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
       return app.exec();
     }
     case SaverMode::Preview:

@@ -2,7 +2,8 @@
 // mode. When a show archive follows its own executable image, it restores the
 // archive into a fresh private temporary folder (the splash window shows the
 // progress), plays that folder as its show folder and removes it on the way
-// out. Without appended data it plays the "IMG" folder beside it.
+// out; a folder left by a run that was killed goes at the next start.
+// Without appended data it plays the "IMG" folder beside it.
 #include "platform/Media.h"
 #include "archive/backup.h"
 #include "imaging/Graphic.h"
@@ -16,66 +17,99 @@
 #include "platform/System.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSocketNotifier>
-#include <csignal>
-#include <sys/socket.h>
+#include <cstdio>
+#include <optional>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-int g_signalPipe[2] = {-1, -1};
-
-void OnSignal(int) {
-  const char c = 1;
-  [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
-}
-
-// Removes the scratch folder on every way out of main, and ends the event
-// loop on SIGINT, SIGTERM and SIGHUP so that the removal still runs.
+// Removes the scratch folder on every way out of main; a signal that ends
+// the process removes it too (EndProcessOnSignals).
 class ScratchFolder {
  public:
-  ~ScratchFolder() {
-    if (!path.isEmpty()) mq::DeleteTree(path);
+  ~ScratchFolder() { Set(QString()); }
+  void Set(const QString& folder) {
+    if (!path_.isEmpty()) mq::DeleteTree(path_);
+    path_ = folder;
+    mq::SetFolderToRemoveOnSignal(folder);
   }
-  QString path;
+
+ private:
+  QString path_;
 };
+
+// While a show plays, its scratch folder is held under a shared lock. A
+// folder of an earlier run that nobody holds (its player was killed) is
+// removed at the next start, before a new one is made.
+constexpr const char* kScratchPrefix = "mqshow-";
+
+// The folder is made as ".mqnew-XXXXXX", locked, and only then renamed to
+// its "mqshow-" name, so another start's sweep never meets an unlocked
+// folder of a live run. The lock ends with the process.
+std::optional<QString> MakeHeldScratch(const QString& parent) {
+  const auto made = mq::MakePrivateTempDir(parent, QStringLiteral(".mqnew-"));
+  if (!made) return std::nullopt;
+  const QString fresh = QDir::cleanPath(*made);
+  const int fd = ::open(QFile::encodeName(fresh).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const QString named = parent + u'/' + QString::fromLatin1(kScratchPrefix) + QFileInfo(fresh).fileName().mid(7);
+  if (fd < 0 || ::flock(fd, LOCK_SH) != 0 ||
+      ::renameat2(AT_FDCWD, QFile::encodeName(fresh).constData(), AT_FDCWD, QFile::encodeName(named).constData(),
+                  RENAME_NOREPLACE) != 0) {
+    if (fd >= 0) ::close(fd);
+    mq::DeleteTree(fresh);
+    return std::nullopt;
+  }
+  return named + u'/';
+}
+
+void RemoveStaleScratch(const QString& parent) {
+  const QStringList names = QDir(parent).entryList({QString::fromLatin1(kScratchPrefix) + u'*'},
+                                                   QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+  for (const QString& name : names) {
+    const QString path = parent + u'/' + name;
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+      continue;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) mq::DeleteTree(path);
+    ::close(fd);
+  }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  mq::EndProcessOnSignals();
   // The GStreamer media back end of Debian 12 fails without its base plug-ins;
   // the FFmpeg one plays the same files.
   mq::ChooseMediaBackend();
   QApplication app(argc, argv);
   // Under the offscreen platform nobody can answer a box: messages go to standard error.
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) mq::InstallQtDialogs();
-  mq::QuitEventLoopOnSignals();
   mq::RegisterPlayerFormats();
 
   ScratchFolder scratch;
-  std::unique_ptr<QSocketNotifier> notifier;
-  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
-    notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, &app, [] {
-      char c;
-      [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &c, 1);
-      QCoreApplication::quit();
-    });
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, OnSignal);
-  }
 
   const QString self = mq::ProgramFile();
   const qint64 imageEnd = mq::ExecutableImageEnd(self);
   const qint64 size = QFileInfo(self).size();
   mq::vantel::TfrmMain frmMain;
   if (imageEnd > 0 && size > imageEnd) {
-    const auto dir = mq::MakePrivateTempDir(mq::TempDir(), QStringLiteral("mqshow-"));
+    const QString parent = QDir::cleanPath(mq::TempDir());
+    RemoveStaleScratch(parent);
+    const auto dir = MakeHeldScratch(parent);
     if (!dir) {
       mq::ShowErrorBox(QStringLiteral("Cannot create a temporary folder for the show"));
       return 1;
     }
-    scratch.path = *dir;
+    scratch.Set(*dir);
     bool restored = false;
     {
       mq::vantel::TfrmSplash splash;

@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
+#include "platform/Temporaries.h"
 #include "shell/ShowOptions.h"
 
 #include <QCollator>
@@ -12,7 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QIODevice>
 #include <algorithm>
 
 namespace mq {
@@ -54,15 +55,28 @@ class FileList {
   std::vector<FileEntry> entries_;
 };
 
-QString projectIniPath(const QString& workingDir) {
-  const QString found = FindFileCI(workingDir, options::kProjectIni);
-  return found.isEmpty() ? IncludeTrailingSlash(workingDir) + options::kProjectIni : found;
+QString projectIniPath(const QString& workingDir) { return options::ProjectIniIn(workingDir); }
+
+// True when path names a file directly inside folder.
+bool inFolder(const QString& path, const QString& folder) {
+  QString f = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+  return !folder.isEmpty() && QFileInfo(path).absolutePath() == f;
 }
 
-bool copyReplacing(const QString& src, const QString& dst) {
-  if (!QFileInfo(src).isFile()) return false;
-  return CopyFileAtomic(src, dst);
-}
+// The output file as a device the archive writes to: every write goes to
+// the file at once and a refusal keeps the system's text.
+class OutputDevice : public QIODevice {
+ public:
+  explicit OutputDevice(TAtomicFile& f) : f_(f) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+  bool isSequential() const override { return false; }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 n) override { return f_.Write(data, n) ? n : -1; }
+
+ private:
+  TAtomicFile& f_;
+};
 
 QString missingFileMessage(const QString& path) {
   return QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(path);
@@ -159,35 +173,52 @@ CompileResult TShowCompiler::CompileProject() {
   }
 
   const QString temp = ChangeFileExt(output, QStringLiteral(".tmp")) + u'/';
-  if (QFileInfo::exists(temp) || QFileInfo(temp.chopped(1)).isSymLink() || !MakeExclusiveDir(temp.chopped(1))) {
+  const QString tempFolder = temp.chopped(1);
+  auto tempTaken = [&] { return QFileInfo::exists(temp) || QFileInfo(tempFolder).isSymLink(); };
+  // One of ours that a killed run left goes; anyone else's stays and stops the compile.
+  if (tempTaken()) SweepStaleTemporaries();
+  if (tempTaken() || !MakeExclusiveDir(tempFolder)) {
     const QString msg = QStringLiteral("The folder %1 already exists or cannot be made; the compile needs it for its "
                                        "own temporary files. Move it away and compile again.")
-                            .arg(temp.chopped(1));
+                            .arg(tempFolder);
     view_.Log(msg);
     ShowErrorBox(msg);
     return res;
   }
+  RecordTemporary(tempFolder);
+  auto cleanUp = [&] {
+    QFile::remove(ScratchArchiveFile());
+    DeleteTree(temp);
+    ForgetTemporary(tempFolder);
+  };
+  auto failWith = [&](const QString& msg) {
+    view_.Log(msg);
+    ShowErrorBox(msg);
+    cleanUp();
+    return res;
+  };
+
+  // Files of the working folder are linked where the file system allows, the
+  // others cloned or copied: the bytes are read once, by the archive.
   QStringList copied;
   qint64 total = 0;
   const int entryCount = int(files.entries().size());
   for (int j = 0; j < entryCount; ++j) {
     const FileEntry& e = files.entries()[size_t(j)];
     view_.Log(QStringLiteral("Copying File ") + e.destName + QStringLiteral(" To Temporary Directory"));
-    if (IsPlainFileName(e.destName)) {
+    if (IsPlainFileName(e.destName) && QFileInfo(e.source).isFile()) {
       const QString dst = temp + e.destName;
-      if (copyReplacing(e.source, dst) && !copied.contains(dst)) {
-        copied << dst;
-      }
+      const bool ours = inFolder(e.source, state_.WorkingDir);
+      QString why;
+      if (!LinkOrCopyFile(e.source, dst, ours, &why))
+        return failWith(QStringLiteral("The file %1 could not be copied to the temporary folder: %2").arg(e.source, why));
+      if (!copied.contains(dst)) copied << dst;
     }
     view_.SetBar(entryCount - 1, j);
     view_.PumpEvents();
   }
   for (const QString& c : copied) total += FileSizeOf(c);
 
-  auto cleanUp = [&] {
-    QFile::remove(ScratchArchiveFile());
-    DeleteTree(temp);
-  };
   view_.Log(QStringLiteral("Archiving Project..."));
   if (total >= kMaxArchiveBytes) {
     view_.Log(QStringLiteral("The show's files add up to %1 bytes; a show archive holds less than 2 GB.").arg(total));
@@ -195,41 +226,31 @@ CompileResult TShowCompiler::CompileProject() {
     cleanUp();
     return res;
   }
-  const bool backedUp = backup_ && backup_(copied, ScratchArchiveFile(), state_.CompressionChoice,
+
+  // The stub's bytes, then the archive straight behind them, in a new file
+  // that replaces the output only when complete.
+  TAtomicFile out(output, true, false);
+  QFile stubFile(stub);
+  if (!out.Open()) return failWith(QStringLiteral("Cannot write %1").arg(out.ErrorString()));
+  if (!stubFile.open(QIODevice::ReadOnly)) return failWith(QStringLiteral("Cannot read %1: %2").arg(stub, stubFile.errorString()));
+  while (!stubFile.atEnd()) {
+    const QByteArray chunk = stubFile.read(1 << 20);
+    if (chunk.isEmpty()) return failWith(QStringLiteral("Cannot read %1: %2").arg(stub, stubFile.errorString()));
+    if (!out.Write(chunk)) return failWith(QStringLiteral("Cannot write %1").arg(out.ErrorString()));
+  }
+  OutputDevice device(out);
+  const bool backedUp = backup_ && backup_(copied, device, state_.CompressionChoice,
                                            [this](const QString& f, int p) { cabProgress(f, p); },
                                            [this](int n, const QString& t) { cabError(n, t); });
   if (!backedUp) {
     view_.Log(QStringLiteral("Unable to create archive file"));
+    if (!out.ErrorString().isEmpty()) return failWith(QStringLiteral("Cannot write %1").arg(out.ErrorString()));
     cleanUp();
     return res;
   }
   view_.Log(QStringLiteral("Archive Created"));
-
-  // Stub bytes, then the archive, written under a temporary name and renamed.
-  QFile stubFile(stub), archive(ScratchArchiveFile());
-  QSaveFile out(output);
-  out.setDirectWriteFallback(false);
-  bool written = stubFile.open(QIODevice::ReadOnly) && archive.open(QIODevice::ReadOnly) &&
-                 out.open(QIODevice::WriteOnly);
-  if (written) {
-    const QByteArray stubBytes = stubFile.readAll();
-    written = out.write(stubBytes) == stubBytes.size();
-    if (written) view_.Log(QStringLiteral("Main Interface Added To Output File"));
-    while (written && !archive.atEnd()) {
-      const QByteArray chunk = archive.read(1 << 20);
-      written = !chunk.isEmpty() && out.write(chunk) == chunk.size();
-    }
-    written = written && out.commit();
-  }
-  if (!written) {
-    const QString msg = QStringLiteral("Cannot write %1: %2").arg(output, out.errorString());
-    view_.Log(msg);
-    ShowErrorBox(msg);
-    out.cancelWriting();
-    cleanUp();
-    return res;
-  }
-  MakeExecutable(output);
+  view_.Log(QStringLiteral("Main Interface Added To Output File"));
+  if (!out.Commit()) return failWith(QStringLiteral("Cannot write %1").arg(out.ErrorString()));
   const qint64 size = FileSizeOf(output);
   view_.SetStatus(BareName(output) + QStringLiteral(" File Created ") + QString::number(size) +
                   QStringLiteral(" bytes output"));
@@ -289,39 +310,54 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
   QDir::setCurrent(outDir);
   if (QFileInfo(outDir + options::kOptionsIni).isFile()) QFile::remove(outDir + options::kOptionsIni);
 
-  view_.Log(QStringLiteral("Copying Configuration Files"));
-  copyReplacing(projectIniPath(state_.WorkingDir), img + options::kOptionsIni);
-  if (!copyReplacing(player, exe)) {
-    const QString msg = QStringLiteral("Cannot write %1").arg(exe);
-    view_.Log(msg);
-    ShowErrorBox(msg);
+  // A file that is there but cannot be copied stops the compile with its name;
+  // a missing one is simply not in the output.
+  QString failure;
+  auto copyChecked = [&](const QString& source, const QString& dst, bool program = false) {
+    if (!failure.isEmpty() || !QFileInfo(source).isFile()) return;
+    QString why;
+    if (!CopyFileAtomic(source, dst, &why, program))
+      failure = QStringLiteral("The file %1 could not be copied to %2: %3").arg(source, dst, why);
+  };
+  auto failed = [&] {
+    view_.Log(failure);
+    ShowErrorBox(failure);
     return res;
-  }
-  MakeExecutable(exe);
+  };
+  view_.Log(QStringLiteral("Copying Configuration Files"));
+  copyChecked(projectIniPath(state_.WorkingDir), img + options::kOptionsIni);
+  copyChecked(player, exe, true);
+  if (!failure.isEmpty()) return failed();
 
   if (opts.ReadBool(options::kShow, QStringLiteral("CreateAutorun"), true)) {
-    WriteFileAtomic(outDir + QStringLiteral("AUTORUN.INF"), AutorunText(exe));
+    QString why;
+    if (!WriteFileAtomic(outDir + QStringLiteral("AUTORUN.INF"), AutorunText(exe), &why)) {
+      failure = QStringLiteral("Cannot write %1").arg(why);
+      return failed();
+    }
     view_.Log(QStringLiteral("Autorun.Inf File Created"));
   }
 
   // Every destination is a bare name below img/.
   auto copyIntoImg = [&](const QString& source) {
     const QString bare = BareName(source);
-    if (IsPlainFileName(bare)) copyReplacing(source, img + bare);
+    if (IsPlainFileName(bare)) copyChecked(source, img + bare);
   };
   view_.Log(QStringLiteral("Copying Files..."));
-  for (size_t i = 0; i < state_.Rows.size(); ++i) {
+  for (size_t i = 0; i < state_.Rows.size() && failure.isEmpty(); ++i) {
     const QString fileName = state_.Rows[i].FileName;
     view_.Log(QStringLiteral("Copying File ") + fileName);
     copyIntoImg(state_.WorkingDir + BareName(fileName));
     const QString bg = opts.ReadString(QStringLiteral("B"), QString::number(i), QString());
     if (!bg.isEmpty()) copyIntoImg(bg);
   }
+  if (!failure.isEmpty()) return failed();
   view_.Log(QStringLiteral("Copying Auxillary Files"));
   for (const QString& music : opts.ReadNumberedList(options::kBGMusic))
     if (!music.isEmpty()) copyIntoImg(music);
   const QString background = opts.ReadString(options::kShow, QStringLiteral("Background"), QString());
   if (!background.isEmpty()) copyIntoImg(background);
+  if (!failure.isEmpty()) return failed();
 
   view_.Log(QString::number(FileSizeOf(exe)) + QStringLiteral(" bytes output"));
   res.ok = true;
@@ -336,7 +372,7 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
 namespace mq {
 
 ArchiveBackupFn ShowArchiveBackup() {
-  return [](const QStringList& files, const QString& archive, int compressionChoice,
+  return [](const QStringList& files, QIODevice& out, int compressionChoice,
             const std::function<void(const QString&, int)>& progress,
             const std::function<void(int, const QString&)>& error) {
     TBackupFile cab;
@@ -354,7 +390,8 @@ ArchiveBackupFn ShowArchiveBackup() {
     cab.ProcessMessages = [] {
       if (QCoreApplication::instance()) QCoreApplication::processEvents();
     };
-    return cab.Backup(files, archive);
+    cab.OutputStream = &out;
+    return cab.Backup(files, QString::fromLatin1(kStreamName));
   };
 }
 

@@ -5,6 +5,7 @@
 // project's state, a view for the log and the bar, and the archive backup.
 #include "shell/SlideRow.h"
 
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -24,9 +25,10 @@ class ICompileView {
   virtual void PumpEvents() = 0;                // let pending window messages run
 };
 
-// Packs files into the show archive: true on success. progress(file, percent),
-// error(number, text) as the archive component reports them.
-using ArchiveBackupFn = std::function<bool(const QStringList& files, const QString& archive, int compressionChoice,
+// Packs files into the show archive, written to out from its current
+// position: true on success. progress(file, percent), error(number, text) as
+// the archive component reports them.
+using ArchiveBackupFn = std::function<bool(const QStringList& files, QIODevice& out, int compressionChoice,
                                            const std::function<void(const QString&, int)>& progress,
                                            const std::function<void(int, const QString&)>& error)>;
 

@@ -10,10 +10,41 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace mq {
+
+TFitHeading::TFitHeading(const QString& text, QWidget* parent) : QLabel(text, parent) {
+  // The heading takes the room the buttons leave and never pushes them aside.
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void TFitHeading::SetFullFont(const QFont& f) {
+  full_ = f;
+  fit();
+}
+
+void TFitHeading::resizeEvent(QResizeEvent* e) {
+  QLabel::resizeEvent(e);
+  fit();
+}
+
+void TFitHeading::fit() {
+  // The largest size up to the designed one whose text fits the label.
+  const QRect room = contentsRect();
+  QFont f = full_;
+  int px = full_.pixelSize() > 0 ? full_.pixelSize() : 35;
+  for (; px > 6; --px) {
+    f.setPixelSize(px);
+    const QFontMetrics fm(f);
+    if (fm.horizontalAdvance(text()) <= room.width() && fm.height() <= room.height()) break;
+  }
+  f.setPixelSize(px);
+  if (f != font()) setFont(f);
+}
 
 TfrmProgress::TfrmProgress(QWidget* parent) : QDialog(parent) {
   setObjectName("frmProgress");
@@ -29,15 +60,18 @@ TfrmProgress::TfrmProgress(QWidget* parent) : QDialog(parent) {
   panel->setObjectName("Panel1");
   panel->setFixedHeight(45);
   auto* top = new QHBoxLayout(panel);
-  auto* title = new QLabel("Compiling File", panel);
-  title->setObjectName("Label1");
+  top->setContentsMargins(6, 2, 6, 2);
+  top->setSpacing(4);
+  Label1 = new TFitHeading(QStringLiteral("Compiling File"), panel);
+  Label1->setObjectName("Label1");
   QFont tf("Arial Narrow");
   tf.setBold(true);
   tf.setPixelSize(35);
-  title->setFont(tf);
-  title->setStyleSheet("color: navy");
-  top->addWidget(title);
-  top->addStretch();
+  Label1->SetFullFont(tf);
+  QPalette hp = Label1->palette();
+  hp.setColor(QPalette::WindowText, ToQColor(clNavy));
+  Label1->setPalette(hp);
+  top->addWidget(Label1, 1);
   btnInstall = new QPushButton("&Install", panel);
   btnInstall->setObjectName("btnInstall");
   btnTest = new QPushButton("&Test File", panel);

@@ -4,6 +4,8 @@
 #include "shell/compile/Compiler.h"
 
 #include <QDialog>
+#include <QFont>
+#include <QLabel>
 
 class QLabel;
 class QPlainTextEdit;
@@ -13,12 +15,29 @@ namespace mq {
 
 class TGradProgress;
 
+// The window's heading: drawn in its designed font, made smaller only as far
+// as needed for the whole text to fit the room the buttons beside it leave.
+class TFitHeading : public QLabel {
+  Q_OBJECT
+ public:
+  TFitHeading(const QString& text, QWidget* parent = nullptr);
+  void SetFullFont(const QFont& f);
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  void fit();
+  QFont full_;
+};
+
 class TfrmProgress : public QDialog, public ICompileView {
   Q_OBJECT
  public:
   explicit TfrmProgress(QWidget* parent = nullptr);
 
   QString OutputFile;
+  TFitHeading* Label1 = nullptr;  // "Compiling File"
   QPlainTextEdit* lb = nullptr;
   TGradProgress* pbar = nullptr;
   QPushButton* btnInstall = nullptr;

@@ -11,11 +11,26 @@
 
 namespace mq {
 
+QString StripMnemonic(const QString& caption) {
+  QString out;
+  out.reserve(caption.size());
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption[i] == u'&' && ++i >= caption.size()) break;  // "&x" shows x, "&&" one "&"
+    out += caption[i];
+  }
+  return out;
+}
+
 TLinkLabel::TLinkLabel(const QString& text, QWidget* parent, bool pressedItalic)
     : QLabel(text, parent), pressedItalic_(pressedItalic) {
+  // Plain text keeps the "&" as the mnemonic marker: QLabel shows the marked
+  // letter underlined and moves the focus to the buddy on Alt+letter.
+  setTextFormat(Qt::PlainText);
   setCursor(Qt::PointingHandCursor);
   setLook(false);
 }
+
+QString TLinkLabel::Caption() const { return StripMnemonic(text()); }
 
 void TLinkLabel::setLook(bool pressed) {
   pressed_ = pressed;
@@ -51,6 +66,7 @@ TEditButton::TEditButton(QWidget* parent) : QWidget(parent) {
   lay->addWidget(edit_, 1);
   lay->addWidget(button_);
   setFocusProxy(edit_);
+  setFocusPolicy(edit_->focusPolicy());  // so a label's mnemonic can hand it the focus
   connect(button_, &QToolButton::clicked, this, &TEditButton::buttonClicked);
 }
 
@@ -75,7 +91,9 @@ void TFileEdit::Browse() {
   }
 }
 
-void ShowDialogHelp() { ShowHelp(ProgramHelpFile(), QStringLiteral("IDH_1910")); }
+void ShowDialogHelp(const QWidget* window) {
+  ShowHelp(ProgramHelpFile(), QStringLiteral("IDH_1910"), window ? window->window()->objectName() : QString());
+}
 
 void Guarded(QWidget* parent, const std::function<void()>& fn) {
   try {

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/GridLines.h"
 // Pieces shared by the authoring program's dialogs: link labels, edits with
 // an ellipsis button (action, file and folder edits), the help button.
 #include <QLabel>
@@ -17,12 +18,16 @@ namespace mq {
 
 // A label drawn blue and underlined that acts as a link: red and bold (and
 // italic when pressedItalic is set) while the mouse button is down on it;
-// clicked() on release over the label.
+// clicked() on release over the label. An "&" in the caption marks its
+// mnemonic: the letter is shown underlined (the "&" itself never shows) and
+// Alt+letter moves the focus to the buddy control (setBuddy).
 class TLinkLabel : public QLabel {
   Q_OBJECT
  public:
   explicit TLinkLabel(const QString& text, QWidget* parent = nullptr, bool pressedItalic = false);
   bool IsPressedLook() const { return pressed_; }
+  // The caption as the user reads it, without the mnemonic marker.
+  QString Caption() const;
  signals:
   void clicked();
 
@@ -35,6 +40,10 @@ class TLinkLabel : public QLabel {
   bool pressed_ = false;
   bool pressedItalic_ = false;
 };
+
+// The caption of a label or button with its mnemonic marker removed ("&&" stays one "&").
+QString StripMnemonic(const QString& caption);
+
 
 // A line edit with an ellipsis button beside it. The widget carries the
 // control's name; the edit inside is reachable as Edit().
@@ -72,8 +81,9 @@ class TFileEdit : public TEditButton {
   QString filter_;
 };
 
-// The help buttons of the dialogs: the running program's help file, topic "IDH_1910".
-void ShowDialogHelp();
+// The help buttons of the dialogs: the running program's help file, topic
+// "IDH_1910", on the page of the asking window (its object name).
+void ShowDialogHelp(const QWidget* window);
 
 // The dialogs' button row: "&Help" (btnHelp) at the left, then the given
 // buttons at the right, named Button1, Button2, ... in order; the first is the

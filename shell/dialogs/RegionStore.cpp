@@ -6,10 +6,10 @@
 namespace mq {
 
 namespace {
-bool IsBlank(QChar c) { return c.unicode() >= 1 && c.unicode() <= 32; }
+bool IsBlank(QChar c) { return c.unicode() <= 32; }  // NUL too: every control character
 }  // namespace
 
-QStringList SplitCommaText(const QString& text) {
+QStringList SplitRegionFields(const QString& text) {
   QStringList items;
   const qsizetype n = text.size();
   qsizetype p = 0;
@@ -63,7 +63,7 @@ std::vector<TRegionRec> ReadRegions(const TBigIniFile& ini, const QString& secti
   // The key at index n is read as well; a file we wrote never holds it.
   for (int i = 0; i <= n; ++i) {
     const QString value = ini.ReadString(section, QStringLiteral("Region%1").arg(i), QString());
-    const QStringList f = SplitCommaText(value + QStringLiteral(",\"\""));
+    const QStringList f = SplitRegionFields(value + QStringLiteral(",\"\""));
     if (f.size() < 5) continue;  // the value held fewer than four fields
     TRegionRec r;
     r.X1 = f[0];

@@ -21,7 +21,7 @@ struct TRegionRec {
 // blanks and control characters outside quotes; an item that begins with a
 // double quote runs to the next lone quote (a doubled quote is one quote);
 // two commas in a row give an empty item; a final comma gives an empty item.
-QStringList SplitCommaText(const QString& text);
+QStringList SplitRegionFields(const QString& text);
 
 // A field between double quotes with inner quotes doubled.
 QString QuoteField(const QString& field);

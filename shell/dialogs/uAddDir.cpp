@@ -1,6 +1,7 @@
 #include "shell/dialogs/uAddDir.h"
 
 #include "platform/Paths.h"
+#include "shell/MovraProject.h"
 #include "shell/dialogs/DialogParts.h"
 
 #include <QDir>
@@ -10,6 +11,9 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QScreen>
+#include <QShortcut>
 #include <QMimeData>
 #include <QPushButton>
 #include <QToolButton>
@@ -19,13 +23,10 @@
 
 namespace mq {
 
-bool IsAddDirCandidate(const QString& path) {
-  const QString ext = UpperAscii(ExtractFileExt(path));
-  return !ext.isEmpty() &&
-         QStringLiteral(".BMP .JPG .JPEG .WMF .ICO .PNG .GIF .EMF .TGA .PCX .AVI .RTF .WAV .MID .MIDI .MP3 .QSA "
-                        ".DIB .QLX .TIFF .EXE")
-             .contains(ext);
-}
+const char* const kAddDirExtensions =
+    ".BMP .JPG .JPEG .WMF .ICO .PNG .GIF .EMF .TGA .PCX .AVI .RTF .WAV .MID .MIDI .MP3 .QSA .DIB .QLX .TIFF .EXE";
+
+bool IsAddDirCandidate(const QString& path) { return ExtensionListed(path, QString::fromLatin1(kAddDirExtensions)); }
 
 TfrmAddDirectory::TfrmAddDirectory(std::function<void(const QString&)> addFile, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint |
@@ -45,7 +46,7 @@ TfrmAddDirectory::TfrmAddDirectory(std::function<void(const QString&)> addFile, 
   lvFiles->setRootIsDecorated(false);
   lvFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
   lvFiles->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-  lvFiles->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid #d0d0d0; }"));  // grid lines
+  ShowGridLines(lvFiles);
 
   QHBoxLayout* buttons = MakeButtonRow(this, btnHelp,
                                       {{&Button1, QStringLiteral("&Search")},
@@ -53,8 +54,15 @@ TfrmAddDirectory::TfrmAddDirectory(std::function<void(const QString&)> addFile, 
                                        {&Button3, QStringLiteral("&Cancel")}},
                                       false);
 
+  auto* folderRow = new QHBoxLayout;
+  lblStart = new QLabel(QStringLiteral("&Folder"), this);
+  lblStart->setObjectName(QStringLiteral("lblStart"));
+  lblStart->setBuddy(deStart);
+  folderRow->addWidget(lblStart);
+  folderRow->addWidget(deStart, 1);
+
   auto* top = new QVBoxLayout(this);
-  top->addWidget(deStart);
+  top->addLayout(folderRow);
   top->addWidget(lvFiles, 1);
   top->addLayout(buttons);
 
@@ -66,16 +74,29 @@ TfrmAddDirectory::TfrmAddDirectory(std::function<void(const QString&)> addFile, 
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
   connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
   connect(btnHelp, &QPushButton::clicked, this, [this] { btnHelpClick(); });
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, [this] { Button3Click(); });
   connect(deStart->Edit(), &QLineEdit::returnPressed, this, [this] { Search(); });
   // Browsing picks a folder: search it at once.
   connect(deStart, &TFileEdit::picked, this, [this] { Search(); });
-  resize(460, 380);
+  setFixedSize(460, 380);  // a fixed border: no resizing, no maximize button
 }
 
 TfrmAddDirectory* TfrmAddDirectory::ShowNew(std::function<void(const QString&)> addFile, QWidget* owner) {
   auto* w = new TfrmAddDirectory(std::move(addFile), owner);
+  w->CenterOn(owner);
   w->show();
   return w;
+}
+
+void TfrmAddDirectory::CenterOn(const QWidget* owner) {
+  QRect area;
+  if (owner && owner->isVisible()) area = owner->window()->frameGeometry();
+  else if (const QScreen* s = screen()) area = s->availableGeometry();
+  if (area.isEmpty()) return;
+  QRect r = frameGeometry();
+  r.moveCenter(area.center());
+  move(r.topLeft());
 }
 
 void TfrmAddDirectory::AddCandidate(const QString& path) {
@@ -115,7 +136,7 @@ void TfrmAddDirectory::Button2Click() {
 
 void TfrmAddDirectory::Button3Click() { hide(); }
 
-void TfrmAddDirectory::btnHelpClick() { Guarded(this, [] { ShowDialogHelp(); }); }
+void TfrmAddDirectory::btnHelpClick() { Guarded(this, [this] { ShowDialogHelp(this); }); }
 
 void TfrmAddDirectory::dragEnterEvent(QDragEnterEvent* e) {
   if (e->mimeData()->hasUrls()) e->acceptProposedAction();

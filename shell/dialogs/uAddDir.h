@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <functional>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
@@ -20,9 +21,9 @@ namespace mq {
 
 class TFileEdit;
 
-// True when the upper-case extension of path is non-empty and occurs inside
-// ".BMP .JPG .JPEG .WMF .ICO .PNG .GIF .EMF .TGA .PCX .AVI .RTF .WAV .MID
-// .MIDI .MP3 .QSA .DIB .QLX .TIFF .EXE" (so ".JP", ".MI", ".TIF" pass too).
+// The files the window lists: the substring test of the slide list
+// (ExtensionListed) on its own list, so ".JP", ".MI" and ".TIF" pass too.
+extern const char* const kAddDirExtensions;
 bool IsAddDirCandidate(const QString& path);
 
 class TfrmAddDirectory : public QWidget {
@@ -34,6 +35,9 @@ class TfrmAddDirectory : public QWidget {
   // Creates a window of its own (freed with owner, when one is given) and shows it; it stays on top.
   static TfrmAddDirectory* ShowNew(std::function<void(const QString&)> addFile, QWidget* owner = nullptr);
 
+  // Centres the window on its owner's window, or on the screen without one.
+  void CenterOn(const QWidget* owner);
+
   void AddCandidate(const QString& path);
   void Search();
   QStringList ListedFiles() const;
@@ -41,9 +45,10 @@ class TfrmAddDirectory : public QWidget {
 
   void Button1Click() { Search(); }  // "&Search"
   void Button2Click();               // "&Add To Project"
-  void Button3Click();               // "&Cancel": hide
+  void Button3Click();               // "&Cancel" and Escape: hide
   void btnHelpClick();
 
+  QLabel* lblStart = nullptr;
   TFileEdit* deStart = nullptr;
   QTreeWidget* lvFiles = nullptr;
   QPushButton* btnHelp = nullptr;

@@ -1,6 +1,7 @@
 #include "shell/dialogs/uChange.h"
 
 #include "platform/Paths.h"
+#include "shell/MovraProject.h"
 #include "shell/ShowOptions.h"
 #include "shell/dialogs/DialogParts.h"
 #include "shell/dialogs/uBGImage.h"
@@ -118,14 +119,10 @@ std::optional<FieldChange> AskChangeSelected(QWidget* owner, const QString& item
     if (!picked) return std::nullopt;
     return FieldChange{sfBackground, *picked};
   }
-  int field = -1;
-  if (key == QLatin1String("transitions")) field = sfTransition;
-  else if (key == QLatin1String("captions")) field = sfCaption;
-  else if (key == QLatin1String("intervals")) field = sfInterval;
-  else if (key == QLatin1String("stretch")) field = sfStretch;
-  else if (key == QLatin1String("centre")) field = sfCenter;
-  else if (key == QLatin1String("ignore")) field = sfIgnore;
-  if (field < 0) return std::nullopt;
+  // The field comes from the slide list's one table of submenu captions.
+  const TFieldCommand* command = ChangeCommandFor(key);
+  if (!command) return std::nullopt;
+  const int field = command->firstField;
 
   auto dlg = std::make_unique<TfrmChange>(owner);
   switch (field) {

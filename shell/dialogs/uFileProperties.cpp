@@ -40,6 +40,7 @@ TfrmProperties::TfrmProperties(QWidget* owner, const QString& programDir) : QDia
   feFilename->setObjectName(QStringLiteral("feFilename"));
   feFilename->setReadOnly(true);
   feFilename->setEnabled(false);
+  lblFilename->setBuddy(feFilename);
   form->addRow(lblFilename, feFilename);
 
   txtCaption = new QLineEdit(slide);
@@ -69,6 +70,7 @@ TfrmProperties::TfrmProperties(QWidget* owner, const QString& programDir) : QDia
   Label31->setObjectName(QStringLiteral("Label31"));
   feBGImage = new TFileEdit(TFileEdit::Mode::File, SlidePictureFilter(), slide);
   feBGImage->setObjectName(QStringLiteral("feBGImage"));
+  Label31->setBuddy(feBGImage);
   form->addRow(Label31, feBGImage);
 
   chkStretch = new QCheckBox(QStringLiteral("&Stretch Image"), slide);
@@ -108,6 +110,7 @@ TfrmProperties::TfrmProperties(QWidget* owner, const QString& programDir) : QDia
   auto* top = new QVBoxLayout(this);
   top->addWidget(pages);
   top->addLayout(buttons);
+  top->setSizeConstraint(QLayout::SetFixedSize);  // a fixed border, sized to its controls
 
   connect(Button1, &QPushButton::clicked, this, &TfrmProperties::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TfrmProperties::Button2Click);
@@ -123,7 +126,12 @@ void TfrmProperties::FillFromRow(const TSlideRec& row) {
   feFilename->setText(row.FileName);
   txtCaption->setText(row.Fields[sfCaption]);
   if (const auto t = ParseInt(row.Fields[sfTransition])) cboTransition->setCurrentIndex(*t >= 0 && *t < cboTransition->count() ? *t : -1);
-  if (const auto i = ParseInt(row.Fields[sfInterval])) tbInterval->setValue(*i);
+  intervalText_ = row.Fields[sfInterval];
+  intervalSet_ = false;
+  if (const auto i = ParseInt(row.Fields[sfInterval])) {
+    tbInterval->setValue(*i);
+    intervalSet_ = true;
+  }
   feBGImage->setText(row.Fields[sfBackground]);
   chkStretch->setChecked(row.Fields[sfStretch] == QLatin1String("Yes"));
   chkCenter->setChecked(row.Fields[sfCenter] == QLatin1String("Yes"));
@@ -140,7 +148,9 @@ void TfrmProperties::WriteToRow(TSlideRec& row) const {
   row.Fields[sfCaption] = txtCaption->text();
   const int t = cboTransition->currentIndex();
   row.Fields[sfTransition] = t < 0 ? QString() : QString::number(t);
-  row.Fields[sfInterval] = QString::number(tbInterval->value());
+  // A row without an interval of its own keeps it unless the slider was
+  // moved: the show's speed still applies to it.
+  row.Fields[sfInterval] = intervalSet_ ? QString::number(tbInterval->value()) : intervalText_;
   row.Fields[sfBackground] = feBGImage->text();
   row.Fields[sfStretch] = options::FlagText(chkStretch->isChecked());
   row.Fields[sfCenter] = options::FlagText(chkCenter->isChecked());
@@ -180,7 +190,10 @@ void TfrmProperties::chkCenterClick() {
   if (chkStretch->isChecked() && chkCenter->isChecked()) chkCenter->setChecked(false);
 }
 
-void TfrmProperties::tbIntervalChange() { lblSpeed->setText(QString::number(tbInterval->value()) + QStringLiteral(" seconds")); }
+void TfrmProperties::tbIntervalChange() {
+  intervalSet_ = true;
+  lblSpeed->setText(QString::number(tbInterval->value()) + QStringLiteral(" seconds"));
+}
 
 void TfrmProperties::Label31Click() {
   Guarded(this, [this] {
@@ -194,6 +207,6 @@ void TfrmProperties::cboOnLoadButtonClick(TEditButton* edit) {
   });
 }
 
-void TfrmProperties::btnHelpClick() { Guarded(this, [] { ShowDialogHelp(); }); }
+void TfrmProperties::btnHelpClick() { Guarded(this, [this] { ShowDialogHelp(this); }); }
 
 }  // namespace mq

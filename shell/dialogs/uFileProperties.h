@@ -74,6 +74,9 @@ class TfrmProperties : public QDialog {
 
  private:
   QString programDir_;
+  // The interval slider counts once the row held a whole number or the user moved it.
+  bool intervalSet_ = true;
+  QString intervalText_;
 };
 
 // The filter of the picture file edits of the slide dialogs.

@@ -101,6 +101,7 @@ TfrmRegions::TfrmRegions(const QString& workingDir, QWidget* owner) : QDialog(ow
   lvRegions->setHeaderLabels({"Type", "Top", "Left", "Right", "Bottom", "Action"});
   lvRegions->setRootIsDecorated(false);
   lvRegions->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ShowGridLines(lvRegions);
   lvRegions->setColumnWidth(0, 150);
   lvRegions->setColumnWidth(5, 200);
   cboType = new QComboBox(tsRegions);
@@ -163,10 +164,7 @@ TfrmRegions::TfrmRegions(const QString& workingDir, QWidget* owner) : QDialog(ow
   resize(640, 420);
 }
 
-QString TfrmRegions::iniPath() const {
-  const QString found = FindFileCI(workingDir_, options::kProjectIni);
-  return found.isEmpty() ? IncludeTrailingSlash(workingDir_) + options::kProjectIni : found;
-}
+QString TfrmRegions::iniPath() const { return options::ProjectIniIn(workingDir_); }
 
 void TfrmRegions::setRow(QTreeWidgetItem* item) const {
   item->setText(0, cboType->currentText());
@@ -179,6 +177,7 @@ void TfrmRegions::setRow(QTreeWidgetItem* item) const {
 
 void TfrmRegions::LoadRegions() {
   lvRegions->clear();
+  if (RegionSection(SlideFileName).isEmpty()) return;
   TBigIniFile ini(iniPath());
   for (const TRegionRec& r : ReadRegions(ini, RegionSection(SlideFileName)))
     new QTreeWidgetItem(lvRegions, QStringList{r.Kind, r.X1, r.Y1, r.X2, r.Y2, r.Action});
@@ -194,6 +193,8 @@ std::vector<TRegionRec> TfrmRegions::Regions() const {
 }
 
 bool TfrmRegions::SaveRegions() {
+  // No picture, no section: an empty name would write a "[]" section.
+  if (RegionSection(SlideFileName).isEmpty()) return true;
   TBigIniFile ini(iniPath());
   WriteRegions(ini, RegionSection(SlideFileName), Regions());
   QString error;
@@ -263,6 +264,6 @@ void TfrmRegions::txtActionButtonClick() {
   });
 }
 
-void TfrmRegions::btnHelpClick() { Guarded(this, [] { ShowDialogHelp(); }); }
+void TfrmRegions::btnHelpClick() { Guarded(this, [this] { ShowDialogHelp(this); }); }
 
 }  // namespace mq

@@ -106,8 +106,7 @@ TfrmShowProperties::TfrmShowProperties(const QString& workingDir, const TCompile
   setObjectName(QStringLiteral("frmShowProperties"));
   setWindowTitle(QStringLiteral("Show Properties"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  const QString found = FindFileCI(workingDir, kProjectIni);
-  iniPath_ = found.isEmpty() ? IncludeTrailingSlash(workingDir) + kProjectIni : found;
+  iniPath_ = options::ProjectIniIn(workingDir);
 
   pages = new QTabWidget(this);
   pages->setObjectName(QStringLiteral("PageControl1"));
@@ -132,6 +131,7 @@ TfrmShowProperties::TfrmShowProperties(const QString& workingDir, const TCompile
     feBGImage = new TFileEdit(TFileEdit::Mode::File,
                               QStringLiteral("Supported Formats|*.bmp;*.jpg;*.jpeg;*.tga;*.png;*.gif;*.pcx;*.dib"), p);
     feBGImage->setObjectName(QStringLiteral("feBGImage"));
+    Label31->setBuddy(feBGImage);
     f->addRow(Label31, feBGImage);
     cboCaptionStyle = NewTextCombo(p, "cboCaptionStyle", {"csAll", "csWave", "csRandom", "csWind"});
     f->addRow(QStringLiteral("Caption Style"), cboCaptionStyle);
@@ -427,7 +427,9 @@ bool TfrmShowProperties::SaveShowProperties() {
   ini.WriteBool(kO, "CenterInWindow", chkCenterInWindow->isChecked());
   ini.WriteBool(kO, "AutoRun", chkAutoRun->isChecked());
 
-  ini.WriteInteger(kO, "Transition", cboTransition->currentIndex());
+  // A stored number outside the list leaves no item chosen; until the user
+  // chooses one, the stored value stays as it is.
+  if (cboTransition->currentIndex() >= 0) ini.WriteInteger(kO, "Transition", cboTransition->currentIndex());
 
   ini.WriteString(kO, "CaptionStyle", cboCaptionStyle->currentText());
   ini.WriteString(kO, "CaptionPosition", cboCaptionPosition->currentText());
@@ -493,7 +495,7 @@ void TfrmShowProperties::done(int r) {
   QDialog::done(r);
 }
 
-void TfrmShowProperties::btnHelpClick() { Guarded(this, [] { ShowDialogHelp(); }); }
+void TfrmShowProperties::btnHelpClick() { Guarded(this, [this] { ShowDialogHelp(this); }); }
 
 void TfrmShowProperties::tbShowSpeedChange() {
   lblSpeed->setText(QStringLiteral("Show Speed (") + QString::number(tbShowSpeed->value()) + QStringLiteral(" seconds"));

@@ -4,11 +4,17 @@
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
 #include "platform/System.h"
+#include "shell/MovraProject.h"
 #include "shell/ShowOptions.h"
 #include "shell/ZLIBArchive.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace mq {
 
@@ -26,7 +32,63 @@ bool Fail(QString* error, const QString& why) {
   return false;
 }
 
+// Rows "0" .. n of the row sections rewritten as the kept rows, numbered from
+// 0, "F" holding bare names; "Number" counts the kept rows below n, so the
+// road that opens the project reads exactly those.
+void RenumberRows(TBigIniFile& opts, int n, const std::vector<int>& kept) {
+  const QStringList& sections = options::RowSections();
+  std::vector<std::vector<std::pair<bool, QString>>> values(size_t(sections.size()));
+  for (int s = 0; s < sections.size(); ++s) {
+    for (int i : kept) {
+      const QString key = QString::number(i);
+      const bool set = opts.ValueExists(sections[s], key);
+      QString v = opts.ReadString(sections[s], key, QString());
+      if (sections[s] == options::kFileSection) v = BareName(v);
+      values[size_t(s)].push_back({set, v});
+    }
+    for (int i = 0; i <= n; ++i) opts.DeleteKey(sections[s], QString::number(i));
+    for (size_t j = 0; j < kept.size(); ++j)
+      if (values[size_t(s)][j].first) opts.WriteString(sections[s], QString::number(j), values[size_t(s)][j].second);
+  }
+  const int below = int(std::count_if(kept.begin(), kept.end(), [n](int i) { return i < n; }));
+  opts.WriteInteger(options::kHeader, options::kNumber, below);
+}
+
 }  // namespace
+
+TForeignEntry CheckForeignEntry(const QString& entry, const QString& sourceDir, QString* file) {
+  if (file) file->clear();
+  if (entry.isEmpty()) return TForeignEntry::Empty;
+  const QString name = BareName(entry);
+  if (!IsPlainFileName(name)) return TForeignEntry::NoFileName;
+  if (!ExtensionListed(name, QString::fromLatin1(kAddableExtensions))) return TForeignEntry::NotAddable;
+  // The entry as it stands (a relative one below the show's folder), else its
+  // bare name in the show's folder.
+  QString candidate = entry;
+  if (QFileInfo(candidate).isRelative()) candidate = IncludeTrailingSlash(sourceDir) + entry;
+  struct stat st {};
+  if (::lstat(QFile::encodeName(candidate).constData(), &st) != 0) {
+    candidate = sourceDir.isEmpty() ? QString() : FindFileCI(sourceDir, name);
+    if (candidate.isEmpty()) return TForeignEntry::Missing;
+  }
+  // Links are followed: what counts is what would be read.
+  if (::stat(QFile::encodeName(candidate).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    return TForeignEntry::NotRegular;
+  if (file) *file = candidate;
+  return TForeignEntry::Taken;
+}
+
+QString ForeignEntryReason(TForeignEntry verdict) {
+  switch (verdict) {
+    case TForeignEntry::Taken: return QStringLiteral("imported");
+    case TForeignEntry::Empty: return QStringLiteral("empty");
+    case TForeignEntry::NoFileName: return QStringLiteral("not a file name");
+    case TForeignEntry::NotAddable: return QStringLiteral("not a kind of file a slide can hold");
+    case TForeignEntry::NotRegular: return QStringLiteral("not a regular file");
+    case TForeignEntry::Missing: return QStringLiteral("not found");
+  }
+  return QString();
+}
 
 TBigIniFile ConvertForeignShow(const QString& source) {
   TBigIniFile src(source);
@@ -80,7 +142,8 @@ QString ForeignProjectFileName(const QString& source) {
   return QString();
 }
 
-bool BuildForeignProject(const QString& source, const QString& target, QString* error) {
+bool BuildForeignProject(const QString& source, const QString& target, QString* error, QStringList* refused) {
+  if (refused) refused->clear();
   if (target.isEmpty() || QFileInfo::exists(target))
     return Fail(error, QStringLiteral("The project %1 exists already").arg(target));
   if (!QFileInfo(source).isFile()) return Fail(error, QStringLiteral("Cannot open %1").arg(source));
@@ -94,24 +157,30 @@ bool BuildForeignProject(const QString& source, const QString& target, QString* 
     ~Cleanup() { DeleteTree(dir); }
   } cleanup{stage};
 
-  // The listed files under their bare names, each copied once.
+  // The listed files under their bare names, each copied once. An entry that
+  // is not brought in (a kind the add routine refuses, anything but a regular
+  // file, a file that is not there) gets no row and is reported.
   const QString sourceDir = ExtractFilePath(source);
   const QString& f = options::kFileSection;
   const int n = opts.ReadInteger(options::kHeader, options::kNumber, 0);
   QStringList packed;
+  std::vector<int> kept;  // the source rows that stay, in order
   for (int i = 0; i <= n; ++i) {
-    const QString key = QString::number(i);
-    const QString entry = opts.ReadString(f, key, QString());
+    const QString entry = opts.ReadString(f, QString::number(i), QString());
+    QString from;
+    const TForeignEntry verdict = CheckForeignEntry(entry, sourceDir, &from);
+    if (verdict != TForeignEntry::Taken && verdict != TForeignEntry::Empty) {
+      if (refused) *refused << QStringLiteral("%1 (%2)").arg(entry, ForeignEntryReason(verdict));
+      continue;
+    }
+    kept.push_back(i);
     const QString name = BareName(entry);
-    opts.WriteString(f, key, name);
-    if (!IsPlainFileName(name) || packed.contains(LowerAscii(name))) continue;
-    QString from = QFileInfo(entry).isFile() ? entry : QString();
-    if (from.isEmpty() && !sourceDir.isEmpty()) from = FindFileCI(sourceDir, name);
-    if (from.isEmpty() || !QFileInfo(from).isFile()) continue;
+    if (verdict == TForeignEntry::Empty || packed.contains(LowerAscii(name))) continue;
     QString why;
-    if (!CopyFileAtomic(from, stage + name, &why)) return Fail(error, why);
+    if (!CopyFileAtomic(from, stage + name, &why)) return Fail(error, QStringLiteral("%1: %2").arg(entry, why));
     packed << LowerAscii(name);
   }
+  if (n >= 0) RenumberRows(opts, n, kept);
 
   opts.SetFileName(stage + options::kProjectIni);
   QString why;
@@ -124,30 +193,9 @@ bool BuildForeignProject(const QString& source, const QString& target, QString* 
   }
   list << stage + options::kProjectIni;
 
-  QString temp = ChangeFileExt(target, QStringLiteral(".~temp"));
-  if (temp == target) temp += QStringLiteral(".~temp");
-  QFile::remove(temp);
   TZLBArchive zlb;
   zlb.CompressionLevel = fcMaximum;
-  try {
-    zlb.CreateArchive(temp);
-    const bool ok = zlb.AddFiles(list);
-    why = zlb.LastError();
-    zlb.CloseArchive();
-    if (!ok) {
-      QFile::remove(temp);
-      return Fail(error, why);
-    }
-  } catch (const EZLBError& e) {
-    zlb.CloseArchive();
-    QFile::remove(temp);
-    return Fail(error, e.text);
-  }
-  // QFile::rename never replaces an existing file.
-  if (!QFile::rename(temp, target)) {
-    QFile::remove(temp);
-    return Fail(error, QStringLiteral("Unable to write file (%1)").arg(target));
-  }
+  if (!WriteContainerFile(zlb, list, target, &why)) return Fail(error, why);
   return true;
 }
 

@@ -27,11 +27,28 @@ TBigIniFile ConvertForeignShow(const QString& source);
 // does not, so no existing project is ever written over.
 QString ForeignProjectFileName(const QString& source);
 
+// What becomes of one "Files" entry of a show.
+enum class TForeignEntry {
+  Taken,       // a regular file of a kind the add routine takes: copied in
+  Empty,       // no entry: a row without a file, as before
+  NoFileName,  // the entry ends in no file name ("C:\pics\", "..")
+  NotAddable,  // its extension is not among those the add routine takes
+  NotRegular,  // a folder, a FIFO, a device, a dangling link
+  Missing,     // neither the entry nor its bare name in the show's folder exists
+};
+// Judges an entry: it is looked up as it stands (a relative entry below the
+// show's folder), else by its bare name (without regard to case) in the
+// show's folder. For Taken, file receives the path to copy.
+TForeignEntry CheckForeignEntry(const QString& entry, const QString& sourceDir, QString* file = nullptr);
+QString ForeignEntryReason(TForeignEntry verdict);  // "not a regular file", ...
+
 // Writes a new project container at target holding the converted options as
-// "project.ini" and copies of the listed files that can be found: a file's
-// entry as it stands, or else its bare name looked up (without regard to case)
-// in the source's folder. "F" then holds bare names. Fails, leaving any
-// existing file alone, when target exists or anything cannot be written.
-bool BuildForeignProject(const QString& source, const QString& target, QString* error = nullptr);
+// "project.ini" and copies of the entries that CheckForeignEntry takes. Every
+// other entry (but an empty one) loses its row and is listed in refused as
+// "<entry> (<reason>)"; "F" holds bare names, and "Number" counts the rows
+// kept. Fails, leaving any existing file alone, when target exists or
+// anything cannot be written.
+bool BuildForeignProject(const QString& source, const QString& target, QString* error = nullptr,
+                         QStringList* refused = nullptr);
 
 }  // namespace mq

@@ -3,6 +3,7 @@
 #include "archive/backup.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
+#include "shell/SlideRow.h"
 
 #include <QFileInfo>
 
@@ -42,8 +43,10 @@ void Wire(TBackupFile& cab, const TPackageErrorFn& onError) {
 
 QStringList PackageFileList(const QString& workingDir, const QStringList& fileNames) {
   QStringList list;
-  for (const QString& name : fileNames)
-    if (Listed(name, kPackageExportExtensions)) list << workingDir + name;
+  for (const QString& name : fileNames) {
+    const QString path = SlideFilePath(workingDir, name);
+    if (!path.isEmpty() && Listed(name, kPackageExportExtensions)) list << path;
+  }
   return list;
 }
 
@@ -52,6 +55,7 @@ bool ExportImagePackage(const QStringList& files, const QString& packageFile, co
   Wire(cab, onError);
   cab.SaveFileID = true;
   cab.CompressionLevel = clMax;
+  cab.SetArchiveFlag = true;
   return cab.Backup(files, packageFile);
 }
 
@@ -83,15 +87,20 @@ TPackageImport ImportImagePackage(const QString& packageFile, const QString& cho
   return result;
 }
 
-QStringList ExportImages(const QString& workingDir, const QStringList& fileNames, const QString& folder) {
+QStringList ExportImages(const QString& workingDir, const QStringList& fileNames, const QString& folder,
+                         QStringList* failures) {
   QStringList copied;
   const QString target = IncludeTrailingSlash(folder);
   if (target.isEmpty()) return copied;
   for (const QString& name : fileNames) {
-    if (!IsPlainFileName(name)) continue;
-    const QString src = workingDir + name;
-    if (!QFileInfo(src).isFile()) continue;
-    if (CopyFileAtomic(src, target + name)) copied << name;
+    if (name.isEmpty()) continue;  // a row whose file went missing names nothing to copy
+    const QString src = SlideFilePath(workingDir, name);
+    QString why;
+    if (src.isEmpty()) why = QStringLiteral("not a file name");
+    else if (!QFileInfo(src).isFile()) why = QStringLiteral("not found in the project");
+    else if (CopyFileAtomic(src, target + name, &why)) copied << name;
+    else if (why.isEmpty()) why = QStringLiteral("Unable to write file");
+    if (!why.isEmpty() && failures) *failures << QStringLiteral("%1: %2").arg(name, why);
   }
   return copied;
 }

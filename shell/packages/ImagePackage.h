@@ -26,8 +26,9 @@ extern const char* const kPackageImportExtensions;
 
 using TPackageErrorFn = std::function<void(int32_t code, const QString& text)>;
 
-// WorkingDir + name for every name whose kind a package takes, in the given
-// order. Whether the file exists is not tested.
+// The working-folder path (SlideFilePath) of every name whose kind a package
+// takes, in the given order; a name that is no bare file name is left out.
+// Whether the file exists is not tested.
 QStringList PackageFileList(const QString& workingDir, const QStringList& fileNames);
 
 // Packs the files into one archive: the package title, the file-ID list as
@@ -48,8 +49,10 @@ TPackageImport ImportImagePackage(const QString& packageFile, const QString& fol
                                   const TPackageErrorFn& onError = {});
 
 // Copies WorkingDir + name to folder + name for every name, replacing a file
-// of that name. A failed copy and a name that is no plain file name are
-// skipped. Returns the names copied.
-QStringList ExportImages(const QString& workingDir, const QStringList& fileNames, const QString& folder);
+// of that name. Returns the names copied; every other name but an empty one
+// goes to failures as "<name>: <reason>" (a failed copy, a file missing from
+// the working folder, a name that is no bare file name).
+QStringList ExportImages(const QString& workingDir, const QStringList& fileNames, const QString& folder,
+                         QStringList* failures = nullptr);
 
 }  // namespace mq

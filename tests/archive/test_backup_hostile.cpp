@@ -63,6 +63,7 @@ TEST(BackupHostile, Table) {
   badAdler[badAdler.size() - 1] = char(badAdler[badAdler.size() - 1] ^ 1);
   QByteArray cutStream = Zlib(QByteArray(3000, 'q')).left(8);  // no end within its bytes
   const QByteArray sig("EC2\0", 4);
+  const QByteArray junkAfter = Zlib("hello") + "junk";
   struct Case {
     const char* what;
     QByteArray bytes;
@@ -83,6 +84,8 @@ TEST(BackupHostile, Table) {
       {"bad Adler-32", Header() + Entry("a", 0, sig + I32(int32_t(badAdler.size())) + badAdler + I32(0)), 6, ""},
       {"stream without its end", Header() + Entry("a", 0, sig + I32(int32_t(cutStream.size())) + cutStream + I32(0)), 6,
        ""},
+      {"junk after the stream", Header() + Entry("a", 0, sig + I32(int32_t(junkAfter.size())) + junkAfter + I32(0)) + I32(0),
+       6, ""},
       {"bad signature", Header() + Entry("a", 0, QByteArray("EC3\0", 4) + I32(0)) + I32(0), 1, ""},
       {"block past the end", Header() + Entry("a", 0, sig + I32(-500) + "short"), 1, ""},
       {"volume record with a path", Header() + I32(14) + "NEXT:DISK/../x", 0, "Invalid archive type"},
@@ -204,6 +207,48 @@ TEST(BackupHostile, LinksAreNotFollowed) {
     EXPECT_TRUE(FilesBelow(t.file("outside")).isEmpty());
     EXPECT_EQ(ReadFile(t.file("dest/c.txt")), "good");
     EXPECT_FALSE(cab.RefusedNames().isEmpty());
+  }
+}
+
+// A folder of the destination that links elsewhere carries neither the file
+// nor any folder made for it out of the destination; a link that stays
+// inside is fine.
+TEST(BackupHostile, LinkedFolderCreatesNothingOutside) {
+  TempFolder t;
+  QDir().mkpath(t.file("d/real"));
+  QDir().mkpath(t.file("outside"));
+  ASSERT_TRUE(QFile::link("../outside", t.file("d/sub")));
+  ASSERT_TRUE(QFile::link("real", t.file("d/inner")));
+  ASSERT_TRUE(WriteFile(t.file("h.cab"), Header() + Entry("/sub/newdir/deep/x", 0, Segment({Block("evil")})) +
+                                             Entry("c:\\sub\\y", 0, Segment({Block("evil")})) +
+                                             Entry("/inner/new/z", 0, Segment({Block("inside")})) + I32(0)));
+  mq::TBackupFile cab;
+  cab.RestoreFullPath = true;
+  cab.OnError = [](mq::TBackupFile&, int32_t, const QString&) {};
+  EXPECT_FALSE(cab.Restore(t.file("h.cab"), t.file("d")));
+  EXPECT_TRUE(QDir(t.file("outside")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).isEmpty());
+  EXPECT_EQ(ReadFile(t.file("d/real/new/z")), "inside");
+  // Refused entries are named as the archive stores them.
+  EXPECT_EQ(cab.RefusedNames(), QStringList({"/sub/newdir/deep/x", "c:\\sub\\y"}));
+}
+
+// A file-ID list whose blocks are damaged is an invalid archive (5) to
+// ReadArchiveInfo, like one that is cut short.
+TEST(BackupHostile, DamagedFileIdList) {
+  QByteArray bad = Zlib("c:\\a.jpg\t1=2\r\n");
+  bad[bad.size() - 1] = char(bad[bad.size() - 1] ^ 1);
+  const QByteArray sig("EC2\0", 4);
+  for (const QByteArray& seg : {sig + I32(int32_t(bad.size())) + bad + I32(0), sig + I32(5) + "xxxxx" + I32(0)}) {
+    TempFolder t;
+    ASSERT_TRUE(WriteFile(t.file("h.cab"), Header() + Entry("FILE:LIST", 0, seg) + I32(0)));
+    mq::TBackupFile cab;
+    int32_t code = 0;
+    cab.OnError = [&](mq::TBackupFile&, int32_t c, const QString&) { code = c; };
+    QStringList ids{"kept"};
+    QString title;
+    EXPECT_FALSE(cab.ReadArchiveInfo(t.file("h.cab"), &ids, title));
+    EXPECT_EQ(code, 5);
+    EXPECT_EQ(ids, QStringList{"kept"});
   }
 }
 

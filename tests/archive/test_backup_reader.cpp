@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -228,6 +229,9 @@ TEST(BackupReader, RefusedVolumePromptStops) {
     EXPECT_FALSE(cab.Restore(t.file("v.cab"), dest.path()));
     EXPECT_GT(asked, 1);
     EXPECT_LE(asked, 1000);
+    // The caller learns why, with the volume it looked for.
+    EXPECT_TRUE(cab.FailureText().startsWith("Cannot read archive")) << cab.FailureText().toStdString();
+    EXPECT_TRUE(cab.FailureText().contains(t.file("v.002"))) << cab.FailureText().toStdString();
   }
 }
 
@@ -243,4 +247,45 @@ TEST(BackupReader, InvalidDatesAreNotSet) {
     EXPECT_EQ(ReadFile(dest.file("d.txt")), "d");
     EXPECT_GT(QFileInfo(dest.file("d.txt")).lastModified(), before) << date;
   }
+}
+
+// Totals above 2 GiB: the writer stores the measured size in the header's
+// 32 bits without a sign, and the reader measures its progress against it.
+TEST(BackupReader, TotalsAbove2GiB) {
+  TempFolder t;
+  const qint64 big = (qint64(5) << 29);  // 2.5 GiB, sparse
+  {
+    QFile f(t.file("sparse.bin"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(big));
+  }
+  mq::TBackupFile w;
+  w.Threads = 1;
+  std::vector<int> written;
+  w.OnProgress = [&](mq::TBackupFile&, const QString& name, int pct, bool& go) {
+    written.push_back(pct);
+    if (!name.isEmpty()) go = false;  // the header is out after the first piece
+  };
+  EXPECT_FALSE(w.Backup({t.file("sparse.bin")}, t.file("big.cab")));
+  const QByteArray head = ReadFile(t.file("big.cab")).left(12);
+  ASSERT_EQ(head.size(), 12);
+  const uint32_t total = uint8_t(head[4]) | uint32_t(uint8_t(head[5])) << 8 | uint32_t(uint8_t(head[6])) << 16 |
+                         uint32_t(uint8_t(head[7])) << 24;
+  EXPECT_EQ(qint64(total), big);
+  for (int p : written) EXPECT_TRUE(p >= 0 && p <= 100) << p;
+
+  // 256 MiB of zeros against the 2.5 GiB total: 10 percent, not 0.
+  std::vector<QByteArray> blocks(16384, Block(QByteArray(mq::kPieceSize, '\0'), 9));
+  ASSERT_TRUE(WriteFile(t.file("p.cab"), Header("", int32_t(uint32_t(big)), 1) +
+                                             Entry("c:\\zeros.bin", kDate, Segment(blocks)) + I32(0)));
+  mq::TBackupFile r;
+  r.Threads = 2;
+  std::vector<int> seen;
+  r.OnRestoreFile = [](mq::TBackupFile&, QString& name, int32_t, bool&) { name = "/dev/null"; };
+  r.OnProgress = [&](mq::TBackupFile&, const QString&, int pct, bool&) { seen.push_back(pct); };
+  EXPECT_TRUE(r.Restore(t.file("p.cab"), t.file("dest")));
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen[seen.size() - 2], 10);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(seen.back(), 100);
 }

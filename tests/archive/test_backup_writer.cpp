@@ -425,12 +425,15 @@ TEST(BackupWriter, UnwritableArchive) {
   EXPECT_EQ(ev.errors[0], std::make_pair(int32_t(4), QString("Cannot write to archive")));
   EXPECT_EQ(ev.progress.back(), std::make_pair(QString(), 100));
 
-  // Without OnError the message goes to an error box.
+  // Without OnError the message goes to an error box, the system's reason
+  // below it.
   mq::ScopedFakeDialogs dlg;
   mq::TBackupFile plain;
   EXPECT_FALSE(plain.Backup({t.file("a")}, t.file("no/such/folder/a.cab")));
   ASSERT_EQ(dlg.fake.calls.size(), 1u);
-  EXPECT_EQ(dlg.fake.calls[0].text, "Cannot write to archive");
+  EXPECT_EQ(dlg.fake.calls[0].text,
+            "Cannot write to archive\n" + t.file("no/such/folder/a.cab") + ": No such file or directory");
+  EXPECT_EQ(plain.SystemReason(), t.file("no/such/folder/a.cab") + ": No such file or directory");
   EXPECT_EQ(dlg.fake.calls[0].type, mq::MsgType::Error);
 }
 

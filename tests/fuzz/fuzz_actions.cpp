@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (data[0] & 4) host.picture = QImage(16, 8, QImage::Format_RGB32);
   mq::TActionInterpreter ai(host, saver ? mq::TActionDialect::ScreenSaver : mq::TActionDialect::Player);
 
-  (void)mq::SplitCommaText(text);
+  (void)mq::SplitParameterItems(text);
   (void)ai.ExpandMacros(text);
   if (asScript) {
     // The script may run itself: RUNSCRIPT(s.qsa) ends at the nesting bound.

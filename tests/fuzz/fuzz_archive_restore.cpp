@@ -1,18 +1,25 @@
 // libFuzzer: ReadArchiveInfo and Restore of arbitrary bytes into a scratch
-// folder. Nothing may crash, hang or land outside the folder.
+// folder, with and without full paths. Nothing may crash, hang or land
+// outside the destination, also through a folder of the destination that
+// links out of it ("sub" -> ../outside).
 #include <QBuffer>
 #include <QDir>
-#include <QTemporaryDir>
+#include <QFile>
 #include <cstddef>
 #include <cstdint>
 
+#include "FuzzSupport.h"
 #include "archive/backup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static QTemporaryDir scratch;
-  const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-  const QString dest = scratch.path() + QStringLiteral("/out");
+  const QString& root = mqfuzz::Scratch();
+  static const bool made = QDir().mkpath(root + "/outside");
+  (void)made;
+  const QByteArray bytes = mqfuzz::Bytes(data, size);
+  const QString dest = root + QStringLiteral("/out");
   for (bool fullPath : {false, true}) {
+    QDir().mkpath(dest);
+    QFile::link(QStringLiteral("../outside"), dest + QStringLiteral("/sub"));
     QBuffer buf;
     buf.setData(bytes);
     buf.open(QIODevice::ReadOnly);
@@ -27,6 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cab.ReadArchiveInfo(QStringLiteral(":STREAM"), &ids, title);
     buf.seek(0);
     cab.Restore(QStringLiteral(":STREAM"), dest);
+    mqfuzz::OnlyThese(root, {"out", "outside"});
+    mqfuzz::OnlyThese(root + "/outside", {});
     QDir(dest).removeRecursively();
   }
   return 0;

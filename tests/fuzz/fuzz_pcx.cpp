@@ -1,17 +1,16 @@
 // libFuzzer target: the PCX reader, then the writer in the matching layout.
+// A picture is never larger than its data can fill.
 #include "imaging/Pcx_unit.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size >= 12) {
-    const int w = (data[8] | (data[9] << 8)) - (data[4] | (data[5] << 8)) + 1;
-    const int h = (data[10] | (data[11] << 8)) - (data[6] | (data[7] << 8)) + 1;
-    if (w > 0 && h > 0 && size_t(w) * size_t(h) > (size_t(1) << 22)) return 0;
-  }
   QImage img;
   if (mq::LoadPcxData(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), img, nullptr)) {
+    // Memory is bounded by what the data can fill (a run: 63 bytes, 8 pixels each).
+    if (qint64(img.width()) * img.height() > 504 * qint64(size) + 65536) std::abort();
     QByteArray out;
     mq::SavePcxData(img, mq::PcxLayoutFor(img), out, nullptr);
   }

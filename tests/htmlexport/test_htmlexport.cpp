@@ -296,11 +296,13 @@ TEST(ThumbnailGallery, PageLinesCopiesAndLog) {
 
   const QStringList l = f.lines();
   ASSERT_GE(l.size(), 12);
-  EXPECT_EQ(l.mid(0, 8), (QStringList{"<HTML><HEAD>", "<TITLE>Holiday</TITLE>",
+  EXPECT_EQ(l.mid(0, 9), (QStringList{"<HTML><HEAD>",
+                                      "<META http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">",
+                                      "<TITLE>Holiday</TITLE>",
                                       "<link rel=\"stylesheet\" type=\"text/css\" href=\"images/site.css\">",
                                       "<meta name=\"a\">", "<meta name=\"b\">", "</HEAD>",
                                       "<BODY TEXT=\"Black\" BGCOLOR=\"White\">", "<p>before</p>"}));
-  EXPECT_EQ(l[8], "<h1 align=center>Holiday</h1>");
+  EXPECT_EQ(l[9], "<h1 align=center>Holiday</h1>");
   EXPECT_TRUE(l.contains("<a href=\"images/Beach.png\"><IMG SRC=\"thumbs/tn_Beach.jpg\" border=0 alt=\"Sea\"></A>"
                          "<BR><B>Sea</B>"));
   EXPECT_TRUE(l.contains("<a href=\"images/intro.wav\"><IMG SRC=\"thumbs/tn_intro.jpg\" border=0 alt=\"Music\"></A>"
@@ -326,24 +328,26 @@ TEST(ThumbnailGallery, LeaveOutBodyTagAndEmptyHeading) {
   for (const QString& line : l) EXPECT_FALSE(line.contains("BODY")) << line.toStdString();
 }
 
-TEST(ThumbnailGallery, ProjectTextCannotAddMarkup) {
+TEST(ThumbnailGallery, HeadingAndColoursAsTypedProjectTextEscaped) {
   Fixture f;
-  f.job.S.Heading = "</TITLE><script>alert(1)</script>";
-  f.job.S.BGColor = "white\" onload=\"alert(2)";
-  f.slide("a&b'.jpg", "\"><script>alert(3)</script>");
+  f.job.S.Heading = "Our <i>holiday</i>";
+  f.job.S.BGColor = "#FFFFE0";
+  f.job.S.ForeColor = "Navy";
+  f.slide("a&b'#1 %27 \xc3\xa9.jpg", "\"><script>alert(3)</script>");
   ASSERT_TRUE(ExportThumbnailGallery(f.job, f.page, f.out, f.hooks));
+  const QStringList l = f.lines();
+  EXPECT_TRUE(l.contains("<TITLE>Our <i>holiday</i></TITLE>"));
+  EXPECT_TRUE(l.contains("<h1 align=center>Our <i>holiday</i></h1>"));
+  EXPECT_TRUE(l.contains("<BODY TEXT=\"Navy\" BGCOLOR=\"#FFFFE0\">"));
   const Parsed p = ParseHtml(f.page);
   EXPECT_TRUE(p.all("script").empty());
-  const auto body = p.all("body");
-  ASSERT_EQ(body.size(), 1u);
-  EXPECT_EQ(body[0]["bgcolor"].toString(), "white\" onload=\"alert(2)");
-  EXPECT_FALSE(body[0].contains("onload"));
   const auto imgs = p.all("img");
   ASSERT_EQ(imgs.size(), 1u);
   EXPECT_EQ(imgs[0]["alt"].toString(), "\"><script>alert(3)</script>");
-  EXPECT_EQ(imgs[0]["src"].toString(), "tn_a&b'.jpg");
-  EXPECT_EQ(p.all("a")[0]["href"].toString(), "a&b'.jpg");
-  EXPECT_TRUE(QFileInfo::exists(f.out + "/a&b'.jpg"));
+  // Names in addresses are URL-encoded, so "#", "%", blanks and "é" reach the file.
+  EXPECT_EQ(imgs[0]["src"].toString(), "tn_a%26b%27%231%20%2527%20%C3%A9.jpg");
+  EXPECT_EQ(p.all("a")[0]["href"].toString(), "a%26b%27%231%20%2527%20%C3%A9.jpg");
+  EXPECT_TRUE(QFileInfo::exists(f.out + QString::fromUtf8("/a&b'#1 %27 \xc3\xa9.jpg")));
 }
 
 TEST(ThumbnailGallery, SlideNamesStayInTheOutputFolder) {
@@ -488,7 +492,8 @@ TEST(PopupGallery, LinksCarryThePictureSize) {
   ASSERT_EQ(links.size(), 3u);
   EXPECT_EQ(links[0]["href"].toString(), "javascript:openPictureWindow('img/big.png',80,60);");
   EXPECT_EQ(links[1]["href"].toString(), "javascript:openPictureWindow('img/song.wav',640,480);");
-  EXPECT_EQ(links[2]["href"].toString(), "javascript:openPictureWindow('img/it\\u0027s.jpg',640,480);");
+  // The address is percent-decoded before the call runs: "%" goes in twice encoded.
+  EXPECT_EQ(links[2]["href"].toString(), "javascript:openPictureWindow('img/it%2527s.jpg',640,480);");
   EXPECT_TRUE(f.lines().contains("// end dHTML SlideShow Script"));
   EXPECT_EQ(f.log.last(), "Thumbnail HTML Gallery Created");
   // A measuring hook decides the size.
@@ -517,7 +522,7 @@ TEST(ScriptedShows, SettingAndPictureLines) {
       {3, false,
        {"var slideshow_width=200", "var slideshow_height=150",
         "var pause=3000 //SET PAUSE BETWEEN SLIDE (2000=2 seconds)", "dropimages[0]=\"thumbs/tn_Beach.jpg\"",
-        "droplinks[0]=\"images/Beach.png\"", "dropimages[1]=\"thumbs/tn_b\\u0022c.jpg\""},
+        "droplinks[0]=\"images/Beach.png\"", "dropimages[1]=\"thumbs/tn_b%22c.jpg\""},
        "Drop In HTML Gallery Created"},
       {6, false,
        {"photos[0]=\"thumbs/tn_Beach.jpg\"", "photoslink[0]=\"images/Beach.png\"", "var linkornot=1",
@@ -573,4 +578,135 @@ TEST(ScriptedShows, ConveyorItemsCannotLeaveTheirString) {
   const QStringList items = f.lines().filter("leftrightslide[0]=");
   ASSERT_EQ(items.size(), 1);
   EXPECT_FALSE(items[0].mid(QString("leftrightslide[0]='").size()).chopped(1).contains(u'\''));
+}
+
+// ---------------------------------------------------------------- the mended faults
+
+TEST(HtmlExportReferences, NamesInAddressesAreUrlEncoded) {
+  struct Case {
+    const char* ref;
+    const char* want;
+  } cases[] = {{"images/Beach.png", "images/Beach.png"},
+               {"thumbs/tn_Night sky #1.jpg", "thumbs/tn_Night%20sky%20%231.jpg"},
+               {"a%27);alert(document.domain);(%27.jpg", "a%2527%29%3Balert%28document.domain%29%3B%28%2527.jpg"},
+               {"full size \xc3\xa9/Caf\xc3\xa9.png", "full%20size%20%C3%A9/Caf%C3%A9.png"},
+               {"<b>&\"'.png", "%3Cb%3E%26%22%27.png"},
+               {"-._~", "-._~"},
+               {"a\\b?c=d", "a%5Cb%3Fc%3Dd"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ref);
+    EXPECT_EQ(UrlReference(QString::fromUtf8(c.ref)), c.want);
+    // Python's decoder gives the name back.
+    const ProcessResult py = RunPython("import sys, urllib.parse; sys.stdout.write(urllib.parse.unquote(sys.argv[1]))",
+                                       {UrlReference(QString::fromUtf8(c.ref))});
+    EXPECT_EQ(QString::fromUtf8(py.out), QString::fromUtf8(c.ref));
+  }
+}
+
+TEST(HtmlExportReferences, OutputPagePath) {
+  struct Case {
+    const char* page;
+    const char* out;
+    const char* want;
+  } cases[] = {{"index.html", "/site", "/site/index.html"},
+               {"index.html", "/site/", "/site/index.html"},
+               {"pages/a.html", "/site", "/site/pages/a.html"},
+               {"/else/where.html", "/site", "/else/where.html"},
+               {"../up.html", "/site", ""},
+               {"index.html", "", ""},
+               {"", "/site", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.page << " in " << c.out);
+    EXPECT_EQ(OutputPagePath(c.page, c.out), c.want);
+  }
+}
+
+TEST(HtmlExportPages, EveryKindDeclaresUtf8AndWritesIt) {
+  for (int type = 0; type <= 6; ++type) {
+    SCOPED_TRACE(type);
+    Fixture f;
+    f.job.S.Heading = QString::fromUtf8("Caf\xc3\xa9");
+    f.slide(QString::fromUtf8("\xc3\xa9t\xc3\xa9.png"), QString::fromUtf8("na\xc3\xafve \xe2\x80\x94"));
+    ASSERT_TRUE(RunExport(type, f.job, f.page, f.out, f.hooks));
+    const QString page = type == 1 ? f.out + QString::fromUtf8("/\xc3\xa9t\xc3\xa9.html") : f.page;
+    // Python reads the page with the charset the page declares.
+    const ProcessResult py = RunPython(R"PY(
+import sys, re
+data = open(sys.argv[1], 'rb').read()
+m = re.search(rb'charset=([A-Za-z0-9_-]+)', data[:1024])
+print(m.group(1).decode() if m else 'none')
+print(len(re.findall(rb'windows-1252', data, re.I)))
+sys.stdout.flush()
+sys.stdout.buffer.write(data.decode(m.group(1).decode()).encode('utf-8') if m else b'')
+)PY",
+                                       {page});
+    const QStringList out = QString::fromUtf8(py.out).split(u'\n');
+    ASSERT_GE(out.size(), 3);
+    EXPECT_EQ(out[0].toLower(), "utf-8");
+    EXPECT_EQ(out[1], "0");
+    EXPECT_TRUE(out.mid(2).join(u'\n').contains(QString::fromUtf8("Caf\xc3\xa9")) || type == 1);
+  }
+}
+
+TEST(LinkedGallery, WizardHeadingAsTypedShowOptionsEscaped) {
+  Fixture f;
+  f.job.S.Heading = "My <i>pictures</i>";
+  f.slide("Beach.png", "<b>Sea</b>");
+  ASSERT_TRUE(ExportLinkedGallery(f.job, f.page, f.out, f.hooks));
+  QStringList index = f.lines();
+  EXPECT_TRUE(index.contains("<HEAD><Title>My <i>pictures</i></TITLE>"));
+  EXPECT_TRUE(index.contains("<H1 align=\"center\">My <i>pictures</i></h1>"));
+  EXPECT_TRUE(index.contains("<li><a href=\"Beach.html\">&lt;b&gt;Sea&lt;/b&gt;</li>"));
+  EXPECT_TRUE(index.contains("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"));
+  WriteFile(f.job.WorkingDir + "project.ini", "[H]\nHeading=<i>x</i>\n[O]\nBookTitle=<i>y</i>\n");
+  ASSERT_TRUE(ExportLinkedGallery(f.job, f.page, f.out, f.hooks));
+  index = f.lines();
+  EXPECT_TRUE(index.contains("<HEAD><Title>&lt;i&gt;x&lt;/i&gt;</TITLE>"));
+  EXPECT_TRUE(index.contains("<H1 align=\"center\">&lt;i&gt;y&lt;/i&gt;</h1>"));
+}
+
+TEST(ScriptedShows, CreditsAreTrueAndLinkNowhere) {
+  for (int type : {2, 3, 6}) {
+    SCOPED_TRACE(type);
+    Fixture f;
+    ASSERT_TRUE(RunExport(type, f.job, f.page, f.out, f.hooks));
+    const QString page = f.lines().join(u'\n');
+    EXPECT_TRUE(page.contains("Written for Movra Quindle", Qt::CaseInsensitive));
+    EXPECT_FALSE(page.contains("adapted", Qt::CaseInsensitive));
+    EXPECT_FALSE(page.contains("http:") || page.contains("https:") || page.contains("www."));
+  }
+}
+
+TEST(ScriptedShows, FixedPartsComeWhole) {
+  // Each fixed script is the last thing before its closing line.
+  struct Case {
+    int type;
+    const char* last;  // the last line of the fixed part
+    const char* next;  // the page line that follows it
+  } cases[] = {{2, "window.onload=regenerate2", "//-->"},
+               {3, "else setInterval(\"rotateimage2()\",pause)", "</script>"},
+               {6, "function transport(){ if (photoslink.length) window.location=photoslink[which] }", "</script>"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    Fixture f;
+    ASSERT_TRUE(RunExport(c.type, f.job, f.page, f.out, f.hooks));
+    const QStringList l = f.lines();
+    const int at = l.indexOf(QString::fromUtf8(c.last));
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(l[at + 1], c.next);
+  }
+  Fixture f;
+  f.job.S.BGColor = "Light\"yellow";
+  ASSERT_TRUE(ExportPopupGallery(f.job, f.page, f.out, f.hooks));
+  const QStringList l = f.lines();
+  // The colour stands in its script string, escaped for it.
+  EXPECT_EQ(l.filter("bgcolor=\"Light\\u0022yellow\"").size(), 1);
+  EXPECT_TRUE(l.filter("@").isEmpty());
+  Fixture g;
+  ASSERT_TRUE(ExportFadingThumbnails(g.job, g.page, g.out, g.hooks));
+  const QStringList fl = g.lines();
+  const int style = fl.indexOf("<STYLE type=text/css>#im {");
+  ASSERT_GE(style, 0);
+  EXPECT_EQ(fl.mid(style, 5), (QStringList{"<STYLE type=text/css>#im {", "\topacity: 0.5;", "\tFILTER: alpha(opacity=50)",
+                                           "}", "</STYLE>"}));
 }

@@ -3,6 +3,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -174,4 +175,63 @@ TEST(WzExportToHTML, FailuresShowAnErrorBoxAndLeavePreviewAlone) {
   QTest::mouseClick(w.Button1, Qt::LeftButton);
   ASSERT_EQ(e.thumbs.size(), 2u);
   EXPECT_TRUE(e.thumbs[1].Prop);
+}
+
+TEST(WzExportToHTML, APageNameWithoutAFolderLiesInTheOutputFolder) {
+  struct Case {
+    const char* typed;
+    const char* want;  // below the temporary folder; "" = refused
+  } cases[] = {{"index.html", "out/index.html"}, {"pages/show.html", "out/pages/show.html"}, {"../up.html", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Env e;
+    QDir().mkpath(e.tmp.file("out/pages"));
+    TfrmWzExportToHTML w(e.project);
+    w.cboType->setCurrentIndex(0);
+    w.deOutput->setText(e.tmp.file("out"));
+    w.feOutput->setText(c.typed);
+    QTest::mouseClick(w.btnGenerate, Qt::LeftButton);
+    ScopedRecordingLauncher launch;
+    QTest::mouseClick(w.btnPreview, Qt::LeftButton);
+    if (*c.want) {
+      EXPECT_TRUE(QFileInfo::exists(e.tmp.file(c.want)));
+      EXPECT_EQ(Status(w).last(), "Thumbnail HTML Gallery Created");
+      ASSERT_EQ(launch.fake.calls.size(), 1u);
+      EXPECT_EQ(launch.fake.calls[0].target, e.tmp.file(c.want));  // Preview opens what Generate wrote
+    } else {
+      EXPECT_EQ(e.dlg.fake.Messages().size(), 1);
+      EXPECT_FALSE(QFileInfo::exists(e.tmp.file("up.html")));
+      EXPECT_TRUE(launch.fake.calls.empty());
+    }
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(c.typed)));
+  }
+}
+
+TEST(WzExportToHTML, ALineBreakAtTheEndOfAnEditorAddsNoLine) {
+  struct Case {
+    const char* text;
+    int count;
+  } cases[] = {{"<meta a>\n<meta b>\n", 2}, {"<meta a>\n<meta b>", 2}, {"a\n\n", 2}, {"\n", 1}, {"", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Env e;
+    e.project.ProjectFileName = e.tmp.file("show.mqp");
+    {
+      TfrmWzExportToHTML w(e.project);
+      w.reHead->setPlainText(QString::fromUtf8(c.text));
+      w.show();
+      w.close();
+    }
+    TBigIniFile ini(e.ini());
+    ini.Reload();
+    EXPECT_EQ(ini.ReadInteger("HEAD", "Count", -1), c.count);
+    // Opened again, the editor holds the same lines, and saving keeps the count.
+    {
+      TfrmWzExportToHTML w(e.project);
+      w.show();
+      w.close();
+    }
+    ini.Reload();
+    EXPECT_EQ(ini.ReadInteger("HEAD", "Count", -1), c.count);
+  }
 }

@@ -100,6 +100,34 @@ TEST(BigIni, CrlfAndLfReadAlikeAndWindows1252Decodes) {
   EXPECT_EQ(TBigIniFile(t.file("b.ini")).ReadString("O", "Caption", ""), QString::fromUtf8("Café"));
 }
 
+// A key is written only when it reads back as the same key.
+TEST(BigIni, KeysThatCouldNotBeReadBackAreRefused) {
+  struct Case {
+    QString key;
+    bool written;
+    QString readAs;  // the key that names the value after a reload
+  };
+  const std::vector<Case> cases = {
+      {"plain", true, "plain"},     {"k=ey", false, ""},       {"[S]", false, ""},   {"  [x", false, ""},
+      {"a\nb", false, ""},          {"a\r\nb", false, ""},     {"", false, ""},      {"   ", false, ""},
+      {"  padded ", true, "padded"}, {"x[y]", true, "x[y]"},   {"a;b", true, "a;b"},
+  };
+  mqtest::TempFolder t;
+  TBigIniFile ini(t.file("k.ini"));
+  for (const Case& c : cases) EXPECT_EQ(ini.WriteString("S", c.key, "v"), c.written) << c.key.toStdString();
+  ASSERT_TRUE(ini.UpdateFile());
+  TBigIniFile back(t.file("k.ini"));
+  QStringList expected;
+  for (const Case& c : cases)
+    if (c.written) expected << c.readAs;
+  EXPECT_EQ(back.ReadSection("S"), expected);
+  EXPECT_EQ(back.ReadSections(), QStringList{"S"});  // no key became a section
+  for (const Case& c : cases)
+    if (c.written) {
+      EXPECT_EQ(back.ReadString("S", c.key, "missing"), "v") << c.key.toStdString();
+    }
+}
+
 TEST(ShowOptions, TransitionLabels) {
   const struct { int item; const char* label; } cases[] = {
       {0, "Image Transition 1"},   {66, "Image Transition 67"}, {67, "Image Transition 68"},

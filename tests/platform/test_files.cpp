@@ -10,7 +10,13 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <QDateTime>
 
 using namespace mq;
 using mqtest::ReadFile;
@@ -105,15 +111,135 @@ TEST(Launcher, VerbsOfAScreenSaver) {
   EXPECT_FALSE(ShellVerb(t.file("show.scr"), "print"));
 }
 
-TEST(Help, MissingHelpFileIsReported) {
+TEST(Help, PagesBesideTheProgramAndWhatIsShownWithoutThem) {
   mqtest::TempFolder t;
+  const QString hlp = t.file("prog.hlp");
+  struct Case {
+    const char* topic;
+    const char* page;
+    const char* file;  // the page meant, relative to the program's folder
+  } cases[] = {{"", "", "prog.html"},
+               {"IDH_1910", "", "help/IDH_1910.html"},
+               {"IDH_1910", "frmProperties", "help/frmProperties.html"},
+               {"", "KeyboardShortcuts", "help/KeyboardShortcuts.html"},
+               {"IDH_1910", "../../etc/passwd", "prog.html"},
+               {"a b", "", "prog.html"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.topic) + "/" + c.page);
+    EXPECT_EQ(HelpPageFile(hlp, c.topic, c.page), t.file(c.file));
+  }
+  {
+    // Nothing shipped: a message names the page looked for.
+    ScopedFakeDialogs d;
+    ScopedRecordingLauncher rec;
+    ShowHelp(hlp, "IDH_1910", "frmRegions");
+    ASSERT_EQ(d.fake.Messages().size(), 1);
+    EXPECT_TRUE(d.fake.Messages()[0].contains("help/frmRegions.html"));
+    EXPECT_TRUE(rec.fake.calls.empty());
+  }
+  ASSERT_TRUE(WriteFile(t.file("prog.html"), "<html></html>"));
+  ASSERT_TRUE(WriteFile(t.file("help/frmRegions.html"), "<html></html>"));
   ScopedFakeDialogs d;
   ScopedRecordingLauncher rec;
-  ShowHelp(t.file("prog.hlp"), "IDH_1910");
-  ASSERT_EQ(d.fake.Messages().size(), 1);
-  EXPECT_TRUE(d.fake.Messages()[0].contains("prog.html"));
-  ASSERT_TRUE(WriteFile(t.file("prog.html"), "<html></html>"));
-  ShowHelp(t.file("prog.hlp"), "IDH_1910");
-  ASSERT_EQ(rec.fake.calls.size(), 1u);
-  EXPECT_EQ(rec.fake.calls[0].target, t.file("prog.html"));
+  ShowHelp(hlp, "IDH_1910", "frmRegions");  // its own page
+  ShowHelp(hlp, "IDH_1910", "frmNoPage");   // no page of its own: the contents
+  ShowHelp(hlp, "");                        // the contents
+  ASSERT_EQ(rec.fake.calls.size(), 3u);
+  EXPECT_EQ(rec.fake.calls[0].target, t.file("help/frmRegions.html"));
+  EXPECT_EQ(rec.fake.calls[1].target, t.file("prog.html"));
+  EXPECT_EQ(rec.fake.calls[2].target, t.file("prog.html"));
+  EXPECT_TRUE(d.fake.Messages().isEmpty());
+}
+
+namespace {
+unsigned ModeOf(const QString& path) {
+  struct stat st{};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
+  return st.st_mode & 07777;
+}
+}  // namespace
+
+// Whole-file replacements: a new file follows the umask, a replaced one keeps
+// its mode, a link stays a link; a write that fails part-way leaves the old
+// file and no temporary one, and says why in the system's words.
+TEST(FileOps, ReplacementsKeepModesAndFailWholly) {
+  mqtest::TempFolder t;
+  struct Case {
+    const char* what;
+    mode_t umask;
+    unsigned existing;
+    bool program;
+    unsigned expected;
+  };
+  const std::vector<Case> cases = {
+      {"new, 022", 022, 0, false, 0644}, {"new, 077", 077, 0, false, 0600}, {"new program, 022", 022, 0, true, 0755},
+      {"kept 0640", 022, 0640, false, 0640}, {"kept 0604 under 077", 077, 0604, false, 0604},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = t.file(QStringLiteral("f%1").arg(n++));
+    if (c.existing) {
+      ASSERT_TRUE(WriteFile(path, "old"));
+      ::chmod(QFile::encodeName(path).constData(), c.existing);
+    }
+    const mode_t was = ::umask(c.umask);
+    ASSERT_TRUE(WriteFile(t.file("src"), "new bytes"));
+    const bool ok = c.program ? CopyFileAtomic(t.file("src"), path, nullptr, true) : WriteFileAtomic(path, "new bytes");
+    ::umask(was);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ReadFile(path), "new bytes");
+    EXPECT_EQ(ModeOf(path), c.expected);
+  }
+  // Through a link: the link stays, its target is replaced.
+  ASSERT_TRUE(WriteFile(t.file("real/target.ini"), "old"));
+  ASSERT_TRUE(QFile::link(t.file("real/target.ini"), t.file("link.ini")));
+  ASSERT_TRUE(WriteFileAtomic(t.file("link.ini"), "through the link"));
+  EXPECT_TRUE(QFileInfo(t.file("link.ini")).isSymLink());
+  EXPECT_EQ(ReadFile(t.file("real/target.ini")), "through the link");
+
+  // A file-size limit below the new size: the write fails, nothing changes.
+  ASSERT_TRUE(WriteFile(t.file("keep/p.ini"), "old"));
+  struct sigaction ignore{}, old{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &old);
+  rlimit lim{};
+  ::getrlimit(RLIMIT_FSIZE, &lim);
+  rlimit low = lim;
+  low.rlim_cur = 1000;
+  ::setrlimit(RLIMIT_FSIZE, &low);
+  QString err;
+  const bool wrote = WriteFileAtomic(t.file("keep/p.ini"), QByteArray(5000, 'x'), &err);
+  ::setrlimit(RLIMIT_FSIZE, &lim);
+  ::sigaction(SIGXFSZ, &old, nullptr);
+  EXPECT_FALSE(wrote);
+  EXPECT_TRUE(err.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << err.toStdString();
+  EXPECT_TRUE(err.contains(t.file("keep/p.ini"))) << err.toStdString();
+  EXPECT_EQ(ReadFile(t.file("keep/p.ini")), "old");
+  EXPECT_EQ(QDir(t.file("keep")).entryList(QDir::Files | QDir::Hidden), QStringList{"p.ini"});
+}
+
+// Linked, cloned or copied: the same bytes and the same modification time, so
+// what is packed from the result does not depend on the way it was made.
+TEST(FileOps, LinkOrCopyGivesTheSameFileEitherWay) {
+  mqtest::TempFolder t;
+  ASSERT_TRUE(WriteFile(t.file("src.jpg"), mqtest::RandomBytes(100000, 3)));
+  const QDateTime when = QDateTime::fromSecsSinceEpoch(1000000000);
+  {
+    QFile f(t.file("src.jpg"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+  }
+  for (bool link : {true, false}) {
+    const QString dst = t.file(link ? "linked.jpg" : "copied.jpg");
+    ASSERT_TRUE(WriteFile(dst, "an older file of that name"));
+    QString err;
+    ASSERT_TRUE(LinkOrCopyFile(t.file("src.jpg"), dst, link, &err)) << err.toStdString();
+    EXPECT_EQ(ReadFile(dst), ReadFile(t.file("src.jpg")));
+    EXPECT_EQ(QFileInfo(dst).lastModified(), when);
+  }
+  EXPECT_FALSE(SameFile(t.file("src.jpg"), t.file("copied.jpg")));  // never a link unless allowed
+  QString err;
+  EXPECT_FALSE(LinkOrCopyFile(t.file("missing.jpg"), t.file("x.jpg"), false, &err));
+  EXPECT_TRUE(err.contains(t.file("missing.jpg")));
 }

@@ -48,6 +48,24 @@ TEST(Paths, CaseInsensitiveLookupFindsTheRealName) {
   EXPECT_EQ(FindPathCI(t.path(), "IMG/options.ini"), t.path() + "/IMG/options.ini");
 }
 
+TEST(Paths, ShowFilesAreTheirBareNamesInTheShowFolder) {
+  mqtest::TempFolder t;
+  ASSERT_TRUE(mqtest::WriteFile(t.file("show/IMG/red.tga"), "inside"));
+  ASSERT_TRUE(mqtest::WriteFile(t.file("show/secret.tga"), "outside"));
+  const QString img = t.file("show/IMG");
+  const struct { const char* name; QString want; } cases[] = {
+      {"red.tga", img + "/red.tga"},
+      {"C:\\Shows\\RED.TGA", img + "/red.tga"},
+      {"sub/../../Red.Tga", img + "/red.tga"},
+      {"../secret.tga", img + "/secret.tga"},  // not there: the load fails naming it
+      {"/etc/passwd", img + "/passwd"},
+      {"", ""},
+      {"a/..", ""},
+      {"C:\\Shows\\", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShowFilePath(img, c.name), c.want) << c.name;
+}
+
 TEST(Paths, AsciiCaseOnly) {
   EXPECT_EQ(LowerAscii(QString::fromUtf8("ÄBC.JPG")), QString::fromUtf8("Äbc.jpg"));
   EXPECT_EQ(UpperAscii(QString::fromUtf8("straße")), QString::fromUtf8("STRAßE"));

@@ -3,7 +3,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Media.h"
 #include "platform/VideoPlayback.h"
-#include "player/vantel/PlayerOptions.h"
+#include "player/common/ShowStyles.h"
 #include "saver/SaverShow.h"
 #include "saver/uMain.h"
 #include "support/TestSupport.h"
@@ -15,6 +15,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 
 using namespace mq;
 using namespace mq::saver;
@@ -98,10 +102,10 @@ TEST(SaverShow, ColoursAndTransitionNumbers) {
   EXPECT_EQ(SaverColorFromText("$zz", clBtnFace), clBtnFace);
   EXPECT_EQ(SaverColorFromText("pink", clBtnFace), clBtnFace);
   auto r = [](int n) { return n - 1; };
-  EXPECT_EQ(vantel::StyleForTransition(128, r), 126);
-  EXPECT_EQ(vantel::StyleForTransition(129, r), 0);
-  EXPECT_EQ(vantel::StyleForTransition(-1, r), 0);
-  EXPECT_EQ(vantel::StyleForTransition(5, r), 5);
+  EXPECT_EQ(StyleForTransition(128, r), 126);
+  EXPECT_EQ(StyleForTransition(129, r), 0);
+  EXPECT_EQ(StyleForTransition(-1, r), 0);
+  EXPECT_EQ(StyleForTransition(5, r), 5);
 }
 
 TEST(SaverShow, ExtractsPlaysAndEndsOnMovementLeavingNothingBehind) {
@@ -179,4 +183,31 @@ TEST(SaverShow, DamagedOrMissingArchiveEndsWithTheErrorAndLeavesNothing) {
     EXPECT_EQ(tempEntries(), before) << damaged;
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   }
+}
+
+TEST(SaverShow, AFullTemporaryFolderGivesTheSystemsReason) {
+  SaverFixture f;
+  ScopedFakeDialogs d;
+  ScopedFakeMedia media;
+  ScopedFakeVideo video;
+  const QStringList before = tempEntries();
+  // Files may not grow past 16 bytes while the show is restored, as on a full disk.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 16;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool started = true;
+  {
+    TfrmMain w(f.saver);
+    started = w.StartUp();
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(started);
+  ASSERT_EQ(d.fake.Messages().size(), 1);
+  EXPECT_TRUE(d.fake.Messages().first().contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+      << d.fake.Messages().first().toStdString();
+  EXPECT_EQ(tempEntries(), before);
 }

@@ -57,8 +57,8 @@ for i in range(count):
 inline const QString kContainerWriter = QStringLiteral(R"PY(
 import sys, zlib, struct
 out, mode = sys.argv[1], sys.argv[2]
-body = b''
-reg = b''
+body = bytearray()
+reg = bytearray()
 for item in sys.argv[3:]:
     name, src = item.split('=', 1)
     raw = src.endswith(':raw')
@@ -74,11 +74,11 @@ for item in sys.argv[3:]:
 count = len(reg) // 532
 roff = len(body)
 if mode == 'zlib':
-    packed = zlib.compress(reg, 9)
-    whole = body + packed
+    packed = zlib.compress(bytes(reg), 9)
+    whole = bytes(body) + packed
     head = struct.pack('<iiiiB', count, 1, len(packed), roff, 1)
 else:
-    whole = body + reg
+    whole = bytes(body + reg)
     head = struct.pack('<iiiiB', count, 1, 0, roff, 0)
 tr = struct.pack('<I', zlib.crc32(whole) & 0xffffffff) + head + b'\0' * 15
 open(out, 'wb').write(whole + tr)

@@ -21,6 +21,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include "ListInk.h"
 #include "SlideRows.h"
 
 using namespace mq;
@@ -61,10 +62,10 @@ TEST(MovraForm, MenusCarryTheirCaptionsShortcutsAndNames) {
       {"mnuSave", "&Save", "Ctrl+S", true},
       {"mnuSaveAs", "&Save As", "F12", true},
       {"ImportImagePackage1", "&Image Package", "Ctrl+I", true},
-      {"ImportForeignShow1", "Import Show", "Ctrl+Alt+I", true},
+      {"PallotCreskSlideShow1", "Import Show", "Ctrl+Alt+I", true},
       {"ExportImagePackage1", "&Image Package", "Ctrl+E", true},
-      {"ExportSelectedImages1", "&Selected Images", "", true},
-      {"ExportAllImages1", "&All Images", "", true},
+      {"SelectedImages1", "&Selected Images", "", true},
+      {"AllImages1", "&All Images", "", true},
       {"Exit1", "E&xit", "Alt+F4", true},
       {"ClearMRUList1", "&Clear MRU List", "", true},
       {"RemoveObsolete1", "&Remove Obsolete", "", true},
@@ -102,10 +103,17 @@ TEST(MovraForm, MenusCarryTheirCaptionsShortcutsAndNames) {
     SCOPED_TRACE(it.name);
     QAction* a = w.f.Action(it.name);
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->text(), QString::fromUtf8(it.caption));
+    EXPECT_EQ(a->text().section(u'\t', 0, 0), QString::fromUtf8(it.caption));
     EXPECT_EQ(a->shortcut(), QKeySequence::fromString(it.key, QKeySequence::PortableText));
     EXPECT_EQ(a->isEnabled(), it.enabled);
   }
+  // "Compile As ScreenSaver" also answers a key the Linux desktops pass on,
+  // and its menu line names both keys.
+  QAction* saver = w.f.Action("CompileAsScreeSaver1");
+  ASSERT_EQ(saver->shortcuts().size(), 2);
+  EXPECT_EQ(saver->shortcuts()[1], QKeySequence::fromString("Shift+Ctrl+Alt+F9", QKeySequence::PortableText));
+  EXPECT_EQ(saver->text(), "Compile As &ScreenSaver\t" + saver->shortcuts()[0].toString(QKeySequence::NativeText) +
+                               ", " + saver->shortcuts()[1].toString(QKeySequence::NativeText));
   // The two field submenus, in the Edit menu and the context menu.
   for (const char* suffix : {"1", "2"}) {
     QMenu* rem = w.f.findChild<QMenu*>(QStringLiteral("RemoveSelected") + suffix);
@@ -231,6 +239,22 @@ TEST(MovraForm, SelectionFollowsTheViewAndTheCommands) {
   w.f.Action("DeleteSelectedItems1")->trigger();
   ASSERT_EQ(w.f.Rows().size(), 2u);
   EXPECT_EQ(w.f.Rows()[1].FileName, "2.jpg");
+}
+
+TEST(MovraForm, SelectedRowsStayReadable) {
+  Form w;
+  w.f.SetRows({Row("same name.jpg", "t"), Row("same name.jpg", "t"), Row("same name.jpg", "t")});
+  w.f.show();
+  w.selectInView({0, 1});
+  QAbstractItemModel* m = w.f.lvFiles->model();
+  for (int col : {0, 1}) {
+    SCOPED_TRACE(col);
+    const RowLook selected = LookOfCell(w.f.lvFiles, m->index(0, col));
+    const RowLook plain = LookOfCell(w.f.lvFiles, m->index(2, col));
+    EXPECT_GT(plain.ink, 20);
+    EXPECT_NE(selected.background, plain.background);  // the selection shows
+    EXPECT_GT(selected.ink, plain.ink / 2);             // and its text with it
+  }
 }
 
 TEST(MovraForm, ChangeSelectedTakesTheDialogsValue) {

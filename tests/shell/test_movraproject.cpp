@@ -231,6 +231,9 @@ TEST(MovraProject, PackingConfinesNamesAndKeepsCaseVariants) {
   ASSERT_EQ(list.size(), 2);
   EXPECT_EQ(BareName(list[0]), "A.jpg");
   EXPECT_EQ(BareName(list[1]), "a.jpg");
+  // A project whose rows leave the folder is not opened again (tested with
+  // the load), so the round trip keeps to bare names.
+  f.p.Slides.SetRows({Row("a.jpg"), Row("A.jpg"), Row("missing.jpg"), Row("")});
   f.p.ProjectFileName = f.src.file("case.mqp");
   ASSERT_TRUE(f.p.Save());
   EXPECT_TRUE(f.dlg.fake.Messages().isEmpty()) << f.dlg.fake.Messages().join(u';').toStdString();

@@ -347,12 +347,19 @@ TEST(ZLBArchive, EmptyArchiveAndStateErrors) {
   const Listing l = ReadWithPython(a);
   ASSERT_TRUE(l.ok) << l.error.toStdString();
   EXPECT_EQ(l.count, 0);
+  // Over a file that is there: refused, and closed, so no later add can
+  // replace that file with an archive.
+  WriteFile(dir.file("theirs.txt"), "not an archive");
   try {
-    z.CreateArchive(a);
+    z.CreateArchive(dir.file("theirs.txt"));
     FAIL();
   } catch (const EZLBError& err) {
     EXPECT_EQ(err.text, QStringLiteral("File already exists"));
   }
+  EXPECT_TRUE(z.ArchivePath().isEmpty());
+  QStringList more = {a};
+  EXPECT_THROW(z.AddFiles(more), EZLBError);
+  EXPECT_EQ(ReadFile(dir.file("theirs.txt")), "not an archive");
 }
 
 TEST(ZLBArchive, ProgressReportsEachStep) {

@@ -21,7 +21,7 @@ static int action(const QStringList& a) {
   const bool known = mq::ActionVerbs().contains(p.name);
   std::printf("name: %s%s\n", p.name.toUtf8().constData(), known ? "" : " (does nothing)");
   std::printf("parameters: %s\n", params.toUtf8().constData());
-  const QStringList items = mq::SplitCommaText(params);
+  const QStringList items = mq::SplitParameterItems(params);
   for (qsizetype i = 0; i < items.size(); ++i)
     std::printf("item %lld: %s\n", static_cast<long long>(i + 1), items[i].toUtf8().constData());
   return 0;

@@ -1,9 +1,11 @@
 #include "transitions/styles/RegionStyles.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/Numbers.h"
+#include "platform/ParallelBands.h"
 
 namespace mq {
 namespace {
@@ -106,13 +108,78 @@ void AddRandomBars(CoverageMask& m, const FrameGeometry& g, int kx, int ky, IRan
   m.AddRects(out);
 }
 
+namespace {
+
+// The squares of style 127 sit on a grid of pitch d and are 2d wide, so
+// their union is made of whole d x d cells: cell (i, j) is covered when a
+// square was drawn at any of the grid points (i, j), (i + 1, j), (i, j + 1)
+// and (i + 1, j + 1). The draws are made in the documented order.
+struct SquareCells {
+  int d = 1, cols = 0, rows = 0;
+  std::vector<uint8_t> covered;  // rows x cols
+};
+
+SquareCells RandomSquareCells(const FrameGeometry& g, int p, IRandom& rng) {
+  SquareCells c;
+  c.d = std::max(std::min(g.W, g.H) / 50 + p / 10, 1);
+  c.cols = g.W > 0 ? (g.W + c.d - 1) / c.d : 0;
+  c.rows = g.H > 0 ? (g.H + c.d - 1) / c.d : 0;
+  std::vector<uint8_t> point(size_t(c.cols + 1) * size_t(c.rows + 1), 0);
+  auto at = [&](int i, int j) -> uint8_t& { return point[size_t(j) * size_t(c.cols + 1) + size_t(i)]; };
+  for (int i = 0; i < c.cols; ++i)
+    for (int j = 0; j < c.rows; ++j) at(i, j) = rng.Random(100) < p ? 1 : 0;
+  c.covered.assign(size_t(c.cols) * size_t(c.rows), 0);
+  for (int j = 0; j < c.rows; ++j)
+    for (int i = 0; i < c.cols; ++i)
+      c.covered[size_t(j) * size_t(c.cols) + size_t(i)] = at(i, j) | at(i + 1, j) | at(i, j + 1) | at(i + 1, j + 1);
+  return c;
+}
+
+// Calls span(y, x0, x1) for every covered run of pixels in rows y0..y1-1 of
+// the cell rows j0..j1-1.
+template <typename Span>
+void ForSquareSpans(const SquareCells& c, int W, int H, int j0, int j1, Span span) {
+  for (int j = j0; j < j1; ++j) {
+    const uint8_t* row = c.covered.data() + size_t(j) * size_t(c.cols);
+    const int y0 = j * c.d, y1 = std::min(H, y0 + c.d);
+    for (int i = 0; i < c.cols;) {
+      if (!row[i]) {
+        ++i;
+        continue;
+      }
+      int e = i;
+      while (e < c.cols && row[e]) ++e;
+      const int x0 = i * c.d, x1 = std::min(W, e * c.d);
+      for (int y = y0; y < y1; ++y) span(y, x0, x1);
+      i = e;
+    }
+  }
+}
+
+}  // namespace
+
 void AddRandomSquares(CoverageMask& m, const FrameGeometry& g, int p, IRandom& rng) {
-  const int d = std::max(std::min(g.W, g.H) / 50 + p / 10, 1);
-  std::vector<SRect> out;
-  for (int x = 0; x < g.W; x += d)
-    for (int y = 0; y < g.H; y += d)
-      if (rng.Random(100) < p) out.push_back({x - d, y - d, x + d, y + d});
-  m.AddRects(out);
+  const SquareCells c = RandomSquareCells(g, p, rng);
+  const int W = std::min(g.W, m.Width()), H = std::min(g.H, m.Height());
+  ForSquareSpans(c, W, H, 0, c.rows, [&](int y, int x0, int x1) {
+    if (y < H && x0 < x1) std::memset(m.Row(y) + x0, 0xFF, size_t(x1 - x0));
+  });
+}
+
+void DrawRandomSquares(const StyleInput& in, QImage& display) {
+  const SquareCells c = RandomSquareCells(in.g, in.progress, in.rng);
+  const int W = std::min({in.g.W, display.width(), in.newFrame.width()});
+  const int H = std::min({in.g.H, display.height(), in.newFrame.height()});
+  // Detached once here: scanLine in the bands would detach at every call.
+  uchar* dst = display.bits();
+  const qsizetype dstLine = display.bytesPerLine();
+  ParallelBands(c.rows, std::max(1, 32 / c.d), [&](int j0, int j1) {
+    ForSquareSpans(c, W, H, j0, j1, [&](int y, int x0, int x1) {
+      if (y >= H || x0 >= x1) return;
+      std::memcpy(reinterpret_cast<uint32_t*>(dst + y * dstLine) + x0,
+                  reinterpret_cast<const uint32_t*>(in.newFrame.constScanLine(y)) + x0, size_t(x1 - x0) * 4);
+    });
+  });
 }
 
 void BuildRegion(int s, const StyleInput& in, CoverageMask& m) {

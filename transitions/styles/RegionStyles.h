@@ -17,4 +17,8 @@ void AddRandomStrips(CoverageMask& m, const FrameGeometry& g, int kx, int ky, IR
 void AddRandomBars(CoverageMask& m, const FrameGeometry& g, int kx, int ky, IRandom& rng);
 void AddRandomSquares(CoverageMask& m, const FrameGeometry& g, int progress, IRandom& rng);
 
+// Style 127 straight onto the display: the squares' pixels of the new frame,
+// with the same draws and pixels as AddRandomSquares and a masked copy.
+void DrawRandomSquares(const StyleInput& in, QImage& display);
+
 }  // namespace mq

@@ -72,6 +72,10 @@ StyleResult RunCatalogueStyle(int style, const StyleInput& in, QImage& display) 
     Rotate(style, in, display);
     return res;
   }
+  if (style == 127) {
+    DrawRandomSquares(in, display);
+    return res;
+  }
   if (IsRegionStyle(style)) {
     thread_local CoverageMask mask(0, 0);  // storage kept from frame to frame
     mask.Reset(W, H);

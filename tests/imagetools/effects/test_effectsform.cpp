@@ -8,8 +8,13 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QElapsedTimer>
+#include <QProgressBar>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
 
 using namespace mq;
 
@@ -200,4 +205,104 @@ TEST(EffectsForm, ButtonsSetTheModalResult) {
   QTest::mouseClick(f.dlg.ButtonThumbnails, Qt::LeftButton);
   EXPECT_TRUE(f.dlg.isVisible());
   EXPECT_EQ(f.image.Picture(), before);
+}
+
+namespace {
+
+// Holds every recompute at its start until released.
+struct Gate {
+  std::mutex m;
+  std::condition_variable cv;
+  bool open = false;
+  int waiting = 0;
+  void Hold() {
+    std::unique_lock<std::mutex> lock(m);
+    ++waiting;
+    cv.notify_all();
+    cv.wait(lock, [this] { return open; });
+  }
+  void WaitForHeld() {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [this] { return waiting > 0; });
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(m);
+    open = true;
+    cv.notify_all();
+  }
+};
+
+QImage Expected(const QImage& source, int brightness) {
+  TEffectValues e;
+  e.PicBrightness = brightness;
+  QImage out;
+  ApplyEffectPixels(source, nullptr, e, out);
+  return out;
+}
+
+}  // namespace
+
+TEST(EffectsForm, ShownDialogRecomputesOffTheWindowThreadAndKeepsOnlyTheNewestValue) {
+  Fixture f;
+  f.dlg.show();
+  ASSERT_TRUE(f.image.BackgroundEffects());
+  Gate gate;
+  f.image.SetEffectsStartHook([&] { gate.Hold(); });
+  // The first change starts a recompute that is held; the handlers of the
+  // next ones still return at once, each replacing the one waiting.
+  f.dlg.TrackBarBrightness->setValue(10);
+  gate.WaitForHeld();
+  for (int v = 11; v <= 40; ++v) f.dlg.TrackBarBrightness->setValue(v);
+  EXPECT_EQ(f.image.PicBrightness(), 40);  // the value is stored at once
+  EXPECT_TRUE(f.image.EffectsBusy());
+  EXPECT_EQ(f.image.Picture(), Picture());  // nothing shown yet
+  gate.Open();
+  f.image.WaitForEffects();
+  EXPECT_EQ(f.image.EffectsComputed(), 2);  // the held one and the newest
+  EXPECT_EQ(f.image.Picture(), Expected(Picture(), 40));
+  // A result that arrives after a reset is not shown.
+  f.dlg.TrackBarBrightness->setValue(90);
+  f.dlg.ButtonResetClick();
+  f.image.WaitForEffects();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f.image.Picture(), Picture());
+  f.dlg.done(QDialog::Accepted);
+  EXPECT_FALSE(f.image.BackgroundEffects());
+}
+
+TEST(EffectsForm, LongRecomputeShowsProgressAndOkKeepsTheLastChange) {
+  Fixture f;
+  f.dlg.show();
+  Gate gate;
+  f.image.SetEffectsStartHook([&] { gate.Hold(); });
+  f.dlg.TrackBarGaussianBlur->setValue(3);
+  gate.WaitForHeld();
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 400) QTest::qWait(20);
+  EXPECT_FALSE(f.dlg.pbEffects->isVisible());
+  while (!f.dlg.pbEffects->isVisible() && t.elapsed() < 5000) QTest::qWait(20);
+  EXPECT_TRUE(f.dlg.pbEffects->isVisible());
+  gate.Open();
+  // OK waits for the recompute, so the viewer keeps the picture of the last change.
+  f.dlg.ButtonOKClick();
+  EXPECT_EQ(f.dlg.result(), QDialog::Accepted);
+  EXPECT_FALSE(f.dlg.pbEffects->isVisible());
+  QImage want = Picture();
+  GaussianBlurFilter(want, 3);
+  QImage shown;
+  ApplyEffectPixels(want, nullptr, TEffectValues{}, shown);
+  EXPECT_EQ(f.image.Picture(), shown);
+}
+
+TEST(EffectsForm, MorePageResultsAlsoComeFromTheWorker) {
+  Fixture f;
+  f.dlg.show();
+  f.dlg.TrackBarBrightness->setValue(50);
+  f.dlg.tbTriangles->setValue(20);
+  f.image.WaitForEffects();
+  QImage want = Picture();
+  Triangles(want, 20);
+  EXPECT_EQ(f.image.Picture(), want);  // the brightness result was overtaken
+  f.dlg.done(QDialog::Rejected);
 }

@@ -208,7 +208,7 @@ TEST(ThumbExport, RunReportsProgressSkipsUnreadablePicturesAndTheLaterOfTwoNames
   EXPECT_EQ(maxValues, std::vector<int>({2}));
   EXPECT_EQ(positions, std::vector<int>({0, 1, 2, 0}));
   EXPECT_EQ(previews, std::vector<bool>({true, true, false}));
-  EXPECT_EQ(messages, 3);
+  EXPECT_GE(messages, 3);  // after every file, and while waiting for one
   EXPECT_FALSE(QFileInfo::exists(opt.Folder + "pbroken.png"));
   EXPECT_EQ(PillowInfo(opt.Folder + "psame.png", 5, 5), "PNG 20 10 0 0 255");
   EXPECT_EQ(QDir(opt.Folder).entryList(QDir::Files), QStringList({"psame.png"}));

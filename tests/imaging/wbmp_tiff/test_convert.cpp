@@ -287,9 +287,13 @@ TEST(Pgm, SizesAndPixels) {
       EXPECT_STREQ(e.what(), b.error);
     }
   }
-  // A file shorter than its picture: the rows it lacks stay black.
-  ASSERT_TRUE(mqtest::WriteFile(tmp.file("short.pgm"), "P5\n4 4\n" + QByteArray(3, char(200))));
-  const QImage img = LoadPgmFile(tmp.file("short.pgm"));
-  ASSERT_EQ(img.size(), QSize(4, 4));
-  EXPECT_EQ(img.pixel(0, 3), qRgb(0, 0, 0));
+  // A file that cannot fill its picture is refused before the picture is
+  // made: a few bytes never ask for a gigabyte.
+  for (const QByteArray& head : {QByteArray("P5\n4 4\n"), QByteArray("P5\n16000 16000\n")}) {
+    ASSERT_TRUE(mqtest::WriteFile(tmp.file("short.pgm"), head + QByteArray(3, char(200))));
+    EXPECT_THROW(LoadPgmFile(tmp.file("short.pgm")), std::runtime_error);
+  }
+  // One that just fills it reads, its head being part of the last bytes.
+  ASSERT_TRUE(mqtest::WriteFile(tmp.file("exact.pgm"), "P5\n4 4\n" + QByteArray(9, char(200))));
+  EXPECT_EQ(LoadPgmFile(tmp.file("exact.pgm")).size(), QSize(4, 4));
 }

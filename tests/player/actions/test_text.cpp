@@ -77,14 +77,14 @@ TEST(CommaText, SplitsByTheCommaTextRule) {
       {"1,2,3,4,\"\"", {"1", "2", "3", "4", ""}},
       {"\"1\",\"2\",\"3\",\"4\",\"SHOWMESSAGE(a, b)\",\"\"", {"1", "2", "3", "4", "SHOWMESSAGE(a, b)", ""}},
   };
-  for (const auto& c : cases) EXPECT_EQ(SplitCommaText(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(SplitParameterItems(c.in), c.out) << c.in;
 }
 
 TEST(CommaText, FileNameItemsAreJoinedWithOneBlankEach) {
-  const QStringList items = SplitCommaText("load, my  song.mp3");
+  const QStringList items = SplitParameterItems("load, my  song.mp3");
   EXPECT_EQ(JoinItemsWithBlanks(items, 1), "my song.mp3 ");
   EXPECT_EQ(JoinItemsWithBlanks(items, 3), "");
-  EXPECT_EQ(JoinItemsWithBlanks(SplitCommaText("\"a  b\""), 0), "a  b ");
+  EXPECT_EQ(JoinItemsWithBlanks(SplitParameterItems("\"a  b\""), 0), "a  b ");
 }
 
 TEST(ReplaceAll, SearchesTheOriginalTextWithoutRegardToCase) {

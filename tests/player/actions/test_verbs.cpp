@@ -31,6 +31,9 @@ class Verbs : public ::testing::Test {
     WriteFile(img + "ReadMe.txt", "hello");
     WriteFile(img + "ding.wav", "RIFF");
     WriteFile(img + "my song.mp3", "ID3");
+    QImage navy(8, 6, QImage::Format_RGB32);
+    navy.fill(qRgb(0, 0, 128));
+    navy.save(img + "Navy.png", "PNG");
   }
   // The host's calls with the IMG folder written as "$IMG/".
   QStringList calls() const {
@@ -106,10 +109,8 @@ TEST_F(Verbs, EachVerbCallsItsHostInBothDialects) {
       {S, "TEXT(missing.txt)", {}},
       {P, "PLAYWAV(DING.WAV)", {"PlayWave($IMG/ding.wav)"}},
       {S, "PLAYWAV(ding.wav)", {"PlayWave($IMG/ding.wav)"}},
-      {P, "IMAGE_LOAD(" MQ_SOURCE_DIR "/resources/Images/Backgrounds/navy.png)",
-       {"LoadSlidePicture(" MQ_SOURCE_DIR "/resources/Images/Backgrounds/navy.png)"}},
-      {S, "IMAGE_LOAD(" MQ_SOURCE_DIR "/resources/Images/Backgrounds/navy.png)",
-       {"LoadSlidePicture(" MQ_SOURCE_DIR "/resources/Images/Backgrounds/navy.png)"}},
+      {P, "IMAGE_LOAD(navy.png)", {"LoadSlidePicture($IMG/Navy.png)"}},
+      {S, "IMAGE_LOAD(C:\\Shows\\NAVY.PNG)", {"LoadSlidePicture($IMG/Navy.png)"}},
       {P, "EXIT()", {"Exit()"}},
       {S, "EXIT", {}},
       {S, "exit()", {"Exit()"}},
@@ -141,7 +142,7 @@ TEST_F(Verbs, ShowMessageTitlesItsBoxWithTheShowCaption) {
 TEST_F(Verbs, FailuresThatStopTheHandlerReachTheErrorBox) {
   const struct { TActionDialect d; const char* text; bool ok; QStringList calls; const char* error; } cases[] = {
       {P, "TEXT(missing.txt)", false, {"SetTimerEnabled(0)", "ShowTextWindow($IMG/missing.txt)"}, "missing.txt"},
-      {P, "IMAGE_LOAD(missing.png)", false, {"LoadSlidePicture(missing.png)"}, "missing.png"},
+      {P, "IMAGE_LOAD(missing.png)", false, {"LoadSlidePicture($IMG/missing.png)"}, "missing.png"},
       {P, "IMAGE_PAINT(5, 5)", false, {}, "IMAGE_PAINT"},
       {S, "IMAGE_PAINT(a, 5, x.png)", false, {}, "\"a\" is not a valid integer value"},
       {P, "IMAGE_PAINT(5, 5, missing.png)", false, {}, "missing.png"},
@@ -266,9 +267,11 @@ TEST_F(Verbs, SaveFileWritesOnlyItsBareNameIntoTheChosenFolder) {
   WriteFile(img + "sub/pic.jpg", "deep");
   const struct { const char* text; const char* written; const char* content; } cases[] = {
       {"SAVE_FILE(readme.txt)", "readme.txt", "hello"},
-      {"SAVE_FILE(../x)", "x", "outside"},
-      {"SAVE_FILE(sub/pic.jpg)", "pic.jpg", "deep"},
-      {"SAVE_FILE(sub\\pic.jpg)", "pic.jpg", "deep"},
+      {"SAVE_FILE(C:\\Shows\\README.TXT)", "README.TXT", "hello"},
+      // Only files of the show folder itself are copied.
+      {"SAVE_FILE(../x)", nullptr, nullptr},
+      {"SAVE_FILE(sub/pic.jpg)", nullptr, nullptr},
+      {"SAVE_FILE(sub\\pic.jpg)", nullptr, nullptr},
       {"SAVE_FILE(..)", nullptr, nullptr},
       {"SAVE_FILE(sub/..)", nullptr, nullptr},
       {"SAVE_FILE()", nullptr, nullptr},

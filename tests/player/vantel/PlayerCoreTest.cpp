@@ -54,6 +54,14 @@ class PlayerFixture : public ::testing::Test {
       actions << a;
       if (a.startsWith("FAIL")) throw PlayerError("failed: " + a);
       if (a == "EXIT") core->SetRunning(false);
+      // The verbs that run a handler, as the interpreter does.
+      if (a == "ABOUT()") core->About();
+      if (a == "NEXT()") core->Forward();
+      if (a == "BACK()") core->Back();
+      if (a.startsWith("JUMP(")) {
+        core->SetSlideIndex(a.mid(5, a.size() - 6).toInt());
+        core->ShowSlide();
+      }
     });
     core->Start(dir.path());
   }
@@ -407,6 +415,11 @@ TEST_F(PlayerFixture, PictureThatCannotLoadIsSkippedAtTheNextTick) {
   EXPECT_EQ(view.caption, "Broken");  // the caption was set before the picture failed
   EXPECT_EQ(view.executes, executes);
   EXPECT_TRUE(core->TimerOn());       // the show goes on
+  EXPECT_EQ(view.playImage, 3);       // and the play button says so: a click pauses
+  core->PlayPause();
+  EXPECT_FALSE(core->TimerOn());
+  EXPECT_EQ(view.playImage, 2);
+  core->PlayPause();
   EXPECT_TRUE(view.navEnabled);
   EXPECT_EQ(view.picture.size(), QSize(40, 30));  // the previous picture stays
   core->Tick();
@@ -464,7 +477,36 @@ TEST_F(PlayerFixture, VideoThatCannotOpenIsSkipped) {
   core->SlideComplete();
   core->Tick();
   EXPECT_TRUE(core->TimerOn());
+  EXPECT_EQ(view.playImage, 3);
   EXPECT_TRUE(view.slideVisible);
+}
+
+TEST_F(PlayerFixture, AnActionThatCallsItsOwnHandlerRunsOncePerUserEvent) {
+  StartShow(4, "[Events]\nOnAbout=ABOUT()\nOnForward=NEXT()\nOnBack=BACK()\n");
+  core->About();
+  EXPECT_EQ(view.abouts.size(), 1u);
+  EXPECT_TRUE(view.errors.isEmpty());
+  core->About();  // the next press opens the next one
+  EXPECT_EQ(view.abouts.size(), 2u);
+  core->SlideComplete();
+  const int index = core->SlideIndex();
+  core->Forward();
+  EXPECT_EQ(core->SlideIndex(), index + 1);
+  core->Forward();
+  EXPECT_EQ(core->SlideIndex(), index + 2);
+  core->Back();
+  EXPECT_EQ(core->SlideIndex(), index + 1);
+  EXPECT_TRUE(view.errors.isEmpty());
+}
+
+TEST_F(PlayerFixture, AnOnLoadThatJumpsToItsOwnSlideRunsOnce) {
+  StartShow(3, "[OnLoad]\n1=JUMP(1)\n");
+  core->SlideComplete();
+  actions.clear();
+  core->Tick();
+  EXPECT_EQ(actions.count("JUMP(1)"), 1);
+  EXPECT_EQ(core->CurrentFile(), Img("p1.png"));
+  EXPECT_TRUE(view.errors.isEmpty());
 }
 
 // ---- hot regions ---------------------------------------------------------------

@@ -64,13 +64,14 @@ struct Fixture {
     ini.UpdateFile();
   }
   ArchiveBackupFn backup() {
-    return [this](const QStringList& files, const QString& archive, int level, const auto& progress, const auto&) {
+    return [this](const QStringList& files, QIODevice& out, int level, const auto& progress, const auto&) {
       archived = files;
       levelSeen = level;
       tmpDuringBackup = QDir(shows() + "/trip.tmp").entryList(QDir::Files, QDir::Name);
       progress("x", 50);
       if (!backupResult) return false;
-      return WriteFile(archive, "ARCHIVE:" + files.join('|').toUtf8());
+      const QByteArray bytes = "ARCHIVE:" + files.join('|').toUtf8();
+      return out.write(bytes) == bytes.size();
     };
   }
   CompileResult compile() {

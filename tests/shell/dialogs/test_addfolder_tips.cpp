@@ -2,14 +2,17 @@
 #include "platform/Dialogs.h"
 #include "platform/Launcher.h"
 #include "platform/Registry.h"
+#include "shell/MovraProject.h"
 #include "shell/dialogs/DialogParts.h"
 #include "shell/dialogs/uAbout.h"
 #include "shell/dialogs/uAddDir.h"
 #include "shell/dialogs/uTipDialog.h"
 #include "support/TestSupport.h"
 #include "tests/editors/ModalDriver.h"
+#include "tests/shell/ListInk.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPushButton>
@@ -21,20 +24,62 @@
 
 using namespace mq;
 
-TEST(AddDirectory, ExtensionTest) {
+// The substring test on a file's extension, for every list that uses it:
+// what the slide list adds, opens in the image viewer and keeps out of the
+// region editor, and what Add Directory lists.
+TEST(FileKinds, ExtensionListsTable) {
+  const QString add = QString::fromLatin1(kAddableExtensions), view = QString::fromLatin1(kViewerExtensions),
+                noRegion = QString::fromLatin1(kNoRegionExtensions), dir = QString::fromLatin1(kAddDirExtensions);
   struct Case {
     const char* path;
-    bool listed;
+    bool added, viewed, noRegions, listed;
   } cases[] = {
-      {"/m/song.MID", true},   {"/m/clip.mi", true},    {"/m/picture.tif", true}, {"/m/a.jpeg", true},
-      {"/m/a.JP", true},       {"/m/show.qsa", true},   {"/m/lib.QLX", true},     {"/m/run.exe", true},
-      {"/m/notes.txt", false}, {"/m/README", false},    {"/m/a.wbmp", false},     {"/m/x.B", true},
-      {"/m/dir.v/file", false}, {"C:\\pics\\a.gif", true}, {"/m/a.tiff", true},    {"/m/a.jpgx", false},
+      {"/m/photo.jpeg", true, true, false, true},  {"/m/song.MID", true, false, true, true},
+      {"/m/clip.mi", true, false, true, true},     {"/m/a.JP", true, true, false, true},
+      {"/m/x.B", true, true, false, true},         {"/m/picture.tif", false, false, false, true},
+      {"/m/a.tiff", false, false, false, true},    {"/m/a.wbmp", true, true, false, false},
+      {"/m/show.qsa", true, false, true, true},    {"/m/lib.QLX", true, false, true, true},
+      {"/m/run.exe", true, false, false, true},    {"/m/icon.ico", false, false, false, true},
+      {"/m/notes.txt", false, false, true, false}, {"/m/README", false, false, false, false},
+      {"/m/dir.v/file", false, false, false, false}, {"C:\\pics\\a.gif", true, true, false, true},
+      {"/m/a.jpgx", false, false, false, false},   {"/m/tune.rmi", false, false, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
+    EXPECT_EQ(ExtensionListed(c.path, add), c.added);
+    EXPECT_EQ(ExtensionListed(c.path, view), c.viewed);
+    EXPECT_EQ(ExtensionListed(c.path, noRegion), c.noRegions);
     EXPECT_EQ(IsAddDirCandidate(c.path), c.listed);
   }
+}
+
+TEST(AddDirectory, SelectedRowsStayReadable) {
+  TfrmAddDirectory w(nullptr);
+  for (int i = 0; i < 3; ++i) w.AddCandidate("/media/pictures/same name.jpg");
+  w.show();
+  w.lvFiles->topLevelItem(0)->setSelected(true);
+  const QModelIndex first = w.lvFiles->model()->index(0, 0), last = w.lvFiles->model()->index(2, 0);
+  const mqtest::RowLook selected = mqtest::LookOfCell(w.lvFiles, first);
+  const mqtest::RowLook plain = mqtest::LookOfCell(w.lvFiles, last);
+  EXPECT_GT(plain.ink, 20);
+  EXPECT_NE(selected.background, plain.background);
+  EXPECT_GT(selected.ink, plain.ink / 2);
+}
+
+TEST(AddDirectory, CentredOnItsOwnerClosedByEscapeAndItsFolderLabelled) {
+  QWidget owner;
+  owner.setGeometry(100, 80, 900, 700);
+  owner.show();
+  TfrmAddDirectory* w = TfrmAddDirectory::ShowNew(nullptr, &owner);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_LE((w->frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 4);
+  EXPECT_EQ(w->lblStart->buddy(), w->deStart);
+  EXPECT_EQ(w->lblStart->text(), "&Folder");
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
+  EXPECT_FALSE(w->isVisible());  // hidden, as Cancel does
+  EXPECT_EQ(w->parent(), &owner);
 }
 
 TEST(AddDirectory, SearchListsFoundMediaAndAddsOnce) {

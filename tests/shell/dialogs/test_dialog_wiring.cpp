@@ -2,6 +2,7 @@
 #include "platform/BigIni.h"
 #include "platform/Dialogs.h"
 #include "platform/Launcher.h"
+#include "platform/QtDialogs.h"
 #include "shell/dialogs/DialogParts.h"
 #include "shell/dialogs/uAbout.h"
 #include "shell/dialogs/uAddDir.h"
@@ -14,6 +15,11 @@
 #include "tests/editors/ModalDriver.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QScreen>
+#include <QTreeWidget>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -146,4 +152,49 @@ TEST(DialogWiring, AboutBox) {
   });
   w.f.Action("About1")->trigger();
   EXPECT_TRUE(shown);
+}
+
+TEST(DialogLook, RenameBoxFitsTheName) {
+  // A name up to most of the screen's width shows whole; a longer one gets
+  // an edit as wide as the screen allows.
+  for (const QString& name : {QStringLiteral("a.jpg"), QString(40, u'w') + QStringLiteral(".jpg"),
+                              QString(300, u'w') + QStringLiteral(".jpg")}) {
+    SCOPED_TRACE(name.size());
+    QInputDialog box;
+    SetUpInputBox(box, "Movra Quindle", "Rename", name);
+    box.show();
+    QApplication::processEvents();
+    auto* edit = box.findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(box.windowTitle(), "Movra Quindle");
+    EXPECT_EQ(box.labelText(), "Rename");
+    EXPECT_EQ(edit->text(), name);
+    const int screenWidth = box.screen()->availableGeometry().width();
+    const int textWidth = QFontMetrics(edit->font()).horizontalAdvance(name);
+    if (textWidth < screenWidth * 3 / 4)
+      EXPECT_GE(edit->contentsRect().width(), textWidth);
+    else
+      EXPECT_GE(edit->width(), screenWidth * 3 / 4);
+    EXPECT_LE(box.frameGeometry().width(), screenWidth);
+    box.hide();
+  }
+}
+
+TEST(DialogLook, RegionListDrawsGridLines) {
+  mqtest::TempFolder work;
+  TfrmRegions d(work.file(""));
+  for (int i = 0; i < 2; ++i) new QTreeWidgetItem(d.lvRegions, QStringList{"Region", "1", "2", "3", "4", ""});
+  d.show();
+  QApplication::processEvents();
+  const QImage shot = d.lvRegions->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  // Below the first row and between its first two columns a line is drawn in
+  // the palette's mid colour.
+  const QRect cell = d.lvRegions->visualItemRect(d.lvRegions->topLevelItem(0)) & shot.rect();
+  const QRgb mid = d.lvRegions->palette().color(QPalette::Mid).rgb() & 0xFFFFFF;
+  int lineRow = 0, lineColumn = 0;
+  for (int x = cell.left(); x < cell.right(); ++x) lineRow += (shot.pixel(x, cell.bottom()) & 0xFFFFFF) == mid;
+  const int colEdge = d.lvRegions->header()->sectionViewportPosition(1) - 1;
+  for (int y = cell.top(); y <= cell.bottom(); ++y) lineColumn += (shot.pixel(colEdge, y) & 0xFFFFFF) == mid;
+  EXPECT_GT(lineRow, cell.width() * 3 / 4);
+  EXPECT_EQ(lineColumn, cell.height());
 }

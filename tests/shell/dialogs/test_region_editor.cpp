@@ -22,7 +22,7 @@
 
 using namespace mq;
 
-TEST(CommaText, SplitTable) {
+TEST(RegionFields, SplitTable) {
   struct Case {
     const char* text;
     QStringList items;
@@ -42,7 +42,7 @@ TEST(CommaText, SplitTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(SplitCommaText(c.text), c.items);
+    EXPECT_EQ(SplitRegionFields(c.text), c.items);
   }
 }
 
@@ -279,4 +279,21 @@ TEST_F(RegionFixture, DoubleClickCopiesAndUpdateReplaces) {
   e->Button2Click();
   e->Button3Click();
   EXPECT_EQ(e->lvRegions->topLevelItemCount(), 2);
+}
+
+TEST_F(RegionFixture, ASlideWithoutAFileNameHasNoSection) {
+  // "C:\pics\" has no bare name either.
+  for (const char* name : {"", "C:\\pics\\"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(mqtest::WriteFile(iniPath(), "[O]\nCaption=x\n"));
+    const QByteArray before = mqtest::ReadFile(iniPath());
+    TfrmRegions e(work.path());
+    e.SlideFileName = name;
+    e.LoadRegions();
+    EXPECT_EQ(e.lvRegions->topLevelItemCount(), 0);
+    e.Button1Click();  // a row is added, yet there is nowhere to store it
+    mqtest::OnNextModal<TfrmRegions>([](TfrmRegions* d) { QTest::mouseClick(d->btnOK, Qt::LeftButton); });
+    EXPECT_EQ(e.exec(), QDialog::Accepted);
+    EXPECT_EQ(mqtest::ReadFile(iniPath()), before);
+  }
 }

@@ -287,3 +287,31 @@ TEST_F(ShowPropsFixture, OkOnAnUnwritableFileReportsAndStaysOpen) {
   ASSERT_EQ(dialogs.fake.Messages().size(), 1u);
   EXPECT_TRUE(dialogs.fake.Messages()[0].contains("project.ini"));
 }
+
+TEST_F(ShowPropsFixture, StoredTransitionOutsideTheListStaysUntilOneIsChosen) {
+  for (const char* stored : {"200", "-5", "130"}) {
+    SCOPED_TRACE(stored);
+    Write(QStringLiteral("[O]\nTransition=%1\nCaption=old\n").arg(stored));
+    {
+      TfrmShowProperties d(work.path(), {});
+      EXPECT_EQ(d.cboTransition->currentIndex(), -1);
+      d.txtCaption->setText("new");
+      mqtest::OnNextModal<TfrmShowProperties>([](TfrmShowProperties* s) { QTest::mouseClick(s->Button1, Qt::LeftButton); });
+      EXPECT_EQ(d.exec(), QDialog::Accepted);
+    }
+    EXPECT_EQ(Read().ReadString("O", "Caption", ""), "new");
+    EXPECT_EQ(Read().ReadString("O", "Transition", ""), stored);
+    {
+      TfrmShowProperties d(work.path(), {});  // Apply twice: still untouched
+      QTest::mouseClick(d.Button3, Qt::LeftButton);
+      QTest::mouseClick(d.Button3, Qt::LeftButton);
+    }
+    EXPECT_EQ(Read().ReadString("O", "Transition", ""), stored);
+    {
+      TfrmShowProperties d(work.path(), {});
+      d.cboTransition->setCurrentIndex(129);
+      ASSERT_TRUE(d.SaveShowProperties());
+    }
+    EXPECT_EQ(Read().ReadString("O", "Transition", ""), "129");
+  }
+}

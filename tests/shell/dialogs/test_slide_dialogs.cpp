@@ -1,14 +1,17 @@
 // The slide Properties dialog, Change Selected and the background picker.
 #include "editors/uAction.h"
 #include "platform/Dialogs.h"
+#include "shell/MovraProject.h"
 #include "shell/dialogs/DialogParts.h"
 #include "shell/dialogs/uBGImage.h"
 #include "shell/dialogs/uChange.h"
 #include "shell/dialogs/uFileProperties.h"
+#include "shell/dialogs/uShowProperties.h"
 #include "support/TestSupport.h"
 #include "tests/editors/ModalDriver.h"
 #include "transitions/PicReveal.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -18,6 +21,7 @@
 #include <QListWidget>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -81,7 +85,7 @@ TEST(SlideProperties, TransitionAndIntervalCoding) {
     const char* storedInterval;
   } cases[] = {
       {"0", "1", "0", "1"},        {"129", "240", "129", "240"}, {"128", "10", "128", "10"},
-      {"", "", "", "1"},           {"abc", "x", "", "1"},         {"130", "999", "", "240"},
+      {"", "", "", ""},            {"abc", "x", "", "x"},         {"130", "999", "", "240"},
       {"-1", "0", "", "1"},        {"$10", "0x0A", "16", "10"},
   };
   for (const Case& c : cases) {
@@ -99,6 +103,22 @@ TEST(SlideProperties, TransitionAndIntervalCoding) {
     dlg.Button3Click();
     EXPECT_EQ(out.Fields[sfTransition], c.storedTransition);
     EXPECT_EQ(out.Fields[sfInterval], c.storedInterval);
+  }
+  // A new row: OK after changing only the caption leaves the interval to the
+  // show's speed; moving the slider sets it.
+  TSlideRec fresh;
+  fresh.FileName = "new.jpg";
+  for (bool moved : {false, true}) {
+    SCOPED_TRACE(moved);
+    TSlideRec row = fresh;
+    TfrmProperties dlg;
+    dlg.FillFromRow(row);
+    dlg.SlideItem = &row;
+    dlg.txtCaption->setText("Only the caption");
+    if (moved) dlg.tbInterval->setValue(7);
+    QTest::mouseClick(dlg.Button1, Qt::LeftButton);  // OK
+    EXPECT_EQ(row.Fields[sfCaption], "Only the caption");
+    EXPECT_EQ(row.Fields[sfInterval], moved ? "7" : "");
   }
 }
 
@@ -216,23 +236,57 @@ TEST(LinkLabel, PressedLookWhileButtonDown) {
   EXPECT_EQ(clicks, 1);
 }
 
+TEST(LinkLabel, CaptionsShowNoMarkerAndTheMnemonicReachesTheControl) {
+  mqtest::TempFolder work;
+  ASSERT_TRUE(mqtest::WriteFile(work.file("project.ini"), "[O]\n"));
+  TfrmProperties slide;
+  TfrmShowProperties show(work.file(""), TCompileSettings{});
+  show.pages->setCurrentWidget(show.feBGImage->parentWidget());
+  struct Case {
+    const char* who;
+    QDialog* dialog;
+    TLinkLabel* label;
+    QWidget* control;
+    const char* shown;
+    Qt::Key key;  // 0: the control takes no focus (the file name is read-only)
+  } cases[] = {{"slide Filename", &slide, slide.lblFilename, slide.feFilename, "Filename", Qt::Key(0)},
+               {"slide BG Image", &slide, slide.Label31, slide.feBGImage, "BG Image", Qt::Key_I},
+               {"show BG Image", &show, show.Label31, show.feBGImage, "BG Image", Qt::Key_I}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.who);
+    EXPECT_EQ(c.label->Caption(), c.shown);
+    EXPECT_EQ(c.label->buddy(), c.control);
+    // Drawn without the "&": as wide as a label of the plain caption.
+    QLabel plain(QString::fromLatin1(c.shown));
+    plain.setFont(c.label->font());
+    EXPECT_EQ(c.label->sizeHint().width(), plain.sizeHint().width());
+    if (c.key == 0) continue;
+    c.dialog->show();
+    c.dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(c.dialog));
+    QTest::keyClick(c.dialog->windowHandle(), c.key, Qt::AltModifier);
+    EXPECT_TRUE(c.control->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == c.control);
+    c.dialog->hide();
+  }
+  EXPECT_EQ(StripMnemonic("Save && &Exit"), "Save & Exit");
+}
+
 TEST(ChangeSelected, EachPageChangesTheChosenFieldOfEverySelectedRow) {
   struct Case {
     const char* item;
     const char* page;
     std::function<void(TfrmChange*)> act;  // nothing = confirm the start value
-    int field;
     const char* value;
   } cases[] = {
-      {"Transitions", "Dropdown", [](TfrmChange* d) { d->cboDropdown->setCurrentIndex(129); }, sfTransition, "129"},
-      {"transitions", "Dropdown", {}, sfTransition, ""},
-      {"&Captions", "TextBox", [](TfrmChange* d) { d->txtText->setText("Hello"); }, sfCaption, "Hello"},
-      {"Captions", "TextBox", {}, sfCaption, ""},
-      {"Intervals", "Tracker", {}, sfInterval, "10"},
-      {"Intervals", "Tracker", [](TfrmChange* d) { d->tbTracker->setValue(0); }, sfInterval, "0"},
-      {"Stretch", "Logical", [](TfrmChange* d) { d->chkCheck->setChecked(true); }, sfStretch, "Yes"},
-      {"Centre", "Logical", {}, sfCenter, "No"},
-      {"Ignore", "Logical", [](TfrmChange* d) { d->chkCheck->setChecked(true); }, sfIgnore, "Yes"},
+      {"Transitions", "Dropdown", [](TfrmChange* d) { d->cboDropdown->setCurrentIndex(129); }, "129"},
+      {"transitions", "Dropdown", {}, ""},
+      {"&Captions", "TextBox", [](TfrmChange* d) { d->txtText->setText("Hello"); }, "Hello"},
+      {"Captions", "TextBox", {}, ""},
+      {"Intervals", "Tracker", {}, "10"},
+      {"Intervals", "Tracker", [](TfrmChange* d) { d->tbTracker->setValue(0); }, "0"},
+      {"Stretch", "Logical", [](TfrmChange* d) { d->chkCheck->setChecked(true); }, "Yes"},
+      {"Centre", "Logical", {}, "No"},
+      {"Ignore", "Logical", [](TfrmChange* d) { d->chkCheck->setChecked(true); }, "Yes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
@@ -246,13 +300,16 @@ TEST(ChangeSelected, EachPageChangesTheChosenFieldOfEverySelectedRow) {
     const auto change = AskChangeSelected(nullptr, c.item);
     ASSERT_TRUE(change.has_value());
     EXPECT_EQ(page, c.page);
-    EXPECT_EQ(*change, (FieldChange{c.field, c.value}));
+    // The field is the slide list's, from its one table of captions.
+    const TFieldCommand* command = ChangeCommandFor(c.item);
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(*change, (FieldChange{command->firstField, c.value}));
     ApplyChange({&rows[0], &rows[2]}, *change);
-    EXPECT_EQ(rows[0].Fields[size_t(c.field)], c.value);
-    EXPECT_EQ(rows[2].Fields[size_t(c.field)], c.value);
+    EXPECT_EQ(rows[0].Fields[size_t(change->field)], c.value);
+    EXPECT_EQ(rows[2].Fields[size_t(change->field)], c.value);
     EXPECT_EQ(rows[1], FullRow());  // not selected
     TSlideRec other = rows[0];
-    other.Fields[size_t(c.field)] = FullRow().Fields[size_t(c.field)];
+    other.Fields[size_t(change->field)] = FullRow().Fields[size_t(change->field)];
     EXPECT_EQ(other, FullRow());  // nothing else changed
   }
 }
@@ -304,6 +361,23 @@ TEST(BackgroundPicker, ListsBmpAndJpgOfTheProgramsFolder) {
   EXPECT_EQ(listed, QStringList({"a.JPG", "b.bmp"}));
   EXPECT_EQ(p.PickedFile, "");
   EXPECT_EQ(BackgroundOpenFilter(), "Supported Formats|*.bmp;*.jpg;*.jpeg;*.tga;*.png;*.gif");
+}
+
+TEST(BackgroundPicker, ListsEveryStockBackgroundShippedBesideTheProgram) {
+  QStringList shipped = QDir(MQ_SOURCE_DIR "/resources/Images/Backgrounds").entryList(QDir::Files);
+  ASSERT_EQ(shipped.size(), 7);
+  TfrmBGImages p(nullptr, MQ_BIN_DIR);
+  QStringList listed;
+  for (int i = 0; i < p.lbFiles->count(); ++i) listed << p.lbFiles->item(i)->text();
+  shipped.sort(Qt::CaseInsensitive);
+  listed.sort(Qt::CaseInsensitive);
+  EXPECT_EQ(listed, shipped);
+  // Each of them previews.
+  for (const QString& name : listed) {
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_NO_THROW(p.LoadBackground(p.Directory() + name));
+    EXPECT_EQ(p.PickedFile, p.Directory() + name);
+  }
 }
 
 TEST(BackgroundPicker, LoadingPicksAndPreviews) {

@@ -5,8 +5,11 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace mq;
 using mqtest::ReadFile;
@@ -194,18 +197,72 @@ TEST(ForeignShow, BuiltProjectOpensWithTheFoundFilesUnderBareNames) {
   p.Shutdown();
 }
 
-TEST(ForeignShow, EntriesThatNameNoFileStayAsRowsWithoutCopies) {
+TEST(ForeignShow, OnlyRegularFilesOfAddableKindsComeIn) {
   TempFolder t;
-  const QString src = t.file("s.qmvzt");
-  WriteFile(src, "[Header]\nNumber=2\n[Files]\n0=C:\\gone\\x.png\n1=..\\..\\\n2=\n");
-  WriteFile(t.file("s.mqp.keep"), "");
-  ASSERT_TRUE(BuildForeignProject(src, t.file("s.mqp")));
+  const QString dir = t.file("shows");
+  WriteFile(t.file("shows/a.jpg"), "picture a");
+  WriteFile(t.file("shows/sub/rel.png"), "relative");
+  WriteFile(t.file("shows/notes.txt"), "text");
+  QDir().mkpath(t.file("shows/folder.jpg"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(t.file("shows/x.jpg")).constData(), 0600), 0);
+  ASSERT_TRUE(QFile::link(t.file("shows/a.jpg"), t.file("shows/link.jpg")));
+  ASSERT_TRUE(QFile::link(t.file("shows/none"), t.file("shows/dangling.jpg")));
+  struct Case {
+    QString entry;
+    TForeignEntry verdict;
+    QString file;  // for Taken
+  } cases[] = {
+      {"/etc/passwd", TForeignEntry::NotAddable, ""},
+      {t.file("shows/notes.txt"), TForeignEntry::NotAddable, ""},
+      {t.file("shows/folder.jpg"), TForeignEntry::NotRegular, ""},
+      {"C:\\pics\\folder.jpg", TForeignEntry::NotRegular, ""},  // its bare name is the folder
+      {t.file("shows/x.jpg"), TForeignEntry::NotRegular, ""},   // a FIFO: reading it would hang
+      {t.file("shows/dangling.jpg"), TForeignEntry::NotRegular, ""},
+      {"C:\\pics\\", TForeignEntry::NoFileName, ""},
+      {"..", TForeignEntry::NoFileName, ""},
+      {"C:\\gone\\gone.png", TForeignEntry::Missing, ""},
+      {"", TForeignEntry::Empty, ""},
+      {t.file("shows/a.jpg"), TForeignEntry::Taken, t.file("shows/a.jpg")},
+      {"D:\\old\\A.JPG", TForeignEntry::Taken, t.file("shows/a.jpg")},  // bare name, case ignored
+      {"sub/rel.png", TForeignEntry::Taken, t.file("shows/sub/rel.png")},  // below the show's folder
+      {t.file("shows/link.jpg"), TForeignEntry::Taken, t.file("shows/link.jpg")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry.toStdString());
+    QString file = "untouched";
+    EXPECT_EQ(CheckForeignEntry(c.entry, dir + "/", &file), c.verdict);
+    EXPECT_EQ(file, c.file);
+  }
+}
+
+TEST(ForeignShow, RefusedEntriesAreReportedAndGetNoRow) {
+  TempFolder t;
+  WriteFile(t.file("s/a.jpg"), "picture a");
+  QDir().mkpath(t.file("s/pics.jpg"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(t.file("s/x.jpg")).constData(), 0600), 0);
+  const QString src = t.file("s/s.qmvzt");
+  // Number 5: the rows 0 to 4 are opened, row 5 is the one past them.
+  WriteFile(src, ("[Header]\nNumber=5\n[Files]\n0=/etc/passwd\n1=" + t.file("s/pics.jpg") + "\n2=" +
+                  t.file("s/x.jpg") + "\n3=C:\\show\\a.jpg\n4=\n5=C:\\gone\\late.png\n")
+                     .toUtf8());
+  QString error;
+  QStringList refused;
+  ASSERT_TRUE(BuildForeignProject(src, t.file("s/s.mqp"), &error, &refused)) << error.toStdString();
+  EXPECT_EQ(refused, QStringList({"/etc/passwd (not a kind of file a slide can hold)",
+                                  t.file("s/pics.jpg") + " (not a regular file)",
+                                  t.file("s/x.jpg") + " (not a regular file)",
+                                  "C:\\gone\\late.png (not found)"}));
   TMovraProject p;
   p.Start({});
-  ASSERT_TRUE(p.LoadProject(t.file("s.mqp")));
+  ASSERT_TRUE(p.LoadProject(t.file("s/s.mqp")));
   ASSERT_EQ(p.Slides.Count(), 2);
-  EXPECT_EQ(p.Slides.Row(0).FileName, "x.png");
+  EXPECT_EQ(p.Slides.Row(0).FileName, "a.jpg");
+  EXPECT_EQ(p.Slides.Row(0).Fields[sfCaption], "a");
+  EXPECT_EQ(p.Slides.Row(0).Fields[sfInterval], "10");
   EXPECT_EQ(p.Slides.Row(1).FileName, "");
-  EXPECT_EQ(QDir(p.WorkingDir).entryList(QDir::Files), QStringList({"project.ini"}));
+  EXPECT_EQ(QDir(p.WorkingDir).entryList(QDir::Files, QDir::Name), QStringList({"a.jpg", "project.ini"}));
+  const TBigIniFile ini(p.OptionsFile());
+  EXPECT_EQ(ini.ReadSection("F"), QStringList({"0", "1"}));
+  EXPECT_EQ(ini.ReadSection("C"), QStringList({"0", "1"}));
   p.Shutdown();
 }

@@ -20,7 +20,7 @@ TEST(ForeignShowWiring, ImportOpensTheNewProjectAndLeavesAnOldOneAlone) {
   mqtest::TempFolder t;
   TfrmMovra f;
   f.FormCreate({});
-  QAction* a = f.Action("ImportForeignShow1");
+  QAction* a = f.Action("PallotCreskSlideShow1");
   ASSERT_NE(a, nullptr);
   ASSERT_TRUE(a->isEnabled());
   // Not in the submenu, but on the window, so its shortcut fires.

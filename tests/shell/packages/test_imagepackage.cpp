@@ -1,5 +1,7 @@
 #include "shell/packages/ImagePackage.h"
 
+#include "archive/backup.h"
+
 #include "platform/Paths.h"
 #include "tests/support/TestSupport.h"
 
@@ -139,4 +141,19 @@ TEST(ImagePackage, ExportImagesCopiesReplacesAndSkipsSilently) {
   EXPECT_FALSE(QFileInfo::exists(t.file("out/missing.png")));
   EXPECT_EQ(QDir(t.file("out")).entryList(QDir::Files).size(), 2);
   EXPECT_TRUE(ExportImages(wd, {}, t.file("out")).isEmpty());
+}
+
+// The export clears the archive flag of every file it packed.
+TEST(ImagePackage, ExportClearsTheArchiveFlag) {
+  TempFolder t;
+  const QString wd = t.file("work/");
+  WriteFile(wd + "probe.jpg", "p");
+  ClearArchiveFlag(wd + "probe.jpg");
+  if (ArchiveFlagSet(wd + "probe.jpg")) GTEST_SKIP() << "no extended attributes on " << wd.toStdString();
+  WriteFile(wd + "x.jpg", "x");
+  WriteFile(wd + "z.png", "z");
+  ASSERT_TRUE(ArchiveFlagSet(wd + "x.jpg"));
+  ASSERT_TRUE(ExportImagePackage(PackageFileList(wd, {"x.jpg", "z.png"}), t.file("pics.qlx"), nullptr));
+  EXPECT_FALSE(ArchiveFlagSet(wd + "x.jpg"));
+  EXPECT_FALSE(ArchiveFlagSet(wd + "z.png"));
 }

@@ -10,9 +10,13 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QStatusBar>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace mq;
 using mqtest::ReadFile;
@@ -35,6 +39,18 @@ struct Form {
     ASSERT_NE(a, nullptr) << action;
     ASSERT_TRUE(a->isEnabled()) << action;
     a->trigger();
+  }
+  // An item of the File > Export submenu by its caption.
+  void triggerExport(const QString& caption) {
+    QMenu* exp = f.findChild<QMenu*>("Export1");
+    ASSERT_NE(exp, nullptr);
+    for (QAction* a : exp->actions())
+      if (a->text() == caption) {
+        ASSERT_TRUE(a->isEnabled());
+        a->trigger();
+        return;
+      }
+    FAIL() << "no Export item " << caption.toStdString();
   }
   QString status() const { return f.sbar->currentMessage(); }
   QStringList rowNames() const {
@@ -82,7 +98,7 @@ TEST(PackageWiring, CancelledDialogsStillReportCompletion) {
   EXPECT_EQ(w.status(), "Import Complete");
   EXPECT_TRUE(w.f.Modified);
 
-  for (const char* a : {"ExportAllImages1", "ExportSelectedImages1"}) {
+  for (const char* a : {"AllImages1", "SelectedImages1"}) {
     SCOPED_TRACE(a);
     w.dlg.fake.calls.clear();
     w.trigger(a);  // folder browser cancelled
@@ -117,10 +133,10 @@ TEST(PackageWiring, ExportImagesCopiesTheSelectedOrAllRows) {
     std::vector<int> selected;
     QStringList expected;
   } cases[] = {
-      {"ExportSelectedImages1", {}, {}},
-      {"ExportSelectedImages1", {0, 2}, {"a.jpg", "c.wav"}},
-      {"ExportAllImages1", {}, {"a.jpg", "b.png", "c.wav"}},
-      {"ExportAllImages1", {1}, {"a.jpg", "b.png", "c.wav"}},
+      {"SelectedImages1", {}, {}},
+      {"SelectedImages1", {0, 2}, {"a.jpg", "c.wav"}},
+      {"AllImages1", {}, {"a.jpg", "b.png", "c.wav"}},
+      {"AllImages1", {1}, {"a.jpg", "b.png", "c.wav"}},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -138,4 +154,108 @@ TEST(PackageWiring, ExportImagesCopiesTheSelectedOrAllRows) {
     EXPECT_EQ(got, c.expected);
     EXPECT_EQ(w.dlg.fake.Messages(), QStringList({"Export Complete"}));
   }
+}
+
+namespace {
+// Folders no one can write into: one below a regular file (whoever runs the
+// test) and, when the test does not run as root, one without write permission.
+std::vector<QString> UnwritableFolders(const mqtest::TempFolder& t) {
+  std::vector<QString> folders;
+  WriteFile(t.file("plain-file"), "not a folder");
+  folders.push_back(t.file("plain-file/inside"));
+  if (::geteuid() != 0) {
+    QDir().mkpath(t.file("locked"));
+    QFile::setPermissions(t.file("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    folders.push_back(t.file("locked"));
+  }
+  return folders;
+}
+}  // namespace
+
+TEST(PackageWiring, FailuresAreShownAndNeverReportedAsComplete) {
+  const mqtest::TempFolder places;
+  for (const QString& folder : UnwritableFolders(places)) {
+    SCOPED_TRACE(folder.toStdString());
+    Form w;
+    w.addFile("a.jpg", "picture a");
+    w.addFile("b.png", "picture b");
+    w.f.SetSelectedRows({1});
+
+    // Export of a package into the folder.
+    w.f.sbar->showMessage("before");
+    w.dlg.fake.saveAnswers.push_back(folder + "/pics.qlx");
+    w.trigger("ExportImagePackage1");
+    ASSERT_EQ(w.dlg.fake.calls.size(), 2u);  // the save dialog, then the error
+    EXPECT_EQ(w.dlg.fake.calls[1].type, MsgType::Error);
+    EXPECT_TRUE(w.dlg.fake.calls[1].text.contains(folder + "/pics.qlx")) << w.dlg.fake.calls[1].text.toStdString();
+    EXPECT_NE(w.status(), "Export Complete");
+    EXPECT_FALSE(QFileInfo::exists(folder + "/pics.qlx"));
+
+    // Export of the selected and of all slide files.
+    for (const char* a : {"&Selected Images", "&All Images"}) {
+      SCOPED_TRACE(a);
+      w.dlg.fake.calls.clear();
+      w.dlg.fake.folderAnswers.push_back(folder);
+      w.triggerExport(a);
+      ASSERT_EQ(w.dlg.fake.calls.size(), 2u);
+      EXPECT_EQ(w.dlg.fake.calls[1].type, MsgType::Error);
+      EXPECT_FALSE(w.dlg.fake.Messages().contains("Export Complete"));
+      EXPECT_TRUE(w.dlg.fake.calls[1].text.contains("b.png"));
+      EXPECT_EQ(w.dlg.fake.calls[1].text.contains("a.jpg"), QString(a) == "&All Images");
+    }
+
+    // Import of a good package into the folder.
+    const QString pk = w.src.file("pk/");
+    WriteFile(pk + "c.jpg", "picture c");
+    ASSERT_TRUE(ExportImagePackage({pk + "c.jpg"}, w.src.file("c.qlx")));
+    w.dlg.fake.calls.clear();
+    w.f.sbar->showMessage("before");
+    w.dlg.fake.openAnswers.push_back({w.src.file("c.qlx")});
+    w.dlg.fake.folderAnswers.push_back(folder);
+    w.trigger("ImportImagePackage1");
+    ASSERT_EQ(w.dlg.fake.calls.size(), 3u);  // open, folder, the error
+    EXPECT_EQ(w.dlg.fake.calls[2].type, MsgType::Error);
+    EXPECT_NE(w.status(), "Import Complete");
+    EXPECT_EQ(w.rowNames(), QStringList({"a.jpg", "b.png"}));
+  }
+}
+
+TEST(PackageWiring, ADamagedPackageIsReportedAtImport) {
+  Form w;
+  WriteFile(w.src.file("bad.qlx"), "this is no package");
+  QDir().mkpath(w.src.file("into"));
+  w.dlg.fake.openAnswers.push_back({w.src.file("bad.qlx")});
+  w.dlg.fake.folderAnswers.push_back(w.src.file("into"));
+  w.trigger("ImportImagePackage1");
+  ASSERT_EQ(w.dlg.fake.calls.size(), 3u);
+  EXPECT_EQ(w.dlg.fake.calls[2].type, MsgType::Error);
+  EXPECT_NE(w.status(), "Import Complete");
+  EXPECT_TRUE(w.f.Modified);
+}
+
+TEST(PackageWiring, RowsThatLeaveTheWorkingFolderAreNeverRead) {
+  // Such rows cannot be loaded (see the load test); should one reach the
+  // list, no package and no export takes its file.
+  Form w;
+  WriteFile(w.src.file("secret.jpg"), "secret");
+  w.addFile("ok.jpg", "fine");
+  const QString up = "../" + BareName(w.src.path()) + "/secret.jpg";
+  std::vector<TSlideRec> rows = w.f.Rows();
+  for (const QString& n : {up, QString("/etc/passwd.jpg"), w.src.file("secret.jpg")}) {
+    TSlideRec r;
+    r.FileName = n;
+    rows.push_back(r);
+  }
+  w.f.SetRows(rows);
+  QStringList names;
+  for (const TSlideRec& r : w.f.Rows()) names << r.FileName;
+  EXPECT_EQ(PackageFileList(w.f.WorkingDir, names), QStringList({w.f.WorkingDir + "ok.jpg"}));
+
+  const QString out = w.src.file("out");
+  QDir().mkpath(out);
+  w.dlg.fake.folderAnswers.push_back(out);
+  w.triggerExport("&All Images");
+  EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList({"ok.jpg"}));
+  ASSERT_EQ(w.dlg.fake.calls.size(), 2u);
+  EXPECT_EQ(w.dlg.fake.calls[1].text.count("not a file name"), 3) << w.dlg.fake.calls[1].text.toStdString();
 }

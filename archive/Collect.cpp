@@ -1,0 +1,118 @@
+#include "archive/Collect.h"
+
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "archive/backup.h"
+#include "platform/FileOps.h"
+#include "platform/Paths.h"
+#include "platform/System.h"
+
+namespace mq {
+
+namespace {
+
+// DOS-style mask match on lower-cased texts: "*" any run, "?" one character;
+// "*.*" takes every name, also one without a dot.
+bool MaskMatch(const QString& mask, const QString& name) {
+  if (mask == u"*.*" || mask == u"*") return true;
+  qsizetype m = 0, n = 0, star = -1, mark = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && (mask[m] == u'?' || mask[m] == name[n])) {
+      ++m;
+      ++n;
+    } else if (m < mask.size() && mask[m] == u'*') {
+      star = m++;
+      mark = n;
+    } else if (star >= 0) {
+      m = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == u'*') ++m;
+  return m == mask.size();
+}
+
+bool HasWildcard(const QString& s) { return s.contains(u'*') || s.contains(u'?'); }
+
+bool IsRegularFile(const QString& path) {
+  struct stat st;
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsRealFolder(const QString& path) {
+  struct stat st;
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A folder named by a file-list line, found without regard to case.
+QString ResolveFolder(const QString& folder) {
+  if (QFileInfo(folder).isDir()) return folder;
+  if (!folder.startsWith(u'/')) return QString();
+  const QString found = FindPathCI(QStringLiteral("/"), folder.mid(1));
+  return (!found.isEmpty() && QFileInfo(found).isDir()) ? found : QString();
+}
+
+}  // namespace
+
+TFileCollector::TFileCollector(bool incremental, const QString& archiveName, bool toStream)
+    : incremental_(incremental), archiveLower_(LowerAscii(archiveName)) {
+  if (!toStream) archiveAbs_ = QDir::cleanPath(QDir::current().absoluteFilePath(archiveName));
+}
+
+void TFileCollector::Add(const QString& real) {
+  const QString stored = LowerAscii(real);
+  if (seen_.contains(stored)) return;
+  if (stored == archiveLower_) return;
+  if (!archiveAbs_.isEmpty() && (LowerAscii(real) == LowerAscii(archiveAbs_) || SameFile(real, archiveAbs_))) return;
+  if (incremental_ && !ArchiveFlagSet(real)) return;
+  seen_.insert(stored);
+  items_.push_back({real, stored, stored});
+}
+
+void TFileCollector::Collect(const QString& maskPath, bool recursive) {
+  const QString abs = QDir::cleanPath(QDir::current().absoluteFilePath(maskPath));
+  const qsizetype slash = abs.lastIndexOf(u'/');
+  const QString folderPart = slash <= 0 ? QStringLiteral("/") : abs.left(slash);
+  const QString filePart = abs.mid(slash + 1);
+  if (filePart.isEmpty()) return;
+  const QString folder = ResolveFolder(folderPart);
+  if (folder.isEmpty()) return;
+  const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+  const QString maskLower = LowerAscii(filePart);
+  if (recursive) {
+    const QStringList subs = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& s : subs) {
+      if (s.startsWith(u'.')) continue;  // hidden folders
+      if (!IsRealFolder(prefix + s)) continue;  // never through a link
+      Collect(prefix + s + u'/' + filePart, true);
+    }
+  }
+  if (HasWildcard(filePart)) {
+    const QStringList files =
+        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& f : files)
+      if (MaskMatch(maskLower, LowerAscii(f)) && IsRegularFile(prefix + f)) Add(prefix + f);
+  } else {
+    const QString found = FindFileCI(folder, filePart);
+    if (!found.isEmpty() && IsRegularFile(found)) Add(found);
+  }
+}
+
+void TFileCollector::AddLine(const QString& line) {
+  QString t = line.trimmed();
+  bool recursive = false;
+  if (t.size() >= 3 && LowerAscii(t.right(2)) == u"/s" && t[t.size() - 3].isSpace()) {
+    recursive = true;
+    t = t.left(t.size() - 2).trimmed();
+  }
+  if (t.isEmpty()) return;
+  Collect(t, recursive);
+}
+
+}  // namespace mq

@@ -1,0 +1,37 @@
+#pragma once
+// Collecting the files a backup's file list names: one path or mask per line,
+// a line ending in the separate token " /s" also takes the subfolders (depth
+// first, before the folder's own files). Names are compared without case;
+// links to folders are never followed.
+#include <QSet>
+#include <QString>
+#include <vector>
+
+namespace mq {
+
+struct TCollectedFile {
+  QString real;    // the path opened
+  QString stored;  // the entry name: the full path, lower-cased
+  QString shown;   // the path progress reports
+};
+
+class TFileCollector {
+ public:
+  // incremental: only files whose archive flag is set. The archive itself
+  // (archiveName as given, or the file it names) is never collected.
+  TFileCollector(bool incremental, const QString& archiveName, bool toStream);
+  void AddLine(const QString& line);
+  std::vector<TCollectedFile>& Items() { return items_; }
+
+ private:
+  void Add(const QString& real);
+  void Collect(const QString& maskPath, bool recursive);
+
+  bool incremental_;
+  QString archiveLower_;
+  QString archiveAbs_;
+  QSet<QString> seen_;
+  std::vector<TCollectedFile> items_;
+};
+
+}  // namespace mq

@@ -1,0 +1,292 @@
+// Faults from the system while a show archive is packed or restored: a
+// folder that fills up (a file size limit, SIGXFSZ ignored), an archive that
+// vanishes under the reader, a process killed in the middle, and the same
+// for the standalone show that restores its own appended archive. Nothing
+// may land outside the destination, and the message carries the system's
+// reason.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "ArchiveTestUtil.h"
+#include "archive/backup.h"
+#include "platform/Dialogs.h"
+#include "support/TestSupport.h"
+
+using namespace arctest;
+using mqtest::RandomBytes;
+using mqtest::ReadFile;
+using mqtest::TempFolder;
+using mqtest::WriteFile;
+
+namespace {
+
+// Files may grow to at most `bytes` while it lives; SIGXFSZ is ignored, so a
+// write past the limit fails with EFBIG as on a full volume.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit r = old_;
+    r.rlim_cur = bytes;
+    ok_ = setrlimit(RLIMIT_FSIZE, &r) == 0;
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = nullptr;
+  bool ok_ = false;
+};
+
+// Everything in folder besides the allowed names.
+QStringList Extra(const QString& folder, const QStringList& allowed) {
+  QStringList out;
+  for (const QString& f : QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+    if (!allowed.contains(f)) out << f;
+  return out;
+}
+
+// An archive of three files: 64 KiB, 1 MiB of incompressible data, 10 bytes.
+QString MakeArchive(const TempFolder& t) {
+  const QString src = t.file("src/");
+  EXPECT_TRUE(WriteFile(src + "a.bin", RandomBytes(64 << 10, 1)));
+  EXPECT_TRUE(WriteFile(src + "b.bin", RandomBytes(1 << 20, 2)));
+  EXPECT_TRUE(WriteFile(src + "c.txt", "ten bytes!"));
+  mq::TBackupFile cab;
+  cab.OnError = [](mq::TBackupFile&, int32_t code, const QString&) { ADD_FAILURE() << code; };
+  EXPECT_TRUE(cab.Backup({src + "*.*"}, t.file("show.cab")));
+  return t.file("show.cab");
+}
+
+}  // namespace
+
+// The destination fills up: the restore stops with "Cannot read file" and
+// the system's reason; the pack stops with "Cannot write to archive" and
+// its reason. Nothing is written outside.
+TEST(BackupFaults, FolderThatFillsUp) {
+  TempFolder t;
+  const QString arc = MakeArchive(t);
+  struct Case {
+    const char* what;
+    bool pack;
+    int32_t code;
+    const char* text;
+  };
+  for (const Case& c : {Case{"restore", false, 1, "Cannot read file"}, Case{"pack", true, 4, "Cannot write to archive"}}) {
+    SCOPED_TRACE(c.what);
+    const QString dest = t.file(QString("dest-") + c.what);
+    QDir().mkpath(dest);
+    mq::ScopedFakeDialogs dlg;
+    mq::TBackupFile cab;
+    bool ok = true;
+    {
+      FileSizeLimit limit(256 << 10);
+      ASSERT_TRUE(limit.ok());
+      ok = c.pack ? cab.Backup({t.file("src/*.*")}, dest + "/packed.cab") : cab.Restore(arc, dest);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(cab.ErrorCode(), c.code);
+    EXPECT_TRUE(cab.SystemReason().endsWith("File too large")) << cab.SystemReason().toStdString();
+    ASSERT_EQ(dlg.fake.calls.size(), 1u);
+    EXPECT_EQ(dlg.fake.calls[0].text, QString(c.text) + u'\n' + cab.SystemReason());
+    EXPECT_EQ(Extra(t.path(), {"src", "show.cab", "dest-restore", "dest-pack"}), QStringList());
+    if (!c.pack) {
+      // What was restored before the fault stays; the cut file is no larger
+      // than the limit.
+      EXPECT_EQ(ReadFile(dest + "/a.bin"), ReadFile(t.file("src/a.bin")));
+      EXPECT_LE(QFileInfo(dest + "/b.bin").size(), 256 << 10);
+      EXPECT_FALSE(QFileInfo::exists(dest + "/c.txt"));
+    }
+  }
+}
+
+// The archive is cut short while it is read (a volume pulled out): the
+// restore fails with a text, keeps what it finished, and never succeeds.
+TEST(BackupFaults, ArchiveThatVanishes) {
+  TempFolder t;
+  const QString arc = MakeArchive(t);
+  mq::TBackupFile cab;
+  cab.Threads = 1;
+  int32_t reported = 0;
+  cab.OnError = [&](mq::TBackupFile&, int32_t code, const QString&) { reported = code; };
+  bool cut = false;
+  cab.OnProgress = [&](mq::TBackupFile&, const QString& name, int, bool&) {
+    if (!cut && name.endsWith("b.bin")) {
+      cut = true;
+      QFile::resize(arc, 80 << 10);
+    }
+  };
+  EXPECT_FALSE(cab.Restore(arc, t.file("dest")));
+  EXPECT_TRUE(cut);
+  EXPECT_TRUE(reported != 0 || !cab.FailureText().isEmpty());
+  EXPECT_EQ(ReadFile(t.file("dest/a.bin")), ReadFile(t.file("src/a.bin")));
+  EXPECT_FALSE(QFileInfo::exists(t.file("dest/c.txt")));
+  EXPECT_EQ(Extra(t.path(), {"src", "show.cab", "dest"}), QStringList());
+}
+
+// A restore and a pack killed with SIGKILL in the middle: nothing outside
+// the destination; the next restore of the same archive into the same
+// folder completes; a cut archive restores its complete entries and then
+// fails, never succeeds.
+TEST(BackupFaults, KilledInTheMiddle) {
+  TempFolder t;
+  const QString arc = MakeArchive(t);
+  for (bool pack : {false, true}) {
+    SCOPED_TRACE(pack ? "pack" : "restore");
+    const QString dest = t.file(pack ? "dest-pack" : "dest-restore");
+    QDir().mkpath(dest);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(ready[0]);
+      mq::TBackupFile cab;
+      cab.Threads = 1;
+      cab.OnError = [](mq::TBackupFile&, int32_t, const QString&) {};
+      bool told = false;
+      cab.OnProgress = [&](mq::TBackupFile&, const QString& name, int, bool&) {
+        if (!told && name.endsWith("b.bin")) {
+          told = true;
+          [[maybe_unused]] ssize_t n = write(ready[1], "x", 1);
+          for (;;) pause();  // killed here, in the middle of b.bin
+        }
+      };
+      if (pack)
+        cab.Backup({t.file("src/*.*")}, dest + "/packed.cab");
+      else
+        cab.Restore(arc, dest);
+      _exit(3);
+    }
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(Extra(t.path(), {"src", "show.cab", "dest-restore", "dest-pack"}), QStringList());
+
+    mq::TBackupFile again;
+    again.OnError = [](mq::TBackupFile&, int32_t, const QString&) {};
+    if (!pack) {
+      EXPECT_EQ(ReadFile(dest + "/a.bin"), ReadFile(t.file("src/a.bin")));
+      EXPECT_TRUE(again.Restore(arc, dest));
+      for (const char* f : {"a.bin", "b.bin", "c.txt"})
+        EXPECT_EQ(ReadFile(dest + "/" + f), ReadFile(t.file(QString("src/") + f))) << f;
+    } else {
+      const QString out = t.file("from-cut");
+      // The pack writes in large runs, so the cut archive may hold no entry
+      // yet; whatever it restores is whole or the restore fails.
+      EXPECT_FALSE(again.Restore(dest + "/packed.cab", out));
+      EXPECT_FALSE(QFileInfo::exists(out + "/c.txt"));
+      if (QFileInfo::exists(out + "/a.bin")) EXPECT_EQ(ReadFile(out + "/a.bin"), ReadFile(t.file("src/a.bin")));
+      QDir(out).removeRecursively();
+    }
+  }
+}
+
+// The standalone show restores its appended archive into a private folder
+// below TMPDIR. When that folder fills up the show ends with the message and
+// the system's reason, and removes the folder; killed in the middle it
+// leaves nothing outside TMPDIR.
+TEST(BackupFaults, StandaloneShow) {
+  const QString stub = QStringLiteral(MQ_BIN_DIR "/stub.bin");
+  if (!QFileInfo(stub).isExecutable()) GTEST_SKIP() << "no " << stub.toStdString();
+  TempFolder t;
+  const QString arc = MakeArchive(t);
+  QByteArray show = ReadFile(stub);
+  show += ReadFile(arc);
+  ASSERT_TRUE(WriteFile(t.file("show"), show));
+  QFile::setPermissions(t.file("show"), QFile::permissions(t.file("show")) | QFile::ExeOwner);
+
+  const auto start = [&](const QString& tmp, const QString& shell) {
+    QDir().mkpath(tmp);
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", tmp);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p->setProcessEnvironment(env);
+    p->start("/bin/sh", {"-c", shell, "sh", t.file("show")});
+    return p;
+  };
+  {
+    // A file size limit below b.bin: the restore fails.
+    const QString tmp = t.file("tmp-full");
+    auto p = start(tmp, "trap '' XFSZ; ulimit -f 512; exec \"$1\"");
+    ASSERT_TRUE(p->waitForFinished(60000));
+    const QString err = QString::fromUtf8(p->readAllStandardError());
+    EXPECT_EQ(p->exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains("Cannot read file")) << err.toStdString();
+    EXPECT_TRUE(err.contains("File too large")) << err.toStdString();
+    EXPECT_EQ(Extra(tmp, {"runtime-" + qEnvironmentVariable("USER", "root")}), QStringList())
+        << "the partial folder is removed";
+  }
+  {
+    // Killed while b.bin is being written.
+    const QString tmp = t.file("tmp-kill");
+    auto p = start(tmp, "exec \"$1\"");
+    ASSERT_TRUE(p->waitForStarted());
+    bool seen = false;
+    for (int i = 0; i < 2000 && !seen; ++i) {
+      for (const QString& d : QDir(tmp).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        seen = seen || QFileInfo::exists(tmp + "/" + d + "/b.bin");
+      if (!seen) QThread::msleep(2);
+    }
+    ::kill(pid_t(p->processId()), SIGKILL);
+    p->waitForFinished(10000);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(Extra(t.path(), {"src", "show.cab", "show", "tmp-full", "tmp-kill"}), QStringList());
+    // What SIGKILL leaves behind stays inside TMPDIR: the private folder,
+    // which the next start removes (that run fails on the size limit and
+    // removes its own folder too). A folder a running show holds stays.
+    QStringList left;
+    for (const QString& d : QDir(tmp).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+      if (!d.startsWith("runtime-") && !d.startsWith("pulse-")) left << d;
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_TRUE(left[0].startsWith("mqshow-")) << left[0].toStdString();
+    // A show with a large file, stopped while it restores: it holds its folder.
+    ASSERT_TRUE(WriteFile(t.file("big/d.bin"), RandomBytes(32 << 20, 4)));
+    mq::TBackupFile big;
+    big.CompressionLevel = mq::clFastest;
+    ASSERT_TRUE(big.Backup({t.file("big/d.bin")}, t.file("big.cab")));
+    ASSERT_TRUE(WriteFile(t.file("show"), ReadFile(stub) + ReadFile(t.file("big.cab"))));
+    QFile::remove(t.file("big.cab"));
+    QDir(t.file("big")).removeRecursively();
+    auto held = start(tmp, "exec \"$1\"");
+    bool holding = false;  // the new run's folder is there, the stale one gone
+    QString live;
+    for (int i = 0; i < 20000 && !holding; ++i) {
+      const QStringList now = QDir(tmp).entryList({"mqshow-*"}, QDir::Dirs);
+      holding = now.size() == 1 && now[0] != left[0];
+      if (holding) {
+        ::kill(pid_t(held->processId()), SIGSTOP);
+        live = now[0];
+      } else {
+        QThread::usleep(200);
+      }
+    }
+    ASSERT_TRUE(holding) << "the stale folder goes at the next start";
+    auto next = start(tmp, "trap '' XFSZ; ulimit -f 512; exec \"$1\"");
+    ASSERT_TRUE(next->waitForFinished(60000));
+    EXPECT_EQ(QDir(tmp).entryList({"mqshow-*"}, QDir::Dirs), QStringList{live}) << "a held folder stays";
+    ::kill(pid_t(held->processId()), SIGCONT);
+    EXPECT_TRUE(held->waitForFinished(60000));
+    EXPECT_TRUE(QDir(tmp).entryList({"mqshow-*"}, QDir::Dirs).isEmpty());
+  }
+}

@@ -1,0 +1,179 @@
+#!/usr/bin/python3
+"""Installs the build into a temporary prefix and checks it as a desktop user
+and the package manager see it: launchers that start their programs by name,
+valid desktop entries, our file types and their default programs, and the
+Debian package that CPack makes of the same tree.
+
+Usage: test_install.py BUILD_DIR
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+BUILD = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
+PROGRAMS = ["Movra_Quindle", "AlbumEditor", "QSAEditor", "Vantel", "dozeshow"]
+ENTRIES = {
+    "movra-quindle.desktop": ("Movra_Quindle", "application/x-movra-quindle-project", ".mqp"),
+    "movra-quindle-albumeditor.desktop": ("AlbumEditor", "application/x-movra-quindle-image-library", ".qlx"),
+    "movra-quindle-qsaeditor.desktop": ("QSAEditor", "application/x-movra-quindle-script", ".qsa"),
+}
+ICON_SIZES = [16, 32, 48, 64, 128, 256]
+
+
+def run(cmd, **kw):
+    return subprocess.run(cmd, check=True, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, text=True, **kw)
+
+
+def desktop_value(path, key):
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            if line.startswith(key + "="):
+                return line[len(key) + 1:].rstrip("\n")
+    return None
+
+
+class InstalledTree(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="mqinstall.")
+        cls.prefix = os.path.join(cls.tmp, "prefix")
+        run(["cmake", "--install", BUILD, "--prefix", cls.prefix])
+        cls.home = os.path.join(cls.tmp, "home")
+        os.makedirs(cls.home)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def user_env(self, **extra):
+        env = dict(os.environ)
+        env.update(HOME=self.home, TMPDIR=self.home, QT_QPA_PLATFORM="offscreen",
+                   XDG_CONFIG_HOME=os.path.join(self.home, "config"),
+                   XDG_DATA_HOME=os.path.join(self.prefix, "share"),
+                   XDG_RUNTIME_DIR=self.home)
+        env.update(extra)
+        return env
+
+    def start_and_see(self, launcher, program):
+        """Starts a launcher and returns the program file its process became."""
+        proc = subprocess.Popen([launcher], cwd=self.home, env=self.user_env(),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        exe = None
+        deadline = time.monotonic() + 10
+        try:
+            while time.monotonic() < deadline:
+                try:
+                    exe = os.readlink(f"/proc/{proc.pid}/exe")
+                except OSError:
+                    exe = None
+                if exe and os.path.basename(exe) == program:
+                    break
+                if proc.poll() is not None:
+                    break
+                time.sleep(0.005)
+        finally:
+            if proc.poll() is None:
+                proc.send_signal(signal.SIGKILL)
+            proc.wait(timeout=10)
+        return exe
+
+    def test_every_program_starts_by_name(self):
+        appdir = os.path.join(self.prefix, "lib", "movra-quindle")
+        for program in PROGRAMS:
+            with self.subTest(program=program):
+                launcher = os.path.join(self.prefix, "bin", program)
+                self.assertTrue(os.access(launcher, os.X_OK))
+                self.assertEqual(self.start_and_see(launcher, program),
+                                 os.path.join(appdir, program))
+        # A link to a launcher under another name still starts its program.
+        link = os.path.join(self.home, "show-player")
+        os.symlink(os.path.join(self.prefix, "bin", "Vantel"), link)
+        self.assertEqual(self.start_and_see(link, "Vantel"), os.path.join(appdir, "Vantel"))
+
+    def test_desktop_entries_are_valid_and_name_the_launchers(self):
+        apps = os.path.join(self.prefix, "share", "applications")
+        for entry, (program, mime, _) in ENTRIES.items():
+            with self.subTest(entry=entry):
+                path = os.path.join(apps, entry)
+                out = subprocess.run(["desktop-file-validate", path], stdout=subprocess.PIPE,
+                                     stderr=subprocess.STDOUT, text=True)
+                self.assertEqual(out.returncode, 0, out.stdout)
+                self.assertEqual(desktop_value(path, "Exec"),
+                                 os.path.join(self.prefix, "bin", program) + " %f")
+                self.assertIn(mime, desktop_value(path, "MimeType").split(";"))
+                icon = desktop_value(path, "Icon")
+                for size in ICON_SIZES:
+                    self.assertTrue(os.path.isfile(os.path.join(
+                        self.prefix, "share", "icons", "hicolor", f"{size}x{size}", "apps", icon + ".png")))
+                self.assertTrue(os.path.isfile(os.path.join(
+                    self.prefix, "share", "icons", "hicolor", "scalable", "apps", icon + ".svg")))
+
+    def test_file_types_open_with_their_programs(self):
+        share = os.path.join(self.prefix, "share")
+        run(["update-mime-database", os.path.join(share, "mime")])
+        run(["update-desktop-database", os.path.join(share, "applications")])
+        env = self.user_env(XDG_CURRENT_DESKTOP="GNOME")
+        for entry, (_, mime, ext) in ENTRIES.items():
+            with self.subTest(ext=ext):
+                # Upper-case extensions are ours too, as on the system the files come from.
+                for name in ("show" + ext, "SHOW" + ext.upper()):
+                    path = os.path.join(self.home, name)
+                    with open(path, "wb") as f:
+                        f.write(b"JUMP(1)\r\n" if ext == ".qsa" else os.urandom(600))
+                    got = run(["xdg-mime", "query", "filetype", path], env=env).stdout.strip()
+                    self.assertEqual(got, mime, name)
+                got = run(["xdg-mime", "query", "default", mime], env=env).stdout.strip()
+                self.assertEqual(got, entry)
+
+    def test_destdir_stages_the_same_tree(self):
+        stage = os.path.join(self.tmp, "stage")
+        env = dict(os.environ, DESTDIR=stage)
+        run(["cmake", "--install", BUILD, "--prefix", "/usr"], env=env)
+        self.assertTrue(os.access(os.path.join(stage, "usr", "bin", "Movra_Quindle"), os.X_OK))
+        self.assertTrue(os.path.isfile(os.path.join(stage, "usr", "lib", "movra-quindle", "stub.bin")))
+        self.assertEqual(desktop_value(os.path.join(stage, "usr", "share", "applications",
+                                                    "movra-quindle.desktop"), "Exec"),
+                         "/usr/bin/Movra_Quindle %f")
+
+
+class DebianPackage(unittest.TestCase):
+    def test_package_lists_programs_entries_icons_and_dependencies(self):
+        if not shutil.which("dpkg-deb") or not shutil.which("cpack"):
+            self.skipTest("dpkg-deb or cpack is not installed")
+        out = tempfile.mkdtemp(prefix="mqdeb.")
+        try:
+            run(["cpack", "-G", "DEB", "-B", out, "--config", os.path.join(BUILD, "CPackConfig.cmake")],
+                cwd=BUILD)
+            debs = [f for f in os.listdir(out) if f.endswith(".deb")]
+            self.assertEqual(len(debs), 1, debs)
+            deb = os.path.join(out, debs[0])
+            info = run(["dpkg-deb", "--info", deb]).stdout
+            depends = next(l for l in info.splitlines() if l.strip().startswith("Depends:"))
+            for dep in ("libqt6widgets6", "libqt6gui6", "libqt6core6", "libqt6multimedia6",
+                        "zlib1g", "libjpeg62-turbo", "qt6-qpa-plugins"):
+                self.assertIn(dep, depends)
+            contents = run(["dpkg-deb", "--contents", deb]).stdout
+            files = {l.split()[-1] for l in contents.splitlines() if l.strip()}
+            expected = [f"./usr/bin/{p}" for p in PROGRAMS]
+            expected += [f"./usr/lib/movra-quindle/{p}" for p in PROGRAMS]
+            expected += ["./usr/lib/movra-quindle/" + f for f in ("stub.bin", "vantel.bin", "dozeshow.bin", "tips.tpf")]
+            expected += [f"./usr/share/applications/{e}" for e in ENTRIES]
+            expected += ["./usr/share/mime/packages/movra-quindle.xml",
+                         "./usr/share/icons/hicolor/48x48/apps/movra-quindle.png",
+                         "./usr/share/icons/hicolor/scalable/apps/movra-quindle-qsaeditor.svg"]
+            for f in expected:
+                self.assertIn(f, files)
+        finally:
+            shutil.rmtree(out, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    if not BUILD:
+        sys.exit("usage: test_install.py BUILD_DIR")
+    unittest.main(verbosity=2)

@@ -1,0 +1,666 @@
+"""Shared helpers for the system tests: the built programs run as a user runs
+them, on a private X server with a real window manager.
+
+Every test file in this folder is a Python unittest script named test_*.py;
+tests/system/CMakeLists.txt registers each one with CTest (label "system")
+and passes the build's program folder and the source folder as the
+environment variables MQ_BIN_DIR and MQ_SOURCE_DIR (also accepted as
+"--bin-dir DIR" / "--source-dir DIR" on the command line).
+
+Typical use:
+
+    import unittest, mqsys
+
+    class Titles(unittest.TestCase):
+        def test_editor_title(self):
+            with mqsys.Session() as s:              # Xvfb + openbox + fresh HOME
+                p = s.start("QSAEditor")            # from MQ_BIN_DIR
+                w = s.wait_window(pid=p.pid)        # first managed window of p
+                self.assertEqual(w.title, "QuillScript for Applications Editor")
+                s.close_window(w)                   # Alt+F4 through openbox
+                self.assertEqual(p.wait_exit(5), 0)
+
+    if __name__ == "__main__":
+        mqsys.main()
+
+API
+---
+Paths
+    bin_dir(), source_dir()        the build's program folder, the source tree
+    program(name)                  absolute path of a built program (must exist)
+
+Display(width=1024, height=768, wm=True)   context manager
+    Starts Xvfb on a free display (-displayfd) and, unless wm=False, openbox,
+    and waits until the window manager manages windows (a probe window).
+    Xvfb, openbox and every started program get SIGTERM when the test
+    process dies, so a killed test leaves no server behind. Everything it
+    started is ended on exit, whatever happened. .name is ":N".
+
+Session(width=1024, height=768, wm=True)   context manager
+    A Display plus a fresh home: .root (scratch folder), .home, .config
+    (XDG_CONFIG_HOME), .data (XDG_DATA_HOME), .tmp (TMPDIR), .env (the
+    environment programs get: DISPLAY, HOME, XDG_*, TMPDIR, QT_QPA_PLATFORM=xcb).
+    On exit every process started through it is killed and the scratch
+    folder removed.
+      start(prog, *args, cwd=None, env=None) -> Proc
+            prog: a name in bin_dir() or a path; env: extra variables.
+      windows(pid=None) -> [Window]     managed top-level windows
+            (openbox's _NET_CLIENT_LIST), optionally only those of one process.
+      wait_window(title=None, pid=None, timeout=20, gone=False) -> Window
+            title: exact text, compiled regex, or callable(title) -> bool.
+            gone=True waits until no such window is left (returns None).
+      title(win) -> str                 _NET_WM_NAME (or WM_NAME), read with xprop
+      prop(win, name) -> str            raw xprop output of one property
+      geometry(win) -> (x, y, w, h)     root-relative client geometry
+      activate(win)                     raise and focus (waits for it)
+      key(*keys, win=None)              xdotool key names ("a", "Return", "alt+F4")
+      type_text(text, win=None)
+      move_mouse(x, y), move_mouse_relative(dx, dy), click(button=1), mouse_pos()
+      close_window(win)                 Alt+F4, as a user closes it through openbox
+      screenshot(path=None) -> PIL.Image (RGB) of the whole root window
+            (ImageMagick's "import -window root"); saved when path is given.
+      pixel(x, y, img=None) -> (r, g, b)
+      region_colour(box, img=None) -> (r, g, b)  the most common colour of
+            box=(left, top, right, bottom); region_share(box, rgb, tol, img)
+            the share of pixels within tol of rgb.
+      wait_screen(predicate, timeout=20, what="") -> PIL.Image
+            screenshots until predicate(img) holds.
+      temp_entries() -> sorted names left in .tmp
+      wait_for(...)                     the module's wait_for
+
+Proc (returned by Session.start)
+    .pid, .popen, alive(), wait_exit(timeout) -> exit status (fails the test
+    with the program's output when it does not end in time), signal(sig),
+    kill(), output() -> (stdout, stderr) text so far.
+
+Waiting
+    wait_for(predicate, timeout=10, interval=0.05, what="") -> predicate's
+    value once truthy; raises TimeoutError naming `what` after the deadline.
+
+Colours
+    near(a, b, tol=12) -> bool     two RGB triples within tol per channel.
+
+Show files
+    pack_archive(path, files, raw=())  writes a show archive of the given
+            files ({entry name: path or bytes}) with the independent writer in
+            tests/archive/archive_tool.py; names in raw are stored uncompressed.
+    build_standalone(path, stub, files, raw=())  the stub program's bytes
+            (e.g. program("stub.bin") or program("dozeshow.bin")) followed by
+            an archive of files, mode 0755 (what the compile writes).
+    write_ini(path, sections)      {section: {key: value}} as an INI text.
+    solid_png(path, size, rgb)     a one-colour picture (PIL).
+    picture(rgb, fmt=None, size=(300, 200))  a writer of such a picture, for:
+    cd_front_end(root, options, files)  a CD front-end folder (a copy of the
+            built Vantel beside IMG/Options.ini and the show files); returns
+            the player's path to start.
+    raw_avi(path, size, rgb, frames=20, fps=10)  an uncompressed one-colour video.
+
+main()  runs unittest with the script's arguments (after taking --bin-dir /
+        --source-dir off them).
+
+Keep the suite quick (it must stay within a few minutes on two cores): a
+Session costs about half a second; judge a few pixels of known regions
+rather than whole pictures; wait for conditions with deadlines, never with
+fixed sleeps where a condition can be watched. A missing window is reported
+with the program's state and output, whether openbox still runs, and the
+root's windows. MQ_SYSTEM_SHOTS=<folder> keeps the last screenshot of a
+wait_screen that timed out.
+"""
+
+import collections
+import io
+import os
+import re
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from PIL import Image
+
+_paths = {"bin": os.environ.get("MQ_BIN_DIR", ""), "src": os.environ.get("MQ_SOURCE_DIR", "")}
+
+
+def bin_dir():
+    if not _paths["bin"]:
+        raise RuntimeError("MQ_BIN_DIR is not set (the build's bin folder)")
+    return _paths["bin"]
+
+
+def source_dir():
+    if not _paths["src"]:
+        _paths["src"] = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+    return _paths["src"]
+
+
+def program(name):
+    path = os.path.join(bin_dir(), name)
+    if not os.path.isfile(path):
+        raise FileNotFoundError("no built program %s" % path)
+    return path
+
+
+def wait_for(predicate, timeout=10.0, interval=0.05, what=""):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise TimeoutError("timed out after %.1f s waiting for %s" % (timeout, what or "a condition"))
+        time.sleep(interval)
+
+
+def near(a, b, tol=12):
+    return all(abs(int(x) - int(y)) <= tol for x, y in zip(a[:3], b[:3]))
+
+
+def _need(tool):
+    path = shutil.which(tool) or ("/usr/bin/" + tool if os.path.exists("/usr/bin/" + tool) else None)
+    if not path:
+        raise RuntimeError("%s is missing: run tools/setup.sh" % tool)
+    return path
+
+
+def _die_with_parent():
+    # Runs in the child before exec: it gets SIGTERM when the test process
+    # ends in any way (a CTest timeout kills the script without clean-up).
+    import ctypes
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
+def _end(popen, grace=2.0):
+    if popen is None or popen.poll() is not None:
+        return
+    try:
+        popen.terminate()
+        popen.wait(grace)
+    except subprocess.TimeoutExpired:
+        popen.kill()
+        popen.wait(5)
+    except ProcessLookupError:
+        pass
+
+
+class Display:
+    def __init__(self, width=1024, height=768, wm=True):
+        self.size = (width, height)
+        self.wm = wm
+        self.name = None
+        self._xvfb = None
+        self._wm = None
+        self._logdir = None
+
+    def env(self):
+        return {"DISPLAY": self.name}
+
+    def _x(self, *cmd, check=True):
+        env = dict(os.environ, DISPLAY=self.name)
+        return subprocess.run(list(cmd), env=env, capture_output=True, text=True, check=check, timeout=20)
+
+    def __enter__(self):
+        try:
+            self._start()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def _start(self):
+        self._logdir = tempfile.mkdtemp(prefix="mqdisplay-")
+        r, w = os.pipe()
+        cmd = [_need("Xvfb"), "-displayfd", str(w), "-screen", "0", "%dx%dx24" % self.size,
+               "-nolisten", "tcp", "-noreset", "+extension", "RANDR"]
+        with open(os.path.join(self._logdir, "xvfb.log"), "wb") as log:
+            self._xvfb = subprocess.Popen(cmd, pass_fds=(w,), stdout=log, stderr=log, stdin=subprocess.DEVNULL,
+                                          start_new_session=True, preexec_fn=_die_with_parent)
+        os.close(w)
+        number = b""
+        deadline = time.monotonic() + 20
+        with os.fdopen(r, "rb") as f:
+            os.set_blocking(f.fileno(), False)
+            while not number.endswith(b"\n"):
+                if time.monotonic() > deadline or self._xvfb.poll() is not None:
+                    raise RuntimeError("Xvfb did not start: " + open(os.path.join(self._logdir, "xvfb.log")).read())
+                try:
+                    chunk = f.read()
+                except BlockingIOError:
+                    chunk = None
+                if chunk:
+                    number += chunk
+                else:
+                    time.sleep(0.02)
+        self.name = ":" + number.decode().strip()
+        if not self.wm:
+            return
+        env = dict(os.environ, DISPLAY=self.name)
+        with open(os.path.join(self._logdir, "openbox.log"), "wb") as log:
+            self._wm = subprocess.Popen([_need("openbox"), "--sm-disable"], env=env, stdout=log, stderr=log,
+                                        stdin=subprocess.DEVNULL, start_new_session=True,
+                                        preexec_fn=_die_with_parent)
+
+        def ready():
+            if self._wm.poll() is not None:
+                raise RuntimeError("openbox ended: " + open(os.path.join(self._logdir, "openbox.log")).read())
+            out = self._x(_need("xprop"), "-root", "_NET_SUPPORTING_WM_CHECK", check=False).stdout
+            return "window id" in out
+
+        wait_for(ready, 20, what="openbox to manage the screen")
+        self._probe_wm(env)
+
+    def _clients(self):
+        out = self._x(_need("xprop"), "-root", "_NET_CLIENT_LIST", check=False).stdout
+        return re.findall(r"0x[0-9a-fA-F]+", out)
+
+    def _probe_wm(self, env):
+        # openbox announces itself before it manages windows: a window mapped
+        # in between stays unmanaged. A probe window shows when it is ready.
+        for _ in range(5):
+            probe = subprocess.Popen([_need("xmessage"), "-name", "mqprobe", "ready"], env=env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
+                                     preexec_fn=_die_with_parent)
+            try:
+                wait_for(self._clients, 3, 0.02, "openbox to manage a probe window")
+                managed = True
+            except TimeoutError:
+                managed = False
+            finally:
+                _end(probe)
+            if managed:
+                wait_for(lambda: not self._clients(), 5, 0.02, "the probe window to go")
+                return
+        raise RuntimeError("openbox does not manage windows")
+
+    def __exit__(self, *exc):
+        _end(self._wm)
+        _end(self._xvfb)
+        if self._logdir:
+            shutil.rmtree(self._logdir, ignore_errors=True)
+        return False
+
+
+class Window:
+    def __init__(self, wid, title, pid):
+        self.id = wid
+        self.title = title
+        self.pid = pid
+
+    def __repr__(self):
+        return "Window(0x%x, %r, pid=%s)" % (self.id, self.title, self.pid)
+
+
+class Proc:
+    def __init__(self, popen, outdir, name):
+        self.popen = popen
+        self.pid = popen.pid
+        self._out = os.path.join(outdir, "stdout")
+        self._err = os.path.join(outdir, "stderr")
+        self.name = name
+
+    def alive(self):
+        return self.popen.poll() is None
+
+    def output(self):
+        def read(p):
+            try:
+                return open(p, "rb").read().decode("utf-8", "replace")
+            except OSError:
+                return ""
+        return read(self._out), read(self._err)
+
+    def wait_exit(self, timeout=10.0):
+        try:
+            return self.popen.wait(timeout)
+        except subprocess.TimeoutExpired:
+            out, err = self.output()
+            raise AssertionError("%s still runs after %.1f s\nstdout: %s\nstderr: %s" %
+                                 (self.name, timeout, out[-2000:], err[-2000:]))
+
+    def signal(self, sig):
+        if self.alive():
+            os.kill(self.pid, sig)
+
+    def kill(self):
+        _end(self.popen, grace=1.0)
+
+
+def _parse_xprop_string(out):
+    m = re.search(r'=\s*"((?:[^"\\]|\\.)*)"', out)
+    if not m:
+        return None
+    return re.sub(r"\\(.)", r"\1", m.group(1))
+
+
+class Session:
+    def __init__(self, width=1024, height=768, wm=True):
+        self.display = Display(width, height, wm)
+        self._procs = []
+        self.root = None
+
+    def __enter__(self):
+        self.root = tempfile.mkdtemp(prefix="mqsys-")
+        try:
+            self.home = os.path.join(self.root, "home")
+            self.config = os.path.join(self.home, ".config")
+            self.data = os.path.join(self.home, ".local", "share")
+            self.tmp = os.path.join(self.root, "tmp")
+            self.runtime = os.path.join(self.root, "run")
+            self.logs = os.path.join(self.root, "logs")
+            for d in (self.config, self.data, self.tmp, self.runtime, self.logs):
+                os.makedirs(d, mode=0o700, exist_ok=True)
+            os.chmod(self.runtime, 0o700)
+            self.display.__enter__()
+        except BaseException:
+            shutil.rmtree(self.root, ignore_errors=True)
+            raise
+        env = {k: v for k, v in os.environ.items() if not k.startswith(("QT_", "XDG_", "DBUS_", "WAYLAND"))}
+        env.update(DISPLAY=self.display.name, HOME=self.home, XDG_CONFIG_HOME=self.config,
+                   XDG_DATA_HOME=self.data, TMPDIR=self.tmp, XDG_RUNTIME_DIR=self.runtime,
+                   QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8", NO_AT_BRIDGE="1")
+        # A sanitizer build reports the system libraries' own leaks at exit: not ours.
+        supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+        env.setdefault("LSAN_OPTIONS", "suppressions=%s:print_suppressions=0" % supp)
+        self.env = env
+        return self
+
+    def __exit__(self, *exc):
+        for p in self._procs:
+            p.kill()
+        self.display.__exit__(*exc)
+        shutil.rmtree(self.root, ignore_errors=True)
+        return False
+
+    wait_for = staticmethod(wait_for)
+
+    # ---- processes ----
+    def start(self, prog, *args, cwd=None, env=None):
+        path = prog if os.sep in prog else program(prog)
+        outdir = tempfile.mkdtemp(prefix=os.path.basename(path) + "-", dir=self.logs)
+        e = dict(self.env)
+        if env:
+            e.update(env)
+        with open(os.path.join(outdir, "stdout"), "wb") as o, open(os.path.join(outdir, "stderr"), "wb") as er:
+            popen = subprocess.Popen([path, *args], cwd=cwd or self.home, env=e, stdout=o, stderr=er,
+                                     stdin=subprocess.DEVNULL, preexec_fn=_die_with_parent)
+        p = Proc(popen, outdir, os.path.basename(path))
+        self._procs.append(p)
+        return p
+
+    def run_x(self, *cmd, check=True):
+        return subprocess.run(list(cmd), env=self.env, capture_output=True, text=True, check=check, timeout=20)
+
+    # ---- windows ----
+    def prop(self, win, name):
+        wid = win.id if isinstance(win, Window) else win
+        return self.run_x("xprop", "-id", str(wid), name, check=False).stdout
+
+    def title(self, win):
+        for name in ("_NET_WM_NAME", "WM_NAME"):
+            t = _parse_xprop_string(self.prop(win, name))
+            if t is not None:
+                return t
+        return None
+
+    def _pid(self, wid):
+        m = re.search(r"=\s*(\d+)", self.prop(wid, "_NET_WM_PID"))
+        return int(m.group(1)) if m else None
+
+    def windows(self, pid=None):
+        out = self.run_x("xprop", "-root", "_NET_CLIENT_LIST", check=False).stdout
+        ids = [int(x, 16) for x in re.findall(r"0x[0-9a-fA-F]+", out)]
+        result = []
+        for wid in ids:
+            wpid = self._pid(wid)
+            if pid is not None and wpid != pid:
+                continue
+            t = self.title(wid)
+            if t is None:
+                continue
+            result.append(Window(wid, t, wpid))
+        return result
+
+    @staticmethod
+    def _matches(title, want):
+        if want is None:
+            return True
+        if callable(want):
+            return bool(want(title))
+        if hasattr(want, "search"):
+            return bool(want.search(title))
+        return title == want
+
+    def wait_window(self, title=None, pid=None, timeout=20.0, gone=False):
+        seen = []
+
+        def look():
+            ws = self.windows(pid)
+            seen[:] = ws
+            hits = [w for w in ws if self._matches(w.title, title)]
+            if gone:
+                return not hits
+            return hits[0] if hits else None
+
+        try:
+            found = wait_for(look, timeout, 0.1, "window %r" % (title,))
+        except TimeoutError as e:
+            detail = ""
+            for p in self._procs:
+                if p.pid == pid:
+                    out, err = p.output()
+                    detail = "; %s %s; stderr: %s" % (p.name, "runs" if p.alive() else
+                                                      "ended with %s" % p.popen.returncode, err[-1500:])
+            wm = self.display._wm
+            detail += "; openbox %s" % ("runs" if wm and wm.poll() is None else "has ended")
+            tree = self.run_x("xwininfo", "-root", "-children", check=False).stdout
+            raise AssertionError("%s; windows seen: %r; all windows: %r%s\n%s" % (e, seen, self.windows(), detail,
+                                                                               tree[-2000:]))
+        return None if gone else found
+
+    def geometry(self, win):
+        out = self.run_x("xdotool", "getwindowgeometry", "--shell", str(win.id)).stdout
+        v = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(v["X"]), int(v["Y"]), int(v["WIDTH"]), int(v["HEIGHT"])
+
+    def activate(self, win):
+        self.run_x("xdotool", "windowactivate", "--sync", str(win.id), check=False)
+
+    # ---- input ----
+    def key(self, *keys, win=None):
+        cmd = ["xdotool", "key", "--delay", "30"]
+        if win is not None:
+            self.activate(win)
+        self.run_x(*cmd, *keys)
+
+    def type_text(self, text, win=None):
+        if win is not None:
+            self.activate(win)
+        self.run_x("xdotool", "type", "--delay", "30", text)
+
+    def move_mouse(self, x, y):
+        self.run_x("xdotool", "mousemove", "--sync", str(x), str(y))
+
+    def move_mouse_relative(self, dx, dy):
+        self.run_x("xdotool", "mousemove_relative", "--sync", "--", str(dx), str(dy))
+
+    def mouse_pos(self):
+        out = self.run_x("xdotool", "getmouselocation", "--shell").stdout
+        v = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(v["X"]), int(v["Y"])
+
+    def click(self, button=1):
+        self.run_x("xdotool", "click", str(button))
+
+    def close_window(self, win):
+        self.activate(win)
+        self.run_x("xdotool", "key", "alt+F4")
+
+    # ---- the screen ----
+    def screenshot(self, path=None):
+        data = subprocess.run(["/usr/bin/import", "-window", "root", "png:-"], env=self.env,
+                              capture_output=True, check=True, timeout=20).stdout
+        img = Image.open(io.BytesIO(data)).convert("RGB")
+        if path:
+            img.save(path)
+        return img
+
+    def pixel(self, x, y, img=None):
+        img = img or self.screenshot()
+        return img.getpixel((x, y))[:3]
+
+    def region_colour(self, box, img=None):
+        img = img or self.screenshot()
+        counts = collections.Counter(img.crop(box).getdata())
+        return counts.most_common(1)[0][0][:3]
+
+    def region_share(self, box, rgb, tol=12, img=None):
+        img = img or self.screenshot()
+        data = list(img.crop(box).getdata())
+        return sum(1 for p in data if near(p, rgb, tol)) / max(1, len(data))
+
+    def wait_screen(self, predicate, timeout=20.0, what=""):
+        last = []
+
+        def look():
+            img = self.screenshot()
+            last[:] = [img]
+            return img if predicate(img) else None
+
+        try:
+            return wait_for(look, timeout, 0.1, what or "the screen")
+        except TimeoutError:
+            if last and os.environ.get("MQ_SYSTEM_SHOTS"):
+                last[0].save(os.path.join(os.environ["MQ_SYSTEM_SHOTS"], "timeout-%d.png" % os.getpid()))
+            raise
+
+    def wait_still(self, box, timeout=10.0, settle=0.3):
+        """Waits until the screen inside box stops changing (two shots settle
+        seconds apart are the same) and returns the last shot."""
+        prev = [self.screenshot()]
+
+        def look():
+            time.sleep(settle)
+            img = self.screenshot()
+            same = img.crop(box).tobytes() == prev[0].crop(box).tobytes()
+            prev[0] = img
+            return img if same else None
+
+        return wait_for(look, timeout, 0.0, "the screen to settle")
+
+    def temp_entries(self):
+        return sorted(os.listdir(self.tmp))
+
+
+# ---- show files ----
+def _archive_tool():
+    sys.path.insert(0, os.path.join(source_dir(), "tests", "archive"))
+    try:
+        import archive_tool
+    finally:
+        sys.path.pop(0)
+    return archive_tool
+
+
+def pack_archive(path, files, raw=()):
+    """files: {entry name: source path or bytes}; entries named in raw are
+    stored without compression (quick to write for large test data)."""
+    tool = _archive_tool()
+    with tempfile.TemporaryDirectory() as d:
+        entries = []
+        for i, (name, src) in enumerate(files.items()):
+            if isinstance(src, (bytes, bytearray)):
+                p = os.path.join(d, str(i))
+                with open(p, "wb") as f:
+                    f.write(src)
+                src = p
+            entries.append({"name": name, "file": src, "date": 0, "raw": name in raw})
+        total = sum(os.path.getsize(e["file"]) for e in entries)
+        tool.write(path, {"title": "", "total": total, "count": len(entries), "entries": entries})
+
+
+def build_standalone(path, stub, files, raw=()):
+    arc = path + ".arc"
+    pack_archive(arc, files, raw)
+    with open(path, "wb") as out, open(stub, "rb") as s, open(arc, "rb") as a:
+        shutil.copyfileobj(s, out)
+        shutil.copyfileobj(a, out)
+    os.remove(arc)
+    os.chmod(path, 0o755)
+    return path
+
+
+def write_ini(path, sections):
+    lines = []
+    for sec, values in sections.items():
+        lines.append("[%s]" % sec)
+        lines += ["%s=%s" % (k, v) for k, v in values.items()]
+        lines.append("")
+    with open(path, "w", encoding="utf-8", newline="\r\n") as f:
+        f.write("\n".join(lines))
+
+
+def solid_png(path, size, rgb):
+    Image.new("RGB", size, rgb).save(path)
+    return path
+
+
+def picture(rgb, fmt=None, size=(300, 200)):
+    """A writer of a one-colour picture for cd_front_end: picture(rgb, "TGA")."""
+    return lambda path: Image.new("RGB", size, rgb).save(path, format=fmt)
+
+
+def cd_front_end(root, options, files):
+    """A CD front-end folder below root: a copy of the built player "Vantel"
+    and IMG/ with "Options.ini" written from options ({section: {key: value}})
+    and the show files ({file name: writer(path)}). Returns the player's path."""
+    folder = os.path.join(root, "cd")
+    img = os.path.join(folder, "IMG")
+    os.makedirs(img)
+    player = os.path.join(folder, "Vantel")
+    shutil.copy2(program("Vantel"), player)
+    for name, make in files.items():
+        make(os.path.join(img, name))
+    write_ini(os.path.join(img, "Options.ini"), options)
+    return player
+
+
+def raw_avi(path, size, rgb, frames=20, fps=10):
+    """An uncompressed AVI of one-colour frames (RIFF layout written here, so no
+    encoder is needed)."""
+    import struct
+    w, h = size
+    frame = bytes((rgb[2], rgb[1], rgb[0], 0)) * (w * h)  # 32-bit rows: no padding
+
+    def chunk(tag, data):
+        return tag + struct.pack("<I", len(data)) + data + (b"\0" if len(data) % 2 else b"")
+
+    def lst(kind, data):
+        return chunk(b"LIST", kind + data)
+
+    avih = struct.pack("<14I", 1000000 // fps, len(frame) * fps, 0, 0x10, frames, 0, 1, len(frame), w, h, 0, 0, 0, 0)
+    strh = b"vids" + b"DIB " + struct.pack("<IHHIIIIIIIIhhhh", 0, 0, 0, 0, 1, fps, 0, frames, len(frame), 0xFFFFFFFF,
+                                           0, 0, 0, w, h)
+    strf = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 32, 0, len(frame), 0, 0, 0, 0)
+    hdrl = lst(b"hdrl", chunk(b"avih", avih) + lst(b"strl", chunk(b"strh", strh) + chunk(b"strf", strf)))
+    movi_items = b"".join(chunk(b"00db", frame) for _ in range(frames))
+    movi = lst(b"movi", movi_items)
+    idx = b"".join(struct.pack("<4sIII", b"00db", 0x10, 4 + i * (8 + len(frame)), len(frame)) for i in range(frames))
+    body = b"AVI " + hdrl + movi + chunk(b"idx1", idx)
+    with open(path, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", len(body)) + body)
+    return path
+
+
+def main():
+    import warnings
+    warnings.simplefilter("ignore", ResourceWarning)
+    argv = list(sys.argv)
+    for flag, key in (("--bin-dir", "bin"), ("--source-dir", "src")):
+        if flag in argv:
+            i = argv.index(flag)
+            _paths[key] = argv[i + 1]
+            del argv[i:i + 2]
+    unittest.main(argv=argv, verbosity=2)

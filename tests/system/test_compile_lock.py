@@ -1,0 +1,64 @@
+#!/usr/bin/python3
+"""While a compile runs, no key of the main window loads another project or
+opens a window that adds files: not the hidden import item (Ctrl+Alt+I), Open,
+New, Import Image Package, Add Directory or Add File. Once the compile has
+ended, the same keys work again."""
+import os
+import time
+import unittest
+
+import mqsys
+
+MAIN = "trip.mqp - Movra Quindle"
+KEYS = ("ctrl+alt+i", "ctrl+o", "ctrl+n", "ctrl+i", "ctrl+Insert", "Insert")
+
+
+class CompileLock(unittest.TestCase):
+    def test_keys_during_a_compile(self):
+        with mqsys.Session() as s:
+            shows = os.path.join(s.root, "shows")
+            os.makedirs(shows)
+            big = os.path.join(s.root, "big.bmp")
+            with open(big, "wb") as f:  # random bytes: the compile takes a few seconds
+                f.write(os.urandom(96 << 20))
+            project = os.path.join(shows, "trip.mqp")
+            p = s.start("Movra_Quindle", project)  # a name with no file yet: an empty project
+            main = s.wait_window(MAIN, pid=p.pid, timeout=20)
+
+            s.key("Insert", win=main)
+            dlg = s.wait_window("Add File", pid=p.pid)
+            s.type_text(big, win=dlg)
+            s.key("Return", win=dlg)
+            s.wait_window("Add File", pid=p.pid, gone=True)
+            s.key("ctrl+s", win=main)
+            s.wait_for(lambda: os.path.isfile(project), 60, what="the saved project")
+
+            temp = os.path.join(shows, "trip.tmp")
+            output = os.path.join(shows, "trip.exe")
+            s.key("ctrl+F9", win=main)
+            s.wait_window("Compiler Progress", pid=p.pid, timeout=20)
+            s.wait_for(lambda: os.path.isdir(temp), 20, what="the compile's temporary folder")
+            before = sorted(w.title for w in s.windows(p.pid))
+            for k in KEYS:
+                s.key(k, win=main)
+            still_running = os.path.isdir(temp) and not os.path.exists(output)
+            time.sleep(0.5)
+            during = sorted(w.title for w in s.windows(p.pid))
+            s.wait_for(lambda: os.path.isfile(output) and not os.path.exists(temp), 120, what="the compile's end")
+            after = sorted(w.title for w in s.windows(p.pid))
+            self.assertTrue(still_running, "the keys were pressed after the compile had ended; use a larger file")
+            self.assertEqual(during, before, "no window opened and the caption stayed")
+            self.assertEqual(after, before)
+
+            # The same keys reach their commands again.
+            s.key("ctrl+alt+i", win=main)
+            opened = s.wait_window("Open", pid=p.pid)
+            s.key("Escape", win=opened)
+            s.wait_window("Open", pid=p.pid, gone=True)
+            s.key("ctrl+Insert", win=main)
+            s.wait_window("Add Directory", pid=p.pid)
+            p.kill()
+
+
+if __name__ == "__main__":
+    mqsys.main()

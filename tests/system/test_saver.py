@@ -1,0 +1,104 @@
+#!/usr/bin/python3
+"""The compiled screen saver, run as the desktop runs it."""
+import os
+import tempfile
+import time
+import unittest
+
+import mqsys
+
+RED, BLUE = (255, 0, 0), (0, 0, 255)
+SLIDE = (400, 300)
+# Inside the first slide whether or not the caption band sits above it.
+PROBE = (100, 120, 300, 280)
+
+
+def make_saver(folder, name="trip.scr", extra=None):
+    red = mqsys.solid_png(os.path.join(folder, "red.png"), SLIDE, RED)
+    blue = mqsys.solid_png(os.path.join(folder, "blue.png"), SLIDE, BLUE)
+    ini = os.path.join(folder, "Options.ini")
+    sections = {
+        "Header": {"Number": 2},
+        "O": {"Caption": "Trip", "BookTitle": "Trip"},
+        "F": {"0": "C:\\pics\\red.png", "1": "blue.png"},
+        "C": {"0": "first", "1": "second"},
+    }
+    sections.update(extra or {})
+    mqsys.write_ini(ini, sections)
+    return mqsys.build_standalone(os.path.join(folder, name), mqsys.program("dozeshow.bin"),
+                                  {"options.ini": ini, "red.png": red, "blue.png": blue})
+
+
+def share(s, img, rgb):
+    return s.region_share(PROBE, rgb, img=img)
+
+
+class ScreenSaver(unittest.TestCase):
+    def start_show(self, s, extra=None):
+        saver = make_saver(s.root, extra=extra)
+        p = s.start(saver, "/s")
+        win = s.wait_window("Trip", pid=p.pid, timeout=30)
+        s.wait_screen(lambda img: share(s, img, RED) > 0.95, 30, "the red slide")
+        return p, win
+
+    def assert_ended_cleanly(self, s, p, started):
+        rc = p.wait_exit(10)
+        elapsed = time.monotonic() - started
+        self.assertEqual(rc, 0, p.output())
+        self.assertLess(elapsed, 2.0, "the process outlived its show by %.1f s" % elapsed)
+        self.assertEqual(s.temp_entries(), [])
+
+    def test_slides_in_turn_then_the_second_move_ends_it(self):
+        with mqsys.Session() as s:
+            p, win = self.start_show(s)
+            x, y, w, h = s.geometry(win)
+            self.assertEqual((w, h), (1024, 768), "the show covers the screen")
+            s.wait_screen(lambda img: share(s, img, BLUE) > 0.95, 20, "the blue slide")
+            s.wait_screen(lambda img: share(s, img, RED) > 0.95, 20, "the red slide again")
+            s.move_mouse_relative(1, 0)
+            time.sleep(0.5)
+            self.assertTrue(p.alive(), "a first small move is only remembered")
+            s.move_mouse_relative(1, 0)
+            started = time.monotonic()
+            s.wait_window("Trip", pid=p.pid, gone=True, timeout=5)
+            self.assert_ended_cleanly(s, p, started)
+
+    def test_every_other_way_out(self):
+        ways = {
+            "a character key": lambda s, win: s.key("a"),
+            "a click on the picture": lambda s, win: s.click(1),
+            "the window manager": lambda s, win: s.close_window(win),
+        }
+        for name, act in ways.items():
+            with self.subTest(name), mqsys.Session() as s:
+                p, win = self.start_show(s)
+                s.move_mouse(200, 200)  # the first report is only remembered
+                time.sleep(0.3)
+                act(s, win)
+                started = time.monotonic()
+                s.wait_window("Trip", pid=p.pid, gone=True, timeout=5)
+                self.assert_ended_cleanly(s, p, started)
+
+    def test_exit_action(self):
+        with mqsys.Session() as s:
+            p, win = self.start_show(s, {"OnComplete": {"1": "EXIT()"}})
+            s.wait_window("Trip", pid=p.pid, gone=True, timeout=10)
+            self.assert_ended_cleanly(s, p, time.monotonic())
+
+    def test_settings_dialog_stores_the_settings(self):
+        with mqsys.Session() as s:
+            saver = make_saver(s.root)
+            p = s.start(saver, "/c")
+            dlg = s.wait_window("Movra Quindle Screen Saver", pid=p.pid, timeout=30)
+            s.key("Return", win=dlg)
+            self.assertEqual(p.wait_exit(5), 0)
+            stored = []
+            for folder, _, names in os.walk(s.config):
+                stored += [open(os.path.join(folder, n)).read() for n in names if n.endswith(".ini")]
+            self.assertEqual(len(stored), 1, stored)
+            for line in ("ShowCaptions=1", "BGMusic=1", "ShowSpeed=1", "BGColor=Black", "Transition=129"):
+                self.assertIn(line, stored[0])
+
+
+if __name__ == "__main__":
+    mqsys.main()

@@ -1,0 +1,93 @@
+#!/usr/bin/python3
+"""The standalone show (the stub program followed by a show archive) and the
+screen saver's private folders under signals."""
+import os
+import signal
+import time
+import unittest
+
+import mqsys
+from test_saver import make_saver
+
+RED, BLUE = (255, 0, 0), (0, 0, 255)
+SLIDE = (300, 200)
+
+
+def show_files(folder, extra=None):
+    red = mqsys.solid_png(os.path.join(folder, "red.png"), SLIDE, RED)
+    blue = mqsys.solid_png(os.path.join(folder, "blue.png"), SLIDE, BLUE)
+    ini = os.path.join(folder, "Options.ini")
+    mqsys.write_ini(ini, {
+        "Header": {"Number": 2},
+        "O": {"Caption": "Alone", "BookTitle": "Alone", "ShowSpeed": 1, "CaptionsVisible": 0},
+        "F": {"0": "red.png", "1": "blue.png"},
+        "Ignore": {"0": "no", "1": "no"},
+    })
+    files = {"options.ini": ini, "red.png": red, "blue.png": blue}
+    files.update(extra or {})
+    return files
+
+
+class Standalone(unittest.TestCase):
+    def test_plays_closes_through_the_window_manager_and_leaves_nothing(self):
+        with mqsys.Session() as s:
+            exe = mqsys.build_standalone(os.path.join(s.root, "alone"), mqsys.program("stub.bin"), show_files(s.root))
+            p = s.start(exe)
+            win = s.wait_window("Alone", pid=p.pid, timeout=30)
+            x, y, w, h = s.geometry(win)
+            probe = (x + 50, y + 50, x + 250, y + 150)
+            for colour in (RED, BLUE):
+                s.wait_screen(lambda img: s.region_share(probe, colour, img=img) > 0.95, 20, "slide %r" % (colour,))
+            self.assertEqual(len(s.temp_entries()), 1, "the show plays from one private folder")
+            s.close_window(win)
+            self.assertEqual(p.wait_exit(5), 0)
+            self.assertEqual(s.temp_entries(), [])
+
+    def test_sigterm_during_the_restore_of_a_large_show_ends_it_at_once(self):
+        with mqsys.Session() as s:
+            big = os.path.join(s.root, "big.bin")
+            with open(big, "wb") as f:
+                for _ in range(120):
+                    f.write(os.urandom(1 << 20))
+            files = show_files(s.root, {"big.bin": big})
+            exe = mqsys.build_standalone(os.path.join(s.root, "alone"), mqsys.program("stub.bin"), files,
+                                         raw=("big.bin",))
+            os.remove(big)
+            p = s.start(exe)
+            mqsys.wait_for(lambda: s.temp_entries() or not p.alive(), 15, 0.005, "the restore to begin")
+            self.assertTrue(p.alive(), "the restore ended before the signal: %r" % (p.output(),))
+            p.signal(signal.SIGTERM)
+            started = time.monotonic()
+            p.wait_exit(5)
+            self.assertLess(time.monotonic() - started, 2.0)
+            self.assertEqual(s.temp_entries(), [])
+            self.assertEqual([w for w in s.windows() if w.title == "Alone"], [], "the show never played")
+
+    def test_a_failed_restore_leaves_nothing_whether_the_box_is_answered_or_signalled(self):
+        for kind, answer in (("stub", "Return"), ("stub", signal.SIGTERM), ("saver", "Return"),
+                             ("saver", signal.SIGTERM)):
+            with self.subTest(kind=kind, answer=answer), mqsys.Session() as s:
+                if kind == "stub":
+                    exe = mqsys.build_standalone(os.path.join(s.root, "alone"), mqsys.program("stub.bin"),
+                                                 show_files(s.root))
+                    args = ()
+                else:
+                    exe = make_saver(s.root)
+                    args = ("/s",)
+                # A damaged archive: the restore fails with a box while the folder exists.
+                with open(exe, "r+b") as f:
+                    f.seek(-60, os.SEEK_END)
+                    f.write(b"\x55" * 60)
+                p = s.start(exe, *args)
+                box = s.wait_window("Error", pid=p.pid, timeout=30)
+                self.assertEqual(len(s.temp_entries()), 1)
+                if answer == "Return":
+                    s.key("Return", win=box)
+                else:
+                    p.signal(answer)
+                p.wait_exit(3)
+                self.assertEqual(s.temp_entries(), [])
+
+
+if __name__ == "__main__":
+    mqsys.main()
