@@ -7,7 +7,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QAbstractItemView>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -31,6 +33,10 @@ TfrmAction::TfrmAction(QWidget* owner) : QDialog(owner) {
   cboAction->setEditable(true);
   cboAction->setInsertPolicy(QComboBox::NoInsert);
   cboAction->addItems(ActionVerbNames());
+  // A typed verb stays as typed: no completion into a list item, and Enter
+  // closes the dialog with OK instead of turning the text into a choice.
+  cboAction->setCompleter(nullptr);
+  cboAction->lineEdit()->installEventFilter(this);
   cboAction->setCurrentIndex(-1);
   cboAction->setEditText(QString());
 
@@ -96,6 +102,17 @@ TfrmAction::TfrmAction(QWidget* owner) : QDialog(owner) {
   top->addLayout(buttons);
   top->addWidget(lblDescription);
   resize(520, 170);
+}
+
+bool TfrmAction::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == cboAction->lineEdit() && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !cboAction->view()->isVisible()) {
+      btnOK->click();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void TfrmAction::cboActionChange() {

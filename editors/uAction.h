@@ -47,6 +47,9 @@ class TfrmAction : public QDialog {
   QPushButton* btnOK = nullptr;
   QPushButton* btnCancel = nullptr;
   QPushButton* btnHelp = nullptr;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // Opens the builder modally, owned by owner; with prefill set it is filled

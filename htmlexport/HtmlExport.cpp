@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "imaging/Graphic.h"
+#include "imaging/uPictureConvert.h"
 #include "platform/BigIni.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"

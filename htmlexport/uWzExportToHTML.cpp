@@ -209,7 +209,8 @@ TfrmWzExportToHTML::TfrmWzExportToHTML(const TWizardProject& project, QWidget* p
       deOutputAfterDialog(!d.isEmpty(), d);
     });
     connect(btnBrowsePage, &QPushButton::clicked, this, [this] {
-      QString f = Dialogs().SaveFile(this, QString(), feOutput->text(), QStringLiteral("HTML Files (*.htm *.html)"));
+      QString f = Dialogs().SaveFile(this, QString(), feOutput->text(), QStringLiteral("HTML Files (*.htm *.html)"),
+                                     QStringLiteral("html"));
       if (f.isEmpty()) return;
       if (QFileInfo(f).suffix().isEmpty()) f += QStringLiteral(".html");
       feOutput->setText(f);

@@ -1,10 +1,9 @@
 #include "imagetools/uImageView.h"
 
 #include "imaging/Graphic.h"
-#include "imaging/Pcx_unit.h"
-#include "imaging/TIFFBMP.h"
 #include "imaging/uPictureConvert.h"
 #include "platform/Dialogs.h"
+#include "platform/Numbers.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 
@@ -12,7 +11,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusUnixFileDescriptor>
 #include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
@@ -67,13 +73,83 @@ void SetDesktopWallpaper(const QString& path, bool tile, bool stretch) {
   } else {
     reg.WriteString(section, QStringLiteral("WallpaperStyle"), QStringLiteral("0"));
   }
-  // The real desktop is never changed: the values above are the setting.
+}
+
+namespace {
+
+// Waits for the Response signal of one portal request.
+class PortalRequest : public QObject {
+  Q_OBJECT
+ public:
+  bool answered = false;
+  uint response = 2;
+  QEventLoop loop;
+ public slots:
+  void Response(uint code, const QVariantMap&) {
+    answered = true;
+    response = code;
+    loop.quit();
+  }
+};
+
+}  // namespace
+
+QString SetWallpaperThroughPortal(const QString& bitmapPath, int timeoutMs) {
+  static const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+  static const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return QStringLiteral("there is no session bus");
+  QFile bitmap(bitmapPath);
+  if (!bitmap.open(QIODevice::ReadOnly)) return QStringLiteral("the wallpaper bitmap cannot be read");
+  // The portal names the request after our bus name and a token of ours, so
+  // its answer can be awaited before the call returns.
+  static int serial = 0;
+  const QString token = QStringLiteral("movra%1_%2").arg(QCoreApplication::applicationPid()).arg(++serial);
+  QString sender = bus.baseService().mid(1);
+  sender.replace(u'.', u'_');
+  const QString expected = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
+  PortalRequest request;
+  bus.connect(kService, expected, kRequest, QStringLiteral("Response"), &request, SLOT(Response(uint, QVariantMap)));
+
+  QDBusMessage call = QDBusMessage::createMethodCall(kService, QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                     QStringLiteral("org.freedesktop.portal.Wallpaper"),
+                                                     QStringLiteral("SetWallpaperFile"));
+  QVariantMap options;
+  options.insert(QStringLiteral("handle_token"), token);
+  options.insert(QStringLiteral("show-preview"), false);
+  options.insert(QStringLiteral("set-on"), QStringLiteral("background"));
+  call << QString() << QVariant::fromValue(QDBusUnixFileDescriptor(bitmap.handle())) << options;
+  const QDBusMessage reply = bus.call(call, QDBus::Block, std::min(timeoutMs, 10000));
+  bitmap.close();
+  if (reply.type() != QDBusMessage::ReplyMessage) {
+    bus.disconnect(kService, expected, kRequest, QStringLiteral("Response"), &request, SLOT(Response(uint, QVariantMap)));
+    return QStringLiteral("no desktop portal answered (%1)").arg(reply.errorMessage());
+  }
+  const QString handle = reply.arguments().value(0).value<QDBusObjectPath>().path();
+  if (!handle.isEmpty() && handle != expected)  // an older portal names the request itself
+    bus.connect(kService, handle, kRequest, QStringLiteral("Response"), &request, SLOT(Response(uint, QVariantMap)));
+  if (!request.answered) {
+    QTimer::singleShot(timeoutMs, &request.loop, &QEventLoop::quit);
+    request.loop.exec();
+  }
+  bus.disconnect(kService, expected, kRequest, QStringLiteral("Response"), &request, SLOT(Response(uint, QVariantMap)));
+  if (!handle.isEmpty() && handle != expected)
+    bus.disconnect(kService, handle, kRequest, QStringLiteral("Response"), &request, SLOT(Response(uint, QVariantMap)));
+  if (!request.answered) return QStringLiteral("the desktop portal did not answer in time");
+  if (request.response == 1) return QStringLiteral("the request was cancelled");
+  if (request.response != 0) return QStringLiteral("the desktop refused the picture");
+  return QString();
 }
 
 QRect PrintRect(int printerDpiX, int printerDpiY, int screenDpiX, int screenDpiY, QSize picture) {
-  const int sx = screenDpiX > 0 ? printerDpiX / screenDpiX : 1;
-  const int sy = screenDpiY > 0 ? printerDpiY / screenDpiY : 1;
-  return QRect(0, 0, sx * picture.width(), sy * picture.height());
+  // Whole steps where the printer is finer than the screen; a coarser
+  // printer keeps the picture's size on paper instead of printing nothing.
+  const auto side = [](int printerDpi, int screenDpi, int pixels) -> int {
+    if (screenDpi <= 0 || printerDpi <= 0) return pixels;
+    if (printerDpi >= screenDpi) return printerDpi / screenDpi * pixels;
+    return std::max(1, int(MulDiv(pixels, printerDpi, screenDpi)));
+  };
+  return QRect(0, 0, side(printerDpiX, screenDpiX, picture.width()), side(printerDpiY, screenDpiY, picture.height()));
 }
 
 QSize ZoomedSize(QSize picture, int n) {
@@ -210,31 +286,15 @@ void TfrmImageView::LoadImageFile(const QString& path) {
   sc->verticalScrollBar()->setValue(0);
   imgPreview->move(0, 0);
   setWindowTitle(BareName(path));
-  try {
-    const QString ext = LowerAscii(ExtractFileExt(path));
-    QImage bitmap;
-    QString error;
-    if (ext == QLatin1String(".pcx")) {
-      if (!LoadPcxFile(path, bitmap, &error)) throw std::runtime_error(error.toStdString());
-    } else if (ext == QLatin1String(".411")) {
-      bitmap = Load411Thumbnail(path);
-    } else if (ext == QLatin1String(".pgm")) {
-      bitmap = LoadPgmFile(path);
-    } else if (ext == QLatin1String(".tif") || ext == QLatin1String(".tiff")) {
-      TTIFFBitMap tiff;
-      tiff.LoadTiffFile(path);
-      bitmap = tiff.ToImage();
-    } else {
-      // ".ico" among them: every graphic is drawn onto a bitmap of its own size.
-      std::unique_ptr<Graphic> g = PictureRegistry::Instance().Load(path, &error);
-      if (!g) throw std::runtime_error(error.toStdString());
-      bitmap = ToBitmap24(g.get());
-    }
-    if (bitmap.isNull()) throw std::runtime_error("empty picture");
+  // ".ico" among the others: every graphic is drawn onto a bitmap of its own size.
+  QString error;
+  const QImage bitmap = LoadPictureByExtension(path, &error);
+  loadFailed_ = bitmap.isNull();
+  if (!loadFailed_) {
     imgPreview->SetPictureOriginal(bitmap);
     btnRevert->setEnabled(false);
     imgPreview->ResetEffects();
-  } catch (const std::exception&) {
+  } else {
     setWindowTitle(path + QStringLiteral(" - Unable To Load Image - ") +
                    QGuiApplication::applicationDisplayName());
   }
@@ -250,6 +310,12 @@ void TfrmImageView::UpdateButtons() {
   if (loaded && !CanSaveAndEdit(ImageFileName)) {
     btnSave->setEnabled(false);
     btnEffects->setEnabled(false);
+  }
+  // The picture still on show is not the file's: saving it would replace
+  // the file with another picture, so only Reload (and looking) stay.
+  if (loadFailed_) {
+    for (QWidget* w : std::initializer_list<QWidget*>{btnSave, btnEffects, btnWallpaper, btnRevert})
+      w->setEnabled(false);
   }
 }
 
@@ -268,6 +334,15 @@ void TfrmImageView::setWallpaper(bool tile, bool stretch) {
     // A bitmap that cannot be written still leaves the settings pointing at it.
   }
   SetDesktopWallpaper(path, tile, stretch);
+  // The desktop itself is asked through its portal; the user hears when it
+  // did not take the picture.
+  if (settingWallpaper_) return;
+  settingWallpaper_ = true;
+  btnWallpaper->setEnabled(false);
+  const QString why = SetWallpaperThroughPortal(path);
+  settingWallpaper_ = false;
+  UpdateButtons();
+  if (!why.isEmpty()) ShowMessage(QStringLiteral("The desktop wallpaper was not changed: %1.").arg(why), this);
 }
 
 void TfrmImageView::mnuTiledClick() { setWallpaper(true, false); }
@@ -334,3 +409,5 @@ void TfrmImageView::closeEvent(QCloseEvent* e) {
 }
 
 }  // namespace mq
+
+#include "uImageView.moc"

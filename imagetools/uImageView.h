@@ -34,12 +34,18 @@ QString WallpaperFolder();
 QString WallpaperBitmapPath();
 
 // Writes the wallpaper values under "Control Panel\Desktop": "Wallpaper",
-// "TileWallpaper" and "WallpaperStyle" (string values), and tells the system
-// (here: nothing more to do, the values are what a desktop would read).
+// "TileWallpaper" and "WallpaperStyle" (string values). The viewer then asks
+// the desktop through SetWallpaperThroughPortal.
 void SetDesktopWallpaper(const QString& path, bool tile, bool stretch);
 
+// Asks the desktop, through the desktop portal's wallpaper interface on the
+// session bus, to show the bitmap as its wallpaper, and waits up to
+// timeoutMs for its answer. "" when the desktop took it, otherwise why not.
+QString SetWallpaperThroughPortal(const QString& bitmapPath, int timeoutMs = 30000);
+
 // The page rectangle a picture is printed into: scale = printer dpi div
-// screen dpi on each axis (integer division).
+// screen dpi on each axis (integer division); a printer coarser than the
+// screen scales by the exact ratio, so the picture keeps its size on paper.
 QRect PrintRect(int printerDpiX, int printerDpiY, int screenDpiX, int screenDpiY, QSize picture);
 
 // The picture control's size for a zoom position -3..3.
@@ -105,6 +111,8 @@ class TfrmImageView : public QDialog {
  private:
   void setWallpaper(bool tile, bool stretch);
   bool releaseRequested_ = false;
+  bool loadFailed_ = false;  // the last LoadImageFile read nothing
+  bool settingWallpaper_ = false;
 };
 
 }  // namespace mq

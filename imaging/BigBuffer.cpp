@@ -27,6 +27,17 @@ void FreeBig(void* p) { std::free(p); }
 
 }  // namespace
 
+bool DataCanFill(const char* format, qint64 width, qint64 height, qint64 fillable, QString* error) {
+  const qint64 pixels = width * height;
+  if (pixels <= kAlwaysMadePixels || pixels <= fillable) return true;
+  if (error)
+    *error = QStringLiteral("The %1 header declares %2 x %3 pixels, more than its data can fill")
+                 .arg(QString::fromLatin1(format))
+                 .arg(width)
+                 .arg(height);
+  return false;
+}
+
 QImage NewBitmap(int width, int height, QImage::Format format) {
   if (width <= 0 || height <= 0) return QImage();
   const int depth = QImage::toPixelFormat(format).bitsPerPixel();

@@ -1,11 +1,6 @@
 #include "imaging/Graphic.h"
 
 #include "imaging/BigBuffer.h"
-
-#include "imaging/Pcx_unit.h"
-#include "imaging/PlatformGraphics.h"
-#include "imaging/TargaImage.h"
-#include "imaging/WBMPImage.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
 
@@ -67,39 +62,7 @@ void Graphic::RefuseAssign(const Graphic& source) const {
 
 // ---------------------------------------------------------------- registry
 
-namespace {
-template <typename T>
-GraphicFactory Make() {
-  return [] { return std::unique_ptr<Graphic>(new T); };
-}
-
-GraphicFactory& WbmpFactory() {
-  static GraphicFactory f;
-  return f;
-}
-}  // namespace
-
 PictureRegistry::PictureRegistry() { Reset(); }
-
-PictureRegistry& PictureRegistry::Instance() {
-  static PictureRegistry r;
-  return r;
-}
-
-void PictureRegistry::Reset() {
-  entries_.clear();
-  Register(QStringLiteral("bmp"), QStringLiteral("Bitmaps"), Make<TBitmap>());
-  Register(QStringLiteral("ico"), QStringLiteral("Icons"), Make<TIcon>());
-  Register(QStringLiteral("wmf"), QStringLiteral("Metafiles"), Make<TMetafile>());
-  Register(QStringLiteral("emf"), QStringLiteral("Enhanced Metafiles"), Make<TMetafile>());
-  Register(QStringLiteral("jpg"), QStringLiteral("JPEG Image File"), Make<TJPEGImage>());
-  Register(QStringLiteral("jpeg"), QStringLiteral("JPEG Image File"), Make<TJPEGImage>());
-  Register(QStringLiteral("gif"), QStringLiteral("GIF Image"), Make<TGIFImage>());
-  Register(QStringLiteral("dib"), QStringLiteral("DIB Image"), Make<TDIB>());
-  Register(QStringLiteral("png"), QStringLiteral("Portable Network Graphics"), Make<TPNGObject>());
-  // The WBMP class registers itself when the program starts.
-  Register(QStringLiteral("WBMP"), QStringLiteral("WBmp image"), Make<TWBMPImage>());
-}
 
 void PictureRegistry::Register(const QString& extension, const QString& description, GraphicFactory factory) {
   const QString key = LowerAscii(extension);
@@ -160,51 +123,6 @@ QImage LoadPicture(const QString& file, QString* error) {
   if (img.format() != QImage::Format_RGB32 && img.format() != QImage::Format_ARGB32)
     img = img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   return img;
-}
-
-QImage LoadSlidePicture(const QString& file, QString* error) {
-  if (LowerAscii(ExtractFileExt(file)) != QLatin1String(".pcx")) return LoadPicture(file, error);
-  QImage img;
-  if (!LoadPcxFile(file, img, error)) return QImage();
-  return img.convertToFormat(QImage::Format_RGB32);
-}
-
-void SetWbmpFactory(GraphicFactory factory) { WbmpFactory() = std::move(factory); }
-
-void RegisterPictureFormats() {
-  PictureRegistry& r = PictureRegistry::Instance();
-  r.Register(QStringLiteral("png"), QStringLiteral("PNG image"), Make<TPNGObject>());
-  r.Register(QStringLiteral("tga"), QStringLiteral("Targa image"), Make<TTarga>());
-  r.Register(QStringLiteral("png"), QStringLiteral("PNG image"), Make<TPNGObject>());
-  r.Register(QStringLiteral("DIB"), QStringLiteral("DIB image"), Make<TDIB>());
-  r.Register(QStringLiteral("JPG"), QStringLiteral("JPEG image"), Make<TJPEGImage>());
-  r.Register(QStringLiteral("JPEG"), QStringLiteral("JPEG image"), Make<TJPEGImage>());
-  r.Register(QStringLiteral("WBMP"), QStringLiteral("WBMP image"), WbmpFactory() ? WbmpFactory() : Make<TWBMPImage>());
-  r.Register(QStringLiteral("GIF"), QStringLiteral("GIF image"), Make<TGIFImage>());
-}
-
-void RegisterBackgroundPickerFormats() {
-  PictureRegistry& r = PictureRegistry::Instance();
-  r.Register(QStringLiteral("tga"), QStringLiteral("Targa image"), Make<TTarga>());
-  r.Register(QStringLiteral("png"), QStringLiteral("PNG image"), Make<TPNGObject>());
-  r.Register(QStringLiteral("DIB"), QStringLiteral("DIB image"), Make<TDIB>());
-}
-
-void RegisterRegionEditorFormats() {
-  PictureRegistry& r = PictureRegistry::Instance();
-  r.Register(QStringLiteral("DIB"), QStringLiteral("Device Independant Bitmap"), Make<TDIB>());
-  r.Register(QStringLiteral("tga"), QStringLiteral("Targa image"), Make<TTarga>());
-  r.Register(QStringLiteral("png"), QStringLiteral("PNG image"), Make<TPNGObject>());
-  r.Register(QStringLiteral("JPG"), QStringLiteral("JPEG image"), Make<TJPEGImage>());
-}
-
-void RegisterPlayerFormats() {
-  PictureRegistry& r = PictureRegistry::Instance();
-  r.Register(QStringLiteral("DIB"), QStringLiteral("Device Independant Bitmap"), Make<TDIB>());
-  r.Register(QStringLiteral("tga"), QStringLiteral("Targa image"), Make<TTarga>());
-  r.Register(QStringLiteral("png"), QStringLiteral("PNG image"), Make<TPNGObject>());
-  r.Register(QStringLiteral("JPG"), QStringLiteral("JPEG image"), Make<TJPEGImage>());
-  r.Register(QStringLiteral("CLP"), QStringLiteral("Clipboard Image"), Make<TMetafile>());
 }
 
 }  // namespace mq

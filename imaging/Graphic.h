@@ -73,7 +73,8 @@ class PictureRegistry {
  public:
   // The one registry of the program. It starts with the platform's own
   // classes: bmp, ico, wmf, emf, jpg, jpeg, gif, dib and png, and "WBMP"
-  // ("WBmp image"), which the WBMP class registers for itself.
+  // ("WBmp image"), which the WBMP class registers for itself. That set
+  // and the forms' sets are made in uPictureConvert.cpp, beside the codecs.
   static PictureRegistry& Instance();
 
   void Register(const QString& extension, const QString& description, GraphicFactory factory);
@@ -104,25 +105,5 @@ class PictureRegistry {
 
 // Loads a picture through the registry; a null image and a reason on failure.
 QImage LoadPicture(const QString& file, QString* error = nullptr);
-
-// How the players load a slide: ".pcx" through the PCX reader, every other
-// file through the registry. The result is Format_RGB32 (or ARGB32).
-QImage LoadSlidePicture(const QString& file, QString* error = nullptr);
-
-// Registration sets, called at start-up by the forms and programs:
-// the full set of the authoring program's picture forms (thumbnail export,
-// image viewer, popup gallery): png, tga, png, DIB, JPG, JPEG, WBMP, GIF.
-// "WBMP" is TWBMPImage unless another factory was given to SetWbmpFactory.
-void RegisterPictureFormats();
-inline void RegisterAuthoringFormats() { RegisterPictureFormats(); }
-// The background picker: tga, png, DIB.
-void RegisterBackgroundPickerFormats();
-// The region editor: DIB ("Device Independant Bitmap"), tga, png, JPG.
-void RegisterRegionEditorFormats();
-// Both players: DIB, tga, png, JPG, CLP.
-void RegisterPlayerFormats();
-
-// The WBMP class lives in its own unit; it hands its factory here once.
-void SetWbmpFactory(GraphicFactory factory);
 
 }  // namespace mq

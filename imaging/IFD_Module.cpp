@@ -101,8 +101,8 @@ bool TIFD::ReadDirectory(const TiffSource& source) {
     // A tag with several values gives its first (BitsPerSample: the first sample's).
     const uint32_t v = e.Count > 1 ? Values(source, e, 1)[0] : Single(e);
     switch (e.Tag) {
-      case 256: Width = uint16_t(v); break;
-      case 257: Height = uint16_t(v); break;
+      case 256: Width = v; break;
+      case 257: Height = v; break;
       case 258:
         BitsPerSample = uint16_t(v);
         seenBits = true;
@@ -112,7 +112,7 @@ bool TIFD::ReadDirectory(const TiffSource& source) {
       case 266: FillOrder = uint8_t(v); break;
       case 273:
         StripOffset = e.Value;
-        StripCount = uint16_t(std::min<uint32_t>(e.Count, 0xFFFF));
+        StripCount = e.Count;
         offsetsEntry = &e;
         break;
       case 274: Orientation = uint8_t(v); break;
@@ -120,7 +120,7 @@ bool TIFD::ReadDirectory(const TiffSource& source) {
         SamplesPerPixel = uint16_t(v);
         seenSamples = true;
         break;
-      case 278: RowsPerStrip = uint16_t(std::min<uint32_t>(v, 0xFFFF)); break;
+      case 278: RowsPerStrip = v; break;
       case 279:
         StripByteCountsField = e.Value;
         countsEntry = &e;
@@ -146,7 +146,7 @@ bool TIFD::ReadDirectory(const TiffSource& source) {
   if (FillOrder == 0) FillOrder = 1;
   if (Orientation == 0) Orientation = 1;
   BitsPerPixel = uint16_t(uint32_t(SamplesPerPixel) * BitsPerSample);
-  SpareBits = uint8_t((uint32_t(Width) * BitsPerSample) & 7);
+  SpareBits = uint8_t((uint64_t(Width) * BitsPerSample) & 7);
   const auto arrayReadable = [&](const RawEntry* e) {
     if (!e) return true;
     const int size = e->Type == 3 ? 2 : e->Type == 1 ? 1 : 4;

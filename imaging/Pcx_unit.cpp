@@ -80,12 +80,6 @@ bool LoadPcxData(const QByteArray& bytes, QImage& bitmap, QString* error) {
     return Refuse(QStringLiteral("The PCX picture is too large (%1 x %2)").arg(width).arg(height), error);
   if (h.planes > 8)
     return Refuse(QStringLiteral("The PCX file has %1 planes (1 to 8 are read)").arg(h.planes), error);
-  // A run of two bytes decodes to at most 63 bytes, a byte to at most eight
-  // pixels: a large picture its data could not fill even so is refused
-  // before anything is allocated for it. Up to 65536 pixels always read
-  // (a cut file's rest stays black).
-  if (qint64(width) * height > 63 * 8 * qint64(std::max<long>(size - 128, 0)) + 65536)
-    return Refuse(QStringLiteral("The PCX picture is larger than its data (%1 x %2)").arg(width).arg(height), error);
 
   // The working palette of this load, 6-bit components.
   uint8_t pal[256][3] = {};
@@ -102,6 +96,15 @@ bool LoadPcxData(const QByteArray& bytes, QImage& bitmap, QString* error) {
   const bool planar1 = h.bits == 1 && h.planes > 1;
   const bool indexed8 = h.bits == 8 && h.planes == 1;
   const bool rgb = h.bits == 8 && h.planes > 1;
+  {
+    // At best a run of 63 bytes takes two coded bytes, and runs end with the row.
+    const qint64 lineBytes = qint64(h.planes) * bpl;
+    const qint64 coded = std::max<qint64>(0, size - 128);
+    const qint64 fillable =
+        (mono || planar1 || indexed8 || rgb) && lineBytes > 0 ? coded / ((lineBytes + 62) / 63 * 2) * width : 0;
+    QString why;
+    if (!DataCanFill("PCX", width, height, fillable, &why)) return Refuse(why, error);
+  }
 
   if (mono) {
     pal[0][0] = pal[0][1] = pal[0][2] = 0;
@@ -262,8 +265,16 @@ bool SavePcxData(const QImage& source, int layout, QByteArray& out, QString* err
       break;
   }
   // The bitmap's palette, 6 bits a component; entries it lacks are zero.
+  // A mono file is black (bit 0) and white (bit 1), as every reader takes
+  // it: each pixel's bit comes from the lightness of its colour, whatever
+  // order the bitmap's two colours are in.
   uint8_t pal[256][3] = {};
-  if (layout != kPcxRgb24) {
+  uint8_t monoBit[2] = {0, 1};
+  if (layout == kPcxMono) {
+    const QList<QRgb> table = img.colorTable();
+    for (int i = 0; i < 2; ++i) monoBit[i] = i < table.size() ? uint8_t(qGray(table[i]) >= 128) : uint8_t(i);
+    pal[1][0] = pal[1][1] = pal[1][2] = 63;
+  } else if (layout != kPcxRgb24) {
     const QList<QRgb> table = img.colorTable();
     for (int i = 0; i < std::min<int>(256, int(table.size())); ++i) {
       pal[i][0] = uint8_t(qRed(table[i]) >> 2);
@@ -311,7 +322,8 @@ bool SavePcxData(const QImage& source, int layout, QByteArray& out, QString* err
       }
       continue;
     }
-    for (int x = 0; x < w; ++x) pixels[size_t(x)] = layout == kPcxMono ? uint8_t((s[x >> 3] >> (7 - (x & 7))) & 1) : s[x];
+    for (int x = 0; x < w; ++x)
+      pixels[size_t(x)] = layout == kPcxMono ? monoBit[(s[x >> 3] >> (7 - (x & 7))) & 1] : s[x];
     if (layout == kPcxIndexed8) {
       EncodePcxLine(pixels.data(), w, out);
       continue;

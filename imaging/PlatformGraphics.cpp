@@ -1,6 +1,8 @@
 #include "imaging/PlatformGraphics.h"
 
 #include "imaging/BigBuffer.h"
+#include "imaging/GifWriter.h"
+#include "imaging/Metafile.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -75,14 +77,36 @@ bool TQtGraphic::SaveToData(QByteArray& out, QString* error) const {
   return true;
 }
 
-bool TMetafile::LoadFromData(const QByteArray&, QString* error) {
-  if (error) *error = QStringLiteral("Metafile pictures cannot be read on this system");
-  return false;
+bool TGIFImage::SaveToData(QByteArray& out, QString* error) const {
+  if (image_.isNull()) {
+    if (error) *error = QStringLiteral("Cannot write an empty picture");
+    return false;
+  }
+  try {
+    out = EncodeGif(image_);
+  } catch (const std::exception& e) {
+    if (error) *error = QString::fromUtf8(e.what());
+    return false;
+  }
+  return true;
 }
 
-bool TMetafile::SaveToData(QByteArray&, QString* error) const {
-  if (error) *error = QStringLiteral("Metafile pictures cannot be written on this system");
-  return false;
+bool TMetafile::LoadFromData(const QByteArray& data, QString* error) {
+  const bool enhanced = LooksLikeEmf(data);
+  QImage img;
+  if (!(enhanced ? DecodeEmf(data, img, error) : DecodeWmf(data, img, error))) return false;
+  image_ = To32(img);
+  Enhanced = enhanced;
+  return true;
+}
+
+bool TMetafile::SaveToData(QByteArray& out, QString* error) const {
+  return Enhanced ? EncodeEmf(image_, out, error) : EncodeWmf(image_, out, error);
+}
+
+void TMetafile::Assign(const Graphic& source) {
+  TRasterGraphic::Assign(source);
+  if (const auto* m = dynamic_cast<const TMetafile*>(&source)) Enhanced = m->Enhanced;
 }
 
 // ---------------------------------------------------------------- JPEG

@@ -54,13 +54,14 @@ class TPNGObject : public TQtGraphic {
   const char* ReaderFormat() const override { return "png"; }
 };
 
-// First frame of a GIF file. Qt has no GIF writer, so saving fails with a reason.
+// First frame of a GIF file; written by our own encoder (GifWriter.h): a
+// picture of at most 256 colours keeps them exactly.
 class TGIFImage : public TQtGraphic {
  public:
   QString ClassName() const override { return QStringLiteral("TGIFImage"); }
+  bool SaveToData(QByteArray& out, QString* error) const override;
  protected:
   const char* ReaderFormat() const override { return "gif"; }
-  const char* WriterFormat() const override { return nullptr; }
 };
 
 class TIcon : public TQtGraphic {
@@ -70,13 +71,18 @@ class TIcon : public TQtGraphic {
   const char* ReaderFormat() const override { return "ico"; }
 };
 
-// Metafiles (".wmf", ".emf", ".clp") have no reader on this system:
-// loading one fails with a reason, so callers treat it like any unreadable picture.
+// A metafile, held as the bitmap it plays into (Metafile.h). Loading takes
+// an enhanced metafile by its header and a Windows metafile otherwise;
+// saving writes the bitmap as an enhanced metafile when Enhanced is set,
+// else as a Windows metafile. Assigning another metafile takes its form.
 class TMetafile : public TRasterGraphic {
  public:
   QString ClassName() const override { return QStringLiteral("TMetafile"); }
   bool LoadFromData(const QByteArray& data, QString* error) override;
   bool SaveToData(QByteArray& out, QString* error) const override;
+  void Assign(const Graphic& source) override;
+
+  bool Enhanced = false;
 };
 
 // JPEG through libjpeg-turbo: any baseline or progressive file decodes;

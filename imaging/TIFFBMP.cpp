@@ -1,5 +1,6 @@
 #include "imaging/TIFFBMP.h"
 
+#include "imaging/BigBuffer.h"
 #include "imaging/LZW_Module.h"
 #include "platform/Dialogs.h"
 
@@ -121,17 +122,21 @@ void TTIFFBitMap::LoadTiffFile(const QString& fileName) {
   const TIFD ifd(source);
   if (!ifd.Error().isEmpty()) return fail(ifd.Error());
   Monochrome_ = ifd.Photometric == 0 || ifd.Photometric == 1;
-  const int width = ifd.Width, height = ifd.Height, bpp = ifd.BitsPerPixel;
-  if (width == 0 || height == 0)
-    return fail(QStringLiteral("The TIFF picture has no size (%1 x %2)").arg(width).arg(height));
-  if (qint64(width) * height > kMaxPicturePixels)
-    return fail(QStringLiteral("The picture is too large (%1 x %2)").arg(width).arg(height));
-  // An LZW code gives at most 4096 bytes: a large picture the file could not
-  // fill even so is refused before anything is allocated for it. Up to
-  // 65536 pixels always read (the rest of a cut file stays white).
-  if (qint64(width) * height > 65536 &&
-      (qint64(width) * std::max(bpp, 1) + 7) / 8 * height > 4096 * source.Size())
-    return fail(QStringLiteral("The TIFF picture is larger than its data (%1 x %2)").arg(width).arg(height));
+  const qint64 fileWidth = ifd.Width, fileHeight = ifd.Height;
+  const int bpp = ifd.BitsPerPixel;
+  if (fileWidth == 0 || fileHeight == 0)
+    return fail(QStringLiteral("The TIFF picture has no size (%1 x %2)").arg(fileWidth).arg(fileHeight));
+  if (fileWidth * fileHeight > kMaxPicturePixels)
+    return fail(QStringLiteral("The picture is too large (%1 x %2)").arg(fileWidth).arg(fileHeight));
+  {
+    // An LZW code of at least 9 bits stands for at most 4096 bytes.
+    const qint64 rowBytes = (fileWidth * std::max(bpp, 1) + 7) / 8;
+    const qint64 bytes = ifd.Compression == 5 ? source.Size() * 8 / 9 * 4096 : source.Size();
+    QString why;
+    if (!DataCanFill("TIFF", fileWidth, fileHeight, bytes / rowBytes * fileWidth, &why)) return fail(why);
+  }
+  // Both fit an int: their product is at most kMaxPicturePixels.
+  const int width = int(fileWidth), height = int(fileHeight);
 
   if (bpp == 1 || bpp == 4 || bpp == 8) {
     const Palettes p = SetupPalette(bpp, ifd.Photometric, ifd);
@@ -152,12 +157,12 @@ void TTIFFBitMap::LoadTiffFile(const QString& fileName) {
 
   const qsizetype rowBytes = (qsizetype(width) * bpp + 7) / 8;
   // A file that omits RowsPerStrip keeps the whole picture in one strip.
-  const int rowsPerStrip = ifd.RowsPerStrip == 0 ? height : std::min<int>(ifd.RowsPerStrip, height);
+  const int rowsPerStrip = ifd.RowsPerStrip == 0 ? height : int(std::min<qint64>(ifd.RowsPerStrip, height));
   const int pixelBytes = bpp <= 8 ? 1 : bpp / 8;
   std::unique_ptr<TLZW> lzw;
   int placed = 0;
   bool shortStrip = false;
-  for (int s = 0; s < ifd.StripCount; ++s) {
+  for (qint64 s = 0; s < qint64(ifd.StripCount); ++s) {
     const qint64 firstRow = qint64(s) * rowsPerStrip;
     if (firstRow >= height) break;
     const int rows = int(std::min<qint64>(rowsPerStrip, height - firstRow));

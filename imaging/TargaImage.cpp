@@ -43,6 +43,29 @@ void BlackRow(QImage& img, int y) {
   std::fill(p, p + img.width(), 0xFF000000u);
 }
 
+// The pixels the file's data can fill at best: whole rows of raw pixels, or
+// rows of run packets (a packet covers at most 128 pixels and never crosses a
+// row). Kinds the reader does not decode fill nothing.
+qint64 TgaFillablePixels(const uint8_t* data, long size) {
+  const int type = data[2], depth = data[16];
+  const int pixelBytes = depth / 8;
+  const bool decoded = ((type == 1 || type == 9) && depth == 8) ||
+                       ((type == 2 || type == 10) && (depth == 16 || depth == 24 || depth == 32)) ||
+                       ((type == 3 || type == 11) && depth >= 8 && (type == 3 || pixelBytes <= 4));
+  const qint64 width = Le16(data + 12);
+  if (!decoded || width == 0) return 0;
+  qint64 start = 18 + data[0];
+  if (data[1] == 1) {
+    const int bits = data[7];
+    const int entryBytes = bits == 15 || bits == 16 ? 2 : bits == 24 ? 3 : bits == 32 ? 4 : 0;
+    start += qint64(Le16(data + 5)) * entryBytes;
+  }
+  const qint64 avail = std::max<qint64>(0, size - start);
+  const bool rle = type >= 9;
+  const qint64 rowBytes = rle ? (width + 127) / 128 * (1 + pixelBytes) : width * pixelBytes;
+  return avail / rowBytes * width;
+}
+
 }  // namespace
 
 TTarga::TTarga() = default;
@@ -163,13 +186,7 @@ bool TTarga::LoadFromData(const QByteArray& bytes, QString* error) {
     if (error) *error = QStringLiteral("The TGA picture is too large (%1 x %2)").arg(width).arg(height);
     return false;
   }
-  // A run-length packet gives at most 128 pixels: a large picture its data
-  // could not fill even so is refused before anything is allocated for it.
-  // Up to 65536 pixels always read (a cut file's rest stays black).
-  if (qint64(width) * height > 128 * qint64(size - 18) + 65536) {
-    if (error) *error = QStringLiteral("The TGA picture is larger than its data (%1 x %2)").arg(width).arg(height);
-    return false;
-  }
+  if (!DataCanFill("TGA", width, height, TgaFillablePixels(data, size), error)) return false;
   // Rows are made black only where the data does not fill them.
   QImage image = Black32(width, height, false);
   // Only 32-bit true colour fills the alpha bitmap; for the others it is black.

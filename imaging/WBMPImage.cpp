@@ -1,5 +1,6 @@
 #include "imaging/WBMPImage.h"
 
+#include "imaging/BigBuffer.h"
 #include "imaging/PlatformGraphics.h"
 
 #include <QBuffer>
@@ -82,6 +83,8 @@ bool TWBMPFile::LoadFromData(const QByteArray& data, QString* error) {
     if (error) *error = QStringLiteral("The picture is too large (%1 x %2)").arg(width).arg(height);
     return false;
   }
+  const qsizetype rowBytes = RowBytes(width);
+  if (!DataCanFill("WBMP", width, height, rowBytes ? (data.size() - pos) / rowBytes * width : 0, error)) return false;
   Type = type;
   FixHeader = fix;
   Width = width;
@@ -163,6 +166,15 @@ bool TWBMPImage::SaveToData(QByteArray& out, QString* error) const {
   file.SetData(rows);
   out = file.SaveToData();
   return true;
+}
+
+bool TWBMPImage::SaveToFile(const QString& file, QString* error) const {
+  if (!Bitmap_ && !Empty()) GetBitmap();
+  if (!Bitmap_ || Bitmap_->isNull()) {
+    if (error) *error = QStringLiteral("Cannot write an empty picture");
+    return false;
+  }
+  return Graphic::SaveToFile(file, error);
 }
 
 void TWBMPImage::Assign(const Graphic& source) {

@@ -85,6 +85,10 @@ class TWBMPImage : public Graphic {
   // Writes the bitmap as WBMP; writes nothing (an empty result) when the
   // bitmap has never been built. Turns the bitmap into black and white first.
   bool SaveToData(QByteArray& out, QString* error) const override;
+  // A file always receives the picture: a loaded picture whose bitmap was
+  // never built builds it first, and an empty picture is refused, leaving
+  // the file as it was.
+  bool SaveToFile(const QString& file, QString* error) const override;
   // Another TWBMPImage: its record (height, width, data). A TBitmap: becomes
   // the bitmap. Anything else: "Cannot assign a X to a TWBMPImage".
   void Assign(const Graphic& source) override;

@@ -1,7 +1,9 @@
 #include "imaging/uPictureConvert.h"
 
+#include "imaging/BigBuffer.h"
 #include "imaging/Pcx_unit.h"
 #include "imaging/PlatformGraphics.h"
+#include "imaging/TIFFBMP.h"
 #include "imaging/TargaImage.h"
 #include "imaging/WBMPImage.h"
 #include "platform/Numbers.h"
@@ -43,7 +45,14 @@ bool SaveByClass(const QString& ext, const QString& fileName, const Graphic& g) 
   else if (ext == QLatin1String(".gif")) AssignAndSave<TGIFImage>(fileName, g);
   else if (ext == QLatin1String(".png")) AssignAndSave<TPNGObject>(fileName, g);
   else if (ext == QLatin1String(".ico")) AssignAndSave<TIcon>(fileName, g);
-  else if (ext == QLatin1String(".wmf") || ext == QLatin1String(".emf")) AssignAndSave<TMetafile>(fileName, g);
+  else if (ext == QLatin1String(".wmf")) AssignAndSave<TMetafile>(fileName, g);
+  else if (ext == QLatin1String(".emf")) {
+    TMetafile m;
+    m.Assign(g);
+    m.Enhanced = true;
+    QString error;
+    if (!m.SaveToFile(fileName, &error)) throw std::runtime_error(error.toStdString());
+  }
   else if (ext == QLatin1String(".tga")) AssignAndSave<TTarga>(fileName, g);
   else if (ext == QLatin1String(".dib")) AssignAndSave<TDIB>(fileName, g);
   else return false;
@@ -65,6 +74,80 @@ std::optional<int> Decimal(const QByteArray& text) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- registration sets
+
+namespace {
+template <typename T>
+GraphicFactory Make() {
+  return [] { return std::unique_ptr<Graphic>(new T); };
+}
+}  // namespace
+
+PictureRegistry& PictureRegistry::Instance() {
+  static PictureRegistry r;
+  return r;
+}
+
+void PictureRegistry::Reset() {
+  entries_.clear();
+  Register(QStringLiteral("bmp"), QStringLiteral("Bitmaps"), Make<TBitmap>());
+  Register(QStringLiteral("ico"), QStringLiteral("Icons"), Make<TIcon>());
+  Register(QStringLiteral("wmf"), QStringLiteral("Metafiles"), Make<TMetafile>());
+  Register(QStringLiteral("emf"), QStringLiteral("Enhanced Metafiles"), Make<TMetafile>());
+  Register(QStringLiteral("jpg"), QStringLiteral("JPEG Image File"), Make<TJPEGImage>());
+  Register(QStringLiteral("jpeg"), QStringLiteral("JPEG Image File"), Make<TJPEGImage>());
+  Register(QStringLiteral("gif"), QStringLiteral("GIF Image"), Make<TGIFImage>());
+  Register(QStringLiteral("dib"), QStringLiteral("DIB Image"), Make<TDIB>());
+  Register(QStringLiteral("png"), QStringLiteral("Portable Network Graphics"), Make<TPNGObject>());
+  // The WBMP class registers itself when the program starts.
+  Register(QStringLiteral("WBMP"), QStringLiteral("WBmp image"), Make<TWBMPImage>());
+}
+
+void RegisterPictureFormats() {
+  PictureRegistry& r = PictureRegistry::Instance();
+  r.Register(QStringLiteral("png"), QStringLiteral("PNG image"), Make<TPNGObject>());
+  r.Register(QStringLiteral("tga"), QStringLiteral("Targa image"), Make<TTarga>());
+  r.Register(QStringLiteral("png"), QStringLiteral("PNG image"), Make<TPNGObject>());
+  r.Register(QStringLiteral("DIB"), QStringLiteral("DIB image"), Make<TDIB>());
+  r.Register(QStringLiteral("JPG"), QStringLiteral("JPEG image"), Make<TJPEGImage>());
+  r.Register(QStringLiteral("JPEG"), QStringLiteral("JPEG image"), Make<TJPEGImage>());
+  r.Register(QStringLiteral("WBMP"), QStringLiteral("WBMP image"), Make<TWBMPImage>());
+  r.Register(QStringLiteral("GIF"), QStringLiteral("GIF image"), Make<TGIFImage>());
+}
+
+void RegisterBackgroundPickerFormats() {
+  PictureRegistry& r = PictureRegistry::Instance();
+  r.Register(QStringLiteral("tga"), QStringLiteral("Targa image"), Make<TTarga>());
+  r.Register(QStringLiteral("png"), QStringLiteral("PNG image"), Make<TPNGObject>());
+  r.Register(QStringLiteral("DIB"), QStringLiteral("DIB image"), Make<TDIB>());
+}
+
+void RegisterRegionEditorFormats() {
+  PictureRegistry& r = PictureRegistry::Instance();
+  r.Register(QStringLiteral("DIB"), QStringLiteral("Device Independant Bitmap"), Make<TDIB>());
+  r.Register(QStringLiteral("tga"), QStringLiteral("Targa image"), Make<TTarga>());
+  r.Register(QStringLiteral("png"), QStringLiteral("PNG image"), Make<TPNGObject>());
+  r.Register(QStringLiteral("JPG"), QStringLiteral("JPEG image"), Make<TJPEGImage>());
+}
+
+void RegisterPlayerFormats() {
+  PictureRegistry& r = PictureRegistry::Instance();
+  r.Register(QStringLiteral("DIB"), QStringLiteral("Device Independant Bitmap"), Make<TDIB>());
+  r.Register(QStringLiteral("tga"), QStringLiteral("Targa image"), Make<TTarga>());
+  r.Register(QStringLiteral("png"), QStringLiteral("PNG image"), Make<TPNGObject>());
+  r.Register(QStringLiteral("JPG"), QStringLiteral("JPEG image"), Make<TJPEGImage>());
+  r.Register(QStringLiteral("CLP"), QStringLiteral("Clipboard Image"), Make<TMetafile>());
+}
+
+QImage LoadSlidePicture(const QString& file, QString* error) {
+  if (LowerAscii(ExtractFileExt(file)) != QLatin1String(".pcx")) return LoadPicture(file, error);
+  QImage img;
+  if (!LoadPcxFile(file, img, error)) return QImage();
+  return img.convertToFormat(QImage::Format_RGB32);
+}
+
+// ---------------------------------------------------------------- saving by extension
 
 void SaveGraphicAs(const QString& fileName, const Graphic& graphic) {
   const QString ext = LowerAscii(ExtractFileExt(fileName));
@@ -126,6 +209,39 @@ QImage Load411Thumbnail(const QString& fileName) {
     }
   }
   return img;
+}
+
+QImage LoadPictureByExtension(const QString& fileName, QString* error) {
+  const QString ext = LowerAscii(ExtractFileExt(fileName));
+  QString why;
+  QImage bitmap;
+  try {
+    if (ext == QLatin1String(".pcx")) {
+      LoadPcxFile(fileName, bitmap, &why);
+    } else if (ext == QLatin1String(".411")) {
+      bitmap = Load411Thumbnail(fileName);
+    } else if (ext == QLatin1String(".pgm")) {
+      bitmap = LoadPgmFile(fileName);
+    } else if (ext == QLatin1String(".tif") || ext == QLatin1String(".tiff")) {
+      TTIFFBitMap tiff;
+      tiff.LoadTiffFile(fileName);
+      if (tiff.RowsPlaced() > 0 || tiff.LastError().isEmpty())
+        bitmap = tiff.ToImage();
+      else
+        why = tiff.LastError();
+    } else if (std::unique_ptr<Graphic> g = PictureRegistry::Instance().Load(fileName, &why)) {
+      bitmap = ToBitmap24(g.get());
+      if (bitmap.isNull()) why = QStringLiteral("The picture \"%1\" is empty").arg(BareName(fileName));
+    }
+  } catch (const std::exception& e) {
+    why = QString::fromUtf8(e.what());
+    bitmap = QImage();
+  }
+  if (bitmap.isNull()) {
+    if (error) *error = why.isEmpty() ? QStringLiteral("The picture could not be read") : why;
+    return QImage();
+  }
+  return bitmap.format() == QImage::Format_RGB32 ? bitmap : bitmap.convertToFormat(QImage::Format_RGB32);
 }
 
 QImage LoadPgmFile(const QString& fileName) {

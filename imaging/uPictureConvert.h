@@ -1,14 +1,30 @@
 #pragma once
 // The authoring program's picture conversions: saving a graphic in the
 // format its file name's extension names, copies into 24-bit bitmaps, and the
-// readers of camera thumbnails (".411") and grey-level PGM files. The format
-// set its forms register is RegisterPictureFormats (Graphic.h).
+// readers of camera thumbnails (".411") and grey-level PGM files, and the
+// picture formats each program and form registers.
 #include "imaging/Graphic.h"
 
 #include <QImage>
 #include <QString>
 
 namespace mq {
+
+// How the players load a slide: ".pcx" through the PCX reader, every other
+// file through the registry. The result is Format_RGB32 (or ARGB32).
+QImage LoadSlidePicture(const QString& file, QString* error = nullptr);
+
+// Registration sets, called at start-up by the forms and programs:
+// the full set of the authoring program's picture forms (thumbnail export,
+// image viewer, popup gallery): png, tga, png, DIB, JPG, JPEG, WBMP, GIF.
+void RegisterPictureFormats();
+inline void RegisterAuthoringFormats() { RegisterPictureFormats(); }
+// The background picker: tga, png, DIB.
+void RegisterBackgroundPickerFormats();
+// The region editor: DIB ("Device Independant Bitmap"), tga, png, JPG.
+void RegisterRegionEditorFormats();
+// Both players: DIB, tga, png, JPG, CLP.
+void RegisterPlayerFormats();
 
 // Writes the graphic in the format that the extension of fileName names
 // (compared in lower case): ".bmp" TBitmap, ".jpeg"/".jpg" TJPEGImage,
@@ -40,5 +56,13 @@ QRgb Ycc411ToRgb(int y, int cb, int cr);
 // (zero, negative, above kMaxPicturePixels) or the file holds fewer than
 // width x height bytes.
 QImage LoadPgmFile(const QString& fileName);
+
+// Reads a picture file with the reader its extension (any case) picks, as
+// the image viewer does: ".pcx" LoadPcxFile, ".411" Load411Thumbnail, ".pgm"
+// LoadPgmFile, ".tif"/".tiff" TTIFFBitMap, any other extension through the
+// picture registry, drawn onto a Format_RGB32 bitmap of its size. A null
+// image and the reason when nothing could be read (a TIFF read in part
+// keeps the rows it placed).
+QImage LoadPictureByExtension(const QString& fileName, QString* error);
 
 }  // namespace mq

@@ -1,5 +1,6 @@
 #include "platform/Dialogs.h"
 
+#include <QFileInfo>
 #include <QTextStream>
 #include <atomic>
 #include <cstdio>
@@ -28,7 +29,9 @@ class HeadlessDialogs : public IDialogs {
   bool InputQuery(QWidget*, const QString&, const QString&, QString&) override { return false; }
   QString BrowseFolder(QWidget*, const QString&, const QString&) override { return QString(); }
   QStringList OpenFiles(QWidget*, const QString&, const QString&, const QString&, bool) override { return {}; }
-  QString SaveFile(QWidget*, const QString&, const QString&, const QString&) override { return QString(); }
+  QString SaveFile(QWidget*, const QString&, const QString&, const QString&, const QString&) override {
+    return QString();
+  }
   bool PickColor(QWidget*, QColor&) override { return false; }
   void Beep() override {}
 };
@@ -91,11 +94,13 @@ QStringList FakeDialogs::OpenFiles(QWidget*, const QString& caption, const QStri
   return a;
 }
 
-QString FakeDialogs::SaveFile(QWidget*, const QString& caption, const QString& dir, const QString&) {
-  calls.push_back({QStringLiteral("save"), caption, dir, MsgType::Custom, 0});
+QString FakeDialogs::SaveFile(QWidget*, const QString& caption, const QString& dir, const QString&,
+                              const QString& defaultSuffix) {
+  calls.push_back({QStringLiteral("save"), caption, dir, MsgType::Custom, 0, defaultSuffix});
   if (saveAnswers.empty()) return QString();
-  const QString a = saveAnswers.front();
+  QString a = saveAnswers.front();
   saveAnswers.pop_front();
+  if (!a.isEmpty() && !defaultSuffix.isEmpty() && QFileInfo(a).suffix().isEmpty()) a += u'.' + defaultSuffix;
   return a;
 }
 

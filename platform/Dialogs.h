@@ -35,7 +35,11 @@ class IDialogs {
   virtual QString BrowseFolder(QWidget* parent, const QString& caption, const QString& start) = 0;
   virtual QStringList OpenFiles(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
                                 bool multi) = 0;
-  virtual QString SaveFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) = 0;
+  // defaultSuffix (without its dot) is added to a name typed without an
+  // extension before the dialog asks whether to replace an existing file,
+  // so the question covers the name that will be written.
+  virtual QString SaveFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                           const QString& defaultSuffix = QString()) = 0;
   // false when cancelled.
   virtual bool PickColor(QWidget* parent, QColor& color) = 0;
   virtual void Beep() = 0;
@@ -60,6 +64,7 @@ class FakeDialogs : public IDialogs {
     QString text;
     MsgType type = MsgType::Information;
     unsigned buttons = 0;
+    QString suffix;  // "save": the default suffix the caller gave
   };
   std::vector<Call> calls;
   std::deque<MsgResult> messageAnswers;
@@ -74,7 +79,9 @@ class FakeDialogs : public IDialogs {
   QString BrowseFolder(QWidget*, const QString& caption, const QString& start) override;
   QStringList OpenFiles(QWidget*, const QString& caption, const QString& dir, const QString& filter,
                         bool multi) override;
-  QString SaveFile(QWidget*, const QString& caption, const QString& dir, const QString& filter) override;
+  // Like a real dialog, adds the default suffix to an answer without an extension.
+  QString SaveFile(QWidget*, const QString& caption, const QString& dir, const QString& filter,
+                   const QString& defaultSuffix = QString()) override;
   bool PickColor(QWidget*, QColor& color) override;
   void Beep() override;
 

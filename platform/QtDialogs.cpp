@@ -78,8 +78,16 @@ class QtDialogs : public IDialogs {
     const QString f = QFileDialog::getOpenFileName(parent, caption, dir, filter);
     return f.isEmpty() ? QStringList() : QStringList{f};
   }
-  QString SaveFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override {
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+  QString SaveFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                   const QString& defaultSuffix) override {
+    // The dialog itself adds the suffix, so its overwrite question covers the final name.
+    QFileDialog dlg(parent, caption, dir, filter);
+    dlg.setObjectName(QStringLiteral("SaveDialog"));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setDefaultSuffix(defaultSuffix);
+    if (dlg.exec() != QDialog::Accepted) return QString();
+    return dlg.selectedFiles().value(0);
   }
   bool PickColor(QWidget* parent, QColor& color) override {
     const QColor c = QColorDialog::getColor(color, parent);

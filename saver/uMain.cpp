@@ -2,6 +2,7 @@
 
 #include "archive/backup.h"
 #include "imaging/Graphic.h"
+#include "imaging/uPictureConvert.h"
 #include "imaging/Pcx_unit.h"
 #include "platform/Dialogs.h"
 #include "platform/ElfImage.h"
@@ -59,9 +60,9 @@ class SaverDialogs : public IDialogs {
     Up u(this);
     return inner_.OpenFiles(p, c, d, f, m);
   }
-  QString SaveFile(QWidget* p, const QString& c, const QString& d, const QString& f) override {
+  QString SaveFile(QWidget* p, const QString& c, const QString& d, const QString& f, const QString& x) override {
     Up u(this);
-    return inner_.SaveFile(p, c, d, f);
+    return inner_.SaveFile(p, c, d, f, x);
   }
   bool PickColor(QWidget* p, QColor& c) override {
     Up u(this);

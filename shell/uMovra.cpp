@@ -589,7 +589,7 @@ void TfrmMovra::btnSaveClick() {
 void TfrmMovra::mnuSaveClick() { Save(); }
 
 void TfrmMovra::mnuSaveAsClick() {
-  const QString path = Dialogs().SaveFile(this, QStringLiteral("Save As"), QString(), kProjectFilter);
+  const QString path = Dialogs().SaveFile(this, QStringLiteral("Save As"), QString(), kProjectFilter, QStringLiteral("mqp"));
   if (path.isEmpty()) return;
   SaveAs(path);
 }
@@ -861,7 +861,7 @@ void TfrmMovra::PallotCreskSlideShow1Click() {
 
 void TfrmMovra::ExportImagePackage1Click() {
   QString target = Dialogs().SaveFile(this, QStringLiteral("Save As"), QString(),
-                                      QStringLiteral("Image Archive Files (*.qlx)"));
+                                      QStringLiteral("Image Archive Files (*.qlx)"), QStringLiteral("qlx"));
   if (!target.isEmpty()) {
     if (ExtractFileExt(target).isEmpty()) target += QStringLiteral(".qlx");
     BusyCursor busy;

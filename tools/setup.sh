@@ -10,7 +10,7 @@ PKGS=(
   qt6-qpa-plugins libqt6svg6 fonts-dejavu-core ccache
   xvfb openbox xdotool x11-utils dbus
   chromium chromium-driver python3-selenium
-  libwmf-dev libwmf-bin libtiff-tools libvips-tools
+  libwmf-dev libwmf-bin libtiff-tools libvips-tools libmagickcore-6.q16-6-extra
   desktop-file-utils xdg-utils shared-mime-info libglib2.0-bin
   clang libclang-rt-14-dev
 )

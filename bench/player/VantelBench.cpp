@@ -8,6 +8,7 @@
 //
 // Sizes: MQ_BENCH_SLIDES (default 500), MQ_BENCH_MEGAPIXELS (default 12).
 #include "imaging/Graphic.h"
+#include "imaging/uPictureConvert.h"
 #include "imaging/Pcx_unit.h"
 #include "player/vantel/uMain.h"
 #include "platform/Dialogs.h"

@@ -23,7 +23,9 @@ TLibraryRow ParseFileIDLine(const QString& line, const QLocale& locale) {
   const QString number = line.mid(tab + 1, eq - tab - 1).trimmed();
   bool ok = false;
   const qlonglong v = number.toLongLong(&ok);
-  if (!ok || v < 0 || v > 0xFFFFFFFFLL) return row;
+  // The archive writes the date as a signed 32-bit number, so dates after
+  // 2043 arrive negative: the same 32 bits.
+  if (!ok || v < INT32_MIN || v > 0xFFFFFFFFLL) return row;
   const auto when = FromDosDateTime(uint32_t(v));
   if (!when) return row;
   row.Date = locale.toString(when->date(), QLocale::ShortFormat);

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -188,6 +189,14 @@ void TfrmImageLibrary::guarded(void (TfrmImageLibrary::*handler)()) {
   busy_ = false;
 }
 
+void TfrmImageLibrary::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+    e->accept();
+    return;
+  }
+  QDialog::keyPressEvent(e);
+}
+
 void TfrmImageLibrary::showPage(QWidget* page) { nbPageControl->setCurrentWidget(page); }
 
 QString TfrmImageLibrary::ActivePage() const { return nbPageControl->currentWidget()->objectName(); }
@@ -240,9 +249,10 @@ void TfrmImageLibrary::JvDragDrop1Drop(const QStringList& paths) {
 }
 
 void TfrmImageLibrary::btnSaveClick() {
-  QString chosen = Dialogs().SaveFile(this, QStringLiteral("Save Image Library"), QString(), QString::fromLatin1(kFilter));
+  // The dialog adds ".qlx" to a bare name before it asks about replacing a file.
+  const QString chosen = Dialogs().SaveFile(this, QStringLiteral("Save Image Library"), QString(),
+                                            QString::fromLatin1(kFilter), QStringLiteral("qlx"));
   if (chosen.isEmpty()) return;
-  if (ExtractFileExt(chosen).isEmpty()) chosen += QStringLiteral(".qlx");  // the dialog's default extension
   const QStringList list = LibraryBackupList(CreateListPaths());
   LibraryFileName = chosen;
   if (CreateLibraryFile(buf, list, LibraryFileName))

@@ -75,6 +75,9 @@ class TfrmImageLibrary : public QDialog {
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dragMoveEvent(QDragMoveEvent* e) override;
   void dropEvent(QDropEvent* e) override;
+  // Escape does not close the window: the editor is a window with files
+  // waiting in its Create list, not a question to dismiss.
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void showPage(QWidget* page);

@@ -434,10 +434,10 @@ void TfrmQSAEditor::FileSaveItem1Click() {
 }
 
 void TfrmQSAEditor::FileSaveAsItem1Click() {
-  QString chosen =
-      Dialogs().SaveFile(this, QStringLiteral("Save File"), QString(), QString::fromLatin1(kScriptFilter));
+  // The dialog adds ".qsa" to a bare name before it asks about replacing a file.
+  const QString chosen = Dialogs().SaveFile(this, QStringLiteral("Save File"), QString(),
+                                            QString::fromLatin1(kScriptFilter), QStringLiteral("qsa"));
   if (chosen.isEmpty()) return;
-  if (ExtractFileExt(chosen).isEmpty()) chosen += QStringLiteral(".qsa");  // the dialog's default extension
   SaveToScriptFile(chosen);
 }
 

@@ -1,7 +1,7 @@
 #include "imagetools/thumbs/ThumbExport.h"
 
 #include "imagetools/effects/EffectsPack.h"
-#include "imagetools/thumbs/GifWriter.h"
+#include "imaging/GifWriter.h"
 #include "imaging/Graphic.h"
 #include "imaging/PlatformGraphics.h"
 #include "imaging/uPictureConvert.h"

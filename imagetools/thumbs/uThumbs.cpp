@@ -2,6 +2,7 @@
 
 #include "imagetools/OrImage.h"
 #include "imaging/Graphic.h"
+#include "imaging/uPictureConvert.h"
 #include "platform/Dialogs.h"
 #include "shell/GradProgress.h"
 #include "shell/MovraProject.h"

@@ -1,6 +1,7 @@
 #include "player/vantel/uMain.h"
 
 #include "imaging/Graphic.h"
+#include "imaging/uPictureConvert.h"
 #include "player/vantel/uAbout.h"
 #include "player/vantel/uPopup.h"
 #include "player/vantel/uSplash.h"

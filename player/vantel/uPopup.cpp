@@ -1,6 +1,7 @@
 #include "player/vantel/uPopup.h"
 
 #include "imaging/Graphic.h"
+#include "imaging/uPictureConvert.h"
 #include "player/vantel/PlayerCore.h"
 #include "platform/Paths.h"
 

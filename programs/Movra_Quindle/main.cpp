@@ -1,5 +1,6 @@
 // Movra_Quindle: the authoring program.
 #include "imaging/Graphic.h"
+#include "imaging/uPictureConvert.h"
 #include "platform/Media.h"
 #include "platform/QtDialogs.h"
 #include "platform/System.h"

@@ -1,6 +1,7 @@
 // The CD front-end player: plays the show in the "IMG" folder beside it.
 #include "platform/Media.h"
 #include "imaging/Graphic.h"
+#include "imaging/uPictureConvert.h"
 #include "player/vantel/uMain.h"
 #include "platform/QtDialogs.h"
 #include "platform/System.h"

@@ -7,6 +7,7 @@
 #include "platform/Media.h"
 #include "archive/backup.h"
 #include "imaging/Graphic.h"
+#include "imaging/uPictureConvert.h"
 #include "player/vantel/uMain.h"
 #include "player/vantel/uSplash.h"
 #include "platform/Dialogs.h"

@@ -7,6 +7,7 @@
 #include "shell/dialogs/DialogParts.h"
 #include "shell/dialogs/PictureFiles.h"
 #include "imaging/Graphic.h"
+#include "imaging/uPictureConvert.h"
 #include "transitions/PicReveal.h"
 
 #include <QAction>

@@ -9,6 +9,7 @@
 #include "shell/dialogs/DialogParts.h"
 #include "shell/dialogs/PictureFiles.h"
 #include "imaging/Graphic.h"
+#include "imaging/uPictureConvert.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -93,6 +93,53 @@ TEST(ActionBuilder, TypedVerbIsKeptAndChangesNothing) {
   EXPECT_EQ(dlg.ActionText(), "jump(4)");
 }
 
+// What a user types into the verb box, key by key, then Enter: the dialog
+// closes with OK and the caller gets the verb as typed, the parameters and
+// the description untouched.
+TEST(ActionBuilder, TypedVerbsThroughTheKeyboard) {
+  struct Case {
+    int chosen;            // verb chosen from the list first (-1: none)
+    const char* params;    // parameters typed after that
+    const char* typed;     // then typed into the verb box (after clearing it)
+    const char* result;    // what the caller receives
+    const char* description;
+  } cases[] = {
+      {-1, "2", "jum", "jum(2)", "Right click the paramaters box for macros"},
+      {-1, "2", "JUMP", "JUMP(2)", "Right click the paramaters box for macros"},
+      {-1, "", "jump", "jump()", "Right click the paramaters box for macros"},
+      {10, "7", "next", "next(7)", "Jump to specified position in show"},
+      {10, "7", "NEXT", "NEXT(7)", "Jump to specified position in show"},
+      {-1, "x", "FOO_BAR", "FOO_BAR(x)", "Right click the paramaters box for macros"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " after " + std::to_string(c.chosen));
+    QString description;
+    mqtest::OnNextModal<TfrmAction>([&c, &description](TfrmAction* d) {
+      if (c.chosen >= 0) ChooseVerb(*d, c.chosen);
+      d->cboParams->setFocus();
+      d->cboParams->selectAll();
+      QTest::keyClick(d->cboParams, Qt::Key_Delete);
+      QTest::keyClicks(d->cboParams, c.params);
+      QLineEdit* verb = d->cboAction->lineEdit();
+      verb->setFocus();
+      verb->selectAll();
+      QTest::keyClick(verb, Qt::Key_Delete);
+      QTest::keyClicks(verb, c.typed);
+      description = d->lblDescription->text();
+      QTest::keyClick(verb, Qt::Key_Return);
+    });
+    EXPECT_EQ(EditAction(nullptr), std::optional<QString>(c.result));
+    EXPECT_EQ(description, c.description);
+  }
+  // Choosing from the list with the keyboard still gives the template.
+  mqtest::OnNextModal<TfrmAction>([](TfrmAction* d) {
+    ChooseVerb(*d, 9);  // IMAGE_PAINT
+    QTest::keyClick(d->cboAction, Qt::Key_Down);
+    QTest::mouseClick(d->btnOK, Qt::LeftButton);
+  });
+  EXPECT_EQ(EditAction(nullptr), std::optional<QString>("JUMP(<INDEX>)"));
+}
+
 TEST(ActionBuilder, MacroItemsAppendTheirCaptions) {
   TfrmAction dlg;
   const QStringList expected = {"%Window%",    "%System%",   "%TempDir%", "%Username%", "%ComputerName%",

@@ -95,8 +95,16 @@ TEST(ImageViewRules, ZoomSizesAndPrintScale) {
   } zooms[] = {{-3, {100, 75}}, {-2, {133, 100}}, {-1, {200, 150}}, {0, {400, 300}},
                {1, {800, 600}}, {2, {1200, 900}}, {3, {1600, 1200}}};
   for (const auto& z : zooms) EXPECT_EQ(ZoomedSize(QSize(400, 300), z.n), z.size) << z.n;
-  EXPECT_EQ(PrintRect(600, 600, 96, 96, QSize(10, 20)), QRect(0, 0, 60, 120));  // 6, not 6.25
+  // Printer resolution against a 96 pixels-per-inch screen: whole steps when
+  // finer, the exact ratio when coarser (never nothing on the page).
+  const struct {
+    int dpi;
+    QRect rect;
+  } prints[] = {{72, {0, 0, 300, 150}},  {96, {0, 0, 400, 200}}, {150, {0, 0, 400, 200}},
+                {300, {0, 0, 1200, 600}}, {600, {0, 0, 2400, 1200}}};  // 600: 6, not 6.25
+  for (const auto& p : prints) EXPECT_EQ(PrintRect(p.dpi, p.dpi, 96, 96, QSize(400, 200)), p.rect) << p.dpi;
   EXPECT_EQ(PrintRect(300, 600, 96, 120, QSize(10, 10)), QRect(0, 0, 30, 50));
+  EXPECT_EQ(PrintRect(72, 72, 96, 96, QSize(1, 1)), QRect(0, 0, 1, 1));
 }
 
 TEST_F(ImageView, ZoomBarAndButtons) {
@@ -152,16 +160,39 @@ TEST_F(ImageView, ReadersByExtension) {
   EXPECT_TRUE(form.btnWallpaper->isEnabled());
 }
 
-TEST_F(ImageView, FailedLoadKeepsPictureAndSaysSo) {
-  form.LoadImageFile(png);
+// After a load that read nothing the picture on show is not the file's:
+// the commands that would write it or build on it are off, Reload stays.
+TEST_F(ImageView, CommandsAfterAFailedLoadOrReload) {
   const QString bad = dir.file("broken.png");
   ASSERT_TRUE(mqtest::WriteFile(bad, "not a picture"));
+  const auto expectAfterFailure = [&](const QString& file) {
+    EXPECT_EQ(form.windowTitle(), file + " - Unable To Load Image - " + QGuiApplication::applicationDisplayName());
+    EXPECT_FALSE(form.imgPreview->isHidden());
+    for (QWidget* w : std::initializer_list<QWidget*>{form.btnSave, form.btnEffects, form.btnWallpaper, form.btnRevert})
+      EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    for (QWidget* w : std::initializer_list<QWidget*>{form.btnReload, form.btnCopyToClipboard, form.btnPrint, form.tbZoom})
+      EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+  };
+  // A first load that fails.
   form.LoadImageFile(bad);
-  EXPECT_EQ(form.windowTitle(),
-            bad + " - Unable To Load Image - " + QGuiApplication::applicationDisplayName());
-  EXPECT_EQ(form.imgPreview->Picture().size(), QSize(400, 300));
+  expectAfterFailure(bad);
+  // A good picture, then Reload after the file was replaced by an unreadable one.
+  form.LoadImageFile(png);
   EXPECT_TRUE(form.btnSave->isEnabled());
-  EXPECT_FALSE(form.imgPreview->isHidden());
+  EXPECT_TRUE(form.btnWallpaper->isEnabled());
+  const QByteArray unreadable("garbage, not a PNG");
+  ASSERT_TRUE(mqtest::WriteFile(png, unreadable));
+  QTest::mouseClick(form.btnReload, Qt::LeftButton);
+  expectAfterFailure(png);
+  EXPECT_EQ(form.imgPreview->Picture().size(), QSize(400, 300));  // the old picture stays on show
+  QTest::mouseClick(form.btnSave, Qt::LeftButton);  // disabled: nothing happens
+  EXPECT_EQ(mqtest::ReadFile(png), unreadable);
+  // The file readable again: Reload brings everything back.
+  ASSERT_TRUE(Gradient(20, 10).save(png, "PNG"));
+  QTest::mouseClick(form.btnReload, Qt::LeftButton);
+  EXPECT_TRUE(form.btnSave->isEnabled());
+  EXPECT_TRUE(form.btnWallpaper->isEnabled());
+  EXPECT_EQ(form.imgPreview->Picture().size(), QSize(20, 10));
 }
 
 TEST_F(ImageView, EffectsOkRevertCancelAndSave) {
@@ -209,6 +240,9 @@ TEST_F(ImageView, SaveFailureIsShown) {
 }
 
 TEST_F(ImageView, WallpaperChoicesWriteDesktopValues) {
+  // No session bus here: the desktop is not asked, and the user hears so.
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+  ScopedFakeDialogs dialogs;
   form.LoadImageFile(png);
   const struct {
     QAction* action;
@@ -225,6 +259,9 @@ TEST_F(ImageView, WallpaperChoicesWriteDesktopValues) {
   EXPECT_TRUE(WallpaperBitmapPath().startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
   EXPECT_EQ(MagickPixel(WallpaperBitmapPath(), 30, 40), qRgb(30, 40, 77));
   EXPECT_EQ(form.popWallpaper->actions().at(2)->text(), "&Stretched");
+  ASSERT_EQ(dialogs.fake.Messages().size(), 3);
+  EXPECT_TRUE(dialogs.fake.Messages().first().startsWith("The desktop wallpaper was not changed: "))
+      << dialogs.fake.Messages().first().toStdString();
 }
 
 TEST_F(ImageView, CopyAndPrint) {

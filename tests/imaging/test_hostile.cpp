@@ -7,6 +7,8 @@
 #include "imaging/TargaImage.h"
 #include "support/TestSupport.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 using namespace imgtest;
@@ -123,6 +125,13 @@ TEST(HostileTga, HeadersAndPackets) {
       {"run header at the end", TgaHeader(10, 32, 3, 1) + Bytes({0x80}), true, {3, 1}},
       {"grey at 64 bits", TgaHeader(11, 64, 3, 3) + QByteArray(80, '\x81'), true, {3, 3}},
       {"grey at 1 bit", TgaHeader(3, 1, 9, 2) + QByteArray(80, '\x81'), true, {9, 2}},
+      // Sizes the data cannot fill even at the best packing are refused.
+      {"16384 x 16384, header only", TgaHeader(2, 24, 16384, 16384), false, {}},
+      {"16384 x 16384 run-length, 1 KB", TgaHeader(10, 24, 16384, 16384) + QByteArray(1024, '\xFF'), false, {}},
+      {"4096 x 4096 of a depth not decoded", TgaHeader(2, 8, 4096, 4096) + QByteArray(4096, 0), false, {}},
+      {"2048 x 2048, header only (small enough)", TgaHeader(2, 24, 2048, 2048), true, {2048, 2048}},
+      {"4096 x 2048 run-length, one run a 128 pixels", TgaHeader(10, 24, 4096, 2048) + QByteArray(2048 * 32 * 4, '\xFF'),
+       true, {4096, 2048}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,6 +198,12 @@ TEST(HostilePcx, Headers) {
       {"header only", PcxHeader(1, 0, 0, 31, 31, 4, 4), true, {32, 32}},
       {"header cut short", PcxHeader(1, 0, 0, 31, 31, 4, 4).left(9), true, {32, 1}},
       {"origin offset", PcxHeader(8, 65530, 65530, 65535, 65535, 1, 6) + QByteArray(900, '\0'), true, {6, 6}},
+      {"16384 x 16384, header only", PcxHeader(8, 0, 0, 16383, 16383, 3, 16384), false, {}},
+      {"1-bit 8192 x 8192, 2 KB", PcxHeader(1, 0, 0, 8191, 8191, 1, 1024) + QByteArray(2048, '\xFF'), false, {}},
+      {"24-bit 4096 x 4096 (never decoded)", PcxHeader(24, 0, 0, 4095, 4095, 1, 4096) + QByteArray(900, 0), false, {}},
+      {"2048 x 2048, header only (small enough)", PcxHeader(8, 0, 0, 2047, 2047, 3, 2048), true, {2048, 2048}},
+      {"3000 x 3000 of long runs", PcxHeader(8, 0, 0, 2999, 2999, 1, 3000) + QByteArray(3000 * 96 + 769, '\xFF'),
+       true, {3000, 3000}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,6 +235,34 @@ TEST(HostilePcx, EveryCutAndMutation) {
       }
     }
   }
+}
+
+// The developer command as a player would meet such a file: refused with the
+// reason, without taking the memory the header asks for.
+TEST(HostileHeaders, RefusedWithLittleMemory) {
+  mqtest::TempFolder dir;
+  const QString tga = dir.file("big.tga"), pcx = dir.file("big.pcx");
+  ASSERT_TRUE(mqtest::WriteFile(tga, TgaHeader(2, 24, 16384, 16384)));
+  ASSERT_TRUE(mqtest::WriteFile(pcx, PcxHeader(8, 0, 0, 16383, 16383, 3, 16384)));
+  for (const QString& file : {tga, pcx}) {
+    SCOPED_TRACE(file.toStdString());
+    const mqtest::ProcessResult r = mqtest::RunPython(
+        "import resource, subprocess, sys\n"
+        "p = subprocess.run(sys.argv[1:], capture_output=True)\n"
+        "kb = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss\n"
+        "print(p.returncode, kb)\n"
+        "sys.stdout.write(p.stderr.decode())\n",
+        {MqTool(), "image", "decode", file, dir.file("out.pam")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QList<QByteArray> lines = r.out.split('\n');
+    const QList<QByteArray> first = lines.value(0).split(' ');
+    ASSERT_EQ(first.size(), 2) << r.out.toStdString();
+    EXPECT_EQ(first[0], "1");
+    EXPECT_LT(first[1].toLongLong(), 50 * 1024) << "kB used";
+    EXPECT_TRUE(r.out.contains("header declares 16384 x 16384 pixels, more than its data can fill"))
+        << r.out.toStdString();
+  }
+  EXPECT_FALSE(QFileInfo::exists(dir.file("out.pam")));
 }
 
 TEST(HostileJpeg, CutsAndMutations) {

@@ -65,9 +65,13 @@ QImage Sixteen(int w, int h, const QString& content) {
   return img;
 }
 
-QImage Mono(int w, int h, const QString& content) {
+// whiteFirst: the colour order Qt's own conversion to Format_Mono gives.
+QImage Mono(int w, int h, const QString& content, bool whiteFirst = false) {
   QImage img(w, h, QImage::Format_Mono);
-  img.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+  if (whiteFirst)
+    img.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+  else
+    img.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
   const QImage noise = MakePicture(w, h, content);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) img.setPixel(x, y, content == "noise" ? qRed(noise.pixel(x, y)) & 1 : (x / 3 + y) & 1);
@@ -170,7 +174,8 @@ TEST(PcxCrossTool, ToolsReadOurFiles) {
     const char* name;
     int layout;
     bool pillow;  // Pillow reads it too (not the 4-plane layout)
-  } cases[] = {{"mono", 1, true}, {"planes4", 2, false}, {"indexed8", 3, true}, {"rgb24", 4, true}};
+  } cases[] = {{"mono", 1, true},     {"monowhitefirst", 1, true}, {"planes4", 2, false},
+               {"indexed8", 3, true}, {"rgb24", 4, true}};
   struct Made {
     QString file;
     QImage source;
@@ -181,7 +186,7 @@ TEST(PcxCrossTool, ToolsReadOurFiles) {
   for (int w : {1, 9, 101, 129})
     for (const char* content : {"gradient", "noise"})
       for (const Case& c : cases) {
-        QImage src = c.layout == 1   ? Mono(w, 5, content)
+        QImage src = c.layout == 1   ? Mono(w, 5, content, QByteArray(c.name) == "monowhitefirst")
                      : c.layout == 2 ? Sixteen(w, 5, content)
                      : c.layout == 3 ? MakePicture(w, 5, content).convertToFormat(QImage::Format_Indexed8)
                                      : MakePicture(w, 5, content);

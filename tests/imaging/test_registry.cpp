@@ -3,6 +3,7 @@
 #include "ImagingTestUtil.h"
 
 #include "imaging/Graphic.h"
+#include "imaging/uPictureConvert.h"
 #include "imaging/Pcx_unit.h"
 #include "imaging/PlatformGraphics.h"
 #include "imaging/TargaImage.h"
@@ -239,4 +240,54 @@ TEST_F(Registry, DeveloperCommandDecodesAndEncodes) {
   EXPECT_EQ(uint8_t(mqtest::ReadFile(dir.file("n.tga"))[2]), 10);
   // An unknown command line is refused.
   EXPECT_NE(mqtest::Run(MqTool(), {"image", "encode", "only-one"}).exitCode, 0);
+}
+
+// Every reader the command reaches, against files and decodes of independent
+// tools: Pillow and libtiff's tiffcp for TIFF (uncompressed, LZW, LZW with
+// the horizontal predictor), netpbm's pbmtowbmp for WBMP, Pillow for PGM.
+TEST_F(Registry, DeveloperCommandCrossCheckTable) {
+  for (const char* tool : {"/usr/bin/tiffcp", "/usr/bin/pbmtowbmp"})
+    if (!QFile::exists(tool)) GTEST_SKIP() << tool << " is not installed";
+  const mqtest::ProcessResult py = mqtest::RunPython(
+      "import sys, random\nfrom PIL import Image\n"
+      "d = sys.argv[1]\nrandom.seed(5)\n"
+      "def ref(im, name):\n"
+      "    open(d + '/' + name + '.ref', 'wb').write(b'%d %d\\n' % im.size + im.convert('RGBA').tobytes())\n"
+      "rgb = Image.new('RGB', (67, 23))\n"
+      "rgb.putdata([((x * 5 + y) & 255, (y * 11) & 255, random.randrange(256)) for y in range(23) for x in range(67)])\n"
+      "grey = Image.new('L', (41, 17))\n"
+      "grey.putdata([(x * 6 + y * 3) & 255 for y in range(17) for x in range(41)])\n"
+      "for im, base in ((rgb, 'rgb'), (grey, 'grey')):\n"
+      "    im.save(d + '/' + base + '_none.tif')\n"
+      "    im.save(d + '/' + base + '_lzw.tif', compression='tiff_lzw')\n"
+      "    for n in ('none', 'lzw', 'lzwpred'): ref(im, base + '_' + n + '.tif')\n"
+      "bits = Image.new('1', (45, 13))\n"
+      "bits.putdata([random.randrange(2) * 255 for _ in range(45 * 13)])\n"
+      "bits.save(d + '/bits.pbm')\n"
+      "ref(bits, 'bits.wbmp')\n"
+      "grey.save(d + '/grey.pgm')\n"
+      "ref(grey, 'grey.pgm')\n",
+      {dir.path()});
+  ASSERT_EQ(py.exitCode, 0) << py.err.toStdString();
+  for (const char* base : {"rgb", "grey"}) {
+    const QString lzw = dir.file(QString("%1_lzw.tif").arg(base)), pred = dir.file(QString("%1_lzwpred.tif").arg(base));
+    ASSERT_EQ(mqtest::Run("/usr/bin/tiffcp", {"-c", "lzw:2", lzw, pred}).exitCode, 0);
+  }
+  const mqtest::ProcessResult wbmp = mqtest::Run("/usr/bin/pbmtowbmp", {dir.file("bits.pbm")});
+  ASSERT_EQ(wbmp.exitCode, 0);
+  ASSERT_TRUE(mqtest::WriteFile(dir.file("bits.wbmp"), wbmp.out));
+  for (const char* name : {"rgb_none.tif", "rgb_lzw.tif", "rgb_lzwpred.tif", "grey_none.tif", "grey_lzw.tif",
+                           "grey_lzwpred.tif", "bits.wbmp", "grey.pgm"}) {
+    SCOPED_TRACE(name);
+    const QString pam = dir.file(QString(name) + ".pam");
+    const mqtest::ProcessResult r = mqtest::Run(MqTool(), {"image", "decode", dir.file(name), pam});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    EXPECT_EQ(Compare(ParseNetpbm(mqtest::ReadFile(pam)), ParseRgbaRef(mqtest::ReadFile(dir.file(QString(name) + ".ref"))),
+                      Exact),
+              QString());
+  }
+  // tiffcp really wrote the predictor.
+  const mqtest::ProcessResult info = mqtest::Run("/usr/bin/tiffinfo", {dir.file("rgb_lzwpred.tif")});
+  EXPECT_TRUE(info.out.contains("Predictor: horizontal differencing")) << info.out.toStdString();
 }

@@ -1,9 +1,11 @@
 // mqtool image decode FILE OUT.pam | image encode [options] IN OUT
 // For cross-tool checks and benchmarks: decode any picture the players and
-// forms can load into a PAM file; encode a picture with our writers.
+// forms can load (every registered reader, and the viewer's TIFF, PGM and
+// ".411" readers) into a PAM file; encode a picture with our writers.
 #include "mqtool.h"
 
 #include "imaging/Graphic.h"
+#include "imaging/uPictureConvert.h"
 #include "imaging/Pcx_unit.h"
 #include "imaging/PlatformGraphics.h"
 #include "imaging/TargaImage.h"
@@ -100,6 +102,8 @@ QImage LoadAny(const QString& file, QString* err) {
     if (!t.LoadFromFile(file, err)) return QImage();
     return t.HasAlpha ? t.ImageWithAlpha() : t.ToImage();
   }
+  // The viewer's own readers (TIFF, PGM, camera thumbnails), then the registry.
+  if (ext == ".tif" || ext == ".tiff" || ext == ".pgm" || ext == ".411") return mq::LoadPictureByExtension(file, err);
   return mq::LoadSlidePicture(file, err);
 }
 
@@ -168,6 +172,7 @@ int Encode(const QStringList& args) {
   } catch (const mq::EConvertError& e) {
     return Fail(e.Message());
   }
+  if (auto* m = dynamic_cast<mq::TMetafile*>(g.get())) m->Enhanced = ext == ".emf";
   if (!g->SaveToFile(a[1], &err)) return Fail(err);
   return 0;
 }

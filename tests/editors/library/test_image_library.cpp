@@ -6,8 +6,10 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMimeData>
@@ -52,6 +54,8 @@ TEST(FileIDLine, NameDateAndBytes) {
       {"/pics/a=b.jpg\t" + dos + "=99", "a=b.jpg", false, ""},
       {"bad.jpg\tabc=5", "bad.jpg", false, ""},
       {"neg.jpg\t-1=5", "neg.jpg", false, ""},
+      // dates after 2043 arrive as negative numbers: the same 32 bits
+      {"late.jpg\t" + QString::number(int32_t(Dos(2003, 7, 14, 18, 30, 10) | 0x80000000u)) + "=3", "late.jpg", true, "3"},
       // month 15 does not convert
       {"month.jpg\t" + QString::number((23u << 25) | (15u << 21) | (1u << 16)) + "=5", "month.jpg", false, ""},
       {"notab.jpg", "notab.jpg", false, ""},
@@ -63,7 +67,7 @@ TEST(FileIDLine, NameDateAndBytes) {
     EXPECT_EQ(r.Converted, c.converted);
     EXPECT_EQ(r.Bytes, c.bytes);
     if (c.converted)
-      EXPECT_EQ(r.Date, kC.toString(QDate(2003, 7, 14), QLocale::ShortFormat));
+      EXPECT_EQ(r.Date, kC.toString(QDate(c.name == "late.jpg" ? 2003 + 64 : 2003, 7, 14), QLocale::ShortFormat));
     else
       EXPECT_TRUE(r.Date.isEmpty());
   }
@@ -251,6 +255,42 @@ TEST_F(ImageLibraryForm, LibrariesWithoutFileInformation) {
     EXPECT_EQ(m.last(), "No extended file information in this Library");
     if (c.errorBox) EXPECT_TRUE(dlg.fake.calls.front().type == MsgType::Error);
   }
+}
+
+// A file dated after 2043: the archive stores its date as a negative 32-bit
+// number, and the row still shows its date and size.
+TEST_F(ImageLibraryForm, FilesDatedAfter2043ShowDateAndBytes) {
+  const QString p = pic("future.jpg", 1234);
+  QFile f(p);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2050, 6, 15), QTime(12, 0, 0)), QFileDevice::FileModificationTime));
+  f.close();
+  const QString lib = t.file("future.qlx");
+  TBackupFile w;
+  ConfigureLibraryArchive(w);
+  ASSERT_TRUE(w.Backup({p}, lib));
+  form.LoadImageLibrary(lib);
+  ASSERT_EQ(form.lvFiles->topLevelItemCount(), 1);
+  EXPECT_EQ(cell(0, 0), "future.jpg");
+  EXPECT_EQ(cell(0, 1), ShortDate(2050, 6, 15));
+  EXPECT_EQ(cell(0, 2), "1234");
+  EXPECT_TRUE(messages().isEmpty()) << messages().join("; ").toStdString();
+}
+
+// Escape, as a user presses it, neither closes the editor nor loses the
+// files waiting in the Create list.
+TEST_F(ImageLibraryForm, EscapeKeepsTheWindowAndItsList) {
+  const QString a = pic("a.jpg");
+  form.JvDragDrop1Drop({a});
+  bool closed = false;
+  QObject::connect(&form, &QDialog::finished, [&closed] { closed = true; });
+  form.show();
+  QApplication::setActiveWindow(&form);
+  QTest::keyClick(form.lvCreate, Qt::Key_Escape);
+  QTest::keyClick(&form, Qt::Key_Escape);
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(form.CreateListPaths(), QStringList{a});
 }
 
 TEST_F(ImageLibraryForm, NewKeepsTheCreateListAndForgetsTheLibrary) {

@@ -1,6 +1,6 @@
 #include "imagetools/thumbs/ThumbExport.h"
 
-#include "imagetools/thumbs/GifWriter.h"
+#include "imaging/GifWriter.h"
 
 #include "imaging/Graphic.h"
 #include "shell/SlideRow.h"

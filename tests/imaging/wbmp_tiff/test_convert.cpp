@@ -44,7 +44,7 @@ TEST(SaveGraphicAs, ByExtension) {
       {"a.bmp", "BMP 9 5 RGB"},       {"b.JPG", "JPEG 9 5 RGB"},  {"c.jpeg", "JPEG 9 5 RGB"},
       {"d.png", "PNG 9 5 RGB"},       {"e.Dib", "BMP 9 5 RGB"},   {"f.pcx", "PCX 9 5 RGB"},
       {"g.jpe", QString()},           {"h.tif", QString()},       {"i.tiff", QString()},
-      {"noext", QString()},
+      {"noext", QString()},           {"k.Gif", "GIF 9 5 P"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -80,8 +80,55 @@ TEST(SaveGraphicAs, RefusalsReachTheCaller) {
   EXPECT_THROW(SaveGraphicAs(tmp.file("x.wbmp"), jpeg), EConvertError);
   EXPECT_FALSE(QFile::exists(tmp.file("x.wbmp")));
   // Writers that fail report their reason.
-  EXPECT_THROW(SaveGraphicAs(tmp.file("x.gif"), bmp), std::runtime_error);
   EXPECT_THROW(SaveGraphicAs(tmp.file("missing/dir/x.png"), bmp), std::runtime_error);
+}
+
+// GIF by extension: Pillow decodes exactly the picture when it has at most
+// 256 colours, and a near one (a fixed 252-colour table) when it has more.
+TEST(SaveGraphicAs, GifDecodedByPillow) {
+  mqtest::TempFolder tmp;
+  QImage few(37, 23, QImage::Format_RGB32);
+  for (int y = 0; y < few.height(); ++y)
+    for (int x = 0; x < few.width(); ++x) few.setPixel(x, y, qRgb((x % 8) * 36, (y % 8) * 36, ((x / 3 + y / 2) % 4) * 85));  // 256 colours at most
+  QImage exactly256(16, 16, QImage::Format_RGB32);
+  for (int i = 0; i < 256; ++i) exactly256.setPixel(i % 16, i / 16, qRgb(i, 255 - i, (i * 7) & 255));
+  const QImage many = Sample(64, 40);  // more than 256 colours
+  struct Case {
+    const char* name;
+    QImage picture;
+    int tolerance;  // per channel
+  } cases[] = {{"few.gif", few, 0}, {"all256.GIF", exactly256, 0}, {"many.gif", many, 26}};
+  QStringList files;
+  for (const Case& c : cases) {
+    TBitmap bmp;
+    bmp.SetImage(c.picture);
+    SaveGraphicAs(tmp.file(c.name), bmp);
+    files << tmp.file(c.name);
+  }
+  const mqtest::ProcessResult py = mqtest::RunPython(
+      "import sys\nfrom PIL import Image\n"
+      "for p in sys.argv[1:]:\n"
+      "    im = Image.open(p)\n"
+      "    assert im.format == 'GIF', im.format\n"
+      "    open(p + '.rgb', 'wb').write(b'%d %d\\n' % im.size + im.convert('RGB').tobytes())\n",
+      files);
+  ASSERT_EQ(py.exitCode, 0) << py.err.toStdString();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray ref = mqtest::ReadFile(tmp.file(c.name) + ".rgb");
+    const qsizetype nl = ref.indexOf('\n');
+    ASSERT_GT(nl, 0);
+    EXPECT_EQ(ref.left(nl), QByteArray::number(c.picture.width()) + " " + QByteArray::number(c.picture.height()));
+    const auto* p = reinterpret_cast<const uint8_t*>(ref.constData() + nl + 1);
+    ASSERT_EQ(ref.size() - nl - 1, qsizetype(c.picture.width()) * c.picture.height() * 3);
+    int worst = 0;
+    for (int y = 0; y < c.picture.height(); ++y)
+      for (int x = 0; x < c.picture.width(); ++x, p += 3) {
+        const QRgb want = c.picture.pixel(x, y);
+        worst = std::max({worst, std::abs(p[0] - qRed(want)), std::abs(p[1] - qGreen(want)), std::abs(p[2] - qBlue(want))});
+      }
+    EXPECT_LE(worst, c.tolerance);
+  }
 }
 
 TEST(SaveGraphicAs, PcxLayoutFollowsThePixelFormat) {

@@ -128,6 +128,44 @@ const QString kFailed = QStringLiteral("Picture reading failed!");
 
 }  // namespace
 
+// Sizes beyond 16 bits are read whole: Pillow writes the files (plain and
+// LZW with the predictor) and the pixels follow its formula.
+TEST(Tiff, WideAndTallPicturesReadWhole) {
+  mqtest::TempFolder dir;
+  const mqtest::ProcessResult py = mqtest::RunPython(
+      "import sys\nfrom PIL import Image\n"
+      "for name, w, h, comp in (('wide.tif', 70000, 2, None), ('wide_lzw.tif', 70000, 2, 'tiff_lzw'),\n"
+      "                         ('tall.tif', 2, 70000, None)):\n"
+      "    im = Image.new('L', (w, h))\n"
+      "    im.putdata([(x * 7 + y * 13) & 255 for y in range(h) for x in range(w)])\n"
+      "    args = {'compression': comp} if comp else {}\n"
+      "    if comp: args['tiffinfo'] = {317: 2}\n"
+      "    im.save(sys.argv[1] + '/' + name, **args)\n",
+      {dir.path()});
+  ASSERT_EQ(py.exitCode, 0) << py.err.toStdString();
+  for (const char* name : {"wide.tif", "wide_lzw.tif", "tall.tif"}) {
+    SCOPED_TRACE(name);
+    const Loaded l = Load(dir.file(name));
+    const QSize want = QByteArray(name).startsWith("tall") ? QSize(2, 70000) : QSize(70000, 2);
+    ASSERT_EQ(l.image.size(), want) << l.error.toStdString();
+    EXPECT_TRUE(l.messages.isEmpty()) << l.error.toStdString();
+    int bad = 0;
+    for (int y = 0; y < want.height(); ++y)
+      for (int x = 0; x < want.width(); ++x) {
+        const int g = (x * 7 + y * 13) & 255;
+        if (l.image.pixel(x, y) != qRgb(g, g, g)) ++bad;
+      }
+    EXPECT_EQ(bad, 0);
+  }
+  // A header asking for far more pixels than its data can fill is refused
+  // before anything of that size is made.
+  const Loaded huge = LoadBytes(MakeTiff(QByteArray(64, 0), {{256, 4, 1, 20000}, {257, 4, 1, 10000}, {258, 3, 1, 8},
+                                                             {259, 3, 1, 1}, {262, 3, 1, 1}, {273, 4, 1, kData},
+                                                             {277, 3, 1, 1}, {279, 4, 1, 64}}));
+  EXPECT_EQ(huge.error, "The TIFF header declares 20000 x 10000 pixels, more than its data can fill");
+  EXPECT_EQ(huge.messages, QStringList{kFailed});
+}
+
 TEST(Tiff, FilesOfPillowAndImageMagick) {
   mqtest::TempFolder dir;
   const char* script = R"PY(

@@ -6,6 +6,7 @@
 #include "imaging/PlatformGraphics.h"
 #include "imaging/TargaImage.h"
 #include "imaging/WBMPImage.h"
+#include "imaging/uPictureConvert.h"
 #include "support/TestSupport.h"
 
 #include <QClipboard>
@@ -167,6 +168,24 @@ TEST(Wbmp, RecordAndKeptBitmap) {
     EXPECT_TRUE(pic.SaveToData(out, nullptr));
     EXPECT_TRUE(out.isEmpty());
     EXPECT_TRUE(pic.GetPalette().isEmpty());
+  }
+  {
+    // Saved to a file it writes the picture, never an empty file; an empty
+    // picture is refused and the file stays as it was.
+    mqtest::TempFolder tmp;
+    TWBMPImage pic;
+    ASSERT_TRUE(pic.LoadFromData(first, nullptr));
+    QString error;
+    ASSERT_TRUE(pic.SaveToFile(tmp.file("a.wbmp"), &error)) << error.toStdString();
+    EXPECT_EQ(mqtest::ReadFile(tmp.file("a.wbmp")).toHex(), first.toHex());
+    if (HaveTool("/usr/bin/wbmptopbm")) {
+      const mqtest::ProcessResult r = mqtest::Run("/usr/bin/wbmptopbm", {tmp.file("a.wbmp")});
+      EXPECT_EQ(r.out.toHex(), QByteArray("P4\n8 1\n\x0f").toHex());  // PBM: 1 is black
+    }
+    TWBMPImage empty;
+    EXPECT_FALSE(empty.SaveToFile(tmp.file("a.wbmp"), &error));
+    EXPECT_EQ(error, "Cannot write an empty picture");
+    EXPECT_EQ(mqtest::ReadFile(tmp.file("a.wbmp")).toHex(), first.toHex());
   }
   {
     // Drawn, then a second file: the first picture stays on show and is saved.

@@ -1,6 +1,7 @@
 // The player's windows on the offscreen platform: a CD front-end folder in
 // the compile's layout, the slide control driven synchronously, media fakes.
 #include "imaging/Graphic.h"
+#include "imaging/uPictureConvert.h"
 #include "player/vantel/uAbout.h"
 #include "player/vantel/uMain.h"
 #include "player/vantel/uPopup.h"

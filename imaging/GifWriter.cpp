@@ -1,4 +1,4 @@
-#include "imagetools/thumbs/GifWriter.h"
+#include "imaging/GifWriter.h"
 
 #include "platform/FileOps.h"
 

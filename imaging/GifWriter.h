@@ -1,5 +1,5 @@
 #pragma once
-// A GIF writer for thumbnails: one frame, one global colour table. A picture
+// The GIF writer (TGIFImage, the thumbnail export): one frame, one global colour table. A picture
 // of at most 256 colours keeps them exactly; others are mapped to a fixed
 // table of 6 x 7 x 6 levels of red, green and blue.
 #include <QByteArray>
