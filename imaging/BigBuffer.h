@@ -13,10 +13,11 @@ namespace mq {
 // A bitmap whose pixel memory is uninitialised; null when out of memory.
 QImage NewBitmap(int width, int height, QImage::Format format);
 
-// Pictures up to this many pixels are made whatever their file holds (rows
-// the data does not reach stay black); a larger one only when its data can
-// fill it, so a short file cannot make a reader take gigabytes.
-constexpr qint64 kAlwaysMadePixels = qint64(1) << 22;
+// Pictures up to this many pixels (256 x 256) are made whatever their file
+// holds (rows the data does not reach stay black); a larger one only when its
+// data can fill it, so a short file cannot make a reader take more memory
+// than its data accounts for.
+constexpr qint64 kAlwaysMadePixels = qint64(1) << 16;
 // False, with "The <format> header declares W x H pixels, more than its data
 // can fill", when width x height is above kAlwaysMadePixels and above
 // `fillable`, the pixels the file's data fills at the format's best compression.

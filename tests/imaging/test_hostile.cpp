@@ -129,7 +129,8 @@ TEST(HostileTga, HeadersAndPackets) {
       {"16384 x 16384, header only", TgaHeader(2, 24, 16384, 16384), false, {}},
       {"16384 x 16384 run-length, 1 KB", TgaHeader(10, 24, 16384, 16384) + QByteArray(1024, '\xFF'), false, {}},
       {"4096 x 4096 of a depth not decoded", TgaHeader(2, 8, 4096, 4096) + QByteArray(4096, 0), false, {}},
-      {"2048 x 2048, header only (small enough)", TgaHeader(2, 24, 2048, 2048), true, {2048, 2048}},
+      {"2048 x 2048, header only", TgaHeader(2, 24, 2048, 2048), false, {}},
+      {"256 x 256, header only (small enough)", TgaHeader(2, 24, 256, 256), true, {256, 256}},
       {"4096 x 2048 run-length, one run a 128 pixels", TgaHeader(10, 24, 4096, 2048) + QByteArray(2048 * 32 * 4, '\xFF'),
        true, {4096, 2048}},
   };
@@ -201,7 +202,8 @@ TEST(HostilePcx, Headers) {
       {"16384 x 16384, header only", PcxHeader(8, 0, 0, 16383, 16383, 3, 16384), false, {}},
       {"1-bit 8192 x 8192, 2 KB", PcxHeader(1, 0, 0, 8191, 8191, 1, 1024) + QByteArray(2048, '\xFF'), false, {}},
       {"24-bit 4096 x 4096 (never decoded)", PcxHeader(24, 0, 0, 4095, 4095, 1, 4096) + QByteArray(900, 0), false, {}},
-      {"2048 x 2048, header only (small enough)", PcxHeader(8, 0, 0, 2047, 2047, 3, 2048), true, {2048, 2048}},
+      {"2048 x 2048, header only", PcxHeader(8, 0, 0, 2047, 2047, 3, 2048), false, {}},
+      {"256 x 256, header only (small enough)", PcxHeader(8, 0, 0, 255, 255, 3, 256), true, {256, 256}},
       {"3000 x 3000 of long runs", PcxHeader(8, 0, 0, 2999, 2999, 1, 3000) + QByteArray(3000 * 96 + 769, '\xFF'),
        true, {3000, 3000}},
   };
