@@ -126,7 +126,8 @@ void TTIFFBitMap::LoadTiffFile(const QString& fileName) {
   const int bpp = ifd.BitsPerPixel;
   if (fileWidth == 0 || fileHeight == 0)
     return fail(QStringLiteral("The TIFF picture has no size (%1 x %2)").arg(fileWidth).arg(fileHeight));
-  if (fileWidth * fileHeight > kMaxPicturePixels)
+  // Both are 32-bit: compare without forming a product that can overflow.
+  if (fileWidth > kMaxPicturePixels / fileHeight)
     return fail(QStringLiteral("The picture is too large (%1 x %2)").arg(fileWidth).arg(fileHeight));
   {
     // An LZW code of at least 9 bits stands for at most 4096 bytes.
