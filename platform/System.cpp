@@ -116,6 +116,19 @@ void SetFolderToRemoveOnSignal(const QString& folder) {
   g_signalFolder = QFile::encodeName(f);
 }
 
+std::optional<QString> MakeFolderRemovedOnSignal(const QString& parent, const QString& prefix) {
+  // Made and named under the lock the signal path takes, so a signal in
+  // between cannot leave the new folder behind.
+  std::lock_guard<std::mutex> lock(g_signalMutex);
+  const auto dir = MakePrivateTempDir(parent, prefix);
+  if (dir) {
+    QString f = *dir;
+    while (f.size() > 1 && f.endsWith(u'/')) f.chop(1);
+    g_signalFolder = QFile::encodeName(f);
+  }
+  return dir;
+}
+
 void EndProcessOnSignals() {
   if (g_signalFds[0] >= 0) return;
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalFds) != 0) return;

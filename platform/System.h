@@ -2,6 +2,7 @@
 // Process-wide facts: the millisecond tick count, the temporary folder, the
 // user and computer names, the program's own path. Tests replace the first two.
 #include <QString>
+#include <optional>
 #include <cstdint>
 #include <functional>
 
@@ -34,5 +35,8 @@ void EndProcessOnSignals();
 
 // The private folder that a signal must not leave behind ("" for none).
 void SetFolderToRemoveOnSignal(const QString& folder);
+// A fresh private folder below parent (MakePrivateTempDir), made and set as
+// the folder a signal removes in one step.
+std::optional<QString> MakeFolderRemovedOnSignal(const QString& parent, const QString& prefix);
 
 }  // namespace mq

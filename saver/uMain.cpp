@@ -286,7 +286,7 @@ bool TfrmMain::StartUp() {
   if (!IsPlainFileName(base)) base = QStringLiteral("dozeshow");
   // What a killed show left below the temporary folder goes first.
   SweepStaleTemporaries();
-  const auto dir = MakePrivateTempDir(TempDir(), base + QString::number(TickCount()) + u'-');
+  const auto dir = MakeFolderRemovedOnSignal(TempDir(), base + QString::number(TickCount()) + u'-');
   if (!dir) {
     ShowErrorBox(QStringLiteral("Cannot create a temporary folder in %1").arg(TempDir()), this);
     endWithoutShow();

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   if (imageEnd > 0 && size > imageEnd) {
     // What a killed show left below the temporary folder goes first.
     mq::SweepStaleTemporaries();
-    const auto dir = mq::MakePrivateTempDir(mq::TempDir(), QStringLiteral("mqshow-"));
+    const auto dir = mq::MakeFolderRemovedOnSignal(mq::TempDir(), QStringLiteral("mqshow-"));
     if (!dir) {
       mq::ShowErrorBox(QStringLiteral("Cannot create a temporary folder for the show"));
       return 1;
