@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -91,17 +92,27 @@ void onSignal(int sig) {
 }
 
 [[noreturn]] void endOnSignal(int sig) {
+  // The lock is never given back: a folder another thread would make after
+  // this point could not be removed any more.
+  g_signalMutex.lock();
   {
-    std::lock_guard<std::mutex> lock(g_signalMutex);
+    int placeholder = -1;
     if (!g_signalFolder.isEmpty()) {
-      // Moved aside first, so that nothing the program still writes lands in
-      // the folder's place while it is being removed.
+      // Moved aside first, and a plain file put in its place, so that the
+      // threads still running (a restore making its folders) can neither
+      // write into the folder nor make it anew while it is being removed.
       const QByteArray aside = g_signalFolder + ".gone";
-      const QByteArray& victim = ::rename(g_signalFolder.constData(), aside.constData()) == 0 ? aside : g_signalFolder;
-      DeleteTree(QFile::decodeName(victim));
+      const bool moved = ::rename(g_signalFolder.constData(), aside.constData()) == 0;
+      if (moved)
+        placeholder = ::open(g_signalFolder.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      DeleteTree(QFile::decodeName(moved ? aside : g_signalFolder));
+    }
+    RemoveOwnTemporaries();
+    if (placeholder >= 0) {
+      ::close(placeholder);
+      ::unlink(g_signalFolder.constData());
     }
   }
-  RemoveOwnTemporaries();
   std::signal(sig, SIG_DFL);
   ::kill(::getpid(), sig);
   ::_exit(128 + sig);

@@ -54,7 +54,7 @@ class Standalone(unittest.TestCase):
                                          raw=("big.bin",))
             os.remove(big)
             p = s.start(exe)
-            mqsys.wait_for(lambda: s.temp_entries() or not p.alive(), 15, 0.005, "the restore to begin")
+            mqsys.wait_for(lambda: s.temp_entries(records=False) or not p.alive(), 15, 0.005, "the restore to begin")
             self.assertTrue(p.alive(), "the restore ended before the signal: %r" % (p.output(),))
             p.signal(signal.SIGTERM)
             started = time.monotonic()
