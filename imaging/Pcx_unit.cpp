@@ -98,7 +98,8 @@ bool LoadPcxData(const QByteArray& bytes, QImage& bitmap, QString* error) {
   const bool rgb = h.bits == 8 && h.planes > 1;
   {
     // At best a run of 63 bytes takes two coded bytes, and runs end with the row.
-    const qint64 lineBytes = qint64(h.planes) * bpl;
+    // A line covers the picture's width whatever the header's line length says.
+    const qint64 lineBytes = qint64(h.planes) * std::max<qint64>(bpl, (qint64(width) * h.bits + 7) / 8);
     const qint64 coded = std::max<qint64>(0, size - 128);
     const qint64 fillable =
         (mono || planar1 || indexed8 || rgb) && lineBytes > 0 ? coded / ((lineBytes + 62) / 63 * 2) * width : 0;
