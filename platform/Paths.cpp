@@ -1,7 +1,13 @@
 #include "platform/Paths.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 
 namespace mq {
 
@@ -139,6 +145,49 @@ QString UpperAscii(const QString& s) {
 bool SameTextAscii(const QString& a, const QString& b) {
   if (a.size() != b.size()) return false;
   return LowerAscii(a) == LowerAscii(b);
+}
+
+bool PathBelow(const QString& path, const QString& folder) {
+  const QString f = folder.endsWith(u'/') ? folder : folder + u'/';
+  return path == folder || (path + u'/').startsWith(f);
+}
+
+FolderMade MakeFolderInside(const QString& folder, const QString& dest) {
+  const QString destClean = QDir::cleanPath(QDir::current().absoluteFilePath(dest));
+  const QString folderClean = QDir::cleanPath(QDir::current().absoluteFilePath(folder));
+  if (!PathBelow(folderClean, destClean)) return FolderMade::Outside;
+  if (!QFileInfo(destClean).isDir() && !QDir().mkpath(destClean)) return FolderMade::Failed;
+  const QString realDest = QFileInfo(destClean).canonicalFilePath();
+  if (realDest.isEmpty()) return FolderMade::Failed;
+  QString cur = realDest;
+  const QStringList parts = folderClean.mid(destClean.size()).split(u'/', Qt::SkipEmptyParts);
+  for (const QString& part : parts) {
+    const QString next = cur + u'/' + part;
+    const QByteArray enc = QFile::encodeName(next);
+    struct stat st;
+    if (::lstat(enc.constData(), &st) != 0) {
+      if (errno != ENOENT) return FolderMade::Failed;
+      if (::mkdir(enc.constData(), 0777) != 0 && errno != EEXIST) return FolderMade::Failed;
+      if (::lstat(enc.constData(), &st) != 0) return FolderMade::Failed;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      const QString real = QFileInfo(next).canonicalFilePath();
+      if (real.isEmpty() || !PathBelow(real, realDest)) return FolderMade::Outside;
+      if (!QFileInfo(real).isDir()) return FolderMade::Failed;
+      cur = real;
+    } else if (S_ISDIR(st.st_mode)) {
+      cur = next;
+    } else {
+      return FolderMade::Failed;
+    }
+  }
+  return FolderMade::Made;
+}
+
+int OpenTarget(const QString& path, bool append) {
+  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+  flags |= append ? O_APPEND : O_TRUNC;
+  return ::open(QFile::encodeName(path).constData(), flags, 0666);
 }
 
 }  // namespace mq

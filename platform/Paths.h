@@ -51,4 +51,19 @@ QString LowerAscii(const QString& s);
 QString UpperAscii(const QString& s);
 bool SameTextAscii(const QString& a, const QString& b);
 
+// path is folder itself or lies below it (texts compared as they stand).
+bool PathBelow(const QString& path, const QString& folder);
+
+enum class FolderMade { Made, Outside, Failed };
+
+// Creates folder, which lies below dest, with its missing parents. Every part
+// that exists is checked on the real disk first: a part that is a link
+// leading out of dest ends the walk with Outside before anything is created
+// beyond it. dest itself is created when missing.
+FolderMade MakeFolderInside(const QString& folder, const QString& dest);
+
+// Opens a file for writing without following a link at its place. Returns
+// -1 with errno set.
+int OpenTarget(const QString& path, bool append);
+
 }  // namespace mq

@@ -874,8 +874,15 @@ void TZLBArchive::ExtractFiles(const QString& folder) {
         dir = *joined;
       }
     }
-    QDir().mkpath(dir);
-    if (!QFileInfo(dir).isDir()) throw EZLBError(QStringLiteral("Unable to create destination path"));
+    // A folder of the destination that is a link leading elsewhere is not
+    // followed: the entry is left out like a name that climbs out.
+    const FolderMade made = MakeFolderInside(dir, base);
+    if (made == FolderMade::Outside) {
+      logError(Fmt("Invalid file name in the archive (%1)", e.Folder + e.FileName));
+      continue;
+    }
+    if (made != FolderMade::Made || !QFileInfo(dir).isDir())
+      throw EZLBError(QStringLiteral("Unable to create destination path"));
     const QString target = IncludeTrailingSlash(dir) + e.FileName;
     const QFileInfo ti(target);
     if (ti.exists() || ti.isSymLink()) {
@@ -886,9 +893,12 @@ void TZLBArchive::ExtractFiles(const QString& folder) {
       }
       QFile::remove(target);  // never write through a link
     }
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    QFile out;
+    const int fd = OpenTarget(target, false);
+    if (fd < 0 || !out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+      if (fd >= 0) ::close(fd);
       throw EZLBError(Fmt("Unable to open file (%1)", target));
+    }
     const QString msg = Fmt("Extracting %1", e.FileName);
     if (!f.seek(e.DataOffset)) throw EZLBError(CorruptFile(int(i)));
     uint32_t crc = 0;

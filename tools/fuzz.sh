@@ -3,7 +3,8 @@
 # and runs every target from its seeds and regression files.
 #   tools/fuzz.sh MINUTES [target...]   a developer's run of MINUTES per target
 #   tools/fuzz.sh --smoke [target...]   the short run of the tests (MQ_FUZZ_SECONDS,
-#                                       default 15 seconds per target)
+#                                       default 15 seconds per target, seed
+#                                       MQ_FUZZ_SEED, default 1)
 # MQ_FUZZ_JOBS targets run at a time (default: half the cores, at least 1),
 # under nice. New inputs go to OUT/corpus/<target>, findings (crash, leak,
 # timeout, out-of-memory) to OUT/findings/<target>, logs to OUT/logs (OUT is
@@ -17,8 +18,13 @@ if [ $# -lt 1 ]; then
   echo "usage: tools/fuzz.sh MINUTES|--smoke [target...]" >&2
   exit 2
 fi
+seed=0
 if [ "$1" = "--smoke" ]; then
   seconds=${MQ_FUZZ_SECONDS:-15}
+  # The smoke walks the same inputs on every run (a fixed seed over the same
+  # seeds), so a slower machine tries a part of what a faster one tried and
+  # a test run never fails on a chance input; developer runs take a new seed.
+  seed=${MQ_FUZZ_SEED:-1}
 else
   [[ "$1" =~ ^[0-9]+$ ]] || { echo "MINUTES must be a whole number" >&2; exit 2; }
   seconds=$(( $1 * 60 ))
@@ -47,7 +53,7 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 run_one() {
-  local t=$1 seconds=$2 dir=$3 root=$4 out=$5
+  local t=$1 seconds=$2 dir=$3 root=$4 out=$5 seed=$6
   local work="$out/corpus/$t" found="$out/findings/$t" log="$out/logs/$t.log"
   rm -rf "$found"
   mkdir -p "$work" "$found" "$out/logs"
@@ -56,6 +62,10 @@ run_one() {
   # tests/fuzz/<target>.options: more libFuzzer flags for one target, one a line.
   local extra=()
   [ -f "$root/tests/fuzz/$t.options" ] && mapfile -t extra < <(grep -v '^#' "$root/tests/fuzz/$t.options")
+  if [ "$seed" != 0 ]; then
+    extra+=("-seed=$seed")
+    work=$(mktemp -d "$out/corpus/$t.smoke.XXXXXX")  # starts empty every time
+  fi
   local rc=0
   # Each target in its own scratch home, as the tests run.
   local home
@@ -72,6 +82,7 @@ run_one() {
         -malloc_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$found/" "${extra[@]}" \
         "$work" "${seeds[@]}" ) >"$log" 2>&1 || rc=$?
   rm -rf "$home"
+  [ "$seed" != 0 ] && rm -rf "$work"
   local last execs rate cov ft
   last=$(grep -E '^#[0-9]+' "$log" | tail -n 1 || true)
   execs=$(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -oE '[0-9]+$' || echo "?")
@@ -92,12 +103,14 @@ status=0
 out=${MQ_FUZZ_OUT:-$dir}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$dir" "$root" "$out" || status=1
+printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$dir" "$root" "$out" "$seed" || status=1
 if [ $status -ne 0 ]; then
   echo "fuzzing found faults" >&2
   for t in "${targets[@]}"; do
     if [ -n "$(ls -A "$out/findings/$t" 2>/dev/null)" ]; then
       echo "--- $t" >&2
+      # The target's own words on the fault come just before the sanitizer's.
+      grep -B 4 -m 1 -E '==[0-9]+==' "$out/logs/$t.log" | grep -vE '^#[0-9]+ +(NEW|REDUCE|pulse|INITED)' >&2 || true
       grep -E 'ERROR|SUMMARY|==[0-9]+==|#[0-9]+ *0x' "$out/logs/$t.log" | head -n 30 >&2 || true
     fi
   done

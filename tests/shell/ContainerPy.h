@@ -53,7 +53,8 @@ for i in range(count):
 // python3 -c WRITER out plain|zlib name=source[:raw] ...
 // Writes a container from the named source files, with a plain or compressed
 // registry; ":raw" stores that file unchanged. A name may be any text
-// (written as given, so it can hold "../" or "/").
+// (written as given, so it can hold "../" or "/"); "folder|name" gives the
+// entry a stored folder.
 inline const QString kContainerWriter = QStringLiteral(R"PY(
 import sys, zlib, struct
 out, mode = sys.argv[1], sys.argv[2]
@@ -61,12 +62,14 @@ body = bytearray()
 reg = bytearray()
 for item in sys.argv[3:]:
     name, src = item.split('=', 1)
+    folder, _, name = name.rpartition('|')
     raw = src.endswith(':raw')
     if raw: src = src[:-4]
     content = open(src, 'rb').read()
     stored = content if raw else zlib.compress(content, 9)
     nb = name.encode('utf-8')
-    e = bytes([len(nb)]) + nb + b'\0' * (255 - len(nb)) + b'\0' * 256
+    fb = folder.encode('utf-8')
+    e = bytes([len(nb)]) + nb + b'\0' * (255 - len(nb)) + bytes([len(fb)]) + fb + b'\0' * (255 - len(fb))
     e += struct.pack('<iiiIBBH', len(content), len(stored), len(body), zlib.crc32(content) & 0xffffffff,
                      1 if raw else 0, 0 if raw else 3, 0)
     body += stored

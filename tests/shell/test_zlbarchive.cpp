@@ -262,6 +262,31 @@ TEST(ZLBArchive, UnsafeEntryNamesAreRefusedAndNothingLandsOutside) {
   EXPECT_FALSE(QFileInfo::exists(work + "/a"));
 }
 
+TEST(ZLBArchive, ExtractingWithPathsNeverFollowsALinkOutOfTheDestination) {
+  Sample s;
+  const QString a = s.dir.file("paths.mqp");
+  ASSERT_TRUE(WriteWithPython(a, "zlib",
+                              {"sub\\|x.txt=" + s.paths[1], "sub\\deeper\\|y.txt=" + s.paths[1],
+                               "inner\\|z.txt=" + s.paths[1], "real\\|ok.txt=" + s.paths[1]}));
+  const QString work = s.dir.file("work");
+  QDir().mkpath(work);
+  QDir().mkpath(s.dir.file("outside"));
+  QDir().mkpath(work + "/kept");
+  ASSERT_TRUE(QFile::link(QStringLiteral("../outside"), work + "/sub"));
+  ASSERT_TRUE(QFile::link(QStringLiteral("kept"), work + "/inner"));  // a link that stays inside is used
+  TZLBArchive z;
+  z.ExtractWithPath = true;
+  QStringList logged;
+  z.OnErrorLogged = [&](const QString& m) { logged << m; };
+  ASSERT_TRUE(z.OpenArchive(a));
+  z.ExtractFiles(work);
+  EXPECT_EQ(logged, (QStringList{"Invalid file name in the archive (sub\\x.txt)",
+                                 "Invalid file name in the archive (sub\\deeper\\y.txt)"}));
+  EXPECT_TRUE(QDir(s.dir.file("outside")).isEmpty());
+  EXPECT_EQ(ReadFile(work + "/real/ok.txt"), s.contents[1]);
+  EXPECT_EQ(ReadFile(work + "/kept/z.txt"), s.contents[1]);
+}
+
 TEST(ZLBArchive, AddingToAnArchiveKeepsOldEntriesAndLogsDuplicates) {
   Sample s;
   const QString a = Build(s, s.dir.file("grow.mqp"));
