@@ -1,6 +1,7 @@
 #include "platform/VideoPlayback.h"
 
 #include "platform/Media.h"
+#include "platform/ScrollBox.h"
 
 #include <QAudioOutput>
 #include <QEvent>
@@ -68,6 +69,7 @@ class QtVideoPlayer : public IVideoPlayer {
       if (fill) {
         // Stretched over the whole display area, also when it changes size.
         widget_->setGeometry(display->rect());
+        SetFillsParent(widget_.data(), true);
         resize_.onResize = [this] {
           if (widget_ && display_) widget_->setGeometry(display_->rect());
         };

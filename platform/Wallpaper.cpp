@@ -1,5 +1,7 @@
 #include "platform/Wallpaper.h"
 
+#include "platform/ScrollBox.h"
+
 #include <QEvent>
 #include <QPainter>
 
@@ -7,6 +9,7 @@ namespace mq {
 
 TMDIWallpaper::TMDIWallpaper(QWidget* client) : QWidget(client) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
+  SetFillsParent(this, true);
   if (client) {
     client->installEventFilter(this);
     setGeometry(client->rect());

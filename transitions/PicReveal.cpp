@@ -1,5 +1,7 @@
 #include "transitions/PicReveal.h"
 
+#include "platform/ScrollBox.h"
+
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QEventLoop>
@@ -277,6 +279,7 @@ void TCustomPicReveal::SetAlign(TAlign a) {
   QWidget* p = parentWidget();
   if (align_ == TAlign::alClient && p) p->removeEventFilter(this);
   align_ = a;
+  SetFillsParent(this, a == TAlign::alClient);
   if (a == TAlign::alClient && p) {
     p->installEventFilter(this);
     FollowParent();

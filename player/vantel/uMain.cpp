@@ -106,19 +106,32 @@ TfrmMain::TfrmMain(QWidget* parent)
   layout_->setContentsMargins(0, 0, 0, 0);
   layout_->setSpacing(0);
 
-  ToolBar1 = new QToolBar(this);
+  // The tool bar in two rows: the buttons, then after the wrapping
+  // separator the speed bar.
+  ToolBar1 = new QWidget(this);
   ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-  ToolBar1->setMovable(false);
-  ToolBar1->setIconSize(QSize(20, 20));
   Paint(ToolBar1, ToQColor(0xFF7575));
-  btnBack = ToolButton(ToolBar1, "btnBack", 0);
-  btnForward = ToolButton(ToolBar1, "btnForward", 1);
-  Separator(ToolBar1, "ToolButton2");
-  ToolButton1 = ToolButton(ToolBar1, "ToolButton1", 3);
-  Separator(ToolBar1, "ToolButton5");
-  ToolButton3 = ToolButton(ToolBar1, "ToolButton3", 5);
-  Separator(ToolBar1, "ToolButton4");
-  ShowSpeedBar = new QSlider(Qt::Horizontal, ToolBar1);
+  auto* rows = new QVBoxLayout(ToolBar1);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(0);
+  auto row = [&] {
+    auto* bar = new QToolBar(ToolBar1);
+    bar->setMovable(false);
+    bar->setIconSize(QSize(20, 20));
+    Paint(bar, ToQColor(0xFF7575));
+    rows->addWidget(bar);
+    return bar;
+  };
+  QToolBar* buttons = row();
+  btnBack = ToolButton(buttons, "btnBack", 0);
+  btnForward = ToolButton(buttons, "btnForward", 1);
+  Separator(buttons, "ToolButton2");
+  ToolButton1 = ToolButton(buttons, "ToolButton1", 3);
+  Separator(buttons, "ToolButton5");
+  ToolButton3 = ToolButton(buttons, "ToolButton3", 5);
+  Separator(buttons, "ToolButton4");
+  QToolBar* speed = row();
+  ShowSpeedBar = new QSlider(Qt::Horizontal, speed);
   ShowSpeedBar->setObjectName(QStringLiteral("ShowSpeed"));
   ShowSpeedBar->setRange(0, 240);
   ShowSpeedBar->setValue(5);
@@ -126,7 +139,7 @@ TfrmMain::TfrmMain(QWidget* parent)
   ShowSpeedBar->setTickInterval(1);
   ShowSpeedBar->setTickPosition(QSlider::TicksBelow);
   ShowSpeedBar->setMinimumWidth(150);
-  ToolBar1->addWidget(ShowSpeedBar);
+  speed->addWidget(ShowSpeedBar);
   layout_->addWidget(ToolBar1);
 
   txtCaption = new TTextAnimator(this);
@@ -137,16 +150,16 @@ TfrmMain::TfrmMain(QWidget* parent)
   txtCaption->hide();
   layout_->addWidget(txtCaption);
 
-  sbImage = new QWidget(this);
+  sbImage = new TScrollBox(this);
   sbImage->setObjectName(QStringLiteral("sbImage"));
-  Paint(sbImage, ToQColor(0xFF7575));
+  sbImage->SetColor(ToQColor(0xFF7575));
   layout_->addWidget(sbImage, 1);
 
-  wall = new TMDIWallpaper(sbImage);
+  wall = new TMDIWallpaper(sbImage->Client());
   wall->setObjectName(QStringLiteral("wall"));
   wall->SetColor(ToQColor(0xFF7575));
 
-  imgSlide = new TPicReveal(sbImage);
+  imgSlide = new TPicReveal(sbImage->Client());
   imgSlide->setObjectName(QStringLiteral("imgSlide"));
   imgSlide->setGeometry(0, 0, 100, 100);
   imgSlide->SetStep(10);
@@ -298,7 +311,7 @@ void TfrmMain::SetColor(TColor color) {
   color_ = color;
   const QColor c = ToQColor(color);
   Paint(this, c);
-  Paint(sbImage, c);
+  sbImage->SetColor(c);
   txtCaption->SetColor(c);
   wall->SetColor(c);
   imgSlide->SetColor(c);
@@ -376,9 +389,9 @@ void TfrmMain::VideoStopClose() {
 
 void TfrmMain::VideoPlay(const QString& path, bool fillArea) {
   mpv->Close();
-  sbImage->update();
+  sbImage->Client()->update();
   QString error;
-  if (!mpv->Open(path, sbImage, fillArea, &error)) throw PlayerError(error);
+  if (!mpv->Open(path, sbImage->Client(), fillArea, &error)) throw PlayerError(error);
   mpv->Play();
 }
 

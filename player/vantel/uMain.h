@@ -4,6 +4,7 @@
 // video players and the slide timer. The logic lives in TPlayerCore; this
 // window holds the widgets, forwards their events and answers the actions.
 #include "platform/Media.h"
+#include "platform/ScrollBox.h"
 #include "platform/TextAnim.h"
 #include "platform/VideoPlayback.h"
 #include "platform/Wallpaper.h"
@@ -44,11 +45,11 @@ class TfrmMain : public QWidget, public IPlayerView, public IActionHost {
   TActionInterpreter& Interpreter() { return interpreter_; }
 
   // Components.
-  QToolBar* ToolBar1;
+  QWidget* ToolBar1;  // two rows of tool buttons and the speed bar
   QToolButton *btnBack, *btnForward, *ToolButton1, *ToolButton3;
   QSlider* ShowSpeedBar;  // the speed bar `ShowSpeed` (its object name)
   TTextAnimator* txtCaption;
-  QWidget* sbImage;
+  TScrollBox* sbImage;
   TPicReveal* imgSlide;
   TMDIWallpaper* wall;
   QTimer* tmrSlide;
@@ -84,7 +85,7 @@ class TfrmMain : public QWidget, public IPlayerView, public IActionHost {
   void StopAndClearSlide() override;  // both interfaces
   void SetSlideImage(const QImage& picture) override { imgSlide->SetPicture(picture); }
   QSize PictureSize() const override { return imgSlide->Picture().size(); }
-  QSize AreaSize() const override { return sbImage->size(); }
+  QSize AreaSize() const override { return sbImage->VisibleSize(); }
   void PlaceSlide(int left, int top, int width, int height) override;
   void FillSlide() override;
   void ExecuteSlide() override { imgSlide->Execute(); }

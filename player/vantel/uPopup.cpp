@@ -19,14 +19,11 @@ TfrmPopup::TfrmPopup(TPlayerCore& core)
   resize(775, 513);
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
-  sbImage2 = new QWidget(this);
+  sbImage2 = new TScrollBox(this);
   sbImage2->setObjectName(QStringLiteral("sbImage2"));
-  sbImage2->setAutoFillBackground(true);
-  QPalette pal = sbImage2->palette();
-  pal.setColor(QPalette::Window, ToQColor(0xFF7575));
-  sbImage2->setPalette(pal);
+  sbImage2->SetColor(ToQColor(0xFF7575));
   lay->addWidget(sbImage2);
-  imgSlide = new TPicReveal(sbImage2);
+  imgSlide = new TPicReveal(sbImage2->Client());
   imgSlide->setObjectName(QStringLiteral("imgSlide"));
   imgSlide->setGeometry(0, 0, 100, 100);
   imgSlide->SetThreadPriority(TThreadPriority::tpHigher);
@@ -42,7 +39,7 @@ TfrmPopup::TfrmPopup(TPlayerCore& core)
 void TfrmPopup::LoadPopupPicture(const QString& path) {
   core_.RunShownRowAction(QStringLiteral("OnLoad"));
   try {
-    sbImage2->update();
+    sbImage2->Client()->update();
     const QString ext = LowerAscii(ExtractFileExt(path));
     if (ext == u".avi") {
       close();
@@ -53,7 +50,8 @@ void TfrmPopup::LoadPopupPicture(const QString& path) {
     imgSlide->SetPicture(picture);
     if (core_.ShowOptions().CenterInWindow) {
       imgSlide->SetAutoSize(false);
-      imgSlide->setGeometry((sbImage2->width() - picture.width()) / 2, (sbImage2->height() - picture.height()) / 2,
+      const QSize area = sbImage2->VisibleSize();
+      imgSlide->setGeometry((area.width() - picture.width()) / 2, (area.height() - picture.height()) / 2,
                             picture.width(), picture.height());
     }
     imgSlide->Execute();

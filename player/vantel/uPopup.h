@@ -1,6 +1,7 @@
 #pragma once
 // A popup picture window opened by the POPUP action; several may be open at
 // once. It frees itself when it closes.
+#include "platform/ScrollBox.h"
 #include "transitions/PicReveal.h"
 
 #include <QWidget>
@@ -13,7 +14,7 @@ class TfrmPopup : public QWidget {
   Q_OBJECT
  public:
   explicit TfrmPopup(TPlayerCore& core);
-  QWidget* sbImage2;
+  TScrollBox* sbImage2;
   TPicReveal* imgSlide;
   // Runs the main window's slide OnLoad action (a failure leaves here), then
   // loads the picture and starts its transition.

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QSlider>
 #include <QTimer>
@@ -122,6 +123,9 @@ TEST_F(FormFixture, SlideLoopThroughTheTimerAndTheSlideControl) {
   EXPECT_EQ(form->tmrSlide->interval(), 5000);
   EXPECT_EQ(PlayImage(), 3);
   EXPECT_TRUE(form->ToolBar1->isVisible());
+  // The speed bar has the tool bar's second row.
+  EXPECT_GE(form->ShowSpeedBar->mapTo(form.get(), QPoint(0, 0)).y(),
+            form->btnBack->mapTo(form.get(), QPoint(0, form->btnBack->height())).y());
   form->tmrSlideTimer();
   EXPECT_EQ(form->Core().CurrentFile(), Img("b.png"));
   EXPECT_EQ(form->txtCaption->Text(), "Second");
@@ -137,6 +141,33 @@ TEST_F(FormFixture, SlideLoopThroughTheTimerAndTheSlideControl) {
   form->ToolButton1->click();
   form->findChild<QSlider*>("ShowSpeed")->setValue(9);
   EXPECT_EQ(form->tmrSlide->interval(), 9000);
+}
+
+TEST_F(FormFixture, ASlideLargerThanTheAreaCanBeScrolledTo) {
+  Picture("big.png", {2000, 1500}, Qt::blue);
+  Picture("small.png", {40, 30});
+  Options({"big.png", "small.png", "big.png"}, "[Stretch]\n2=Yes\n");
+  Start();
+  QCoreApplication::processEvents();
+  mq::TScrollBox* box = form->sbImage;
+  ASSERT_TRUE(box->horizontalScrollBar()->isVisible());
+  ASSERT_TRUE(box->verticalScrollBar()->isVisible());
+  EXPECT_EQ(box->Client()->size(), QSize(2000, 1500));
+  EXPECT_EQ(form->AreaSize(), box->viewport()->size());
+  // Scrolled to the end, the picture's last column and row show.
+  box->horizontalScrollBar()->setValue(box->horizontalScrollBar()->maximum());
+  box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+  const QImage shot = box->viewport()->grab().toImage();
+  EXPECT_EQ(shot.pixel(shot.width() - 1, shot.height() - 1) & 0xFFFFFF, QColor(Qt::blue).rgb() & 0xFFFFFF);
+  // A small slide needs no scroll bars, nor does a stretched one.
+  for (const char* name : {"small.png", "stretched big.png"}) {
+    SCOPED_TRACE(name);
+    form->tmrSlideTimer();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(box->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(box->verticalScrollBar()->isVisible());
+    EXPECT_EQ(box->Client()->size(), box->viewport()->size());
+  }
 }
 
 TEST_F(FormFixture, ZeroSpeedStopsTheTimer) {
