@@ -8,6 +8,7 @@
 // blur takes many seconds.
 // MQ_BENCH_REPEAT: runs of each case, the median is reported (default 5).
 // MQ_BENCH_ONLY: run only the cases whose name holds this text.
+#include "bench/BenchSupport.h"
 #include "imagetools/OrImage.h"
 #include "tests/imagetools/reference/EffectsReference.h"
 
@@ -27,11 +28,7 @@ using namespace mq;
 
 namespace {
 
-int EnvInt(const char* name, int fallback, int lo, int hi) {
-  const char* v = std::getenv(name);
-  if (!v || !*v) return fallback;
-  return std::clamp(std::atoi(v), lo, hi);
-}
+using mqbench::EnvInt;
 
 QImage Picture(int w, int h) {
   QImage img(w, h, QImage::Format_RGB32);

@@ -7,6 +7,7 @@
 //   per file, one after the other;
 // - vips: one vipsthumbnail process for all files (-s 150x150).
 // The pictures are made here and written with our JPEG writer at quality 90.
+#include "bench/BenchSupport.h"
 #include "imagetools/thumbs/ThumbExport.h"
 #include "imaging/PlatformGraphics.h"
 
@@ -29,11 +30,7 @@ using namespace mq;
 
 namespace {
 
-int EnvInt(const char* name, int fallback, int lo, int hi) {
-  const char* v = std::getenv(name);
-  if (!v || !*v) return fallback;
-  return std::clamp(std::atoi(v), lo, hi);
-}
+using mqbench::EnvInt;
 
 // Photograph-like content: smooth light, soft shapes, fine grain.
 QImage Photo(int w, int h, uint32_t seed) {

@@ -2,6 +2,7 @@
 // files in the same run. Sizes: MQ_BENCH_SLIDES (default 200) slides totalling
 // MQ_BENCH_MB megabytes (default 64; 1000 and 1024 for the full case), half
 // incompressible (picture-like), half text-like.
+#include "bench/BenchSupport.h"
 #include "platform/Dialogs.h"
 #include "platform/FileOps.h"
 #include "platform/System.h"
@@ -20,12 +21,6 @@
 using namespace mq;
 
 namespace {
-
-int EnvInt(const char* name, int def) {
-  bool ok = false;
-  const int v = qEnvironmentVariableIntValue(name, &ok);
-  return ok && v > 0 ? v : def;
-}
 
 QByteArray Random(qsizetype n, quint32 seed) {
   QByteArray b(n, Qt::Uninitialized);
@@ -60,8 +55,8 @@ struct Data {
   double referenceSeconds = 0;  // pigz -9 + cp of the same files
 
   Data() {
-    const int slides = EnvInt("MQ_BENCH_SLIDES", 200);
-    const qint64 total = qint64(EnvInt("MQ_BENCH_MB", 64)) << 20;
+    const int slides = mqbench::EnvInt("MQ_BENCH_SLIDES", 200, 1, 1 << 30);
+    const qint64 total = qint64(mqbench::EnvInt("MQ_BENCH_MB", 64, 1, 1 << 30)) << 20;
     source = root.path() + "/src/";
     QDir().mkpath(source);
     const qint64 each = total / slides;

@@ -2,6 +2,7 @@
 // measured in the same run. Size and step come from the environment:
 // MQ_BENCH_WIDTH, MQ_BENCH_HEIGHT (default 1920 x 1080), MQ_BENCH_STEP
 // (default 5, so a transition is 20 frames).
+#include "bench/BenchSupport.h"
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,11 +17,7 @@
 
 namespace {
 
-int EnvInt(const char* name, int fallback, int lo, int hi) {
-  const char* v = std::getenv(name);
-  if (!v || !*v) return fallback;
-  return std::clamp(std::atoi(v), lo, hi);
-}
+using mqbench::EnvInt;
 
 const int kW = EnvInt("MQ_BENCH_WIDTH", 1920, 1, 8192);
 const int kH = EnvInt("MQ_BENCH_HEIGHT", 1080, 1, 8192);
