@@ -278,7 +278,12 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
     outDir = Dialogs().BrowseFolder(nullptr, QStringLiteral("Select Output Directory"), QString());
     if (outDir.isEmpty()) return res;
   }
-  outDir = IncludeTrailingSlash(outDir);
+  // A folder typed as a relative name lies beside the project file (the
+  // folder a loaded project makes current), whatever the current folder is
+  // now; the compile moves into it below, so every path is made whole first.
+  if (QDir::isRelativePath(outDir))
+    outDir = QDir(ExtractFilePath(AbsoluteFilePath(state_.ProjectFileName))).absoluteFilePath(outDir);
+  outDir = IncludeTrailingSlash(QDir::cleanPath(outDir));
   const QString player = state_.ProgramDir + QStringLiteral("vantel.bin");
 
   // The program name comes from the project file: only a plain file name is taken.

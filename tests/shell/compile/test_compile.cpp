@@ -248,6 +248,26 @@ TEST(Compile, CdFrontEndKeepsAnOlderAutorunWhenTurnedOffAndStopsWithoutAFolder) 
   EXPECT_EQ(g.view.opens, 0);
 }
 
+TEST(Compile, CdFrontEndRelativeFolderLiesBesideTheProject) {
+  // Typed as "cd" in Show Properties; the current folder is somewhere else,
+  // and the compile itself moves into the output folder.
+  for (const char* typed : {"cd", "./cd/", "sub/../cd"}) {
+    Fixture f;
+    f.state.CompileAsCDFrontEnd = true;
+    f.options({{"O", "VantelOutDir", typed}, {"O", "VantelName", "Start"}});
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(f.t.file("prog")));
+    const CompileResult r = f.compile();
+    QDir::setCurrent(before);
+    ASSERT_TRUE(r.ok) << typed << " " << f.view.log.join('\n').toStdString();
+    const QString out = f.shows() + "/cd/";
+    EXPECT_EQ(r.lastOutputFile, out + "Start.exe") << typed;
+    EXPECT_EQ(ReadFile(out + "img/Options.ini"), ReadFile(f.state.WorkingDir + "project.ini"));
+    EXPECT_TRUE(ReadFile(out + "AUTORUN.INF").contains(("OPEN=" + out + "Start.exe\r\n").toUtf8()));
+    EXPECT_FALSE(QFileInfo::exists(f.t.file("prog/cd")));
+  }
+}
+
 TEST(Compile, RealArchiveBehindTheStubReadsWithAnIndependentParser) {
   Fixture f;
   CompileState& s = f.state;
