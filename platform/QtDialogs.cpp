@@ -8,6 +8,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 #include <QMessageBox>
 
@@ -32,13 +33,34 @@ namespace {
 // A dialog of ours opens above every window of ours that stays on top (the
 // compile's progress window, Add Directory, a player's popup): a modal box
 // hidden below one of them would leave the program looking frozen.
-void KeepAboveStayOnTop(QWidget& dialog) {
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w == &dialog || !w->isVisible() || !(w->windowFlags() & Qt::WindowStaysOnTopHint)) continue;
-    dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    return;
-  }
+bool OtherStayOnTopShown(const QWidget& dialog) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != &dialog && w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint)) return true;
+  return false;
 }
+
+void KeepAboveStayOnTop(QWidget& dialog) {
+  if (OtherStayOnTopShown(dialog)) dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+// The same for every other modal window (the slide and show dialogs, the
+// editors): it is raised into the stay-on-top layer as it appears. Only its
+// native window changes, so the widget is not hidden and shown again.
+class ModalsAbove : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::Show || !o->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(o);
+    if (!w->isWindow() || !w->isModal() || (w->windowFlags() & Qt::WindowStaysOnTopHint)) return false;
+    QWindow* handle = w->windowHandle();
+    if (handle && !(handle->flags() & Qt::WindowStaysOnTopHint) && OtherStayOnTopShown(*w))
+      handle->setFlags(handle->flags() | Qt::WindowStaysOnTopHint);
+    return false;
+  }
+};
 
 // The window a dialog without an owner belongs to: the active one.
 QWidget* OwnerOr(QWidget* parent) {
@@ -135,6 +157,13 @@ class QtDialogs : public IDialogs {
 void InstallQtDialogs() {
   static QtDialogs dialogs;
   SetDialogs(&dialogs);
+  if (QCoreApplication* app = QCoreApplication::instance()) {
+    static ModalsAbove* filter = nullptr;
+    if (!filter) {
+      filter = new ModalsAbove(app);
+      app->installEventFilter(filter);
+    }
+  }
 }
 
 }  // namespace mq

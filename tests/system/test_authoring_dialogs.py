@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The authoring program's own dialogs as a user meets them: a message the
-compile shows while its progress window (which stays on top) is up opens
-above that window, where the user can read and answer it."""
+compile shows while its progress window (which stays on top) is up, and a
+dialog opened while that window is still shown, open above it, where the
+user can read and answer them."""
 import os
 import re
 import unittest
@@ -39,8 +40,21 @@ class DialogsOnTop(unittest.TestCase):
                                "the error box lies below the progress window")
             s.key("Return", win=box)
             s.wait_window("Error", pid=p.pid, gone=True)
+
+            # The progress window stays up; a dialog opened now is not hidden by it.
+            s.activate(main)
+            s.key("F11", win=main)
+            props = s.wait_window("Show Properties", pid=p.pid)
+            order = s.wait_for(lambda: (lambda o: o if props.id in o else None)(stacking(s)),
+                               what="the dialog stacked")
+            self.assertGreater(order.index(props.id), order.index(progress.id),
+                               "Show Properties lies below the progress window")
+            s.key("Escape", win=props)
+            s.wait_window("Show Properties", pid=p.pid, gone=True)
             s.close_window(progress)
             s.close_window(main)
+            ask = s.wait_window("Confirm", pid=p.pid)  # Show Properties marked the project modified
+            s.key("alt+n", win=ask)
             self.assertEqual(p.wait_exit(10), 0)
 
 
