@@ -493,13 +493,9 @@ void TMovraProject::readProjectIni() {
 
 bool TMovraProject::LoadProject(const QString& given) {
   // Made absolute before the current folder moves to the project's.
-  QString path = AbsoluteFilePath(given);
   // A name typed in other capitals ("TRIP.MQP") opens the project file that
   // is there ("trip.mqp") rather than a new, empty project beside it.
-  if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
-    const QString found = FindFileCI(ExtractFilePath(path), BareName(path));
-    if (!found.isEmpty() && QFileInfo(found).isFile()) path = found;
-  }
+  const QString path = ExistingFilePathCI(given);
   SweepStaleTemporaries();
   if (!ExtractProjectArchive(path)) return false;
   Slides.Clear();
