@@ -63,6 +63,14 @@ QString AbsoluteFilePath(const QString& path) {
   return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+QString ExistingFilePathCI(const QString& path) {
+  const QString abs = AbsoluteFilePath(path);
+  const QFileInfo fi(abs);
+  if (abs.isEmpty() || fi.exists() || fi.isSymLink()) return abs;
+  const QString found = FindFileCI(ExtractFilePath(abs), BareName(abs));
+  return !found.isEmpty() && QFileInfo(found).isFile() ? found : abs;
+}
+
 QString SystemErrorText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 unsigned CurrentUmask() {

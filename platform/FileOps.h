@@ -24,6 +24,11 @@ bool DeleteTree(const QString& path);
 // folder cannot move it. Symbolic links stay as named. "" stays "".
 QString AbsoluteFilePath(const QString& path);
 
+// A file the user named (command line, recent list) made absolute; when no
+// file has that exact name but one in its folder has it in other capitals
+// ("TRIP.MQP" for "trip.mqp"), that file's path. Otherwise the absolute path.
+QString ExistingFilePathCI(const QString& path);
+
 // The system's text for an error number ("No space left on device").
 QString SystemErrorText(int err);
 

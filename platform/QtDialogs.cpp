@@ -8,6 +8,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 #include <QMessageBox>
 
@@ -29,11 +30,51 @@ void SetUpInputBox(QInputDialog& box, const QString& caption, const QString& pro
 
 namespace {
 
+// A dialog of ours opens above every window of ours that stays on top (the
+// compile's progress window, Add Directory, a player's popup): a modal box
+// hidden below one of them would leave the program looking frozen.
+bool OtherStayOnTopShown(const QWidget& dialog) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != &dialog && w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint)) return true;
+  return false;
+}
+
+void KeepAboveStayOnTop(QWidget& dialog) {
+  if (OtherStayOnTopShown(dialog)) dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+// The same for every other modal window (the slide and show dialogs, the
+// editors): it is raised into the stay-on-top layer as it appears. Only its
+// native window changes, so the widget is not hidden and shown again.
+class ModalsAbove : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::Show || !o->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(o);
+    if (!w->isWindow() || !w->isModal() || (w->windowFlags() & Qt::WindowStaysOnTopHint)) return false;
+    QWindow* handle = w->windowHandle();
+    if (handle && !(handle->flags() & Qt::WindowStaysOnTopHint) && OtherStayOnTopShown(*w))
+      handle->setFlags(handle->flags() | Qt::WindowStaysOnTopHint);
+    return false;
+  }
+};
+
+// The window a dialog without an owner belongs to: the active one.
+QWidget* OwnerOr(QWidget* parent) {
+  if (parent) return parent;
+  if (QWidget* m = QApplication::activeModalWidget()) return m;
+  return QApplication::activeWindow();
+}
+
 class QtDialogs : public IDialogs {
  public:
   MsgResult Message(QWidget* parent, const QString& title, const QString& text, MsgType type,
                     unsigned buttons) override {
-    QMessageBox box(parent);
+    QMessageBox box(OwnerOr(parent));
+    KeepAboveStayOnTop(box);
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString caption = title;
     switch (type) {
@@ -63,26 +104,36 @@ class QtDialogs : public IDialogs {
     return (buttons & mbCancel) ? MsgResult::Cancel : MsgResult::None;
   }
   bool InputQuery(QWidget* parent, const QString& caption, const QString& prompt, QString& value) override {
-    QInputDialog box(parent);
+    QInputDialog box(OwnerOr(parent));
     SetUpInputBox(box, caption, prompt, value);
+    KeepAboveStayOnTop(box);
     if (box.exec() != QDialog::Accepted) return false;
     value = box.textValue();
     return true;
   }
   QString BrowseFolder(QWidget* parent, const QString& caption, const QString& start) override {
-    return QFileDialog::getExistingDirectory(parent, caption, start);
+    QFileDialog dlg(OwnerOr(parent), caption, start);
+    dlg.setFileMode(QFileDialog::Directory);
+    dlg.setOption(QFileDialog::ShowDirsOnly, true);
+    KeepAboveStayOnTop(dlg);
+    if (dlg.exec() != QDialog::Accepted) return QString();
+    return dlg.selectedFiles().value(0);
   }
   QStringList OpenFiles(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
                         bool multi) override {
-    if (multi) return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
-    const QString f = QFileDialog::getOpenFileName(parent, caption, dir, filter);
-    return f.isEmpty() ? QStringList() : QStringList{f};
+    QFileDialog dlg(OwnerOr(parent), caption, dir, filter);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(multi ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    KeepAboveStayOnTop(dlg);
+    if (dlg.exec() != QDialog::Accepted) return {};
+    return dlg.selectedFiles();
   }
   QString SaveFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
                    const QString& defaultSuffix) override {
     // The dialog itself adds the suffix, so its overwrite question covers the final name.
-    QFileDialog dlg(parent, caption, dir, filter);
+    QFileDialog dlg(OwnerOr(parent), caption, dir, filter);
     dlg.setObjectName(QStringLiteral("SaveDialog"));
+    KeepAboveStayOnTop(dlg);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
     dlg.setDefaultSuffix(defaultSuffix);
@@ -90,7 +141,10 @@ class QtDialogs : public IDialogs {
     return dlg.selectedFiles().value(0);
   }
   bool PickColor(QWidget* parent, QColor& color) override {
-    const QColor c = QColorDialog::getColor(color, parent);
+    QColorDialog dlg(color, OwnerOr(parent));
+    KeepAboveStayOnTop(dlg);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    const QColor c = dlg.selectedColor();
     if (!c.isValid()) return false;
     color = c;
     return true;
@@ -103,6 +157,13 @@ class QtDialogs : public IDialogs {
 void InstallQtDialogs() {
   static QtDialogs dialogs;
   SetDialogs(&dialogs);
+  if (QCoreApplication* app = QCoreApplication::instance()) {
+    static ModalsAbove* filter = nullptr;
+    if (!filter) {
+      filter = new ModalsAbove(app);
+      app->installEventFilter(filter);
+    }
+  }
 }
 
 }  // namespace mq

@@ -493,7 +493,9 @@ void TMovraProject::readProjectIni() {
 
 bool TMovraProject::LoadProject(const QString& given) {
   // Made absolute before the current folder moves to the project's.
-  const QString path = AbsoluteFilePath(given);
+  // A name typed in other capitals ("TRIP.MQP") opens the project file that
+  // is there ("trip.mqp") rather than a new, empty project beside it.
+  const QString path = ExistingFilePathCI(given);
   SweepStaleTemporaries();
   if (!ExtractProjectArchive(path)) return false;
   Slides.Clear();

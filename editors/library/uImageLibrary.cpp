@@ -229,7 +229,7 @@ void TfrmImageLibrary::LoadImageLibrary(const QString& path) {
 }
 
 void TfrmImageLibrary::FormCreate(const QStringList& arguments) {
-  if (!arguments.isEmpty()) LoadImageLibrary(AbsoluteFilePath(arguments.first()));
+  if (!arguments.isEmpty()) LoadImageLibrary(ExistingFilePathCI(arguments.first()));
 }
 
 void TfrmImageLibrary::btnNewClick() {

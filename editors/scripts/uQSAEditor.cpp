@@ -408,7 +408,7 @@ void TfrmQSAEditor::QueryScriptSave() {
 
 void TfrmQSAEditor::FormCreate(const QStringList& arguments) {
   if (arguments.isEmpty()) return;
-  guarded([this, &arguments] { LoadFromScriptFile(AbsoluteFilePath(arguments.first())); });
+  guarded([this, &arguments] { LoadFromScriptFile(ExistingFilePathCI(arguments.first())); });
 }
 
 void TfrmQSAEditor::ToolButton1Click() {

@@ -78,6 +78,15 @@ class OutputDevice : public QIODevice {
   TAtomicFile& f_;
 };
 
+// A path the options file holds (a picture, a piece of music, the CD front
+// end's folder) that was typed as a relative name lies beside the project
+// file (the folder a loaded project makes current), whatever the current
+// folder is now: the CD front-end compile itself moves into its output folder.
+QString besideProject(const CompileState& state, const QString& stored) {
+  if (stored.isEmpty() || !QDir::isRelativePath(stored)) return stored;
+  return QDir::cleanPath(QDir(ExtractFilePath(AbsoluteFilePath(state.ProjectFileName))).absoluteFilePath(stored));
+}
+
 QString missingFileMessage(const QString& path) {
   return QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(path);
 }
@@ -143,7 +152,7 @@ CompileResult TShowCompiler::CompileProject() {
   FileList files(state_.OptimizeFiles);
   if (state_.OptimizeFiles) view_.Log(QStringLiteral("Compiler Optimized To Remove Duplicate Files"));
   for (const QString& music : opts.ReadNumberedList(options::kBGMusic))
-    if (!music.isEmpty()) files.add(music);
+    if (!music.isEmpty()) files.add(besideProject(state_, music));
 
   // The stub is looked for before anything is deleted, so a missing one
   // leaves the older output as it was.
@@ -156,7 +165,7 @@ CompileResult TShowCompiler::CompileProject() {
   view_.Log(QStringLiteral("Adding background files"));
   files.add(projectIniPath(state_.WorkingDir), options::kOptionsIni);
   const QString background = opts.ReadString(options::kShow, QStringLiteral("Background"), QString());
-  if (!background.isEmpty()) files.add(background);
+  if (!background.isEmpty()) files.add(besideProject(state_, background));
 
   if (state_.Rows.empty()) {
     view_.SetBar(100, 0);
@@ -168,7 +177,7 @@ CompileResult TShowCompiler::CompileProject() {
     view_.SetBar(rowCount - 1, i);
     files.add(state_.WorkingDir + BareName(state_.Rows[size_t(i)].FileName));
     const QString bg = opts.ReadString(QStringLiteral("B"), QString::number(i), QString());
-    if (!bg.isEmpty()) files.add(bg);
+    if (!bg.isEmpty()) files.add(besideProject(state_, bg));
     view_.PumpEvents();
   }
 
@@ -278,7 +287,8 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
     outDir = Dialogs().BrowseFolder(nullptr, QStringLiteral("Select Output Directory"), QString());
     if (outDir.isEmpty()) return res;
   }
-  outDir = IncludeTrailingSlash(outDir);
+  // The compile moves into the folder below, so it is made whole first.
+  outDir = IncludeTrailingSlash(QDir::cleanPath(besideProject(state_, outDir)));
   const QString player = state_.ProgramDir + QStringLiteral("vantel.bin");
 
   // The program name comes from the project file: only a plain file name is taken.
@@ -349,14 +359,14 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
     view_.Log(QStringLiteral("Copying File ") + fileName);
     copyIntoImg(state_.WorkingDir + BareName(fileName));
     const QString bg = opts.ReadString(QStringLiteral("B"), QString::number(i), QString());
-    if (!bg.isEmpty()) copyIntoImg(bg);
+    if (!bg.isEmpty()) copyIntoImg(besideProject(state_, bg));
   }
   if (!failure.isEmpty()) return failed();
   view_.Log(QStringLiteral("Copying Auxillary Files"));
   for (const QString& music : opts.ReadNumberedList(options::kBGMusic))
-    if (!music.isEmpty()) copyIntoImg(music);
+    if (!music.isEmpty()) copyIntoImg(besideProject(state_, music));
   const QString background = opts.ReadString(options::kShow, QStringLiteral("Background"), QString());
-  if (!background.isEmpty()) copyIntoImg(background);
+  if (!background.isEmpty()) copyIntoImg(besideProject(state_, background));
   if (!failure.isEmpty()) return failed();
 
   view_.Log(QString::number(FileSizeOf(exe)) + QStringLiteral(" bytes output"));

@@ -186,6 +186,26 @@ TEST(MovraProject, PathThatNamesNoFileKeepsTheWorkingFolder) {
   EXPECT_EQ(PythonNames(f.src.file("new.mqp")), (QStringList{"kept.jpg", "project.ini"}));
 }
 
+TEST(MovraProject, NameInOtherCapitalsOpensTheFileThatIsThere) {
+  Fixture f;
+  ASSERT_TRUE(f.p.AddFile(f.source("a.jpg")));
+  ASSERT_TRUE(f.p.SaveAs(f.src.file("trip.mqp")));
+  TMovraProject q;
+  q.Start({f.src.file("TRIP.MQP")});
+  EXPECT_EQ(q.ProjectFileName, f.src.file("trip.mqp"));
+  EXPECT_EQ(q.Caption, "trip.mqp - Movra Quindle");
+  ASSERT_EQ(q.Slides.Count(), 1);
+  EXPECT_EQ(q.Slides.Row(0).FileName, "a.jpg");
+  EXPECT_EQ(q.MRU.Items().value(0), f.src.file("trip.mqp"));
+  // The exact name wins when both exist.
+  WriteFile(f.src.file("Trip.mqp"), ReadFile(f.src.file("trip.mqp")));
+  ASSERT_TRUE(q.LoadProject(f.src.file("Trip.mqp")));
+  EXPECT_EQ(q.ProjectFileName, f.src.file("Trip.mqp"));
+  q.Shutdown();
+  EXPECT_EQ(QDir(f.src.file("")).entryList({"*.mqp", "*.MQP"}, QDir::Files, QDir::Name),
+            (QStringList{"Trip.mqp", "trip.mqp"}));
+}
+
 TEST(MovraProject, FailedSaveLeavesTheOldFileAndKeepsModified) {
   Fixture f;
   ASSERT_TRUE(f.p.AddFile(f.source("a.jpg", "first")));

@@ -415,6 +415,13 @@ TEST(AlbumEditorStartUp, ArgumentsAndToolBar) {
   ASSERT_EQ(two.lvFiles->topLevelItemCount(), 1);
   EXPECT_EQ(two.lvFiles->topLevelItem(0)->text(0), "p.jpg");
 
+  // A name typed in other capitals lists the library that is there.
+  TfrmImageLibrary upper(nullptr, false);
+  upper.FormCreate({t.file("FIRST.QLX")});
+  EXPECT_EQ(upper.LibraryFileName, t.file("first.qlx"));
+  EXPECT_EQ(upper.lvFiles->topLevelItemCount(), 1);
+  EXPECT_TRUE(dlg.fake.Messages().isEmpty());
+
   TfrmImageLibrary withHelp;
   ASSERT_NE(withHelp.RxSpeedButton1, nullptr);
   EXPECT_EQ(withHelp.windowTitle(), "Image Library");

@@ -353,6 +353,13 @@ TEST(QSAEditorStartUp, StandaloneFormAndArguments) {
   EXPECT_TRUE(dlg.fake.calls.empty());  // no name asked for
   EXPECT_EQ(mqtest::ReadFile(t.file("a.qsa")), "PLAY\r\nSTOP\r\nNEXT\r\n");
 
+  // A name typed in other capitals opens the script that is there.
+  TfrmQSAEditor upper(nullptr, false);
+  upper.FormCreate({t.file("A.QSA")});
+  EXPECT_TRUE(dlg.fake.calls.empty());
+  EXPECT_EQ(upper.ScriptFileName, t.file("a.qsa"));
+  EXPECT_EQ(upper.editor->toPlainText(), "PLAY\nSTOP\nNEXT");
+
   TfrmQSAEditor full;
   ASSERT_NE(full.Help1, nullptr);
   ASSERT_NE(full.ToolButton13, nullptr);

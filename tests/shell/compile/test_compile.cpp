@@ -248,6 +248,47 @@ TEST(Compile, CdFrontEndKeepsAnOlderAutorunWhenTurnedOffAndStopsWithoutAFolder) 
   EXPECT_EQ(g.view.opens, 0);
 }
 
+TEST(Compile, CdFrontEndRelativeNamesLieBesideTheProject) {
+  // Typed as "cd" or "../pics/back.gif" in Show Properties; the current folder
+  // is somewhere else, and the compile itself moves into the output folder.
+  for (const char* typed : {"cd", "./cd/", "sub/../cd"}) {
+    Fixture f;
+    f.state.CompileAsCDFrontEnd = true;
+    WriteFile(f.t.file("pics/back.gif"), "gif");
+    WriteFile(f.t.file("pics/song.mid"), "MThd");
+    f.options({{"O", "VantelOutDir", typed}, {"O", "VantelName", "Start"}, {"O", "Background", "../pics/back.gif"},
+               {"B", "0", "../pics/bg.png"}, {"BGMusic", "Count", "1"}, {"BGMusic", "1", "../pics/song.mid"}});
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir().mkpath(f.t.file("prog/deep")));
+    ASSERT_TRUE(QDir::setCurrent(f.t.file("prog/deep")));
+    const CompileResult r = f.compile();
+    QDir::setCurrent(before);
+    ASSERT_TRUE(r.ok) << typed << " " << f.view.log.join('\n').toStdString();
+    const QString out = f.shows() + "/cd/";
+    EXPECT_EQ(r.lastOutputFile, out + "Start.exe") << typed;
+    EXPECT_EQ(ReadFile(out + "img/Options.ini"), ReadFile(f.state.WorkingDir + "project.ini"));
+    EXPECT_TRUE(ReadFile(out + "AUTORUN.INF").contains(("OPEN=" + out + "Start.exe\r\n").toUtf8()));
+    EXPECT_FALSE(QFileInfo::exists(f.t.file("prog/deep/cd")));
+    EXPECT_EQ(QDir(out + "img").entryList(QDir::Files, QDir::Name),
+              (QStringList{"Options.ini", "a.jpg", "b.jpg", "back.gif", "bg.png", "c.jpg", "song.mid"}));
+  }
+}
+
+TEST(Compile, StandaloneRelativeNamesLieBesideTheProject) {
+  Fixture f;
+  WriteFile(f.t.file("pics/back.gif"), "gif");
+  f.options({{"O", "Background", "../pics/back.gif"}, {"B", "0", "../pics/bg.png"}, {"B", "1", ""}, {"B", "2", ""}});
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir().mkpath(f.t.file("prog/deep")));
+  ASSERT_TRUE(QDir::setCurrent(f.t.file("prog/deep")));  // "../pics" from here is no folder
+  const CompileResult r = f.compile();
+  QDir::setCurrent(before);
+  ASSERT_TRUE(r.ok);
+  QStringList names;
+  for (const QString& a : f.archived) names << BareName(a);
+  EXPECT_EQ(names, (QStringList{"Options.ini", "back.gif", "a.jpg", "bg.png", "b.jpg", "c.jpg"}));
+}
+
 TEST(Compile, RealArchiveBehindTheStubReadsWithAnIndependentParser) {
   Fixture f;
   CompileState& s = f.state;
