@@ -77,13 +77,19 @@ class QtVideoPlayer : public IVideoPlayer {
         widget_->show();
       } else {
         // At its own size in the top-left corner, once the stream tells it.
+        // The media back end may announce a new size while it holds the
+        // sink's lock (stopping at the end of the stream does): the size is
+        // read once that call has returned.
         QVideoWidget* w = widget_.data();
-        QObject::connect(w->videoSink(), &QVideoSink::videoSizeChanged, w, [w] {
-          const QSize size = w->videoSink()->videoSize();
-          if (size.isEmpty()) return;
-          w->setGeometry(QRect(QPoint(0, 0), size));
-          w->show();
-        });
+        QObject::connect(
+            w->videoSink(), &QVideoSink::videoSizeChanged, w,
+            [w] {
+              const QSize size = w->videoSink()->videoSize();
+              if (size.isEmpty()) return;
+              w->setGeometry(QRect(QPoint(0, 0), size));
+              w->show();
+            },
+            Qt::QueuedConnection);
       }
       player_.setVideoOutput(widget_.data());
     }
