@@ -42,8 +42,14 @@ class QtVideoPlayer : public IVideoPlayer {
  public:
   QtVideoPlayer() {
     if (AudioOutputAvailable()) player_.setAudioOutput(&audio_);  // else the picture plays without sound
+    // The end of a medium is told once per play: stopping a medium that has
+    // ended makes the media back end report its end again, and a handler
+    // that stops it on that report would run in a loop.
     QObject::connect(&player_, &QMediaPlayer::mediaStatusChanged, [this](QMediaPlayer::MediaStatus s) {
-      if ((s == QMediaPlayer::EndOfMedia || s == QMediaPlayer::InvalidMedia) && OnNotify) OnNotify();
+      if (s != QMediaPlayer::EndOfMedia && s != QMediaPlayer::InvalidMedia) return;
+      if (endTold_) return;
+      endTold_ = true;
+      if (OnNotify) OnNotify();
     });
     QObject::connect(&player_, &QMediaPlayer::errorOccurred, [this](QMediaPlayer::Error, const QString&) {
       if (OnNotify) OnNotify();
@@ -56,6 +62,7 @@ class QtVideoPlayer : public IVideoPlayer {
 
   bool Open(const QString& fileName, QWidget* display, bool fill, QString* error) override {
     Close();
+    endTold_ = false;
     if (!QFileInfo(fileName).isFile()) {
       if (error) *error = QStringLiteral("Cannot open the file \"%1\".").arg(fileName);
       return false;
@@ -101,7 +108,10 @@ class QtVideoPlayer : public IVideoPlayer {
     }
     return true;
   }
-  void Play() override { player_.play(); }
+  void Play() override {
+    endTold_ = false;
+    player_.play();
+  }
   void Stop() override { player_.stop(); }
   void Close() override {
     player_.stop();
@@ -121,6 +131,7 @@ class QtVideoPlayer : public IVideoPlayer {
  private:
   QMediaPlayer player_;
   QAudioOutput audio_;
+  bool endTold_ = false;  // the end of the medium that plays has been told
   QPointer<QVideoWidget> widget_;
   QPointer<QWidget> display_;
   ClickFilter filter_;
