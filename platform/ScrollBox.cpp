@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QScrollBar>
+#include <QStyle>
 
 namespace mq {
 
@@ -64,14 +65,33 @@ bool TScrollBox::eventFilter(QObject* watched, QEvent* event) {
   return QScrollArea::eventFilter(watched, event);
 }
 
-void TScrollBox::fit() {
-  QSize need = viewport()->size();
+QSize TScrollBox::childrenExtent() const {
+  QSize need(0, 0);
   for (QObject* o : client_->children()) {
     auto* w = qobject_cast<QWidget*>(o);
     if (!w || w->isHidden() || w->property(kFillsParent).toBool()) continue;
     const QRect g = w->geometry();
     need = need.expandedTo(QSize(g.right() + 1, g.bottom() + 1));
   }
+  return need;
+}
+
+QSize TScrollBox::VisibleSize() const {
+  if (viewport()->isVisible()) return viewport()->size();
+  QSize area = contentsRect().size();
+  const QSize need = childrenExtent();
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  bool across = need.width() > area.width();
+  if (across) area.rheight() -= bar;
+  if (need.height() > area.height()) {
+    area.rwidth() -= bar;
+    if (!across && need.width() > area.width()) area.rheight() -= bar;
+  }
+  return area.expandedTo(QSize(0, 0));
+}
+
+void TScrollBox::fit() {
+  const QSize need = childrenExtent().expandedTo(viewport()->size());
   if (client_->size() != need) client_->resize(need);
 }
 

@@ -19,8 +19,11 @@ class TScrollBox : public QScrollArea {
   explicit TScrollBox(QWidget* parent = nullptr);
 
   QWidget* Client() const { return client_; }
-  // The part of the client that shows, without the scroll bars.
-  QSize VisibleSize() const { return viewport()->size(); }
+  // The part of the client that shows, without the scroll bars. Before the
+  // area is first shown its viewport has not been laid out: the size is then
+  // the one it will have, from the area's own size and the scroll bars that
+  // its children need.
+  QSize VisibleSize() const;
   // The area's colour, behind its children.
   void SetColor(const QColor& c);
 
@@ -29,6 +32,7 @@ class TScrollBox : public QScrollArea {
 
  private:
   void fit();
+  QSize childrenExtent() const;  // right and bottom edges of the shown children
   QWidget* client_;
 };
 

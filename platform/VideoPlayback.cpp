@@ -42,8 +42,14 @@ class QtVideoPlayer : public IVideoPlayer {
  public:
   QtVideoPlayer() {
     if (AudioOutputAvailable()) player_.setAudioOutput(&audio_);  // else the picture plays without sound
+    // The end of a medium is told once per play: stopping a medium that has
+    // ended makes the media back end report its end again, and a handler
+    // that stops it on that report would run in a loop.
     QObject::connect(&player_, &QMediaPlayer::mediaStatusChanged, [this](QMediaPlayer::MediaStatus s) {
-      if ((s == QMediaPlayer::EndOfMedia || s == QMediaPlayer::InvalidMedia) && OnNotify) OnNotify();
+      if (s != QMediaPlayer::EndOfMedia && s != QMediaPlayer::InvalidMedia) return;
+      if (endTold_) return;
+      endTold_ = true;
+      if (OnNotify) OnNotify();
     });
     QObject::connect(&player_, &QMediaPlayer::errorOccurred, [this](QMediaPlayer::Error, const QString&) {
       if (OnNotify) OnNotify();
@@ -56,6 +62,7 @@ class QtVideoPlayer : public IVideoPlayer {
 
   bool Open(const QString& fileName, QWidget* display, bool fill, QString* error) override {
     Close();
+    endTold_ = false;
     if (!QFileInfo(fileName).isFile()) {
       if (error) *error = QStringLiteral("Cannot open the file \"%1\".").arg(fileName);
       return false;
@@ -77,13 +84,19 @@ class QtVideoPlayer : public IVideoPlayer {
         widget_->show();
       } else {
         // At its own size in the top-left corner, once the stream tells it.
+        // The media back end may announce a new size while it holds the
+        // sink's lock (stopping at the end of the stream does): the size is
+        // read once that call has returned.
         QVideoWidget* w = widget_.data();
-        QObject::connect(w->videoSink(), &QVideoSink::videoSizeChanged, w, [w] {
-          const QSize size = w->videoSink()->videoSize();
-          if (size.isEmpty()) return;
-          w->setGeometry(QRect(QPoint(0, 0), size));
-          w->show();
-        });
+        QObject::connect(
+            w->videoSink(), &QVideoSink::videoSizeChanged, w,
+            [w] {
+              const QSize size = w->videoSink()->videoSize();
+              if (size.isEmpty()) return;
+              w->setGeometry(QRect(QPoint(0, 0), size));
+              w->show();
+            },
+            Qt::QueuedConnection);
       }
       player_.setVideoOutput(widget_.data());
     }
@@ -95,7 +108,10 @@ class QtVideoPlayer : public IVideoPlayer {
     }
     return true;
   }
-  void Play() override { player_.play(); }
+  void Play() override {
+    endTold_ = false;
+    player_.play();
+  }
   void Stop() override { player_.stop(); }
   void Close() override {
     player_.stop();
@@ -115,6 +131,7 @@ class QtVideoPlayer : public IVideoPlayer {
  private:
   QMediaPlayer player_;
   QAudioOutput audio_;
+  bool endTold_ = false;  // the end of the medium that plays has been told
   QPointer<QVideoWidget> widget_;
   QPointer<QWidget> display_;
   ClickFilter filter_;

@@ -65,6 +65,7 @@ TfrmAbout::TfrmAbout(const QString& programFile, QWidget* parent) : QDialog(pare
   version->setStyleSheet("color: navy");
   QLabel* copyright = label("Copyright Corvane Design. All rights reserved.", "Copyright", panel1);
   copyright->setFont(vf);
+  copyright->setWordWrap(true);  // the whole notice, on two lines where one is too narrow
   copyright->setStyleSheet("color: navy");
   QLabel* comments = label("This screen saver carries its own slide show. It may be copied and given away together "
                            "with the show it carries, but not sold.", "Comments", panel1);

@@ -335,6 +335,16 @@ void TfrmMain::ResetSlideLayout() {
 
 void TfrmMain::StopAndClearSlide() { ClearAndRepaint(*imgSlide, true); }
 
+QSize TfrmMain::AreaSize() const {
+  // Before the window first shows (the first slide is placed during
+  // start-up) its layout has not yet given the slide area its size.
+  if (!isVisible()) {
+    layout_->invalidate();
+    layout_->activate();
+  }
+  return sbImage->VisibleSize();
+}
+
 void TfrmMain::PlaceSlide(int left, int top, int width, int height) {
   imgSlide->SetAutoSize(false);
   imgSlide->setGeometry(left, top, width, height);

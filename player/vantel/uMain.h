@@ -85,7 +85,7 @@ class TfrmMain : public QWidget, public IPlayerView, public IActionHost {
   void StopAndClearSlide() override;  // both interfaces
   void SetSlideImage(const QImage& picture) override { imgSlide->SetPicture(picture); }
   QSize PictureSize() const override { return imgSlide->Picture().size(); }
-  QSize AreaSize() const override { return sbImage->VisibleSize(); }
+  QSize AreaSize() const override;
   void PlaceSlide(int left, int top, int width, int height) override;
   void FillSlide() override;
   void ExecuteSlide() override { imgSlide->Execute(); }

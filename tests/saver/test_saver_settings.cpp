@@ -4,7 +4,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QSlider>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -93,4 +95,18 @@ TEST(SaverDialog, ShowsDefaultsAndOkStoresCancelDoesNot) {
     dlg.OKButtonClick();
   }
   EXPECT_EQ(LoadSaverOptions("fresh.scr").Transition, -1);
+}
+
+TEST(SaverDialog, EveryLabelShowsItsWholeText) {
+  TfrmAbout dlg("/x/fresh.scr");
+  dlg.show();
+  QCoreApplication::processEvents();
+  for (QLabel* l : dlg.findChildren<QLabel*>()) {
+    SCOPED_TRACE(l->objectName().toStdString());
+    if (l->wordWrap()) {
+      EXPECT_GE(l->height(), l->heightForWidth(l->width()));
+    } else {
+      EXPECT_GE(l->width(), l->sizeHint().width());
+    }
+  }
 }

@@ -77,6 +77,28 @@ class FrontEnd(unittest.TestCase):
                 self.assertGreater(s.region_share(beyond, film if stretch else navy, img=img), 0.95)
                 p.kill()
 
+    def test_a_video_that_plays_to_its_end_hands_over_to_the_next_slide(self):
+        # Stopping a video at its end announced its size again: the player
+        # hung there, with no slide after it and no way to close it.
+        film = (200, 0, 200)
+        options = {
+            "Header": {"Number": 2},
+            "O": {"Caption": "Reel", "CaptionsVisible": 0, "ShowSpeed": 1, "BGColor": "navy"},
+            "F": {"0": "clip.avi", "1": "red.png"},
+            "Ignore": {"0": "no", "1": "no"},
+        }
+        files = {"clip.avi": lambda path: mqsys.raw_avi(path, (160, 120), film, frames=10, fps=10),
+                 "red.png": picture(RED, "PNG")}
+        with mqsys.Session() as s:
+            p = s.start(front_end(s.root, options, files))
+            win = s.wait_window("Reel", pid=p.pid, timeout=30)
+            x, y, w, h = s.geometry(win)
+            inside = (x + 20, y + 20, x + 140, y + 100)
+            s.wait_screen(lambda img: s.region_share(inside, film, img=img) > 0.95, 20, "the film")
+            s.wait_screen(lambda img: s.region_share(inside, RED, img=img) > 0.95, 20, "the slide after the film")
+            s.close_window(win)
+            self.assertEqual(p.wait_exit(5), 0)
+
     def test_borders_the_user_cannot_drag(self):
         # FormStyle of the main window, and the border of a popup, each with
         # whether the window manager offers to resize it.

@@ -170,6 +170,27 @@ TEST_F(FormFixture, ASlideLargerThanTheAreaCanBeScrolledTo) {
   }
 }
 
+// The first slide is placed during start-up, before the window has shown and
+// laid out its slide area: it is centred in the area the window will have.
+TEST_F(FormFixture, TheFirstSlideIsCentredInTheAreaItShowsIn) {
+  Picture("small.png", {300, 200});
+  Picture("big.png", {2000, 1500});
+  for (const char* show : {"[O]\nCenterInWindow=1\n", "[Center]\n0=Yes\n"}) {
+    for (const char* first : {"small.png", "big.png"}) {
+      SCOPED_TRACE(std::string(show) + first);
+      Options({first, "small.png"}, QString("[O]\nFormWidth=800\nFormHeight=600\n") + show);
+      Start();
+      QCoreApplication::processEvents();
+      const QSize area = form->sbImage->viewport()->size();
+      const QSize pic = form->imgSlide->Picture().size();
+      EXPECT_EQ(form->AreaSize(), area);
+      EXPECT_EQ(form->imgSlide->geometry(),
+                QRect(QPoint((area.width() - pic.width()) / 2, (area.height() - pic.height()) / 2), pic));
+      form.reset();
+    }
+  }
+}
+
 TEST_F(FormFixture, ZeroSpeedStopsTheTimer) {
   Picture("a.png");
   Options({"a.png", "a.png"}, "[O]\nShowSpeed=0\n");
