@@ -3,6 +3,7 @@
 // a pool of workers while the earlier ones are written in order. Where an
 // entry may land is decided by the rules in Confine.h.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -21,7 +22,9 @@
 #include "archive/Pieces.h"
 #include "archive/WorkPool.h"
 #include "archive/backup.h"
+#include "platform/FileOps.h"
 #include "platform/Paths.h"
+#include "platform/Temporaries.h"
 
 namespace mq {
 
@@ -47,6 +50,13 @@ struct TBackupFile::Reader {
   std::unique_ptr<TWorkPool> pool;
 
   explicit Reader(TBackupFile& owner) : b(owner) {}
+  ~Reader() {
+    // Whatever ended the restore, no temporary file of an entry stays.
+    if (!last.temp.isEmpty()) {
+      ::unlink(QFile::encodeName(last.temp).constData());
+      ForgetTemporary(last.temp);
+    }
+  }
 
   // ---- reading primitives ----
 
@@ -275,7 +285,44 @@ struct TBackupFile::Reader {
     QString stored;  // the name as the archive holds it
     QString target;
     int32_t date = 0;
+    // The data go to a temporary file beside the target, which takes the
+    // target's place only once the entry's data are complete: a damaged or
+    // cut archive leaves a file that was there before as it was.
+    QString temp;
+    bool complete = false;  // the data segment (every part of it) read whole
   };
+
+  // Puts a completed entry in place: a replaced file keeps its mode, a new
+  // one gets the mode of a new file. The rename never follows a link.
+  void Commit(Entry& e) {
+    if (e.temp.isEmpty()) return;
+    const QByteArray t = QFile::encodeName(e.temp);
+    const QByteArray target = QFile::encodeName(e.target);
+    if (!e.complete) {
+      ::unlink(t.constData());
+      ForgetTemporary(e.temp);
+      e.temp.clear();
+      return;
+    }
+    struct stat st{};
+    if (::lstat(target.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+      if (::chown(t.constData(), uid_t(-1), st.st_gid) != 0) { /* a group the user is not in stays as made */ }
+      ::chmod(t.constData(), st.st_mode & 07777);
+    } else {
+      ::chmod(t.constData(), mode_t(NewFileMode(false)));
+    }
+    if (::rename(t.constData(), target.constData()) != 0) {
+      const int err = errno;
+      ::unlink(t.constData());
+      if (b.error_ == 0) {
+        b.error_ = errReadFile;
+        b.reason_ = QStringLiteral("%1: %2").arg(e.target, QString::fromLocal8Bit(std::strerror(err)));
+      }
+      b.continue_ = false;
+    }
+    ForgetTemporary(e.temp);
+    e.temp.clear();
+  }
 
   static int32_t TimeOf(const QString& path) { return DosDateOf(QFileInfo(path)); }
 
@@ -311,14 +358,33 @@ struct TBackupFile::Reader {
   // Writes a segment into the target (a new file, or the next part of a
   // file cut at a volume's end), then hands it to OnFileRestored and dates it.
   void RestoreInto(Entry& e, bool append) {
-    const int fd = OpenTarget(e.target, append);
-    if (fd < 0) {
-      if (errno == ELOOP) {
+    e.complete = false;
+    int fd = -1;
+    if (!append || e.temp.isEmpty()) {
+      struct stat st{};
+      const QByteArray target = QFile::encodeName(e.target);
+      if (::lstat(target.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // A link at the target's place would carry the data elsewhere.
         Refuse(e.stored);
         e.restoring = false;
         SkipOrFault();
         return;
       }
+      errno = 0;
+      if (::lstat(target.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+      } else {
+        QByteArray templ = QFile::encodeName(QFileInfo(e.target).absolutePath() + QStringLiteral("/.mqtmpXXXXXX"));
+        fd = ::mkostemp(templ.data(), O_CLOEXEC);
+        if (fd >= 0) {
+          e.temp = QFile::decodeName(templ);
+          RecordTemporary(e.temp);
+        }
+      }
+    } else {
+      fd = ::open(QFile::encodeName(e.temp).constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (fd < 0) {
       b.error_ = errReadFile;
       b.continue_ = false;
       b.reason_ = QStringLiteral("%1: %2").arg(e.target, QString::fromLocal8Bit(std::strerror(errno)));
@@ -338,24 +404,34 @@ struct TBackupFile::Reader {
     MapFileSeg(r);
     if (r == Seg::Write) b.reason_ = QStringLiteral("%1: %2").arg(e.target, WriteReason(*file));
     if (b.OnFileRestored) b.OnFileRestored(b, e.target, file);
+    bool written = true;
     if (file && file->isOpen()) {
       errno = 0;
-      if (!file->flush() && b.error_ == 0) {
-        writeErrno = errno;
-        b.error_ = errReadFile;
-        b.continue_ = false;
-        b.reason_ = QStringLiteral("%1: %2").arg(e.target, WriteReason(*file));
+      if (!file->flush()) {
+        written = false;
+        if (b.error_ == 0) {
+          writeErrno = errno;
+          b.error_ = errReadFile;
+          b.continue_ = false;
+          b.reason_ = QStringLiteral("%1: %2").arg(e.target, WriteReason(*file));
+        }
       }
       if (auto when = FromDosDateTime(uint32_t(e.date))) file->setFileTime(*when, QFileDevice::FileModificationTime);
       errno = 0;
       file->close();
-      if (file->error() != QFileDevice::NoError && b.error_ == 0) {
-        writeErrno = errno;
-        b.error_ = errReadFile;
-        b.continue_ = false;
-        b.reason_ = QStringLiteral("%1: %2").arg(e.target, WriteReason(*file));
+      if (file->error() != QFileDevice::NoError) {
+        written = false;
+        if (b.error_ == 0) {
+          writeErrno = errno;
+          b.error_ = errReadFile;
+          b.continue_ = false;
+          b.reason_ = QStringLiteral("%1: %2").arg(e.target, WriteReason(*file));
+        }
       }
     }
+    // Data that were cut by a fault never replace a file; a restore the user
+    // stopped keeps what it wrote.
+    e.complete = written && (r == Seg::Ok || r == Seg::Stopped);
   }
 
   void SkipOrFault() {
@@ -366,6 +442,10 @@ struct TBackupFile::Reader {
   void ChangeVolume(const QByteArray& name, Entry& last) {
     bool digits = name.size() == 12;
     for (int i = 9; digits && i < 12; ++i) digits = name[i] >= '0' && name[i] <= '9';
+    // The entry cut here is complete only once its next part has been read,
+    // or when the user declines the next volume (what was read stays).
+    const bool partRead = last.complete;
+    last.complete = false;
     if (!digits || !volumesAllowed) throw Fault{BackupErrorMessage(errArchiveType)};
     const QString ddd = QString::fromLatin1(name.mid(9));
     const int number = ddd.toInt();
@@ -381,7 +461,10 @@ struct TBackupFile::Reader {
       next = ChangeFileExt(archiveName, u'.' + ddd);
       if (QFileInfo(next).isFile()) break;
     }
-    if (!b.continue_) return;
+    if (!b.continue_) {
+      last.complete = partRead;
+      return;
+    }
     archiveName = next;
     if (!Open(archiveName)) throw Fault{BackupErrorMessage(errReadArchive)};
     if (last.valid && last.restoring)
@@ -390,8 +473,11 @@ struct TBackupFile::Reader {
       SkipOrFault();
   }
 
+  // The entry whose data were read last; its file takes its place when the
+  // next entry begins or the restore ends.
+  Entry last;
+
   void Entries(const QString& dest) {
-    Entry last;
     while (b.continue_) {
       int32_t n;
       if (!ReadInt(n)) throw Fault{BackupErrorMessage(errArchiveType)};
@@ -403,6 +489,8 @@ struct TBackupFile::Reader {
         ChangeVolume(raw, last);
         continue;
       }
+      Commit(last);
+      if (!b.continue_) break;
       Entry e;
       e.valid = true;
       if (!ReadInt(e.date)) throw Fault{BackupErrorMessage(errArchiveType)};
@@ -444,12 +532,10 @@ struct TBackupFile::Reader {
       }
       e.restoring = doRestore;
       last = e;
-      if (doRestore) {
-        RestoreInto(e, false);
-        last.restoring = e.restoring;
-      } else {
+      if (doRestore)
+        RestoreInto(last, false);
+      else
         SkipOrFault();
-      }
     }
   }
 
@@ -485,6 +571,9 @@ struct TBackupFile::Reader {
     } catch (const Fault& f) {
       b.failure_ = f.text;
     }
+    // An entry read whole stays even when what follows it is damaged; one
+    // cut short leaves its target as it was.
+    Commit(last);
     own.close();
     const bool result = b.error_ == 0 && b.continue_ && b.failure_.isEmpty();
     b.FireProgress(QString(), 1, 1);

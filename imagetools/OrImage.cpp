@@ -1169,9 +1169,10 @@ void TOrImage::SetTransparent(bool v) {
 
 void TOrImage::PictureChanged() {
   if (autoSize_ && !picture_.isNull()) resize(picture_.size());
-  // Opaque unless the picture leaves part of the control uncovered.
-  const bool covers = stretch_ || (!picture_.isNull() && picture_.width() >= width() &&
-                                   picture_.height() >= height());
+  // Opaque unless the picture leaves part of the control uncovered; without
+  // a picture nothing is painted, so the parent's background must show.
+  const bool covers = !picture_.isNull() &&
+                      (stretch_ || (picture_.width() >= width() && picture_.height() >= height()));
   setAttribute(Qt::WA_OpaquePaintEvent, covers && !transparent_);
   if (!drawing_) update();
 }

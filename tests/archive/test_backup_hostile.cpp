@@ -6,6 +6,8 @@
 #include <QFile>
 #include <climits>
 
+#include <sys/stat.h>
+
 #include "ArchiveTestUtil.h"
 #include "archive/backup.h"
 #include "support/TestSupport.h"
@@ -143,6 +145,75 @@ TEST(BackupHostile, TruncatedEverywhere) {
     EXPECT_FALSE(o.ok);
     EXPECT_TRUE(o.reported != 0 || !o.failure.isEmpty());
     EXPECT_TRUE(o.outside.isEmpty());
+  }
+}
+
+// An entry whose data are damaged or cut never takes a file's place: a file
+// that was there stays as it was, a new one does not appear, and no
+// temporary file is left. Entries read whole before the fault are in place,
+// a replaced one with the mode it had.
+TEST(BackupHostile, DamagedEntryLeavesTheFileItWouldReplace) {
+  const QByteArray sig("EC2\0", 4);
+  QByteArray badAdler = Zlib(QByteArray(5000, 'e'));
+  badAdler[badAdler.size() - 1] = char(badAdler[badAdler.size() - 1] ^ 1);
+  const QByteArray good = Block(QByteArray(3000, 'g'));
+  const struct {
+    const char* what;
+    QByteArray segment;
+  } damaged[] = {
+      {"bad Adler-32 after a good block", sig + good + I32(int32_t(badAdler.size())) + badAdler + I32(0)},
+      {"block past the end", sig + good + I32(-500) + "short"},
+      {"no terminator", sig + good},
+      {"bad count", sig + good + I32(16385) + QByteArray(16385, 'x') + I32(0)},
+  };
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  for (const auto& c : damaged) {
+    SCOPED_TRACE(c.what);
+    TempFolder t;
+    ASSERT_TRUE(WriteFile(t.file("dest/a.txt"), "precious"));
+    ASSERT_TRUE(WriteFile(t.file("dest/b.txt"), "old b"));
+    ASSERT_EQ(::chmod(QFile::encodeName(t.file("dest/b.txt")).constData(), 0604), 0);
+    const QByteArray bytes = Header() + Entry("c:\\b.txt", 0, Segment({Block("new b")})) +
+                             Entry("c:\\n.txt", 0, Segment({Block("new n")})) + Entry("c:\\a.txt", 0, c.segment) +
+                             Entry("c:\\z.txt", 0, c.segment) + I32(0);
+    ASSERT_TRUE(WriteFile(t.file("h.cab"), bytes));
+    mq::TBackupFile cab;
+    cab.OnError = [](mq::TBackupFile&, int32_t, const QString&) {};
+    EXPECT_FALSE(cab.Restore(t.file("h.cab"), t.file("dest")));
+    EXPECT_EQ(ReadFile(t.file("dest/a.txt")), "precious");
+    EXPECT_EQ(ReadFile(t.file("dest/b.txt")), "new b");
+    EXPECT_EQ(ReadFile(t.file("dest/n.txt")), "new n");
+    EXPECT_EQ(QDir(t.file("dest")).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList({"a.txt", "b.txt", "n.txt"}));
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(t.file("dest/b.txt")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0604u);
+    ASSERT_EQ(::stat(QFile::encodeName(t.file("dest/n.txt")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+  }
+}
+
+// Cut anywhere, an archive leaves only whole files.
+TEST(BackupHostile, CutArchiveLeavesOnlyWholeFiles) {
+  const QByteArray two = QByteArray("raw bytes") + QByteArray(16384, 'x');
+  const QByteArray full = kGood + Entry("c:\\two.bin", 0, Segment({Raw("raw bytes"), Block(QByteArray(16384, 'x'))})) + I32(0);
+  for (int len = 0; len <= full.size(); ++len) {
+    SCOPED_TRACE(len);
+    TempFolder t;
+    ASSERT_TRUE(WriteFile(t.file("h.cab"), full.left(len)));
+    QDir().mkpath(t.file("dest"));
+    mq::TBackupFile cab;
+    cab.Threads = 1;
+    cab.OnError = [](mq::TBackupFile&, int32_t, const QString&) {};
+    cab.Restore(t.file("h.cab"), t.file("dest"));
+    for (const QString& f : QDir(t.file("dest")).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+      if (f == "ok.txt")
+        EXPECT_EQ(ReadFile(t.file("dest/ok.txt")), "hello");
+      else
+        EXPECT_EQ(f, "two.bin");
+      if (f == "two.bin") EXPECT_EQ(ReadFile(t.file("dest/two.bin")), two);
+    }
   }
 }
 

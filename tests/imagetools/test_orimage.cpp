@@ -4,6 +4,9 @@
 #include "support/TestSupport.h"
 
 #include <QEnterEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
@@ -349,4 +352,31 @@ TEST(OrImage, LayoutAndMouse) {
   QCoreApplication::sendEvent(&img, &leave);
   EXPECT_EQ(enters, 1);
   EXPECT_EQ(exits, 1);
+}
+
+// An emptied picture leaves the control showing its parent's background, not
+// the pixels of the picture it held (the thumbnail preview after a run).
+TEST(OrImage, EmptiedStretchedPictureIsNotLeftOnScreen) {
+  QWidget window;
+  window.setAutoFillBackground(true);
+  QPalette pal = window.palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  window.setPalette(pal);
+  window.resize(120, 80);
+  auto* img = new TOrImage(&window);
+  img->setGeometry(10, 10, 100, 60);
+  img->SetStretch(true);
+  img->SetCenter(true);
+  img->SetPicture(Solid(20, 20, qRgb(255, 0, 0)));
+  window.show();
+  for (int i = 0; i < 100 && !(window.windowHandle() && window.windowHandle()->isExposed()); ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  const auto shown = [&] {
+    window.repaint();
+    QCoreApplication::processEvents();
+    return window.screen()->grabWindow(window.winId()).toImage().pixel(60, 40);
+  };
+  EXPECT_EQ(shown(), qRgb(255, 0, 0));
+  img->SetPicture(QImage());
+  EXPECT_EQ(shown(), qRgb(255, 255, 255));
 }
