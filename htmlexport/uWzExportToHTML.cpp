@@ -205,7 +205,8 @@ TfrmWzExportToHTML::TfrmWzExportToHTML(const TWizardProject& project, QWidget* p
     connect(txtSub, &QLineEdit::textChanged, this, &TfrmWzExportToHTML::txtSubChange);
     connect(txtSubThumbs, &QLineEdit::textChanged, this, &TfrmWzExportToHTML::txtSubChange);
     connect(btnBrowseOutput, &QPushButton::clicked, this, [this] {
-      const QString d = Dialogs().BrowseFolder(this, QStringLiteral("Please Select Output Directory"), deOutput->text());
+      const QString d =
+          Dialogs().BrowseFolder(this, QStringLiteral("Please Select Output Directory"), projectPath(deOutput->text()));
       deOutputAfterDialog(!d.isEmpty(), d);
     });
     connect(btnBrowsePage, &QPushButton::clicked, this, [this] {
@@ -529,20 +530,29 @@ void TfrmWzExportToHTML::GenerateThumbnails(const QString& folder) {
   RunThumbnailForm(this, r);
 }
 
+QString TfrmWzExportToHTML::projectPath(const QString& typed) const {
+  if (typed.isEmpty() || QDir::isAbsolutePath(typed)) return typed;
+  const QString base = project_.ProjectFileName.isEmpty() ? QDir::currentPath()
+                                                          : QFileInfo(project_.ProjectFileName).absolutePath();
+  return QDir(base).filePath(typed);
+}
+
 void TfrmWzExportToHTML::Button1Click() {
   if (deOutput->text().isEmpty() || busy_) return;
   busy_ = true;
   try {
-    GenerateThumbnails(deOutput->text());
+    GenerateThumbnails(projectPath(deOutput->text()));
   } catch (const std::exception& e) {
     ShowErrorBox(QString::fromStdString(e.what()), this);
   }
   busy_ = false;
 }
 
-bool TfrmWzExportToHTML::run(int type, const QString& page, const QString& outDir) {
+bool TfrmWzExportToHTML::run(int type, const QString& page, const QString& typedOutDir) {
+  const QString outDir = projectPath(typedOutDir);
   THtmlExportJob job;
   job.S = Settings();
+  job.S.CSS = projectPath(job.S.CSS);
   job.WorkingDir = project_.WorkingDir;
   job.ProjectFileName = project_.ProjectFileName;
   job.Slides = project_.Slides;
@@ -598,7 +608,7 @@ void TfrmWzExportToHTML::btnGenerateClick() {
 }
 
 void TfrmWzExportToHTML::btnPreviewClick() {
-  const QString f = OutputPagePath(feOutput->text(), deOutput->text());
+  const QString f = OutputPagePath(feOutput->text(), projectPath(deOutput->text()));
   if (f.isEmpty() || !QFileInfo(f).isFile()) return;
   ShellOpen(f);
 }

@@ -105,6 +105,10 @@ class TfrmWzExportToHTML : public QDialog {
 
  private:
   bool run(int type, const QString& page, const QString& outDir);
+  // A folder or file typed without a folder of its own lies beside the
+  // project file (in the current folder for a project that has none), so
+  // it stays where the author put it when the current folder moves.
+  QString projectPath(const QString& typed) const;
   QString settingsFile() const;
 
   TWizardProject project_;

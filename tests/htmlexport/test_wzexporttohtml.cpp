@@ -235,3 +235,42 @@ TEST(WzExportToHTML, ALineBreakAtTheEndOfAnEditorAddsNoLine) {
     EXPECT_EQ(ini.ReadInteger("HEAD", "Count", -1), c.count);
   }
 }
+
+TEST(WzExportToHTML, AFolderTypedWithoutItsOwnFolderLiesBesideTheProjectFile) {
+  // The current folder moves (a compile makes its output folder current);
+  // what the author typed stays beside the project.
+  Env e;
+  e.project.ProjectFileName = e.tmp.file("shows/trip.mqp");
+  WriteFile(e.tmp.file("shows/look.css"), "h1 {}");
+  QDir().mkpath(e.tmp.file("elsewhere"));
+  const QString was = QDir::currentPath();
+  QDir::setCurrent(e.tmp.file("elsewhere"));
+  {
+    TfrmWzExportToHTML w(e.project);
+    w.cboType->setCurrentIndex(0);
+    w.deOutput->setText("web site");
+    w.feOutput->setText("index.html");
+    w.feCSS->setText("look.css");
+    QTest::mouseClick(w.btnGenerate, Qt::LeftButton);
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    ScopedRecordingLauncher launch;
+    QTest::mouseClick(w.btnPreview, Qt::LeftButton);
+    EXPECT_TRUE(e.dlg.fake.Messages().isEmpty()) << e.dlg.fake.Messages().join("\n").toStdString();
+    EXPECT_EQ(Status(w).last(), "Thumbnail HTML Gallery Created");
+    ASSERT_EQ(launch.fake.calls.size(), 1u);
+    EXPECT_EQ(launch.fake.calls[0].target, e.tmp.file("shows/web site/index.html"));
+    w.show();
+    w.close();
+  }
+  QDir::setCurrent(was);
+  EXPECT_TRUE(QFileInfo::exists(e.tmp.file("shows/web site/index.html")));
+  EXPECT_TRUE(QFileInfo::exists(e.tmp.file("shows/web site/a.jpg")));
+  EXPECT_TRUE(QFileInfo::exists(e.tmp.file("shows/web site/look.css")));
+  ASSERT_EQ(e.thumbs.size(), 2u);  // Generate, then thumbnails only
+  for (const TThumbRequest& r : e.thumbs) EXPECT_EQ(r.Folder, e.tmp.file("shows/web site/"));
+  EXPECT_TRUE(QDir(e.tmp.file("elsewhere")).isEmpty());
+  // The settings keep the text as typed, so the folder moves with the project.
+  TBigIniFile ini(e.ini());
+  ini.Reload();
+  EXPECT_EQ(ini.ReadString("H", "OutputDir", ""), "web site");
+}
