@@ -481,6 +481,30 @@ void TfrmWzExportToHTML::Button4Click() {
 
 void TfrmWzExportToHTML::Button5Click() { reject(); }
 
+namespace {
+// Thrown where a generation lets window messages run once the wizard was
+// asked to close; no catch of a failure (std::exception) stops it.
+struct TGenerationCancelled {};
+}  // namespace
+
+void TfrmWzExportToHTML::reject() {
+  if (busy_) {
+    cancel_ = true;  // the generation stops at its next step; endBusy closes
+    return;
+  }
+  QDialog::reject();
+}
+
+void TfrmWzExportToHTML::endBusy() {
+  btnGenerate->setEnabled(true);
+  Button1->setEnabled(true);
+  busy_ = false;
+  if (cancel_) {
+    cancel_ = false;
+    QDialog::reject();
+  }
+}
+
 void TfrmWzExportToHTML::Button6Click() { ShowHelp(ProgramHelpFile(), QStringLiteral("IDH_1910"), objectName()); }
 
 void TfrmWzExportToHTML::cboTypeChange() {
@@ -545,7 +569,7 @@ void TfrmWzExportToHTML::Button1Click() {
   } catch (const std::exception& e) {
     ShowErrorBox(QString::fromStdString(e.what()), this);
   }
-  busy_ = false;
+  endBusy();
 }
 
 bool TfrmWzExportToHTML::run(int type, const QString& page, const QString& typedOutDir) {
@@ -560,7 +584,10 @@ bool TfrmWzExportToHTML::run(int type, const QString& page, const QString& typed
   h.Log = [this](const QString& s) { lbStatus->addItem(s); };
   h.SetMax = [this](int v) { pbar->SetMaxValue(v); };
   h.SetPosition = [this](int v) { pbar->SetPosition(v); };
-  h.ProcessMessages = [] { QCoreApplication::processEvents(); };
+  h.ProcessMessages = [this] {
+    QCoreApplication::processEvents();
+    if (cancel_) throw TGenerationCancelled{};
+  };
   h.MakeThumbnails = [this](const QString& folder, bool scale) {
     const bool was = chkScale->isChecked();
     chkScale->setChecked(scale);
@@ -600,11 +627,10 @@ void TfrmWzExportToHTML::btnGenerateClick() {
     run(ExportType, feOutput->text(), deOutput->text());
     btnPreview->setEnabled(true);
   } catch (const std::exception& e) {
-    ShowErrorBox(QString::fromStdString(e.what()), this);
+    if (!cancel_) ShowErrorBox(QString::fromStdString(e.what()), this);
+  } catch (const TGenerationCancelled&) {
   }
-  btnGenerate->setEnabled(true);
-  Button1->setEnabled(true);
-  busy_ = false;
+  endBusy();
 }
 
 void TfrmWzExportToHTML::btnPreviewClick() {

@@ -88,6 +88,10 @@ class TfrmWzExportToHTML : public QDialog {
   THtmlExportSettings Settings() const;
   void ApplySettings(const THtmlExportSettings& s);
 
+  // Cancel, Escape and the close box. While a generation runs they stop it
+  // at its next step, and the wizard closes when it has stopped.
+  void reject() override;
+
  public slots:
   void FormCreate();
   void FormClose();
@@ -114,6 +118,8 @@ class TfrmWzExportToHTML : public QDialog {
   TWizardProject project_;
   TColor effectColor_ = clBlack;
   bool busy_ = false;
+  bool cancel_ = false;  // a close was asked for while busy
+  void endBusy();
 };
 
 }  // namespace mq

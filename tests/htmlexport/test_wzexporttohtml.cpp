@@ -14,6 +14,8 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include <functional>
+
 #include "htmlexport/ThumbStep.h"
 #include "htmlexport/uWzExportToHTML.h"
 #include "platform/BigIni.h"
@@ -273,4 +275,44 @@ TEST(WzExportToHTML, AFolderTypedWithoutItsOwnFolderLiesBesideTheProjectFile) {
   TBigIniFile ini(e.ini());
   ini.Reload();
   EXPECT_EQ(ini.ReadString("H", "OutputDir", ""), "web site");
+}
+
+TEST(WzExportToHTML, CancelWhileGeneratingStopsTheGenerationAndThenCloses) {
+  // Cancel, Escape or the close box pressed while a generation lets window
+  // messages run: the wizard stays until the generation has stopped, so the
+  // main window cannot be used (or closed) under a running export.
+  struct Case {
+    const char* how;
+    std::function<void(TfrmWzExportToHTML&)> press;
+  } cases[] = {{"Cancel", [](TfrmWzExportToHTML& w) { QTest::mouseClick(w.Button5, Qt::LeftButton); }},
+               {"Escape", [](TfrmWzExportToHTML& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
+               {"close box", [](TfrmWzExportToHTML& w) { w.close(); }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    Env e;
+    e.project.ProjectFileName = e.tmp.file("show.mqp");
+    for (const char* name : {"b.jpg", "c.jpg"}) {
+      WriteFile(e.project.WorkingDir + name, "B");
+      e.project.Slides.push_back({name, ""});
+    }
+    TfrmWzExportToHTML w(e.project);
+    bool visibleAfterPress = false;
+    SetThumbnailRunner([&](QWidget*, const TThumbRequest&) {
+      c.press(w);
+      visibleAfterPress = w.isVisible();
+    });
+    w.cboType->setCurrentIndex(0);
+    w.deOutput->setText(e.tmp.file("out"));
+    w.feOutput->setText("index.html");
+    w.show();
+    QTest::mouseClick(w.btnGenerate, Qt::LeftButton);
+    EXPECT_TRUE(visibleAfterPress);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.result(), QDialog::Rejected);
+    EXPECT_FALSE(QFileInfo::exists(e.tmp.file("out/index.html")));  // stopped before the page
+    EXPECT_FALSE(QFileInfo::exists(e.tmp.file("out/c.jpg")));
+    EXPECT_FALSE(Status(w).contains("Finished"));
+    EXPECT_TRUE(e.dlg.fake.Messages().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(e.ini()));  // closing kept the settings
+  }
 }
