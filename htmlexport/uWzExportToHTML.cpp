@@ -27,6 +27,7 @@
 #include "platform/BigIni.h"
 #include "platform/Dialogs.h"
 #include "platform/Launcher.h"
+#include "platform/Paths.h"
 #include "shell/GradProgress.h"
 
 namespace mq {
@@ -447,7 +448,14 @@ void TfrmWzExportToHTML::ApplySettings(const THtmlExportSettings& s) {
   reAfter->setPlainText(EditorText(s.After));
 }
 
-QString TfrmWzExportToHTML::settingsFile() const { return project_.WorkingDir + QStringLiteral("HTMLExport.ini"); }
+// The settings file as the project holds it, whatever the case of its name
+// (a project written elsewhere may spell it otherwise); a new one is written
+// under the program's own spelling.
+QString TfrmWzExportToHTML::settingsFile() const {
+  const QString name = QStringLiteral("HTMLExport.ini");
+  const QString found = FindFileCI(project_.WorkingDir, name);
+  return found.isEmpty() ? project_.WorkingDir + name : found;
+}
 
 void TfrmWzExportToHTML::FormCreate() {
   if (!project_.ProjectFileName.isEmpty()) {

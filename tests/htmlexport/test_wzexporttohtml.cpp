@@ -316,3 +316,23 @@ TEST(WzExportToHTML, CancelWhileGeneratingStopsTheGenerationAndThenCloses) {
     EXPECT_TRUE(QFileInfo::exists(e.ini()));  // closing kept the settings
   }
 }
+
+TEST(WzExportToHTML, TheSettingsFileIsFoundWhateverTheCaseOfItsName) {
+  Env e;
+  e.project.ProjectFileName = e.tmp.file("show.mqp");
+  const QString stored = e.project.WorkingDir + "htmlexport.INI";
+  WriteFile(stored, "[H]\nOutputDir=/srv/web\nTWidth=77\n");
+  {
+    TfrmWzExportToHTML w(e.project);
+    EXPECT_EQ(w.deOutput->text(), "/srv/web");
+    EXPECT_EQ(w.seWidth->value(), 77);
+    w.seWidth->setValue(78);
+    w.show();
+    w.close();
+  }
+  // Written back into the same file: the project holds one settings file.
+  EXPECT_EQ(QDir(e.project.WorkingDir).entryList({"*.ini", "*.INI"}, QDir::Files), QStringList{"htmlexport.INI"});
+  TBigIniFile ini(stored);
+  ini.Reload();
+  EXPECT_EQ(ini.ReadInteger("H", "TWidth", 0), 78);
+}
