@@ -350,7 +350,9 @@ TfrmWzExportToHTML::TfrmWzExportToHTML(const TWizardProject& project, QWidget* p
   Button3->setObjectName(QStringLiteral("Button3"));
   Button4->setObjectName(QStringLiteral("Button4"));
   Button5->setObjectName(QStringLiteral("Button5"));
-  for (QPushButton* b : {Button6, Button3, Button4, Button5}) b->setAutoDefault(false);
+  // No button answers Enter: a folder or name typed and confirmed with Enter
+  // must not open a picker or start a generation.
+  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
   bottom->addWidget(Button6);
   bottom->addStretch();
   bottom->addWidget(Button3);

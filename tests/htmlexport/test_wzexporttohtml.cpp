@@ -336,3 +336,29 @@ TEST(WzExportToHTML, TheSettingsFileIsFoundWhateverTheCaseOfItsName) {
   ini.Reload();
   EXPECT_EQ(ini.ReadInteger("H", "TWidth", 0), 78);
 }
+
+TEST(WzExportToHTML, EnterInAnEditOpensNoPickerAndStartsNothing) {
+  Env e;
+  TfrmWzExportToHTML w(e.project);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  struct Case {
+    int page;
+    QWidget* edit;
+  } cases[] = {{2, w.deOutput}, {2, w.feOutput}, {3, w.txtThumbPrefix}, {4, w.txtHeading}, {6, w.lbStatus}};
+  w.deOutput->setText(e.tmp.file("out"));
+  w.feOutput->setText("index.html");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edit->objectName().toStdString());
+    w.nbWizard->setCurrentIndex(c.page);
+    c.edit->setFocus();
+    QTest::keyClick(c.edit, Qt::Key_Return);
+    QTest::keyClick(c.edit, Qt::Key_Enter);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(e.dlg.fake.calls.empty()) << e.dlg.fake.calls.front().kind.toStdString();
+    EXPECT_TRUE(e.thumbs.empty());
+    EXPECT_EQ(w.nbWizard->currentIndex(), c.page);
+  }
+  EXPECT_FALSE(QFileInfo::exists(e.tmp.file("out/index.html")));
+  w.close();
+}
