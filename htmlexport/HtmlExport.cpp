@@ -84,6 +84,18 @@ void CopyInto(const QString& src, const QString& folder) {
   CopyFileAtomic(src, *dst);
 }
 
+// The slides under the names their files have on disk: a row may name its
+// file in another case, and the pages, the copies and the thumbnails must all
+// use the one name that the copied file has.
+THtmlExportJob NamesOnDisk(const THtmlExportJob& job) {
+  THtmlExportJob r = job;
+  for (TExportSlide& s : r.Slides) {
+    const QString found = FindFileCI(job.WorkingDir, BareName(s.FileName));
+    if (!found.isEmpty()) s.FileName = BareName(found);
+  }
+  return r;
+}
+
 QString SlidePath(const THtmlExportJob& job, const TExportSlide& s) {
   const QString name = BareName(s.FileName);
   const QString found = FindFileCI(job.WorkingDir, name);
@@ -428,8 +440,9 @@ QString JsEscape(const QString& s) {
 
 // ---------------------------------------------------------------- type 0
 
-bool ExportThumbnailGallery(const THtmlExportJob& job, const QString& page, const QString& outDir,
+bool ExportThumbnailGallery(const THtmlExportJob& given, const QString& page, const QString& outDir,
                             THtmlExportHooks& h) {
+  const THtmlExportJob job = NamesOnDisk(given);
   const Prepared p = Prepare(job, outDir, job.S.Scale, h);
   QStringList L = PageStart(job, p, {}, QString());
   L << StandardHeading(job.S);
@@ -445,8 +458,9 @@ bool ExportThumbnailGallery(const THtmlExportJob& job, const QString& page, cons
 
 // ---------------------------------------------------------------- type 4
 
-bool ExportFadingThumbnails(const THtmlExportJob& job, const QString& page, const QString& outDir,
+bool ExportFadingThumbnails(const THtmlExportJob& given, const QString& page, const QString& outDir,
                             THtmlExportHooks& h) {
+  const THtmlExportJob job = NamesOnDisk(given);
   const Prepared p = Prepare(job, outDir, job.S.Scale, h);
   QStringList head = FadeScript(QStringLiteral("     <SCRIPT language=JavaScript1.2>"));
   head << QString() << PageResource("fade-style.html") << QString();
@@ -466,8 +480,9 @@ bool ExportFadingThumbnails(const THtmlExportJob& job, const QString& page, cons
 
 // ---------------------------------------------------------------- type 5
 
-bool ExportPopupGallery(const THtmlExportJob& job, const QString& page, const QString& outDir,
+bool ExportPopupGallery(const THtmlExportJob& given, const QString& page, const QString& outDir,
                         THtmlExportHooks& h) {
+  const THtmlExportJob job = NamesOnDisk(given);
   RegisterPictureFormats();
   std::function<QSize(const QString&)> measure = h.MeasurePicture;
   if (!measure)
@@ -517,8 +532,9 @@ bool ExportPopupGallery(const THtmlExportJob& job, const QString& page, const QS
 
 // ---------------------------------------------------------------- type 1
 
-bool ExportLinkedGallery(const THtmlExportJob& job, const QString& page, const QString& outDir,
+bool ExportLinkedGallery(const THtmlExportJob& given, const QString& page, const QString& outDir,
                          THtmlExportHooks& h) {
+  const THtmlExportJob job = NamesOnDisk(given);
   if (job.ProjectFileName.isEmpty()) return false;
   if (outDir.isEmpty()) throw THtmlExportError(QStringLiteral("Please select an output directory"));
   const THtmlExportSettings& S = job.S;
@@ -621,8 +637,9 @@ bool ExportLinkedGallery(const THtmlExportJob& job, const QString& page, const Q
 
 // ---------------------------------------------------------------- type 2
 
-bool ExportConveyorBelt(const THtmlExportJob& job, const QString& page, const QString& outDir,
+bool ExportConveyorBelt(const THtmlExportJob& given, const QString& page, const QString& outDir,
                         THtmlExportHooks& h) {
+  const THtmlExportJob job = NamesOnDisk(given);
   const THtmlExportSettings& S = job.S;
   if (outDir.isEmpty()) throw THtmlExportError(QStringLiteral("Please select an output directory"));
   Prepared p;
@@ -678,7 +695,8 @@ bool ExportConveyorBelt(const THtmlExportJob& job, const QString& page, const QS
 
 // ---------------------------------------------------------------- type 3
 
-bool ExportDropIn(const THtmlExportJob& job, const QString& page, const QString& outDir, THtmlExportHooks& h) {
+bool ExportDropIn(const THtmlExportJob& given, const QString& page, const QString& outDir, THtmlExportHooks& h) {
+  const THtmlExportJob job = NamesOnDisk(given);
   const THtmlExportSettings& S = job.S;
   const Prepared p = Prepare(job, outDir, false, h);
   QStringList L = PageStart(job, p, {}, QString());
@@ -715,8 +733,9 @@ bool ExportDropIn(const THtmlExportJob& job, const QString& page, const QString&
 
 // ---------------------------------------------------------------- type 6
 
-bool ExportRandomTransition(const THtmlExportJob& job, const QString& page, const QString& outDir,
+bool ExportRandomTransition(const THtmlExportJob& given, const QString& page, const QString& outDir,
                             THtmlExportHooks& h) {
+  const THtmlExportJob job = NamesOnDisk(given);
   const THtmlExportSettings& S = job.S;
   const Prepared p = Prepare(job, outDir, false, h);
   const int n = int(job.Slides.size());

@@ -27,6 +27,7 @@
 #include "platform/BigIni.h"
 #include "platform/Dialogs.h"
 #include "platform/Launcher.h"
+#include "platform/Paths.h"
 #include "shell/GradProgress.h"
 
 namespace mq {
@@ -205,7 +206,8 @@ TfrmWzExportToHTML::TfrmWzExportToHTML(const TWizardProject& project, QWidget* p
     connect(txtSub, &QLineEdit::textChanged, this, &TfrmWzExportToHTML::txtSubChange);
     connect(txtSubThumbs, &QLineEdit::textChanged, this, &TfrmWzExportToHTML::txtSubChange);
     connect(btnBrowseOutput, &QPushButton::clicked, this, [this] {
-      const QString d = Dialogs().BrowseFolder(this, QStringLiteral("Please Select Output Directory"), deOutput->text());
+      const QString d =
+          Dialogs().BrowseFolder(this, QStringLiteral("Please Select Output Directory"), projectPath(deOutput->text()));
       deOutputAfterDialog(!d.isEmpty(), d);
     });
     connect(btnBrowsePage, &QPushButton::clicked, this, [this] {
@@ -348,7 +350,9 @@ TfrmWzExportToHTML::TfrmWzExportToHTML(const TWizardProject& project, QWidget* p
   Button3->setObjectName(QStringLiteral("Button3"));
   Button4->setObjectName(QStringLiteral("Button4"));
   Button5->setObjectName(QStringLiteral("Button5"));
-  for (QPushButton* b : {Button6, Button3, Button4, Button5}) b->setAutoDefault(false);
+  // No button answers Enter: a folder or name typed and confirmed with Enter
+  // must not open a picker or start a generation.
+  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
   bottom->addWidget(Button6);
   bottom->addStretch();
   bottom->addWidget(Button3);
@@ -446,7 +450,14 @@ void TfrmWzExportToHTML::ApplySettings(const THtmlExportSettings& s) {
   reAfter->setPlainText(EditorText(s.After));
 }
 
-QString TfrmWzExportToHTML::settingsFile() const { return project_.WorkingDir + QStringLiteral("HTMLExport.ini"); }
+// The settings file as the project holds it, whatever the case of its name
+// (a project written elsewhere may spell it otherwise); a new one is written
+// under the program's own spelling.
+QString TfrmWzExportToHTML::settingsFile() const {
+  const QString name = QStringLiteral("HTMLExport.ini");
+  const QString found = FindFileCI(project_.WorkingDir, name);
+  return found.isEmpty() ? project_.WorkingDir + name : found;
+}
 
 void TfrmWzExportToHTML::FormCreate() {
   if (!project_.ProjectFileName.isEmpty()) {
@@ -479,6 +490,30 @@ void TfrmWzExportToHTML::Button4Click() {
 }
 
 void TfrmWzExportToHTML::Button5Click() { reject(); }
+
+namespace {
+// Thrown where a generation lets window messages run once the wizard was
+// asked to close; no catch of a failure (std::exception) stops it.
+struct TGenerationCancelled {};
+}  // namespace
+
+void TfrmWzExportToHTML::reject() {
+  if (busy_) {
+    cancel_ = true;  // the generation stops at its next step; endBusy closes
+    return;
+  }
+  QDialog::reject();
+}
+
+void TfrmWzExportToHTML::endBusy() {
+  btnGenerate->setEnabled(true);
+  Button1->setEnabled(true);
+  busy_ = false;
+  if (cancel_) {
+    cancel_ = false;
+    QDialog::reject();
+  }
+}
 
 void TfrmWzExportToHTML::Button6Click() { ShowHelp(ProgramHelpFile(), QStringLiteral("IDH_1910"), objectName()); }
 
@@ -529,20 +564,29 @@ void TfrmWzExportToHTML::GenerateThumbnails(const QString& folder) {
   RunThumbnailForm(this, r);
 }
 
+QString TfrmWzExportToHTML::projectPath(const QString& typed) const {
+  if (typed.isEmpty() || QDir::isAbsolutePath(typed)) return typed;
+  const QString base = project_.ProjectFileName.isEmpty() ? QDir::currentPath()
+                                                          : QFileInfo(project_.ProjectFileName).absolutePath();
+  return QDir(base).filePath(typed);
+}
+
 void TfrmWzExportToHTML::Button1Click() {
   if (deOutput->text().isEmpty() || busy_) return;
   busy_ = true;
   try {
-    GenerateThumbnails(deOutput->text());
+    GenerateThumbnails(projectPath(deOutput->text()));
   } catch (const std::exception& e) {
     ShowErrorBox(QString::fromStdString(e.what()), this);
   }
-  busy_ = false;
+  endBusy();
 }
 
-bool TfrmWzExportToHTML::run(int type, const QString& page, const QString& outDir) {
+bool TfrmWzExportToHTML::run(int type, const QString& page, const QString& typedOutDir) {
+  const QString outDir = projectPath(typedOutDir);
   THtmlExportJob job;
   job.S = Settings();
+  job.S.CSS = projectPath(job.S.CSS);
   job.WorkingDir = project_.WorkingDir;
   job.ProjectFileName = project_.ProjectFileName;
   job.Slides = project_.Slides;
@@ -550,7 +594,10 @@ bool TfrmWzExportToHTML::run(int type, const QString& page, const QString& outDi
   h.Log = [this](const QString& s) { lbStatus->addItem(s); };
   h.SetMax = [this](int v) { pbar->SetMaxValue(v); };
   h.SetPosition = [this](int v) { pbar->SetPosition(v); };
-  h.ProcessMessages = [] { QCoreApplication::processEvents(); };
+  h.ProcessMessages = [this] {
+    QCoreApplication::processEvents();
+    if (cancel_) throw TGenerationCancelled{};
+  };
   h.MakeThumbnails = [this](const QString& folder, bool scale) {
     const bool was = chkScale->isChecked();
     chkScale->setChecked(scale);
@@ -590,15 +637,14 @@ void TfrmWzExportToHTML::btnGenerateClick() {
     run(ExportType, feOutput->text(), deOutput->text());
     btnPreview->setEnabled(true);
   } catch (const std::exception& e) {
-    ShowErrorBox(QString::fromStdString(e.what()), this);
+    if (!cancel_) ShowErrorBox(QString::fromStdString(e.what()), this);
+  } catch (const TGenerationCancelled&) {
   }
-  btnGenerate->setEnabled(true);
-  Button1->setEnabled(true);
-  busy_ = false;
+  endBusy();
 }
 
 void TfrmWzExportToHTML::btnPreviewClick() {
-  const QString f = OutputPagePath(feOutput->text(), deOutput->text());
+  const QString f = OutputPagePath(feOutput->text(), projectPath(deOutput->text()));
   if (f.isEmpty() || !QFileInfo(f).isFile()) return;
   ShellOpen(f);
 }

@@ -88,6 +88,10 @@ class TfrmWzExportToHTML : public QDialog {
   THtmlExportSettings Settings() const;
   void ApplySettings(const THtmlExportSettings& s);
 
+  // Cancel, Escape and the close box. While a generation runs they stop it
+  // at its next step, and the wizard closes when it has stopped.
+  void reject() override;
+
  public slots:
   void FormCreate();
   void FormClose();
@@ -105,11 +109,17 @@ class TfrmWzExportToHTML : public QDialog {
 
  private:
   bool run(int type, const QString& page, const QString& outDir);
+  // A folder or file typed without a folder of its own lies beside the
+  // project file (in the current folder for a project that has none), so
+  // it stays where the author put it when the current folder moves.
+  QString projectPath(const QString& typed) const;
   QString settingsFile() const;
 
   TWizardProject project_;
   TColor effectColor_ = clBlack;
   bool busy_ = false;
+  bool cancel_ = false;  // a close was asked for while busy
+  void endBusy();
 };
 
 }  // namespace mq

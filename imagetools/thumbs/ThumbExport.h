@@ -39,8 +39,9 @@ const QStringList& ThumbOutputCaptions();
 // Whether a slide file is a picture for the export: its upper-cased extension
 // with the dot occurs somewhere in ".BMP .JPG .JPEG .PNG .GIF .DIB .WBMP .TGA".
 bool IsThumbPicture(const QString& path);
-// The working-folder path (SlideFilePath) of each picture row's file, in slide
-// order; a row whose name is no bare file name is left out.
+// The working-folder path of each picture row's file, in slide order, found
+// without regard to case (the disk's name where it differs from the row's);
+// a row whose name is no bare file name is left out.
 QStringList ThumbPictureFiles(const QString& workingDir, const std::vector<TSlideRec>& rows);
 
 // The thumbnail size of a w x h picture in a W x H box, proportions kept.

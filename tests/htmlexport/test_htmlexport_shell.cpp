@@ -8,6 +8,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QFileInfo>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -67,5 +70,60 @@ TEST(HtmlExportShell, WizardFromTheMainWindowMakesThumbnailsAndThePage) {
   EXPECT_TRUE(page.contains("photoslink[1]=\"images/intro.wav\""));
   // A project without a file keeps no settings.
   EXPECT_FALSE(QFile::exists(f.WorkingDir + "HTMLExport.ini"));
+  f.Shutdown();
+}
+
+TEST(HtmlExportShell, ARowNamingItsFileInAnotherCaseGetsItsThumbnailAndWorkingReferences) {
+  ScopedFakeDialogs dlg;
+  ScopedRecordingLauncher launcher;
+  TempFolder src;
+  QImage img(64, 48, QImage::Format_RGB32);
+  img.fill(Qt::red);
+  ASSERT_TRUE(img.save(src.file("Sunset.png")));
+  TfrmMovra f;
+  f.FormCreate({});
+  f.FileDropper1Drop(src.file("Sunset.png"));
+  ASSERT_EQ(f.Rows().size(), 1u);
+  // The row says "sunset.PNG" while the file in the project is "Sunset.png"
+  // (an imported show or a project written elsewhere).
+  TSlideRec row = f.Rows()[0];
+  row.FileName = "sunset.PNG";
+  f.SetRow(0, row);
+  f.SetModified(false);
+  const QString out = src.file("site");
+  for (int type : {0, 1}) {
+    SCOPED_TRACE(type);
+    QTimer::singleShot(0, [&] {
+      auto* w = qobject_cast<TfrmWzExportToHTML*>(QApplication::activeModalWidget());
+      if (!w) return;
+      w->deOutput->setText(out);
+      w->feOutput->setText("index.html");
+      w->txtSubThumbs->setText("thumbs");
+      w->txtSub->setText("images");
+      w->cboType->setCurrentIndex(type);
+      QTest::mouseClick(w->btnGenerate, Qt::LeftButton);
+      QTest::mouseClick(w->Button5, Qt::LeftButton);
+    });
+    f.ProjectFileName = type == 1 ? src.file("show.mqp") : QString();  // the linked gallery wants a file
+    f.btnCompileHTMLClick();
+    // Every address the page holds names a file that is there, as written on disk.
+    const QString page = QString::fromUtf8(ReadFile(out + "/index.html"));
+    const QString shown = type == 0 ? page : QString::fromUtf8(ReadFile(out + "/Sunset.html"));
+    QRegularExpression ref(R"re((?:href|src)="([^"#:]+)")re", QRegularExpression::CaseInsensitiveOption);
+    int refs = 0;
+    for (const QString& text : {page, shown})
+      for (auto m = ref.globalMatch(text); m.hasNext();) {
+        const QString r = QUrl::fromPercentEncoding(m.next().captured(1).toUtf8());
+        if (r == "Unknown") continue;  // the web site of show options that name none
+        EXPECT_TRUE(QFileInfo(out + "/" + r).isFile()) << r.toStdString();
+        ++refs;
+      }
+    EXPECT_GE(refs, type == 0 ? 2 : 3);
+    if (type == 0) {
+      EXPECT_TRUE(QFileInfo(out + "/thumbs/tn_Sunset.jpg").isFile());
+    }
+  }
+  f.ProjectFileName.clear();
+  f.SetModified(false);
   f.Shutdown();
 }

@@ -14,6 +14,8 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include <functional>
+
 #include "htmlexport/ThumbStep.h"
 #include "htmlexport/uWzExportToHTML.h"
 #include "platform/BigIni.h"
@@ -234,4 +236,129 @@ TEST(WzExportToHTML, ALineBreakAtTheEndOfAnEditorAddsNoLine) {
     ini.Reload();
     EXPECT_EQ(ini.ReadInteger("HEAD", "Count", -1), c.count);
   }
+}
+
+TEST(WzExportToHTML, AFolderTypedWithoutItsOwnFolderLiesBesideTheProjectFile) {
+  // The current folder moves (a compile makes its output folder current);
+  // what the author typed stays beside the project.
+  Env e;
+  e.project.ProjectFileName = e.tmp.file("shows/trip.mqp");
+  WriteFile(e.tmp.file("shows/look.css"), "h1 {}");
+  QDir().mkpath(e.tmp.file("elsewhere"));
+  const QString was = QDir::currentPath();
+  QDir::setCurrent(e.tmp.file("elsewhere"));
+  {
+    TfrmWzExportToHTML w(e.project);
+    w.cboType->setCurrentIndex(0);
+    w.deOutput->setText("web site");
+    w.feOutput->setText("index.html");
+    w.feCSS->setText("look.css");
+    QTest::mouseClick(w.btnGenerate, Qt::LeftButton);
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    ScopedRecordingLauncher launch;
+    QTest::mouseClick(w.btnPreview, Qt::LeftButton);
+    EXPECT_TRUE(e.dlg.fake.Messages().isEmpty()) << e.dlg.fake.Messages().join("\n").toStdString();
+    EXPECT_EQ(Status(w).last(), "Thumbnail HTML Gallery Created");
+    ASSERT_EQ(launch.fake.calls.size(), 1u);
+    EXPECT_EQ(launch.fake.calls[0].target, e.tmp.file("shows/web site/index.html"));
+    w.show();
+    w.close();
+  }
+  QDir::setCurrent(was);
+  EXPECT_TRUE(QFileInfo::exists(e.tmp.file("shows/web site/index.html")));
+  EXPECT_TRUE(QFileInfo::exists(e.tmp.file("shows/web site/a.jpg")));
+  EXPECT_TRUE(QFileInfo::exists(e.tmp.file("shows/web site/look.css")));
+  ASSERT_EQ(e.thumbs.size(), 2u);  // Generate, then thumbnails only
+  for (const TThumbRequest& r : e.thumbs) EXPECT_EQ(r.Folder, e.tmp.file("shows/web site/"));
+  EXPECT_TRUE(QDir(e.tmp.file("elsewhere")).isEmpty());
+  // The settings keep the text as typed, so the folder moves with the project.
+  TBigIniFile ini(e.ini());
+  ini.Reload();
+  EXPECT_EQ(ini.ReadString("H", "OutputDir", ""), "web site");
+}
+
+TEST(WzExportToHTML, CancelWhileGeneratingStopsTheGenerationAndThenCloses) {
+  // Cancel, Escape or the close box pressed while a generation lets window
+  // messages run: the wizard stays until the generation has stopped, so the
+  // main window cannot be used (or closed) under a running export.
+  struct Case {
+    const char* how;
+    std::function<void(TfrmWzExportToHTML&)> press;
+  } cases[] = {{"Cancel", [](TfrmWzExportToHTML& w) { QTest::mouseClick(w.Button5, Qt::LeftButton); }},
+               {"Escape", [](TfrmWzExportToHTML& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
+               {"close box", [](TfrmWzExportToHTML& w) { w.close(); }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    Env e;
+    e.project.ProjectFileName = e.tmp.file("show.mqp");
+    for (const char* name : {"b.jpg", "c.jpg"}) {
+      WriteFile(e.project.WorkingDir + name, "B");
+      e.project.Slides.push_back({name, ""});
+    }
+    TfrmWzExportToHTML w(e.project);
+    bool visibleAfterPress = false;
+    SetThumbnailRunner([&](QWidget*, const TThumbRequest&) {
+      c.press(w);
+      visibleAfterPress = w.isVisible();
+    });
+    w.cboType->setCurrentIndex(0);
+    w.deOutput->setText(e.tmp.file("out"));
+    w.feOutput->setText("index.html");
+    w.show();
+    QTest::mouseClick(w.btnGenerate, Qt::LeftButton);
+    EXPECT_TRUE(visibleAfterPress);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.result(), QDialog::Rejected);
+    EXPECT_FALSE(QFileInfo::exists(e.tmp.file("out/index.html")));  // stopped before the page
+    EXPECT_FALSE(QFileInfo::exists(e.tmp.file("out/c.jpg")));
+    EXPECT_FALSE(Status(w).contains("Finished"));
+    EXPECT_TRUE(e.dlg.fake.Messages().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(e.ini()));  // closing kept the settings
+  }
+}
+
+TEST(WzExportToHTML, TheSettingsFileIsFoundWhateverTheCaseOfItsName) {
+  Env e;
+  e.project.ProjectFileName = e.tmp.file("show.mqp");
+  const QString stored = e.project.WorkingDir + "htmlexport.INI";
+  WriteFile(stored, "[H]\nOutputDir=/srv/web\nTWidth=77\n");
+  {
+    TfrmWzExportToHTML w(e.project);
+    EXPECT_EQ(w.deOutput->text(), "/srv/web");
+    EXPECT_EQ(w.seWidth->value(), 77);
+    w.seWidth->setValue(78);
+    w.show();
+    w.close();
+  }
+  // Written back into the same file: the project holds one settings file.
+  EXPECT_EQ(QDir(e.project.WorkingDir).entryList({"*.ini", "*.INI"}, QDir::Files), QStringList{"htmlexport.INI"});
+  TBigIniFile ini(stored);
+  ini.Reload();
+  EXPECT_EQ(ini.ReadInteger("H", "TWidth", 0), 78);
+}
+
+TEST(WzExportToHTML, EnterInAnEditOpensNoPickerAndStartsNothing) {
+  Env e;
+  TfrmWzExportToHTML w(e.project);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  struct Case {
+    int page;
+    QWidget* edit;
+  } cases[] = {{2, w.deOutput}, {2, w.feOutput}, {3, w.txtThumbPrefix}, {4, w.txtHeading}, {6, w.lbStatus}};
+  w.deOutput->setText(e.tmp.file("out"));
+  w.feOutput->setText("index.html");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edit->objectName().toStdString());
+    w.nbWizard->setCurrentIndex(c.page);
+    c.edit->setFocus();
+    QTest::keyClick(c.edit, Qt::Key_Return);
+    QTest::keyClick(c.edit, Qt::Key_Enter);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(e.dlg.fake.calls.empty()) << e.dlg.fake.calls.front().kind.toStdString();
+    EXPECT_TRUE(e.thumbs.empty());
+    EXPECT_EQ(w.nbWizard->currentIndex(), c.page);
+  }
+  EXPECT_FALSE(QFileInfo::exists(e.tmp.file("out/index.html")));
+  w.close();
 }

@@ -1,6 +1,7 @@
 // Writes every page kind of the web export for the browser test, the way an
 // author makes them: a project in the main window whose captions and file
-// names carry markup, quotes, "&", "#", "%27", blanks and non-ASCII letters,
+// names carry markup, quotes, "&", "#", "%27", blanks and non-ASCII letters
+// (and one row names its file in another case than the disk),
 // exported through the wizard with the real thumbnail form.
 //
 //   make_pages OUTPUT_ROOT
@@ -34,9 +35,10 @@ using namespace mq;
 namespace {
 
 struct Slide {
-  const char* file;
+  const char* file;  // as on disk
   const char* caption;
   int w, h;
+  const char* row = nullptr;  // the slide list's name for it, when it differs in case
 };
 
 const Slide kSlides[] = {
@@ -45,6 +47,7 @@ const Slide kSlides[] = {
     {"<script>alert(1)<%2Fscript> & \"x\".png", "#1 %27 \xc3\xa9t\xc3\xa9", 300, 200},
     {"wide \xc3\xa9 800.png", "", 800, 600},
     {"it's 'odd'.png", "\xc3\xa9 <b onmouseover=alert(1)>bold</b>", 360, 270},
+    {"Shore LINE.PNG", "", 240, 180, "shore line.png"},
 };
 
 bool MakePicture(const QString& path, int w, int h, int i) {
@@ -116,6 +119,7 @@ int main(int argc, char** argv) {
     f.FileDropper1Drop(src.path() + "/" + name);
     TSlideRec row = f.Rows().back();
     row.Fields[sfCaption] = QString::fromUtf8(s.caption);
+    if (s.row) row.FileName = QString::fromUtf8(s.row);
     f.SetRow(int(f.Rows().size()) - 1, row);
     list.write(QByteArray(s.file) + '\t' + s.caption + '\t' + QByteArray::number(s.w) + '\t' +
                QByteArray::number(s.h) + '\n');
