@@ -253,7 +253,9 @@ TEST_F(ImageLibraryForm, LibrariesWithoutFileInformation) {
     const QStringList m = messages();
     ASSERT_EQ(m.size(), c.errorBox ? 2 : 1) << m.join("; ").toStdString();
     EXPECT_EQ(m.last(), "No extended file information in this Library");
-    if (c.errorBox) EXPECT_TRUE(dlg.fake.calls.front().type == MsgType::Error);
+    if (c.errorBox) {
+      EXPECT_TRUE(dlg.fake.calls.front().type == MsgType::Error);
+    }
   }
 }
 
