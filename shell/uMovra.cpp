@@ -570,7 +570,8 @@ bool TfrmMovra::refuseWhileCompiling() {
 
 void TfrmMovra::btnOpenClick() {
   if (refuseWhileCompiling()) return;
-  const QStringList chosen = Dialogs().OpenFiles(this, QStringLiteral("Open"), QString(), kProjectFilter, false);
+  const QStringList chosen =
+      Dialogs().OpenFiles(this, QStringLiteral("Open"), QString(), kProjectFilter, false, QStringLiteral("mqp"));
   if (!chosen.isEmpty() && !chosen.first().isEmpty()) {
     QString path = chosen.first();
     if (ExtractFileExt(path).isEmpty() && !QFileInfo::exists(path)) path += QStringLiteral(".mqp");
