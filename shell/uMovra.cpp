@@ -396,7 +396,8 @@ void TfrmMovra::buildToolBars() {
 void TfrmMovra::rebuildReopenMenu() {
   mnuReopen->clear();
   for (const QString& p : MRU.Items()) {
-    QAction* a = mnuReopen->addAction(p);
+    // A "&" of the path is shown as itself, not taken for an accelerator.
+    QAction* a = mnuReopen->addAction(QString(p).replace(u'&', QStringLiteral("&&")));
     connect(a, &QAction::triggered, this, [this, p] { guarded([this, p] { sysMRUMRUItemClick(p); }); });
   }
   mnuReopen->addSeparator();
