@@ -28,7 +28,9 @@ class HeadlessDialogs : public IDialogs {
   }
   bool InputQuery(QWidget*, const QString&, const QString&, QString&) override { return false; }
   QString BrowseFolder(QWidget*, const QString&, const QString&) override { return QString(); }
-  QStringList OpenFiles(QWidget*, const QString&, const QString&, const QString&, bool) override { return {}; }
+  QStringList OpenFiles(QWidget*, const QString&, const QString&, const QString&, bool, const QString&) override {
+    return {};
+  }
   QString SaveFile(QWidget*, const QString&, const QString&, const QString&, const QString&) override {
     return QString();
   }
@@ -86,8 +88,9 @@ QString FakeDialogs::BrowseFolder(QWidget*, const QString& caption, const QStrin
   return a;
 }
 
-QStringList FakeDialogs::OpenFiles(QWidget*, const QString& caption, const QString& dir, const QString&, bool) {
-  calls.push_back({QStringLiteral("open"), caption, dir, MsgType::Custom, 0});
+QStringList FakeDialogs::OpenFiles(QWidget*, const QString& caption, const QString& dir, const QString&, bool,
+                                   const QString& defaultSuffix) {
+  calls.push_back({QStringLiteral("open"), caption, dir, MsgType::Custom, 0, defaultSuffix});
   if (openAnswers.empty()) return {};
   const QStringList a = openAnswers.front();
   openAnswers.pop_front();

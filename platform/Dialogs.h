@@ -33,8 +33,10 @@ class IDialogs {
   virtual bool InputQuery(QWidget* parent, const QString& caption, const QString& prompt, QString& value) = 0;
   // "" when cancelled.
   virtual QString BrowseFolder(QWidget* parent, const QString& caption, const QString& start) = 0;
+  // defaultSuffix (without its dot) is added to a name typed without an
+  // extension, so "trip" opens "trip.mqp".
   virtual QStringList OpenFiles(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
-                                bool multi) = 0;
+                                bool multi, const QString& defaultSuffix = QString()) = 0;
   // defaultSuffix (without its dot) is added to a name typed without an
   // extension before the dialog asks whether to replace an existing file,
   // so the question covers the name that will be written.
@@ -64,7 +66,7 @@ class FakeDialogs : public IDialogs {
     QString text;
     MsgType type = MsgType::Information;
     unsigned buttons = 0;
-    QString suffix;  // "save": the default suffix the caller gave
+    QString suffix;  // "save", "open": the default suffix the caller gave
   };
   std::vector<Call> calls;
   std::deque<MsgResult> messageAnswers;
@@ -78,7 +80,7 @@ class FakeDialogs : public IDialogs {
   bool InputQuery(QWidget*, const QString& caption, const QString& prompt, QString& value) override;
   QString BrowseFolder(QWidget*, const QString& caption, const QString& start) override;
   QStringList OpenFiles(QWidget*, const QString& caption, const QString& dir, const QString& filter,
-                        bool multi) override;
+                        bool multi, const QString& defaultSuffix = QString()) override;
   // Like a real dialog, adds the default suffix to an answer without an extension.
   QString SaveFile(QWidget*, const QString& caption, const QString& dir, const QString& filter,
                    const QString& defaultSuffix = QString()) override;

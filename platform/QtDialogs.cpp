@@ -120,10 +120,11 @@ class QtDialogs : public IDialogs {
     return dlg.selectedFiles().value(0);
   }
   QStringList OpenFiles(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
-                        bool multi) override {
+                        bool multi, const QString& defaultSuffix) override {
     QFileDialog dlg(OwnerOr(parent), caption, dir, filter);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(multi ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dlg.setDefaultSuffix(defaultSuffix);
     KeepAboveStayOnTop(dlg);
     if (dlg.exec() != QDialog::Accepted) return {};
     return dlg.selectedFiles();

@@ -56,9 +56,10 @@ class SaverDialogs : public IDialogs {
     Up u(this);
     return inner_.BrowseFolder(p, c, s);
   }
-  QStringList OpenFiles(QWidget* p, const QString& c, const QString& d, const QString& f, bool m) override {
+  QStringList OpenFiles(QWidget* p, const QString& c, const QString& d, const QString& f, bool m,
+                        const QString& x) override {
     Up u(this);
-    return inner_.OpenFiles(p, c, d, f, m);
+    return inner_.OpenFiles(p, c, d, f, m, x);
   }
   QString SaveFile(QWidget* p, const QString& c, const QString& d, const QString& f, const QString& x) override {
     Up u(this);

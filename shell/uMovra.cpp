@@ -396,7 +396,8 @@ void TfrmMovra::buildToolBars() {
 void TfrmMovra::rebuildReopenMenu() {
   mnuReopen->clear();
   for (const QString& p : MRU.Items()) {
-    QAction* a = mnuReopen->addAction(p);
+    // A "&" of the path is shown as itself, not taken for an accelerator.
+    QAction* a = mnuReopen->addAction(QString(p).replace(u'&', QStringLiteral("&&")));
     connect(a, &QAction::triggered, this, [this, p] { guarded([this, p] { sysMRUMRUItemClick(p); }); });
   }
   mnuReopen->addSeparator();
@@ -570,7 +571,8 @@ bool TfrmMovra::refuseWhileCompiling() {
 
 void TfrmMovra::btnOpenClick() {
   if (refuseWhileCompiling()) return;
-  const QStringList chosen = Dialogs().OpenFiles(this, QStringLiteral("Open"), QString(), kProjectFilter, false);
+  const QStringList chosen =
+      Dialogs().OpenFiles(this, QStringLiteral("Open"), QString(), kProjectFilter, false, QStringLiteral("mqp"));
   if (!chosen.isEmpty() && !chosen.first().isEmpty()) {
     QString path = chosen.first();
     if (ExtractFileExt(path).isEmpty() && !QFileInfo::exists(path)) path += QStringLiteral(".mqp");

@@ -168,6 +168,9 @@ TEST(MovraForm, SaveAndOpenThroughTheWindow) {
   for (QAction* a : w.f.mnuReopen->actions())
     if (!a->isSeparator()) reopen << a->text();
   EXPECT_EQ(reopen, (QStringList{project, "&Clear MRU List", "&Remove Obsolete"}));
+  w.f.MRU.Add(w.src.file("Tom & Jerry.mqp"));
+  emit w.f.mnuReopen->aboutToShow();
+  EXPECT_EQ(w.f.mnuReopen->actions().value(0)->text(), w.src.file("Tom && Jerry.mqp"));
 
   Form v;
   v.dlg.fake.openAnswers = {{project}};

@@ -2,7 +2,8 @@
 """The authoring program's own dialogs as a user meets them: a message the
 compile shows while its progress window (which stays on top) is up, and a
 dialog opened while that window is still shown, open above it, where the
-user can read and answer them."""
+user can read and answer them; the Open dialog takes a project name typed
+without its extension."""
 import os
 import re
 import unittest
@@ -55,6 +56,25 @@ class DialogsOnTop(unittest.TestCase):
             s.close_window(main)
             ask = s.wait_window("Confirm", pid=p.pid)  # Show Properties marked the project modified
             s.key("alt+n", win=ask)
+            self.assertEqual(p.wait_exit(10), 0)
+
+
+class OpenDialog(unittest.TestCase):
+    def test_name_typed_without_extension_opens_the_project(self):
+        with mqsys.Session() as s:
+            shows = os.path.join(s.root, "shows")
+            os.makedirs(shows)
+            ini = "[Header]\nNumber=1\n\n[F]\n0=red.bmp\n\n[C]\n0=Red\n"
+            write_container(os.path.join(shows, "trip.mqp"), [("project.ini", ini.encode()), ("red.bmp", bmp())])
+            p = s.start("Movra_Quindle", cwd=shows)
+            main = s.wait_window("Movra Quindle", pid=p.pid)
+            s.activate(main)
+            s.key("ctrl+o", win=main)
+            dlg = s.wait_window("Open", pid=p.pid)
+            s.type_text("trip", win=dlg)
+            s.key("Return", win=dlg)
+            s.wait_window("trip.mqp - Movra Quindle", pid=p.pid)
+            s.close_window(main)
             self.assertEqual(p.wait_exit(10), 0)
 
 
