@@ -97,15 +97,19 @@ TFindDialog::TFindDialog(QWidget* owner, bool replace) : QDialog(owner) {
   setWindowTitle(replace ? QStringLiteral("Replace") : QStringLiteral("Find"));
   setModal(false);
   auto* g = new QGridLayout(this);
-  g->addWidget(new QLabel(QStringLiteral("Fi&nd what:"), this), 0, 0);
+  auto* findLabel = new QLabel(QStringLiteral("Fi&nd what:"), this);
+  g->addWidget(findLabel, 0, 0);
   edtFind = new QLineEdit(this);
   edtFind->setObjectName(QStringLiteral("edtFind"));
+  findLabel->setBuddy(edtFind);  // shows the accelerator, not the "&"
   g->addWidget(edtFind, 0, 1);
   int row = 1;
   if (replace) {
-    g->addWidget(new QLabel(QStringLiteral("Re&place with:"), this), 1, 0);
+    auto* replaceLabel = new QLabel(QStringLiteral("Re&place with:"), this);
+    g->addWidget(replaceLabel, 1, 0);
     edtReplace = new QLineEdit(this);
     edtReplace->setObjectName(QStringLiteral("edtReplace"));
+    replaceLabel->setBuddy(edtReplace);
     g->addWidget(edtReplace, 1, 1);
     row = 2;
   }

@@ -199,6 +199,12 @@ TEST_F(QSAEditorForm, FindFindNextAndReplace) {
   select(0, 4);
   form.EditFindItem1->trigger();
   EXPECT_EQ(form.FindDialog1->edtFind->text(), "NEXT");  // prefilled with the selection
+  // The captions' accelerators reach their edits (and show no "&").
+  for (QLineEdit* edit : {form.FindDialog1->edtFind, form.ReplaceDialog1->edtFind, form.ReplaceDialog1->edtReplace}) {
+    bool labelled = false;
+    for (QLabel* l : edit->parentWidget()->findChildren<QLabel*>()) labelled = labelled || l->buddy() == edit;
+    EXPECT_TRUE(labelled) << edit->objectName().toStdString();
+  }
   emit form.FindDialog1->FindNext();
   EXPECT_EQ(form.editor->textCursor().selectionStart(), 5);
   form.EditFindNextItem1->trigger();
