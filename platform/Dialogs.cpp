@@ -63,7 +63,7 @@ void ShowErrorBox(const QString& text, QWidget* parent) {
 }
 
 MsgResult FakeDialogs::Message(QWidget*, const QString& title, const QString& text, MsgType type, unsigned buttons) {
-  calls.push_back({QStringLiteral("message"), title, text, type, buttons});
+  calls.push_back({QStringLiteral("message"), title, text, type, buttons, QString()});
   if (messageAnswers.empty()) return firstButton(buttons);
   const MsgResult r = messageAnswers.front();
   messageAnswers.pop_front();
@@ -71,7 +71,7 @@ MsgResult FakeDialogs::Message(QWidget*, const QString& title, const QString& te
 }
 
 bool FakeDialogs::InputQuery(QWidget*, const QString& caption, const QString& prompt, QString& value) {
-  calls.push_back({QStringLiteral("input"), caption, prompt, MsgType::Custom, 0});
+  calls.push_back({QStringLiteral("input"), caption, prompt, MsgType::Custom, 0, QString()});
   if (inputAnswers.empty()) return false;
   const QString a = inputAnswers.front();
   inputAnswers.pop_front();
@@ -81,7 +81,7 @@ bool FakeDialogs::InputQuery(QWidget*, const QString& caption, const QString& pr
 }
 
 QString FakeDialogs::BrowseFolder(QWidget*, const QString& caption, const QString& start) {
-  calls.push_back({QStringLiteral("folder"), caption, start, MsgType::Custom, 0});
+  calls.push_back({QStringLiteral("folder"), caption, start, MsgType::Custom, 0, QString()});
   if (folderAnswers.empty()) return QString();
   const QString a = folderAnswers.front();
   folderAnswers.pop_front();
@@ -108,7 +108,7 @@ QString FakeDialogs::SaveFile(QWidget*, const QString& caption, const QString& d
 }
 
 bool FakeDialogs::PickColor(QWidget*, QColor& color) {
-  calls.push_back({QStringLiteral("color"), QString(), QString(), MsgType::Custom, 0});
+  calls.push_back({QStringLiteral("color"), QString(), QString(), MsgType::Custom, 0, QString()});
   if (colorAnswers.empty()) return false;
   const QColor a = colorAnswers.front();
   colorAnswers.pop_front();
@@ -117,7 +117,7 @@ bool FakeDialogs::PickColor(QWidget*, QColor& color) {
   return true;
 }
 
-void FakeDialogs::Beep() { calls.push_back({QStringLiteral("beep"), QString(), QString(), MsgType::Custom, 0}); }
+void FakeDialogs::Beep() { calls.push_back({QStringLiteral("beep"), QString(), QString(), MsgType::Custom, 0, QString()}); }
 
 QStringList FakeDialogs::Messages() const {
   QStringList out;

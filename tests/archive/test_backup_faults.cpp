@@ -195,7 +195,9 @@ TEST(BackupFaults, KilledInTheMiddle) {
       // yet; whatever it restores is whole or the restore fails.
       EXPECT_FALSE(again.Restore(dest + "/packed.cab", out));
       EXPECT_FALSE(QFileInfo::exists(out + "/c.txt"));
-      if (QFileInfo::exists(out + "/a.bin")) EXPECT_EQ(ReadFile(out + "/a.bin"), ReadFile(t.file("src/a.bin")));
+      if (QFileInfo::exists(out + "/a.bin")) {
+        EXPECT_EQ(ReadFile(out + "/a.bin"), ReadFile(t.file("src/a.bin")));
+      }
       QDir(out).removeRecursively();
     }
   }

@@ -110,7 +110,9 @@ TEST_F(SaveAsDialog, BareNameOverAnExistingFileAsksAndNoKeepsItByteForByte) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.editor) + " typed " + c.typed + (c.replace ? " yes" : " no"));
     mqtest::TempFolder dir;
-    if (*c.existing) ASSERT_TRUE(mqtest::WriteFile(dir.file(c.existing), old));
+    if (*c.existing) {
+      ASSERT_TRUE(mqtest::WriteFile(dir.file(c.existing), old));
+    }
     const QString typed = QString::fromLatin1(c.typed);
     DialogRun run;
     QString expectedSuffix;
@@ -119,7 +121,9 @@ TEST_F(SaveAsDialog, BareNameOverAnExistingFileAsksAndNoKeepsItByteForByte) {
       form.editor->setPlainText(QStringLiteral("JUMP(1)"));
       run = DriveSaveDialog(dir.path(), typed, c.replace, [&] { form.FileSaveAsItem1Click(); });
       expectedSuffix = QStringLiteral("qsa");
-      if (*c.written) EXPECT_EQ(mqtest::ReadFile(dir.file(c.written)), "JUMP(1)\r\n");
+      if (*c.written) {
+        EXPECT_EQ(mqtest::ReadFile(dir.file(c.written)), "JUMP(1)\r\n");
+      }
     } else {
       TfrmImageLibrary form;
       ASSERT_TRUE(mqtest::WriteFile(dir.file("pic/a.png"), "png"));
@@ -135,10 +139,16 @@ TEST_F(SaveAsDialog, BareNameOverAnExistingFileAsksAndNoKeepsItByteForByte) {
     }
     EXPECT_EQ(run.suffixOffered, expectedSuffix);
     EXPECT_EQ(run.asked, c.asks) << run.question.toStdString();
-    if (c.asks) EXPECT_TRUE(run.question.contains(QFileInfo(dir.file(c.existing)).fileName())) << run.question.toStdString();
-    if (*c.existing && !c.replace) EXPECT_EQ(mqtest::ReadFile(dir.file(c.existing)), old);
+    if (c.asks) {
+      EXPECT_TRUE(run.question.contains(QFileInfo(dir.file(c.existing)).fileName())) << run.question.toStdString();
+    }
+    if (*c.existing && !c.replace) {
+      EXPECT_EQ(mqtest::ReadFile(dir.file(c.existing)), old);
+    }
     // Nothing is written under the bare name itself.
-    if (QFileInfo(typed).suffix().isEmpty()) EXPECT_FALSE(QFileInfo::exists(dir.file(typed)));
+    if (QFileInfo(typed).suffix().isEmpty()) {
+      EXPECT_FALSE(QFileInfo::exists(dir.file(typed)));
+    }
   }
 }
 

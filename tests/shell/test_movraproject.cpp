@@ -281,7 +281,9 @@ TEST(MovraProject, AddFileByExtension) {
     EXPECT_EQ(f.p.Slides.Count(), before + (c.added ? 1 : 0));
     EXPECT_EQ(f.p.Modified, c.added);
     EXPECT_EQ(QFileInfo::exists(f.p.WorkingDir + c.name), c.added);
-    if (c.added) EXPECT_EQ(f.p.Slides.Rows().back(), Row(c.name));
+    if (c.added) {
+      EXPECT_EQ(f.p.Slides.Rows().back(), Row(c.name));
+    }
   }
   // A file that cannot be copied adds nothing.
   EXPECT_FALSE(f.p.AddFile(f.src.file("absent.jpg")));

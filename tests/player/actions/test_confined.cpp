@@ -167,7 +167,9 @@ TEST_F(Confined, FileArgumentsNeverLeaveTheShowFolder) {
       const bool stops = v.judge == Judge::Script || QString(v.action).startsWith("TEXT") ||
                          QString(v.action).startsWith("IMAGE_LOAD") ||
                          (v.judge == Judge::Paint && n.arg.endsWith(e, Qt::CaseInsensitive));
-      if (stops) EXPECT_EQ(ok, QString(n.want) == "inside");
+      if (stops) {
+        EXPECT_EQ(ok, QString(n.want) == "inside");
+      }
     }
   }
 }
