@@ -43,6 +43,7 @@ struct TBackupFile::Reader {
   QIODevice* dev = nullptr;
   QFile own;
   bool fromStream = false;
+  bool destMade = false;  // the destination is made once, for the first entry restored
   bool volumesAllowed = true;
   QString archiveName;
   int64_t total = 0;
@@ -516,7 +517,8 @@ struct TBackupFile::Reader {
           // entry, or the folders made for it, elsewhere. A target the
           // handler chose is its own.
           if (e.target == before && !dest.isEmpty()) {
-            const FolderMade made = MakeFolderInside(folder, dest);
+            const FolderMade made = MakeFolderInside(folder, dest, !destMade);
+            if (made == FolderMade::Made) destMade = true;
             if (made == FolderMade::Outside) {
               Refuse(stored);
               last = e;

@@ -152,11 +152,11 @@ bool PathBelow(const QString& path, const QString& folder) {
   return path == folder || (path + u'/').startsWith(f);
 }
 
-FolderMade MakeFolderInside(const QString& folder, const QString& dest) {
+FolderMade MakeFolderInside(const QString& folder, const QString& dest, bool makeDest) {
   const QString destClean = QDir::cleanPath(QDir::current().absoluteFilePath(dest));
   const QString folderClean = QDir::cleanPath(QDir::current().absoluteFilePath(folder));
   if (!PathBelow(folderClean, destClean)) return FolderMade::Outside;
-  if (!QFileInfo(destClean).isDir() && !QDir().mkpath(destClean)) return FolderMade::Failed;
+  if (!QFileInfo(destClean).isDir() && (!makeDest || !QDir().mkpath(destClean))) return FolderMade::Failed;
   const QString realDest = QFileInfo(destClean).canonicalFilePath();
   if (realDest.isEmpty()) return FolderMade::Failed;
   QString cur = realDest;

@@ -59,8 +59,10 @@ enum class FolderMade { Made, Outside, Failed };
 // Creates folder, which lies below dest, with its missing parents. Every part
 // that exists is checked on the real disk first: a part that is a link
 // leading out of dest ends the walk with Outside before anything is created
-// beyond it. dest itself is created when missing.
-FolderMade MakeFolderInside(const QString& folder, const QString& dest);
+// beyond it. dest itself is created when missing and makeDest is true; a
+// caller that has made it already passes false, so that a destination taken
+// away meanwhile (a process removing its folder on the way out) stays away.
+FolderMade MakeFolderInside(const QString& folder, const QString& dest, bool makeDest = true);
 
 // Opens a file for writing without following a link at its place. Returns
 // -1 with errno set.

@@ -101,11 +101,23 @@ void onSignal(int sig) {
       // Moved aside first, and a plain file put in its place, so that the
       // threads still running (a restore making its folders) can neither
       // write into the folder nor make it anew while it is being removed.
-      const QByteArray aside = g_signalFolder + ".gone";
-      const bool moved = ::rename(g_signalFolder.constData(), aside.constData()) == 0;
-      if (moved)
-        placeholder = ::open(g_signalFolder.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-      DeleteTree(QFile::decodeName(moved ? aside : g_signalFolder));
+      // They may make it anew between the move and the placing of the file:
+      // then the new folder goes the same way, until the file holds the place.
+      const QByteArray& folder = g_signalFolder;
+      for (int round = 0; round < 1000 && placeholder < 0; ++round) {
+        const QByteArray aside = folder + ".gone" + QByteArray::number(round);
+        const bool moved = ::rename(folder.constData(), aside.constData()) == 0;
+        const bool missing = !moved && errno == ENOENT;
+        if (moved || missing)
+          placeholder = ::open(folder.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (moved) {
+          DeleteTree(QFile::decodeName(aside));
+        } else if (!missing) {
+          // It cannot be moved: removed where it is.
+          DeleteTree(QFile::decodeName(folder));
+          if (round > 0) break;
+        }
+      }
     }
     RemoveOwnTemporaries();
     if (placeholder >= 0) {

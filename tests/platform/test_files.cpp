@@ -1,6 +1,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FileOps.h"
 #include "platform/Launcher.h"
+#include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/System.h"
 #include "support/TestSupport.h"
@@ -12,6 +13,10 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <thread>
 
 #include <cerrno>
 #include <csignal>
@@ -242,4 +247,40 @@ TEST(FileOps, LinkOrCopyGivesTheSameFileEitherWay) {
   QString err;
   EXPECT_FALSE(LinkOrCopyFile(t.file("missing.jpg"), t.file("x.jpg"), false, &err));
   EXPECT_TRUE(err.contains(t.file("missing.jpg")));
+}
+
+// A signal ends the process and takes its private folder along, also while
+// another thread goes on making folders and files in it (a restore making the
+// folder of its next entry, as the archive reader does once the destination
+// exists): nothing is left however the two meet.
+TEST(System, ASignalRemovesTheFolderWhileAThreadGoesOnFillingIt) {
+  mqtest::TempFolder tmp;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      EndProcessOnSignals();
+      const auto dir = MakeFolderRemovedOnSignal(tmp.path(), QStringLiteral("race-"));
+      if (!dir) ::_exit(3);
+      const QString dest = *dir;
+      std::thread([dest] {
+        for (int i = 0;; ++i) {
+          const QString sub = dest + QStringLiteral("/sub%1").arg(i % 4);
+          if (MakeFolderInside(sub, dest, false) != FolderMade::Made) continue;
+          const int fd = ::open(QFile::encodeName(sub + "/piece").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+          if (fd >= 0) ::close(fd);
+        }
+      }).detach();
+      ::usleep(useconds_t(1000 + round * 50));
+      ::raise(SIGTERM);
+      for (;;) ::pause();
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    const QStringList left = QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    ASSERT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+  }
 }

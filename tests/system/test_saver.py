@@ -101,6 +101,27 @@ class ScreenSaver(unittest.TestCase):
             s.wait_window("Trip", pid=p.pid, gone=True, timeout=10)
             self.assert_ended_cleanly(s, p, time.monotonic())
 
+    def test_a_video_that_ends_hands_over_to_the_next_slide(self):
+        # Stopping a video at its end hung the screen saver: no slide after
+        # it, and no input could end it.
+        film = (200, 0, 200)
+        with mqsys.Session() as s:
+            clip = mqsys.raw_avi(os.path.join(s.root, "clip.avi"), SLIDE, film, frames=10, fps=10)
+            red = mqsys.solid_png(os.path.join(s.root, "red.png"), SLIDE, RED)
+            ini = os.path.join(s.root, "Options.ini")
+            mqsys.write_ini(ini, {"Header": {"Number": 2}, "O": {"Caption": "Trip"},
+                                  "F": {"0": "clip.avi", "1": "red.png"}})
+            saver = mqsys.build_standalone(os.path.join(s.root, "reel.scr"), mqsys.program("dozeshow.bin"),
+                                           {"options.ini": ini, "clip.avi": clip, "red.png": red})
+            p = s.start(saver, "/s")
+            s.wait_window("Trip", pid=p.pid, timeout=30)
+            s.wait_screen(lambda img: share(s, img, film) > 0.95, 30, "the film")
+            s.wait_screen(lambda img: share(s, img, RED) > 0.95, 20, "the slide after the film")
+            s.key("a")
+            started = time.monotonic()
+            s.wait_window("Trip", pid=p.pid, gone=True, timeout=5)
+            self.assert_ended_cleanly(s, p, started)
+
     def test_settings_dialog_stores_the_settings(self):
         with mqsys.Session() as s:
             saver = make_saver(s.root)
