@@ -375,12 +375,7 @@ struct TBackupFile::Reader {
       if (::lstat(target.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
         errno = EISDIR;
       } else {
-        QByteArray templ = QFile::encodeName(QFileInfo(e.target).absolutePath() + QStringLiteral("/.mqtmpXXXXXX"));
-        fd = ::mkostemp(templ.data(), O_CLOEXEC);
-        if (fd >= 0) {
-          e.temp = QFile::decodeName(templ);
-          RecordTemporary(e.temp);
-        }
+        fd = OpenTemporaryBeside(e.target, &e.temp);
       }
     } else {
       fd = ::open(QFile::encodeName(e.temp).constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);

@@ -1,6 +1,7 @@
 #include "platform/FileOps.h"
 
 #include "platform/Paths.h"
+#include "platform/System.h"
 #include "platform/Temporaries.h"
 
 #include <QDir>
@@ -163,16 +164,30 @@ bool TAtomicFile::fail(const QString& what, int err) {
   return false;
 }
 
+int OpenTemporaryBeside(const QString& path, QString* name) {
+  QByteArray templ = QFile::encodeName(QFileInfo(path).absolutePath() + QStringLiteral("/.mqtmpXXXXXX"));
+  int fd = -1;
+  int err = 0;
+  RunUninterruptedBySignals([&] {
+    fd = ::mkostemp(templ.data(), O_CLOEXEC);
+    err = errno;
+    if (fd >= 0) RecordTemporary(QFile::decodeName(templ));
+  });
+  if (fd < 0) {
+    errno = err;
+    return -1;
+  }
+  if (name) *name = QFile::decodeName(templ);
+  return fd;
+}
+
 bool TAtomicFile::Open() {
   Cancel();
   failed_ = false;
   error_.clear();
   real_ = ResolveWriteTarget(target_);
-  QByteArray templ = QFile::encodeName(QFileInfo(real_).absolutePath() + QStringLiteral("/.mqtmpXXXXXX"));
-  fd_ = ::mkostemp(templ.data(), O_CLOEXEC);
+  fd_ = OpenTemporaryBeside(real_, &temp_);
   if (fd_ < 0) return fail(real_, errno);
-  temp_ = QFile::decodeName(templ);
-  RecordTemporary(temp_);
   return true;
 }
 

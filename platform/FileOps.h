@@ -56,6 +56,11 @@ bool ReplaceFileWith(const QString& tempPath, const QString& target, bool progra
 // ReplaceFileWith. Every write is checked: after a failure nothing more is
 // written, Commit refuses, the temporary file goes and the target stays as it
 // was. ErrorString() holds the system's text.
+// Makes and opens a new hidden file beside path (in its folder), recorded as
+// a temporary of this process in the same step. Returns the descriptor, or -1
+// with errno set; *name gets the new file's path.
+int OpenTemporaryBeside(const QString& path, QString* name);
+
 class TAtomicFile {
  public:
   // durable: the bytes reach the disk before the rename (a file that replaces

@@ -139,6 +139,13 @@ void SetFolderToRemoveOnSignal(const QString& folder) {
   g_signalFolder = QFile::encodeName(f);
 }
 
+void RunUninterruptedBySignals(const std::function<void()>& step) {
+  // The signal path takes this lock and keeps it: a step that holds it is
+  // either done before the path removes what is recorded, or never begins.
+  std::lock_guard<std::mutex> lock(g_signalMutex);
+  step();
+}
+
 std::optional<QString> MakeFolderRemovedOnSignal(const QString& parent, const QString& prefix) {
   // Made and named under the lock the signal path takes, so a signal in
   // between cannot leave the new folder behind.

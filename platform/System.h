@@ -33,6 +33,10 @@ void SetProgramFileOverride(const QString& path);  // "" restores the running pr
 // Call once, early in main.
 void EndProcessOnSignals();
 
+// Runs step, which makes a file or folder and records it (RecordTemporary),
+// so that a signal comes before it or once it is recorded, never in between.
+void RunUninterruptedBySignals(const std::function<void()>& step);
+
 // The private folder that a signal must not leave behind ("" for none).
 void SetFolderToRemoveOnSignal(const QString& folder);
 // A fresh private folder below parent (MakePrivateTempDir), made and set as

@@ -67,8 +67,10 @@ class Journal {
   }
 
   void removeAll() {
-    // Called on the way out of a signal: never wait for a thread that holds the lock.
-    if (!mutex_.try_lock()) return;
+    // Called by the signal path's own thread: another thread holds the lock
+    // only for the moment it writes one line, so waiting for it is safe, and
+    // nothing it has just recorded is missed.
+    mutex_.lock();
     for (auto it = live_.constBegin(); it != live_.constEnd(); ++it) {
       const auto id = identityOf(it.key());
       if (id && id->dev == it->dev && id->ino == it->ino) DeleteTree(it.key());

@@ -136,7 +136,7 @@ TEST(ZLBArchive, IndependentReaderParsesWhatWeWriteAtEveryLevel) {
 
 TEST(ZLBArchive, OpensAndExtractsWhatAnIndependentWriterWrote) {
   Sample s;
-  for (const QString mode : {QStringLiteral("plain"), QStringLiteral("zlib")}) {
+  for (const QString& mode : {QStringLiteral("plain"), QStringLiteral("zlib")}) {
     SCOPED_TRACE(mode.toStdString());
     const QString a = s.dir.file(QStringLiteral("py-%1.mqp").arg(mode));
     ASSERT_TRUE(WriteWithPython(a, mode,
@@ -190,7 +190,9 @@ TEST(ZLBArchive, CorruptionIsRefusedWithItsMessage) {
     c.edit(b);
     const QString p = s.dir.file(QStringLiteral("bad.mqp"));
     ASSERT_TRUE(WriteFile(p, b));
-    if (c.fixCrc) ASSERT_EQ(RunPython(kContainerFixCrc, {p}).exitCode, 0);
+    if (c.fixCrc) {
+      ASSERT_EQ(RunPython(kContainerFixCrc, {p}).exitCode, 0);
+    }
     EXPECT_EQ(OpenError(p), c.message);
   }
   EXPECT_EQ(OpenError(s.dir.file("missing.mqp")), QStringLiteral("Archive file not found"));
