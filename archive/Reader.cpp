@@ -474,6 +474,10 @@ struct TBackupFile::Reader {
   Entry last;
 
   void Entries(const QString& dest) {
+    // A destination that is there when the restore begins is never made
+    // anew: if it goes in the middle (the signal path removing a player's
+    // folder), the entries after that fail instead of bringing it back.
+    if (!dest.isEmpty() && QFileInfo(dest).isDir()) destMade = true;
     while (b.continue_) {
       int32_t n;
       if (!ReadInt(n)) throw Fault{BackupErrorMessage(errArchiveType)};

@@ -138,6 +138,29 @@ TEST(BackupFaults, ArchiveThatVanishes) {
   EXPECT_EQ(Extra(t.path(), {"src", "show.cab", "dest"}), QStringList());
 }
 
+// A destination that was there when the restore began and goes in the
+// middle (a player's folder removed on a signal) is not made anew by the
+// entries after that.
+TEST(BackupFaults, DestinationRemovedInTheMiddleIsNotMadeAgain) {
+  TempFolder t;
+  const QString arc = MakeArchive(t);
+  const QString dest = t.file("dest");
+  ASSERT_TRUE(QDir().mkpath(dest));
+  mq::TBackupFile cab;
+  cab.Threads = 1;
+  bool removed = false;
+  cab.OnRestoreFile = [&](mq::TBackupFile&, QString&, int32_t, bool&) {
+    if (!removed) {
+      removed = true;
+      QDir(dest).removeRecursively();
+    }
+  };
+  cab.Restore(arc, dest);
+  EXPECT_TRUE(removed);
+  EXPECT_FALSE(QFileInfo::exists(dest));
+  EXPECT_EQ(Extra(t.path(), {"src", "show.cab"}), QStringList());
+}
+
 // A restore and a pack killed with SIGKILL in the middle: nothing outside
 // the destination; the next restore of the same archive into the same
 // folder completes; a cut archive restores its complete entries and then
