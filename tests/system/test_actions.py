@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Hot regions and their actions as an author makes them and a viewer meets
 them: a project whose rows name their files in other capitals, compiled with
-Ctrl+F9, played as a standalone show and clicked region by region."""
+Ctrl+F9, played as a standalone show and clicked region by region; a
+script typed into the script editor."""
 import os
 import unittest
 
@@ -77,6 +78,27 @@ class Regions(unittest.TestCase):
             press(25, 75)  # the EXIT region
             self.assertEqual(p.wait_exit(10), 0)
             self.assertEqual(s.temp_entries(), [])
+
+    def test_script_editor_takes_typing_as_soon_as_it_shows(self):
+        # Started on a script named in other capitals, typed into without a click, saved with Ctrl+S.
+        with mqsys.Session() as s:
+            folder = os.path.join(s.root, "scripts")
+            os.makedirs(folder)
+            script = os.path.join(folder, "Intro.qsa")
+            with open(script, "wb") as f:
+                f.write(b"SHOWMESSAGE(one)\r\n")
+            p = s.start("QSAEditor", "intro.QSA", cwd=folder)
+            w = s.wait_window("QuillScript for Applications Editor", pid=p.pid, timeout=20)
+            s.activate(w)
+            s.key("ctrl+End", win=w)
+            s.key("Return", win=w)
+            s.type_text("JUMP(1)", win=w)
+            s.key("ctrl+s", win=w)
+            s.wait_for(lambda: open(script, "rb").read() != b"SHOWMESSAGE(one)\r\n", 10, what="the script saved")
+            self.assertEqual(open(script, "rb").read(), b"SHOWMESSAGE(one)\r\nJUMP(1)\r\n")
+            self.assertEqual(os.listdir(folder), ["Intro.qsa"])
+            s.close_window(w)
+            self.assertEqual(p.wait_exit(10), 0)
 
 
 if __name__ == "__main__":
