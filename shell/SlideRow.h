@@ -3,6 +3,7 @@
 // order of the slide list's columns and of the show options file's sections.
 #include "platform/Paths.h"
 
+#include <QFileInfo>
 #include <QString>
 #include <array>
 
@@ -32,9 +33,15 @@ struct TSlideRec {
 
 // The path of a row's file in the working folder, through the confined join;
 // "" for a name that is not a bare file name (it then names no file at all).
+// A row may name its file in other capitals than the disk (a project made
+// where names carry no case): the file that is there is the row's.
 inline QString SlideFilePath(const QString& workingDir, const QString& fileName) {
   if (!IsPlainFileName(fileName)) return QString();
-  return ConfinedJoin(workingDir, fileName).value_or(QString());
+  const std::optional<QString> joined = ConfinedJoin(workingDir, fileName);
+  if (!joined) return QString();
+  if (QFileInfo::exists(*joined)) return *joined;
+  const QString found = FindFileCI(workingDir, fileName);
+  return found.isEmpty() ? *joined : found;
 }
 
 }  // namespace mq

@@ -708,6 +708,9 @@ void TfrmQSAEditor::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (restored_) return;
   restored_ = true;
+  // Typing goes into the text from the start; a stored active control, if
+  // any, takes the focus instead.
+  editor->setFocus();
   // The stored list joins the files opened before the window showed.
   const TRecentScripts opened = mru_;
   guarded([this] { RestoreFormStorage(); });

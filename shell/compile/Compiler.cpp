@@ -87,6 +87,13 @@ QString besideProject(const CompileState& state, const QString& stored) {
   return QDir::cleanPath(QDir(ExtractFilePath(AbsoluteFilePath(state.ProjectFileName))).absoluteFilePath(stored));
 }
 
+// The working-folder file a slide row names. A row may name its file in other
+// capitals than the disk (a project made where names carry no case), so it is
+// looked up without regard to case, as the players look up what a show names.
+QString rowFile(const CompileState& state, const QString& rowName) {
+  return ShowFilePath(state.WorkingDir, rowName);
+}
+
 QString missingFileMessage(const QString& path) {
   return QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(path);
 }
@@ -175,7 +182,7 @@ CompileResult TShowCompiler::CompileProject() {
   const int rowCount = int(state_.Rows.size());
   for (int i = 0; i < rowCount; ++i) {
     view_.SetBar(rowCount - 1, i);
-    files.add(state_.WorkingDir + BareName(state_.Rows[size_t(i)].FileName));
+    files.add(rowFile(state_, state_.Rows[size_t(i)].FileName));
     const QString bg = opts.ReadString(QStringLiteral("B"), QString::number(i), QString());
     if (!bg.isEmpty()) files.add(besideProject(state_, bg));
     view_.PumpEvents();
@@ -357,7 +364,7 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
   for (size_t i = 0; i < state_.Rows.size() && failure.isEmpty(); ++i) {
     const QString fileName = state_.Rows[i].FileName;
     view_.Log(QStringLiteral("Copying File ") + fileName);
-    copyIntoImg(state_.WorkingDir + BareName(fileName));
+    copyIntoImg(rowFile(state_, fileName));
     const QString bg = opts.ReadString(QStringLiteral("B"), QString::number(i), QString());
     if (!bg.isEmpty()) copyIntoImg(besideProject(state_, bg));
   }

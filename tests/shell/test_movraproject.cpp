@@ -266,6 +266,21 @@ TEST(MovraProject, PackingConfinesNamesAndKeepsCaseVariants) {
   q.Shutdown();
 }
 
+TEST(MovraProject, RowNamingItsFileInOtherCapitalsKeepsTheFile) {
+  // The rows say "Red.BMP" and "NOTE.txt" of the folder's red.bmp and note.TXT.
+  Fixture f;
+  WriteFile(f.p.WorkingDir + "red.bmp", "red");
+  WriteFile(f.p.WorkingDir + "note.TXT", "note");
+  f.p.Slides.SetRows({Row("Red.BMP", "r"), Row("NOTE.txt", "n")});
+  EXPECT_EQ(f.p.SlidePath("Red.BMP"), f.p.WorkingDir + "red.bmp");
+  f.p.ProjectFileName = f.src.file("caps.mqp");
+  EXPECT_TRUE(f.p.CheckFiles());
+  EXPECT_EQ(f.p.Slides.Row(0).FileName, "Red.BMP");
+  EXPECT_EQ(f.p.Slides.Row(1).FileName, "NOTE.txt");
+  ASSERT_TRUE(f.p.Save());
+  EXPECT_EQ(PythonNames(f.src.file("caps.mqp")), (QStringList{"note.TXT", "project.ini", "red.bmp"}));
+}
+
 TEST(MovraProject, AddFileByExtension) {
   Fixture f;
   struct Case {

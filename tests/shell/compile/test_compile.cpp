@@ -289,6 +289,31 @@ TEST(Compile, StandaloneRelativeNamesLieBesideTheProject) {
   EXPECT_EQ(names, (QStringList{"Options.ini", "back.gif", "a.jpg", "bg.png", "b.jpg", "c.jpg"}));
 }
 
+TEST(Compile, RowsNamingTheirFileInOtherCapitalsAreInEveryOutput) {
+  // The rows say "A.JPG", "B.Jpg" and "c.jpg" of the folder's a.jpg, b.jpg, c.jpg.
+  for (const bool cd : {false, true}) {
+    Fixture f;
+    f.state.Rows[0].FileName = "A.JPG";
+    f.state.Rows[1].FileName = "C:\\Shows\\B.Jpg";
+    const QString out = f.t.file("cd");
+    if (cd) {
+      f.state.CompileAsCDFrontEnd = true;
+      f.options({{"O", "VantelOutDir", out}, {"O", "VantelName", "Start"}});
+    }
+    const CompileResult r = f.compile();
+    ASSERT_TRUE(r.ok) << cd;
+    QStringList names;
+    if (cd) {
+      names = QDir(out + "/img").entryList(QDir::Files, QDir::Name);
+    } else {
+      for (const QString& a : f.archived) names << BareName(a);
+      names.sort();
+    }
+    EXPECT_EQ(names, (QStringList{"Options.ini", "a.jpg", "b.jpg", "bg.png", "c.jpg"})) << cd;
+    if (cd) EXPECT_EQ(ReadFile(out + "/img/a.jpg"), "slide a.jpg");
+  }
+}
+
 TEST(Compile, RealArchiveBehindTheStubReadsWithAnIndependentParser) {
   Fixture f;
   CompileState& s = f.state;
