@@ -310,7 +310,9 @@ TEST(Compile, RowsNamingTheirFileInOtherCapitalsAreInEveryOutput) {
       names.sort();
     }
     EXPECT_EQ(names, (QStringList{"Options.ini", "a.jpg", "b.jpg", "bg.png", "c.jpg"})) << cd;
-    if (cd) EXPECT_EQ(ReadFile(out + "/img/a.jpg"), "slide a.jpg");
+    if (cd) {
+      EXPECT_EQ(ReadFile(out + "/img/a.jpg"), "slide a.jpg");
+    }
   }
 }
 
