@@ -142,6 +142,77 @@ class InstalledTree(unittest.TestCase):
                          "/usr/bin/Movra_Quindle %f")
 
 
+def program_processes(exe):
+    """Pids of the running processes whose program file is exe."""
+    found = []
+    for pid in os.listdir("/proc"):
+        if pid.isdigit():
+            try:
+                if os.readlink(f"/proc/{pid}/exe") == exe:
+                    found.append(int(pid))
+            except OSError:
+                pass
+    return found
+
+
+class PrefixWithBlanks(unittest.TestCase):
+    """A prefix a user may well choose ("/home/o'neil/My Apps"): the entries
+    must still start their programs, as the desktop's own reader parses them."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="mqinstall.")
+        cls.prefix = os.path.join(cls.tmp, "o'neil's apps", "My Apps $HOME")
+        run(["cmake", "--install", BUILD, "--prefix", cls.prefix])
+        cls.home = os.path.join(cls.tmp, "home")
+        os.makedirs(os.path.join(cls.home, "My Shows"))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def test_entries_start_their_programs_with_a_file_named_with_blanks(self):
+        if not shutil.which("gio"):
+            self.skipTest("gio is not installed")
+        apps = os.path.join(self.prefix, "share", "applications")
+        appdir = os.path.join(self.prefix, "lib", "movra-quindle")
+        env = dict(os.environ, HOME=self.home, TMPDIR=self.home, QT_QPA_PLATFORM="offscreen",
+                   XDG_CONFIG_HOME=os.path.join(self.home, "config"),
+                   XDG_DATA_HOME=os.path.join(self.home, "data"),
+                   XDG_DATA_DIRS=os.path.join(self.prefix, "share") + ":/usr/share",
+                   XDG_RUNTIME_DIR=self.home)
+        for entry, (program, _, ext) in ENTRIES.items():
+            with self.subTest(entry=entry):
+                path = os.path.join(apps, entry)
+                out = subprocess.run(["desktop-file-validate", path], stdout=subprocess.PIPE,
+                                     stderr=subprocess.STDOUT, text=True)
+                self.assertEqual(out.returncode, 0, out.stdout)
+                document = os.path.join(self.home, "My Shows", "Summer Trip" + ext)
+                with open(document, "wb") as f:
+                    f.write(b"")
+                exe = os.path.join(appdir, program)
+                # The started program inherits gio's output: a file, not a pipe
+                # that would stay open while the program runs.
+                with tempfile.TemporaryFile(mode="w+") as log:
+                    launched = subprocess.run(["gio", "launch", path, document], env=env, cwd=self.home,
+                                              stdout=log, stderr=subprocess.STDOUT, timeout=30)
+                    log.seek(0)
+                    self.assertEqual(launched.returncode, 0, log.read())
+                pids = []
+                deadline = time.monotonic() + 15
+                while not pids and time.monotonic() < deadline:
+                    pids = program_processes(exe)
+                    time.sleep(0.02)
+                try:
+                    self.assertEqual(len(pids), 1, f"{exe} not started")
+                    with open(f"/proc/{pids[0]}/cmdline", "rb") as f:
+                        args = f.read().split(b"\0")[:-1]
+                    self.assertEqual([a.decode() for a in args[1:]], [document])
+                finally:
+                    for pid in pids:
+                        os.kill(pid, signal.SIGKILL)
+
+
 class DebianPackage(unittest.TestCase):
     def test_package_lists_programs_entries_icons_and_dependencies(self):
         if not shutil.which("dpkg-deb") or not shutil.which("cpack"):
