@@ -401,29 +401,24 @@ struct TBackupFile::Reader {
     if (r == Seg::Write) b.reason_ = QStringLiteral("%1: %2").arg(e.target, WriteReason(*file));
     if (b.OnFileRestored) b.OnFileRestored(b, e.target, file);
     bool written = true;
+    // A failed flush or close: the data are not whole, and the first fault's
+    // reason is kept.
+    auto writeFailed = [&] {
+      written = false;
+      if (b.error_ == 0) {
+        writeErrno = errno;
+        b.error_ = errReadFile;
+        b.continue_ = false;
+        b.reason_ = QStringLiteral("%1: %2").arg(e.target, WriteReason(*file));
+      }
+    };
     if (file && file->isOpen()) {
       errno = 0;
-      if (!file->flush()) {
-        written = false;
-        if (b.error_ == 0) {
-          writeErrno = errno;
-          b.error_ = errReadFile;
-          b.continue_ = false;
-          b.reason_ = QStringLiteral("%1: %2").arg(e.target, WriteReason(*file));
-        }
-      }
+      if (!file->flush()) writeFailed();
       if (auto when = FromDosDateTime(uint32_t(e.date))) file->setFileTime(*when, QFileDevice::FileModificationTime);
       errno = 0;
       file->close();
-      if (file->error() != QFileDevice::NoError) {
-        written = false;
-        if (b.error_ == 0) {
-          writeErrno = errno;
-          b.error_ = errReadFile;
-          b.continue_ = false;
-          b.reason_ = QStringLiteral("%1: %2").arg(e.target, WriteReason(*file));
-        }
-      }
+      if (file->error() != QFileDevice::NoError) writeFailed();
     }
     // Data that were cut by a fault never replace a file; a restore the user
     // stopped keeps what it wrote.
