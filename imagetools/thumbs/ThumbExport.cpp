@@ -48,11 +48,10 @@ bool IsThumbPicture(const QString& path) {
 QStringList ThumbPictureFiles(const QString& workingDir, const std::vector<TSlideRec>& rows) {
   QStringList files;
   for (const TSlideRec& row : rows) {
-    // The row may name its file in another case than the disk does.
+    // The path of the file on disk, also when the row names it in another case.
     const QString path = SlideFilePath(workingDir, row.FileName);
     if (path.isEmpty() || !IsThumbPicture(path)) continue;
-    const QString found = FindFileCI(workingDir, row.FileName);
-    files << (found.isEmpty() ? path : found);
+    files << path;
   }
   return files;
 }
