@@ -58,9 +58,11 @@ class Standalone(unittest.TestCase):
             self.assertTrue(p.alive(), "the restore ended before the signal: %r" % (p.output(),))
             p.signal(signal.SIGTERM)
             started = time.monotonic()
-            p.wait_exit(5)
+            rc = p.wait_exit(5)
             self.assertLess(time.monotonic() - started, 2.0)
-            self.assertEqual(s.temp_entries(), [])
+            left = {n: sorted(os.listdir(os.path.join(s.tmp, n))) if os.path.isdir(os.path.join(s.tmp, n)) else "file"
+                    for n in s.temp_entries()}
+            self.assertEqual(left, {}, "exit status %r, output %r" % (rc, p.output()))
             self.assertEqual([w for w in s.windows() if w.title == "Alone"], [], "the show never played")
 
     def test_a_failed_restore_leaves_nothing_whether_the_box_is_answered_or_signalled(self):
