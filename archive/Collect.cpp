@@ -72,6 +72,14 @@ void TFileCollector::Add(const QString& real) {
   if (!archiveAbs_.isEmpty() && (LowerAscii(real) == LowerAscii(archiveAbs_) || SameFile(real, archiveAbs_))) return;
   if (incremental_ && !ArchiveFlagSet(real)) return;
   seen_.insert(stored);
+  // A reader refuses such an entry, so the archive would never restore
+  // whole (a show holding it would not start).
+  if (HasControlCharacter(stored)) {
+    leftOut_.push_back({real, HasControlCharacter(BareName(stored))
+                                  ? QStringLiteral("its name holds a control character")
+                                  : QStringLiteral("its folder's name holds a control character")});
+    return;
+  }
   items_.push_back({real, stored, stored});
 }
 

@@ -15,6 +15,12 @@ struct TCollectedFile {
   QString shown;   // the path progress reports
 };
 
+// A file the list names that is not archived, and why.
+struct TLeftOutFile {
+  QString real;
+  QString reason;
+};
+
 class TFileCollector {
  public:
   // incremental: only files whose archive flag is set. The archive itself
@@ -22,6 +28,9 @@ class TFileCollector {
   TFileCollector(bool incremental, const QString& archiveName, bool toStream);
   void AddLine(const QString& line);
   std::vector<TCollectedFile>& Items() { return items_; }
+  // Files that match but whose entry no reader could restore (a control
+  // character in the name), in the order met.
+  const std::vector<TLeftOutFile>& LeftOut() const { return leftOut_; }
 
  private:
   void Add(const QString& real);
@@ -32,6 +41,7 @@ class TFileCollector {
   QString archiveAbs_;
   QSet<QString> seen_;
   std::vector<TCollectedFile> items_;
+  std::vector<TLeftOutFile> leftOut_;
 };
 
 }  // namespace mq

@@ -6,13 +6,25 @@
 
 namespace mq {
 
-std::optional<QString> RestoreTarget(const QString& stored, const QString& dest, bool fullPath) {
-  if (!IsPlainFileName(BareName(stored))) return std::nullopt;
+namespace {
+
+std::optional<QString> refused(QString* why, const char* reason) {
+  if (why) *why = QString::fromLatin1(reason);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QString> RestoreTarget(const QString& stored, const QString& dest, bool fullPath, QString* why) {
+  const QString bare = BareName(stored);
+  if (HasControlCharacter(bare)) return refused(why, "its name holds a control character");
+  if (!IsPlainFileName(bare)) return refused(why, "it names no file");
+  const char* outside = "it would land outside the destination folder";
   if (dest.isEmpty()) {
     QString p = stored;
     p.replace(u'\\', u'/');
     for (const QString& part : p.split(u'/'))
-      if (part == u"..") return std::nullopt;
+      if (part == u"..") return refused(why, outside);
     return p;
   }
   if (!fullPath) return dest + BareName(stored);
@@ -21,7 +33,10 @@ std::optional<QString> RestoreTarget(const QString& stored, const QString& dest,
     rel = rel.mid(3);
   else
     while (!rel.isEmpty() && (rel[0] == u'/' || rel[0] == u'\\')) rel = rel.mid(1);
-  return ConfinedJoin(dest, rel);
+  if (HasControlCharacter(rel)) return refused(why, "its folder's name holds a control character");
+  auto joined = ConfinedJoin(dest, rel);
+  if (!joined) return refused(why, outside);
+  return joined;
 }
 
 }  // namespace mq

@@ -9,7 +9,9 @@ namespace mq {
 // The place a stored name goes to: below dest by its bare name, or with
 // fullPath by its stored path less a drive ("c:\") or leading separators.
 // With dest empty, the stored path itself. No value when the name would
-// leave the destination (or has no plain file name).
-std::optional<QString> RestoreTarget(const QString& stored, const QString& dest, bool fullPath);
+// leave the destination, holds a control character or has no plain file
+// name; why then says which.
+std::optional<QString> RestoreTarget(const QString& stored, const QString& dest, bool fullPath,
+                                     QString* why = nullptr);
 
 }  // namespace mq

@@ -306,7 +306,17 @@ struct TBackupFile::Reader {
       return;
     }
     struct stat st{};
-    if (::lstat(target.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+    const bool exists = ::lstat(target.constData(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+      // Something took the place meanwhile (a device, a FIFO, a link): the
+      // rename would replace it.
+      ::unlink(t.constData());
+      ForgetTemporary(e.temp);
+      e.temp.clear();
+      Refuse(e.stored, NotRegularReason(e.target, st.st_mode));
+      return;
+    }
+    if (exists) {
       if (::chown(t.constData(), uid_t(-1), st.st_gid) != 0) { /* a group the user is not in stays as made */ }
       ::chmod(t.constData(), st.st_mode & 07777);
     } else {
@@ -340,9 +350,27 @@ struct TBackupFile::Reader {
     return true;
   }
 
-  void Refuse(const QString& stored) {
+  // An entry that is not restored; the first one's name and reason go
+  // with the error, the count of the others after it.
+  bool reasonIsRefusal = false;
+  void Refuse(const QString& stored, const QString& why) {
     b.refused_ << stored;
     b.error_ = errReadFile;
+    if (b.reason_.isEmpty()) {
+      b.reason_ = QStringLiteral("%1: %2").arg(stored, why);
+      reasonIsRefusal = true;
+    }
+  }
+
+  static QString NotRegularReason(const QString& target, mode_t mode) {
+    const char* what = S_ISLNK(mode)    ? "a link"
+                       : S_ISDIR(mode)  ? "a folder"
+                       : S_ISCHR(mode)  ? "a character device"
+                       : S_ISBLK(mode)  ? "a block device"
+                       : S_ISFIFO(mode) ? "a FIFO"
+                       : S_ISSOCK(mode) ? "a socket"
+                                        : "not a regular file";
+    return QStringLiteral("%1 is %2, which a restored file never replaces").arg(target, QLatin1String(what));
   }
 
   void MapFileSeg(Seg r) {
@@ -364,15 +392,18 @@ struct TBackupFile::Reader {
     if (!append || e.temp.isEmpty()) {
       struct stat st{};
       const QByteArray target = QFile::encodeName(e.target);
-      if (::lstat(target.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        // A link at the target's place would carry the data elsewhere.
-        Refuse(e.stored);
+      const bool exists = ::lstat(target.constData(), &st) == 0;
+      if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        // A link at the target's place would carry the data elsewhere; a
+        // device, FIFO or socket would be replaced by the file (or, written
+        // into, block or reach hardware).
+        Refuse(e.stored, NotRegularReason(e.target, st.st_mode));
         e.restoring = false;
         SkipOrFault();
         return;
       }
       errno = 0;
-      if (::lstat(target.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      if (exists && S_ISDIR(st.st_mode)) {
         errno = EISDIR;
       } else {
         fd = OpenTemporaryBeside(e.target, &e.temp);
@@ -493,9 +524,11 @@ struct TBackupFile::Reader {
       e.stored = stored;
       const bool fileList = raw == kFileListName;
       bool doRestore = !fileList;
-      std::optional<QString> target = fileList ? std::optional<QString>(QString()) : RestoreTarget(stored, dest, b.RestoreFullPath);
+      QString why;
+      std::optional<QString> target =
+          fileList ? std::optional<QString>(QString()) : RestoreTarget(stored, dest, b.RestoreFullPath, &why);
       if (!target) {
-        Refuse(stored);
+        Refuse(stored, why);
         last = e;
         SkipOrFault();
         continue;
@@ -514,7 +547,7 @@ struct TBackupFile::Reader {
             const FolderMade made = MakeFolderInside(folder, dest, !destMade);
             if (made == FolderMade::Made) destMade = true;
             if (made == FolderMade::Outside) {
-              Refuse(stored);
+              Refuse(stored, QStringLiteral("its folder is a link that leads outside the destination folder"));
               last = e;
               SkipOrFault();
               continue;
@@ -571,6 +604,8 @@ struct TBackupFile::Reader {
     // cut short leaves its target as it was.
     Commit(last);
     own.close();
+    if (reasonIsRefusal && b.refused_.size() > 1)
+      b.reason_ += QStringLiteral(" (%1 entries refused in all)").arg(b.refused_.size());
     const bool result = b.error_ == 0 && b.continue_ && b.failure_.isEmpty();
     b.FireProgress(QString(), 1, 1);
     if (b.error_ != 0) b.ReportError(b.error_);

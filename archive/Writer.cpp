@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <future>
 
@@ -302,6 +303,15 @@ struct TBackupFile::Writer {
     TFileCollector collector(b.backupMode_ == bmIncremental, name, toStream);
     for (const QString& line : fileList) collector.AddLine(line);
     items = std::move(collector.Items());
+    b.leftOut_.clear();
+    for (const TLeftOutFile& f : collector.LeftOut()) {
+      b.leftOut_ << f.real;
+      const QString line = QStringLiteral("%1: left out of the archive: %2").arg(f.real, f.reason);
+      if (b.OnLog)
+        b.OnLog(b, line);
+      else
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    }
 
     b.continue_ = true;
     b.FireProgress(QString(), 0, 1);

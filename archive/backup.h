@@ -69,6 +69,8 @@ using TRestoreFileEvent = std::function<void(TBackupFile& sender, QString& fileN
 // The handler may replace the stream; the date is then set on the new one.
 using TFileRestoredEvent = std::function<void(TBackupFile& sender, QString& fileName, std::unique_ptr<QFile>& stream)>;
 using TBackupErrorEvent = std::function<void(TBackupFile& sender, int32_t error, const QString& errString)>;
+// One line for the caller's log (a file Backup left out, and why).
+using TBackupLogEvent = std::function<void(TBackupFile& sender, const QString& line)>;
 
 // Error codes and their messages.
 enum : int32_t {
@@ -122,6 +124,8 @@ class TBackupFile {
   TRestoreFileEvent OnRestoreFile;
   TFileRestoredEvent OnFileRestored;
   TBackupErrorEvent OnError;
+  // Without a handler the lines go to standard error.
+  TBackupLogEvent OnLog;
   // "Let pending window messages run": called after every piece and block.
   // Programs set it to QCoreApplication::processEvents; empty does nothing.
   std::function<void()> ProcessMessages;
@@ -138,7 +142,9 @@ class TBackupFile {
   // ---- Operations ----
   // Archives every file FileList names (one path or mask per line; a line
   // ending in " /s" also takes the subfolders). True only when every file
-  // and the end marker were written.
+  // and the end marker were written. A file whose path holds a control
+  // character is left out (no reader restores such an entry) with a line
+  // through OnLog; it is not a failure.
   bool Backup(const QStringList& FileList, const QString& ArchiveName);
   // Extracts the archive into DestDir (every entry under its bare name, or
   // below DestDir by its stored path with RestoreFullPath). False when the
@@ -157,13 +163,17 @@ class TBackupFile {
   int32_t ErrorCode() const { return error_; }
   // A fault of Restore that was not reported (see above); "" otherwise.
   QString FailureText() const { return failure_; }
-  // The system's reason for the last error of a file or of the archive, with
-  // the path it concerns ("/tmp/x/a.jpg: File too large"); "" when the
-  // system gave none. The built-in error box shows it below the message.
+  // The reason for the first error of a file or of the archive, with the
+  // path or entry it concerns ("/tmp/x/a.jpg: File too large", "../../x:
+  // it would land outside the destination folder"); "" when there is none.
+  // The built-in error box shows it below the message.
   QString SystemReason() const { return reason_; }
-  // Entries Restore refused because they would land outside the destination,
-  // by their names as stored in the archive.
+  // Entries Restore refused (a name that would land outside the
+  // destination or holds a control character, a link or a device at the
+  // target's place), by their names as stored in the archive.
   QStringList RefusedNames() const { return refused_; }
+  // Files the last Backup left out, as found on disk.
+  QStringList LeftOutNames() const { return leftOut_; }
 
  private:
   struct Writer;
@@ -181,6 +191,7 @@ class TBackupFile {
   QString failure_;
   QString reason_;
   QStringList refused_;
+  QStringList leftOut_;
 };
 
 }  // namespace mq

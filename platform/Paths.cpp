@@ -43,11 +43,13 @@ QString IncludeTrailingSlash(const QString& folder) {
   return folder + u'/';
 }
 
-static bool hasControl(const QString& s) {
+bool HasControlCharacter(const QString& s) {
   for (QChar c : s)
     if (c.unicode() < 0x20 || c.unicode() == 0x7f) return true;
   return false;
 }
+
+static bool hasControl(const QString& s) { return HasControlCharacter(s); }
 
 bool IsPlainFileName(const QString& name) {
   if (name.isEmpty() || name == u"." || name == u"..") return false;

@@ -25,6 +25,10 @@ QString IncludeTrailingSlash(const QString& folder);
 // or "..", no "/", "\", NUL or other control characters.
 bool IsPlainFileName(const QString& name);
 
+// True when the text holds a control character (below 32, or DEL), which no
+// name that is restored, joined or looked up may hold.
+bool HasControlCharacter(const QString& text);
+
 // Joins a relative name below a folder. Refuses "", ".", "..", absolute parts
 // ("/x", "C:\x", "\\srv\x"), any ".." part and control characters, so the
 // result never leaves the folder. Both "/" and "\" separate parts.

@@ -159,7 +159,15 @@ std::optional<QString> MakeFolderRemovedOnSignal(const QString& parent, const QS
   return dir;
 }
 
+void IgnoreFileSizeLimitSignal() {
+  struct sigaction sa {};
+  sa.sa_handler = SIG_IGN;
+  sigemptyset(&sa.sa_mask);
+  ::sigaction(SIGXFSZ, &sa, nullptr);
+}
+
 void EndProcessOnSignals() {
+  IgnoreFileSizeLimitSignal();
   if (g_signalFds[0] >= 0) return;
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalFds) != 0) return;
   std::thread([] {

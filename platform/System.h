@@ -30,8 +30,13 @@ void SetProgramFileOverride(const QString& path);  // "" restores the running pr
 // event loop runs, while a modal box is up, in the middle of a long restore.
 // A watcher thread takes the signal, removes the folder named with
 // SetFolderToRemoveOnSignal and ends the process as the signal would have.
-// Call once, early in main.
+// Also ignores SIGXFSZ (IgnoreFileSizeLimitSignal). Call once, early in main.
 void EndProcessOnSignals();
+
+// A file-size limit (ulimit -f) then makes a write past it fail with EFBIG,
+// which the save, compile or restore reports with its reason, instead of
+// ending the process with SIGXFSZ. Process-wide; programs it starts inherit it.
+void IgnoreFileSizeLimitSignal();
 
 // Runs step, which makes a file or folder and records it (RecordTemporary),
 // so that a signal comes before it or once it is recorded, never in between.

@@ -1,5 +1,5 @@
 // Faults from the system while a show archive is packed or restored: a
-// folder that fills up (a file size limit, SIGXFSZ ignored), an archive that
+// folder that fills up (a file size limit), an archive that
 // vanishes under the reader, a process killed in the middle, and the same
 // for the standalone show that restores its own appended archive. Nothing
 // may land outside the destination, and the message carries the system's
@@ -27,28 +27,27 @@ using mqtest::ReadFile;
 using mqtest::TempFolder;
 using mqtest::WriteFile;
 
+// The tests look at what lies in the temporary folder: a folder of their own.
+const auto* const kOwnTemp = ::testing::AddGlobalTestEnvironment(new mqtest::OwnTemporaryFolder);
+
 namespace {
 
-// Files may grow to at most `bytes` while it lives; SIGXFSZ is ignored, so a
-// write past the limit fails with EFBIG as on a full volume.
+// Files may grow to at most `bytes` while it lives; a write past the limit
+// fails with EFBIG as on a full volume (the test process takes SIGXFSZ as the
+// programs do).
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes) {
     getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
     rlimit r = old_;
     r.rlim_cur = bytes;
     ok_ = setrlimit(RLIMIT_FSIZE, &r) == 0;
   }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
   bool ok() const { return ok_; }
 
  private:
   rlimit old_{};
-  void (*oldHandler_)(int) = nullptr;
   bool ok_ = false;
 };
 
@@ -243,6 +242,9 @@ TEST(BackupFaults, StandaloneShow) {
   const auto start = [&](const QString& tmp, const QString& shell) {
     QDir().mkpath(tmp);
     auto p = std::make_unique<QProcess>();
+    // The show starts as a user's would: SIGXFSZ at its default (this test
+    // process ignores it, and a disposition of "ignored" would pass on).
+    p->setChildProcessModifier([] { ::signal(SIGXFSZ, SIG_DFL); });
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TMPDIR", tmp);
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -251,11 +253,13 @@ TEST(BackupFaults, StandaloneShow) {
     return p;
   };
   {
-    // A file size limit below b.bin: the restore fails.
+    // A file size limit below b.bin: the restore fails with the system's
+    // reason; the show is not ended by SIGXFSZ.
     const QString tmp = t.file("tmp-full");
-    auto p = start(tmp, "trap '' XFSZ; ulimit -f 512; exec \"$1\"");
+    auto p = start(tmp, "ulimit -f 512; exec \"$1\"");
     ASSERT_TRUE(p->waitForFinished(60000));
     const QString err = QString::fromUtf8(p->readAllStandardError());
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << err.toStdString();
     EXPECT_EQ(p->exitCode(), 1) << err.toStdString();
     EXPECT_TRUE(err.contains("Cannot read file")) << err.toStdString();
     EXPECT_TRUE(err.contains("File too large")) << err.toStdString();
@@ -307,7 +311,7 @@ TEST(BackupFaults, StandaloneShow) {
       }
     }
     ASSERT_TRUE(holding) << "the stale folder goes at the next start";
-    auto next = start(tmp, "trap '' XFSZ; ulimit -f 512; exec \"$1\"");
+    auto next = start(tmp, "ulimit -f 512; exec \"$1\"");
     ASSERT_TRUE(next->waitForFinished(60000));
     EXPECT_EQ(QDir(tmp).entryList({"mqshow-*"}, QDir::Dirs), QStringList{live}) << "a held folder stays";
     ::kill(pid_t(held->processId()), SIGCONT);

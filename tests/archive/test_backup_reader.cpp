@@ -4,6 +4,7 @@
 #include <QDir>
 #include <algorithm>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +15,10 @@
 #include "platform/Paths.h"
 #include "platform/DosDate.h"
 #include "support/TestSupport.h"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace arctest;
 using mqtest::ReadFile;
@@ -274,18 +279,124 @@ TEST(BackupReader, TotalsAbove2GiB) {
   EXPECT_EQ(qint64(total), big);
   for (int p : written) EXPECT_TRUE(p >= 0 && p <= 100) << p;
 
-  // 256 MiB of zeros against the 2.5 GiB total: 10 percent, not 0.
-  std::vector<QByteArray> blocks(16384, Block(QByteArray(mq::kPieceSize, '\0'), 9));
+  // 40 MiB of zeros against the 2.5 GiB total: 1 percent (a signed total
+  // would give 0). Restored into the test's own folder.
+  QFile::remove(t.file("sparse.bin"));
+  std::vector<QByteArray> blocks(2560, Block(QByteArray(mq::kPieceSize, '\0'), 9));
   ASSERT_TRUE(WriteFile(t.file("p.cab"), Header("", int32_t(uint32_t(big)), 1) +
                                              Entry("c:\\zeros.bin", kDate, Segment(blocks)) + I32(0)));
   mq::TBackupFile r;
   r.Threads = 2;
   std::vector<int> seen;
-  r.OnRestoreFile = [](mq::TBackupFile&, QString& name, int32_t, bool&) { name = "/dev/null"; };
   r.OnProgress = [&](mq::TBackupFile&, const QString&, int pct, bool&) { seen.push_back(pct); };
   EXPECT_TRUE(r.Restore(t.file("p.cab"), t.file("dest")));
+  EXPECT_EQ(QFileInfo(t.file("dest/zeros.bin")).size(), qint64(2560) * mq::kPieceSize);
   ASSERT_GE(seen.size(), 2u);
-  EXPECT_EQ(seen[seen.size() - 2], 10);
+  EXPECT_EQ(seen[seen.size() - 2], 1);
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
   EXPECT_EQ(seen.back(), 100);
+}
+
+// A refused entry is named in the message with its reason, after "Cannot
+// read file"; the other entries restore.
+TEST(BackupReader, ARefusedEntryIsNamedWithItsReason) {
+  struct Case {
+    QByteArray name;
+    bool fullPath;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"c:\\pics\\tab\there.jpg", false, "its name holds a control character"},
+      {"c:\\pics\\line\nfeed.jpg", true, "its name holds a control character"},
+      {"c:\\fold\ter\\x.jpg", true, "its folder's name holds a control character"},
+      {"c:\\pics\\..", false, "it names no file"},
+      {"c:\\..\\..\\x.jpg", true, "it would land outside the destination folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    TempFolder t;
+    ASSERT_TRUE(WriteFile(t.file("h.cab"), Header() + Entry(c.name, kDate, Segment({Block("refused")})) +
+                                               Entry("c:\\fine.txt", kDate, Segment({Block("fine")})) + I32(0)));
+    mq::ScopedFakeDialogs dlg;
+    mq::TBackupFile cab;
+    cab.RestoreFullPath = c.fullPath;
+    EXPECT_FALSE(cab.Restore(t.file("h.cab"), t.file("dest")));
+    EXPECT_EQ(ReadFile(t.file("dest/fine.txt")), "fine");
+    ASSERT_EQ(dlg.fake.Messages().size(), 1);
+    EXPECT_EQ(dlg.fake.Messages()[0], "Cannot read file\n" + QString::fromUtf8(c.name) + ": " + c.reason);
+    EXPECT_EQ(cab.RefusedNames(), QStringList{QString::fromUtf8(c.name)});
+  }
+  // Several refused: the first is named, with the count.
+  TempFolder t;
+  ASSERT_TRUE(WriteFile(t.file("h.cab"), Header() + Entry("c:\\a\tb", kDate, Segment({Block("1")})) +
+                                             Entry("c:\\c\td", kDate, Segment({Block("2")})) + I32(0)));
+  mq::ScopedFakeDialogs dlg;
+  mq::TBackupFile cab;
+  EXPECT_FALSE(cab.Restore(t.file("h.cab"), t.file("dest")));
+  ASSERT_EQ(dlg.fake.Messages().size(), 1);
+  EXPECT_EQ(dlg.fake.Messages()[0],
+            "Cannot read file\nc:\\a\tb: its name holds a control character (2 entries refused in all)");
+}
+
+// A target that is there and is no regular file (a FIFO, a device, a link)
+// is never replaced by the restored file, nor written into: the entry is
+// refused with a message, the other entries restore. Everything lies in
+// the test's own folder (a device node only where the test may make one).
+TEST(BackupReader, ATargetThatIsNoRegularFileIsNeverReplaced) {
+  TempFolder t;
+  const QString dest = t.file("dest");
+  ASSERT_TRUE(QDir().mkpath(dest));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dest + "/pipe").constData(), 0600), 0);
+  const bool device = ::mknod(QFile::encodeName(dest + "/null").constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+  ASSERT_TRUE(WriteFile(t.file("elsewhere.txt"), "keep"));
+  ASSERT_TRUE(QFile::link(t.file("elsewhere.txt"), dest + "/link"));
+  const auto kind = [&](const QString& name) {
+    struct stat st{};
+    if (::lstat(QFile::encodeName(dest + "/" + name).constData(), &st) != 0) return 0u;
+    return unsigned(st.st_mode & S_IFMT);
+  };
+  QByteArray bytes = Header();
+  for (const char* n : {"c:\\pipe", "c:\\null", "c:\\link", "c:\\fine.txt"})
+    bytes += Entry(n, kDate, Segment({Block(QByteArray("data of ") + n)}));
+  bytes += I32(0);
+  ASSERT_TRUE(WriteFile(t.file("h.cab"), bytes));
+  for (int threads : {1, 0}) {
+    SCOPED_TRACE(threads);
+    mq::ScopedFakeDialogs dlg;
+    mq::TBackupFile cab;
+    cab.Threads = threads;
+    EXPECT_FALSE(cab.Restore(t.file("h.cab"), dest));
+    EXPECT_EQ(kind("pipe"), unsigned(S_IFIFO));
+    if (device) {
+      struct stat st{};
+      ASSERT_EQ(::lstat(QFile::encodeName(dest + "/null").constData(), &st), 0);
+      EXPECT_TRUE(S_ISCHR(st.st_mode));
+      EXPECT_EQ(st.st_rdev, makedev(1, 3));
+    }
+    EXPECT_EQ(kind("link"), unsigned(S_IFLNK));
+    EXPECT_EQ(ReadFile(t.file("elsewhere.txt")), "keep");
+    EXPECT_EQ(ReadFile(dest + "/fine.txt"), "data of c:\\fine.txt");
+    QStringList refused = {"c:\\pipe", "c:\\link"};
+    if (device) refused.insert(1, "c:\\null");
+    EXPECT_EQ(cab.RefusedNames(), refused);
+    ASSERT_EQ(dlg.fake.Messages().size(), 1);
+    EXPECT_TRUE(dlg.fake.Messages()[0].startsWith(
+        "Cannot read file\nc:\\pipe: " + dest + "/pipe is a FIFO, which a restored file never replaces"))
+        << dlg.fake.Messages()[0].toStdString();
+  }
+  // One that takes the target's place while the entry is read (here: from
+  // the handler of the restored file) stays too.
+  mq::ScopedFakeDialogs dlg;
+  mq::TBackupFile cab;
+  cab.OnFileRestored = [&](mq::TBackupFile&, QString& name, std::unique_ptr<QFile>&) {
+    if (name.endsWith("fine.txt")) {
+      QFile::remove(name);
+      ::mkfifo(QFile::encodeName(name).constData(), 0600);
+    }
+  };
+  EXPECT_FALSE(cab.Restore(t.file("h.cab"), dest));
+  EXPECT_EQ(kind("fine.txt"), unsigned(S_IFIFO));
+  EXPECT_TRUE(cab.RefusedNames().contains("c:\\fine.txt"));
+  const QStringList left = QDir(dest).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+  EXPECT_EQ(left.size(), device ? 4 : 3) << left.join(",").toStdString();  // no temporary file stays
 }

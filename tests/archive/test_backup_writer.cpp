@@ -509,3 +509,55 @@ TEST(BackupWriter, VolumeNumbersStopAt999) {
   EXPECT_FALSE(QFile::exists(t.file("v.000")));
   EXPECT_FALSE(QFile::exists(t.file("v.1000")));
 }
+
+// A file whose path holds a control character is left out with a line for
+// the log, so the archive restores whole; the header counts only what is in
+// it (checked with the independent tool), and Backup succeeds.
+TEST(BackupWriter, NamesWithControlCharactersAreLeftOut) {
+  TempFolder t;
+  ASSERT_TRUE(WriteFile(t.file("pics/good.jpg"), "good"));
+  const QStringList odd = {"tab\there.jpg", "line\nfeed.jpg", QString("bell") + QChar(7) + ".jpg",
+                           QString("del") + QChar(0x7f) + ".jpg"};
+  for (const QString& n : odd) ASSERT_TRUE(WriteFile(t.file("pics/" + n), "odd"));
+  ASSERT_TRUE(WriteFile(t.file("pics/fold\ter/inner.jpg"), "in an odd folder"));
+  mq::TBackupFile cab;
+  cab.SaveFileID = true;
+  QStringList logged;
+  cab.OnLog = [&](mq::TBackupFile&, const QString& line) { logged << line; };
+  cab.OnError = [](mq::TBackupFile&, int32_t code, const QString&) { ADD_FAILURE() << code; };
+  ASSERT_TRUE(cab.Backup({t.file("pics/*.jpg /s")}, t.file("a.cab")));
+
+  QStringList expectedOut;
+  for (const QString& n : odd) expectedOut << t.file("pics/" + n);
+  expectedOut << t.file("pics/fold\ter/inner.jpg");
+  QStringList got = cab.LeftOutNames();
+  got.sort();
+  expectedOut.sort();
+  EXPECT_EQ(got, expectedOut);
+  ASSERT_EQ(logged.size(), expectedOut.size());
+  for (const QString& l : logged) {
+    EXPECT_TRUE(l.contains("left out of the archive")) << l.toStdString();
+    EXPECT_TRUE(l.contains("control character")) << l.toStdString();
+  }
+  EXPECT_EQ(logged.filter("its folder's name").size(), 1);
+
+  TempFolder out;
+  const QJsonObject p = Parse(t.file("a.cab"), out.path());
+  const QJsonArray e = p["entries"].toArray();
+  ASSERT_EQ(e.size(), 2);
+  EXPECT_EQ(e[0].toObject()["name"].toString(), "FILE:LIST");
+  EXPECT_EQ(e[1].toObject()["name"].toString(), mq::LowerAscii(t.file("pics/good.jpg")));
+  EXPECT_EQ(p["count"].toInt(), 1);
+  EXPECT_TRUE(p["end"].toBool());
+  EXPECT_EQ(ReadFile(out.file("0")).count('\n'), 1);  // the file-ID list names the one file
+
+  // Every reader restores it: bare names and full paths.
+  for (bool fullPath : {false, true}) {
+    mq::TBackupFile r;
+    r.RestoreFullPath = fullPath;
+    r.OnError = [](mq::TBackupFile&, int32_t code, const QString&) { ADD_FAILURE() << code; };
+    EXPECT_TRUE(r.Restore(t.file("a.cab"), t.file(fullPath ? "full" : "bare")));
+    EXPECT_TRUE(r.RefusedNames().isEmpty());
+  }
+  EXPECT_EQ(FilesBelow(t.file("bare")), QStringList{"good.jpg"});
+}

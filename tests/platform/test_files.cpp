@@ -203,11 +203,9 @@ TEST(FileOps, ReplacementsKeepModesAndFailWholly) {
   EXPECT_TRUE(QFileInfo(t.file("link.ini")).isSymLink());
   EXPECT_EQ(ReadFile(t.file("real/target.ini")), "through the link");
 
-  // A file-size limit below the new size: the write fails, nothing changes.
+  // A file-size limit below the new size: the write fails, nothing changes
+  // (the test process takes SIGXFSZ as the programs do).
   ASSERT_TRUE(WriteFile(t.file("keep/p.ini"), "old"));
-  struct sigaction ignore{}, old{};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGXFSZ, &ignore, &old);
   rlimit lim{};
   ::getrlimit(RLIMIT_FSIZE, &lim);
   rlimit low = lim;
@@ -216,7 +214,6 @@ TEST(FileOps, ReplacementsKeepModesAndFailWholly) {
   QString err;
   const bool wrote = WriteFileAtomic(t.file("keep/p.ini"), QByteArray(5000, 'x'), &err);
   ::setrlimit(RLIMIT_FSIZE, &lim);
-  ::sigaction(SIGXFSZ, &old, nullptr);
   EXPECT_FALSE(wrote);
   EXPECT_TRUE(err.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << err.toStdString();
   EXPECT_TRUE(err.contains(t.file("keep/p.ini"))) << err.toStdString();

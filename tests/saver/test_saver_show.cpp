@@ -195,7 +195,6 @@ TEST(SaverShow, AFullTemporaryFolderGivesTheSystemsReason) {
   // Files may not grow past 16 bytes while the show is restored, as on a full disk.
   rlimit old{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
   rlimit small = old;
   small.rlim_cur = 16;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
@@ -205,7 +204,6 @@ TEST(SaverShow, AFullTemporaryFolderGivesTheSystemsReason) {
     started = w.StartUp();
   }
   setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
   EXPECT_FALSE(started);
   ASSERT_EQ(d.fake.Messages().size(), 1);
   EXPECT_TRUE(d.fake.Messages().first().contains(QString::fromLocal8Bit(std::strerror(EFBIG))))

@@ -29,16 +29,16 @@ extern char** environ;
 using namespace mq;
 using namespace mqtest;
 
+// The tests count what lies in the temporary folder: a folder of their own.
+const auto* const kOwnTemp = ::testing::AddGlobalTestEnvironment(new OwnTemporaryFolder);
+
 namespace {
 
 // Runs body with the file-size limit lowered: a write past limit bytes fails
-// with EFBIG (SIGXFSZ ignored), as on a disk that fills up part-way.
+// with EFBIG, as on a disk that fills up part-way (the test process takes
+// SIGXFSZ as the programs do).
 template <class F>
 auto WithFileSizeLimit(rlim_t limit, F body) {
-  struct sigaction ignore{}, old{};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGXFSZ, &ignore, &old);
   rlimit was{};
   ::getrlimit(RLIMIT_FSIZE, &was);
   rlimit low = was;
@@ -46,7 +46,6 @@ auto WithFileSizeLimit(rlim_t limit, F body) {
   ::setrlimit(RLIMIT_FSIZE, &low);
   auto r = body();
   ::setrlimit(RLIMIT_FSIZE, &was);
-  ::sigaction(SIGXFSZ, &old, nullptr);
   return r;
 }
 

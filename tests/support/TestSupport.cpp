@@ -4,8 +4,36 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <cstdlib>
+
+#include "platform/System.h"
 
 namespace mqtest {
+
+namespace {
+// Test processes take a file-size limit as the programs do (their signal
+// set-up ignores SIGXFSZ): a write past it fails with EFBIG and is reported.
+[[maybe_unused]] const bool kProgramSignals = (mq::IgnoreFileSizeLimitSignal(), true);
+}  // namespace
+
+void OwnTemporaryFolder::SetUp() {
+  hadTmpdir_ = qEnvironmentVariableIsSet("TMPDIR");
+  oldTmpdir_ = qgetenv("TMPDIR");
+  QByteArray tmpl = QFile::encodeName(QDir::tempPath()) + "/mqtmp-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr) << "no private temporary folder below " << QDir::tempPath().toStdString();
+  path_ = QFile::decodeName(tmpl);
+  qputenv("TMPDIR", tmpl);
+}
+
+void OwnTemporaryFolder::TearDown() {
+  if (path_.isEmpty()) return;
+  if (hadTmpdir_)
+    qputenv("TMPDIR", oldTmpdir_);
+  else
+    qunsetenv("TMPDIR");
+  QDir(path_).removeRecursively();
+  path_.clear();
+}
 
 TempFolder::TempFolder() : dir_(QDir::tempPath() + QStringLiteral("/mqt-XXXXXX")) {}
 

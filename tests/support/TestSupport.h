@@ -4,8 +4,27 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 namespace mqtest {
+
+// A private temporary folder for a whole test program, for tests that look
+// at what lies in the temporary folder: while the tests run, TMPDIR names it
+// (for this process and every program it starts), and it goes at the end, so
+// the program passes run directly as well as under tests/run_isolated.sh.
+// Register it once in the test file:
+//   const auto* const kOwnTemp = ::testing::AddGlobalTestEnvironment(new mqtest::OwnTemporaryFolder);
+class OwnTemporaryFolder : public ::testing::Environment {
+ public:
+  void SetUp() override;
+  void TearDown() override;
+  QString path() const { return path_; }
+
+ private:
+  QByteArray oldTmpdir_;
+  bool hadTmpdir_ = false;
+  QString path_;
+};
 
 // A fresh folder below $TMPDIR, removed at the end of the test. path() has no trailing "/".
 class TempFolder {
