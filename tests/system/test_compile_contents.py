@@ -7,6 +7,7 @@ what was left out and why."""
 import configparser
 import io
 import os
+import signal
 import unittest
 
 from PIL import Image
@@ -94,6 +95,48 @@ class CompileContents(unittest.TestCase):
             self.assertIn("Left out %s: not a sound file" % notes, log)
             self.assertIn("Taken from outside the project's folder: %s" % tune, log)
             p.kill()
+
+    def test_a_killed_compile_leaves_the_older_show(self):
+        """The program itself killed with SIGKILL while it compiles, once while
+        it copies into its temporary folder and once while it writes the new
+        show: the older show is byte for byte what it was, and the next start
+        removes what the killed run left."""
+        with mqsys.Session() as s:
+            shows = os.path.join(s.root, "shows")
+            os.makedirs(shows)
+            project = os.path.join(shows, "trip.mqp")
+            exe = os.path.join(shows, "trip.exe")
+            older = b"an older show " * 1000
+            big = os.urandom(48 << 20)  # random bytes: the compile takes a while
+            mqsys.write_project(project, [
+                ("project.ini", ini_text({"Header": {"Number": "1"}, "F": {"0": "big.bmp"}})), ("big.bmp", big)])
+
+            def temporary_beside():
+                return [n for n in os.listdir(shows) if n.startswith(".mqtmp")]
+
+            def writing_the_show():
+                names = temporary_beside()
+                return names and os.path.getsize(os.path.join(shows, names[0])) > (1 << 20)
+
+            moments = (("copying", lambda: os.path.isdir(os.path.join(shows, "trip.tmp"))),
+                       ("writing", writing_the_show))
+            for what, moment in moments:
+                with self.subTest(killed=what):
+                    with open(exe, "wb") as f:
+                        f.write(older)
+                    p = s.start("Movra_Quindle", project)
+                    main = s.wait_window("trip.mqp - Movra Quindle", pid=p.pid, timeout=30)
+                    s.key("ctrl+F9", win=main)
+                    s.wait_for(moment, 120, interval=0.01, what="the compile " + what)
+                    p.signal(signal.SIGKILL)
+                    p.wait_exit(10)
+                    with open(exe, "rb") as f:
+                        self.assertEqual(f.read(), older)
+                    again = s.start("Movra_Quindle", project)
+                    s.wait_window("trip.mqp - Movra Quindle", pid=again.pid, timeout=30)
+                    self.assertEqual(sorted(os.listdir(shows)), ["trip.exe", "trip.mqp"])
+                    again.kill()
+                    again.wait_exit(10)
 
     def test_unsaved_rows_and_captions_reach_the_show(self):
         with mqsys.Session() as s:
