@@ -547,24 +547,7 @@ bool TMovraProject::Save() {
   }
   QString error;
   TBigIniFile ini(OptionsFile());
-  ini.WriteString(options::kHeader, options::kNumber, QString::number(Slides.Count()));
-  static const QStringList erased = {
-      QStringLiteral("F"),          QStringLiteral("ShowOrder"),   QStringLiteral("C"),
-      QStringLiteral("T"),          QStringLiteral("I"),           QStringLiteral("OnLoad"),
-      QStringLiteral("OnComplete"), QStringLiteral("OnMouseOver"), QStringLiteral("OnMouseOut"),
-      QStringLiteral("OnMouseClick"), QStringLiteral("B"),         QStringLiteral("Stretch"),
-      QStringLiteral("Center"),     QStringLiteral("Ignore"),      QStringLiteral("SlideShow")};
-  for (const QString& s : erased) ini.EraseSection(s);
-  const QStringList& sections = options::RowSections();
-  for (int i = 0; i < Slides.Count(); ++i) {
-    const QString key = QString::number(i);
-    const TSlideRec& r = Slides.Row(i);
-    ini.WriteString(sections[0], key, r.FileName);
-    for (int f = 0; f < sfFieldCount; ++f) ini.WriteString(sections[f + 1], key, r.Fields[size_t(f)]);
-  }
-  ini.WriteString(options::kShow, QStringLiteral("CompileSS"), CompileAsScreenSaver ? QStringLiteral("1") : QStringLiteral("0"));
-  ini.WriteString(options::kShow, QStringLiteral("CompileVantel"),
-                  CompileAsCDFrontEnd ? QStringLiteral("1") : QStringLiteral("0"));
+  options::WriteSlideRows(ini, Slides.Rows(), CompileAsScreenSaver, CompileAsCDFrontEnd);
   if (!ini.UpdateFile(&error) || !WriteProjectArchive(ProjectFileName, &error)) {
     ShowErrorBox(QStringLiteral("The project could not be saved to %1:\n%2").arg(ProjectFileName, error));
     return false;

@@ -25,6 +25,26 @@ QStringList UnsafeRowNames(const TBigIniFile& ini) {
   return bad;
 }
 
+void WriteSlideRows(TBigIniFile& ini, const std::vector<TSlideRec>& rows, bool compileAsScreenSaver,
+                    bool compileAsCDFrontEnd) {
+  ini.WriteString(kHeader, kNumber, QString::number(rows.size()));
+  static const QStringList erased = {
+      QStringLiteral("F"),          QStringLiteral("ShowOrder"),   QStringLiteral("C"),
+      QStringLiteral("T"),          QStringLiteral("I"),           QStringLiteral("OnLoad"),
+      QStringLiteral("OnComplete"), QStringLiteral("OnMouseOver"), QStringLiteral("OnMouseOut"),
+      QStringLiteral("OnMouseClick"), QStringLiteral("B"),         QStringLiteral("Stretch"),
+      QStringLiteral("Center"),     QStringLiteral("Ignore"),      QStringLiteral("SlideShow")};
+  for (const QString& s : erased) ini.EraseSection(s);
+  const QStringList& sections = RowSections();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const QString key = QString::number(i);
+    ini.WriteString(sections[0], key, rows[i].FileName);
+    for (int f = 0; f < sfFieldCount; ++f) ini.WriteString(sections[f + 1], key, rows[i].Fields[size_t(f)]);
+  }
+  ini.WriteString(kShow, QStringLiteral("CompileSS"), compileAsScreenSaver ? QStringLiteral("1") : QStringLiteral("0"));
+  ini.WriteString(kShow, QStringLiteral("CompileVantel"), compileAsCDFrontEnd ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
 QString ProjectIniIn(const QString& workingDir) {
   const QString found = FindFileCI(workingDir.isEmpty() ? QStringLiteral(".") : workingDir, kProjectIni);
   return found.isEmpty() ? IncludeTrailingSlash(workingDir) + kProjectIni : found;

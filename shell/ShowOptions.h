@@ -2,6 +2,8 @@
 // The show options file ("project.ini" in the working folder, "Options.ini" in
 // compiled shows): its section and key names, the authoring program's
 // defaults and the coding of transition numbers.
+#include "shell/SlideRow.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -34,6 +36,12 @@ constexpr int kMaxRows = 1000000;
 // bare file names ("../x.jpg", "/etc/passwd", "C:\pics\a.jpg"), in row
 // order. Such a row would name a file outside the working folder.
 QStringList UnsafeRowNames(const TBigIniFile& ini);
+
+// Puts the slide rows into the options file (not yet written to disk):
+// "Header"/"Number", the row sections erased and written anew for every row,
+// and the two Compile As keys of section "O". Every other section stays.
+void WriteSlideRows(TBigIniFile& ini, const std::vector<TSlideRec>& rows, bool compileAsScreenSaver,
+                    bool compileAsCDFrontEnd);
 
 // The options file of a working folder: its "project.ini" found without
 // regard to case, or the path where a new one is written.

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace mq {
 
@@ -78,10 +79,9 @@ class OutputDevice : public QIODevice {
   TAtomicFile& f_;
 };
 
-// A path the options file holds (a picture, a piece of music, the CD front
-// end's folder) that was typed as a relative name lies beside the project
-// file (the folder a loaded project makes current), whatever the current
-// folder is now: the CD front-end compile itself moves into its output folder.
+// The CD front end's folder, typed as a relative name, lies beside the
+// project file (the folder a loaded project makes current), whatever the
+// current folder is now: the compile itself moves into its output folder.
 QString besideProject(const CompileState& state, const QString& stored) {
   if (stored.isEmpty() || !QDir::isRelativePath(stored)) return stored;
   return QDir::cleanPath(QDir(ExtractFilePath(AbsoluteFilePath(state.ProjectFileName))).absoluteFilePath(stored));
@@ -92,6 +92,15 @@ QString besideProject(const CompileState& state, const QString& stored) {
 // looked up without regard to case, as the players look up what a show names.
 QString rowFile(const CompileState& state, const QString& rowName) {
   return ShowFilePath(state.WorkingDir, rowName);
+}
+
+QString projectFolderOf(const CompileState& state) {
+  return ExtractFilePath(AbsoluteFilePath(state.ProjectFileName));
+}
+
+bool isRegularFile(const QString& path) {
+  struct stat st;
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 QString missingFileMessage(const QString& path) {
@@ -125,6 +134,86 @@ void TShowCompiler::cabError(int, const QString& text) {
   view_.Log(text);
 }
 
+const QStringList& MediaExtensions(MediaKind kind) {
+  // The pictures of the show's and the slides' background pickers, the sounds
+  // of the music picker.
+  static const QStringList pictures = {".bmp", ".jpg", ".jpeg", ".tga", ".png", ".gif", ".pcx", ".dib"};
+  static const QStringList sounds = {".rmi", ".midi", ".mid", ".wav", ".mp3"};
+  return kind == MediaKind::Picture ? pictures : sounds;
+}
+
+MediaVerdict JudgeMediaName(const QString& projectFolder, const QString& stored, MediaKind kind) {
+  MediaVerdict v;
+  const QString leaves = QStringLiteral("the name leaves the project's folder");
+  if (stored.isEmpty()) {
+    v.refusal = QStringLiteral("no file named");
+    return v;
+  }
+  const bool relative = !stored.startsWith(u'/');
+  QString path;
+  if (relative) {
+    // "sub/../a.png" stays below the folder; "../a.png", "C:\a.png" do not.
+    const std::optional<QString> joined =
+        ConfinedJoin(projectFolder, QDir::cleanPath(QString(stored).replace(u'\\', u'/')));
+    if (!joined || projectFolder.isEmpty()) {
+      v.refusal = leaves;
+      return v;
+    }
+    path = *joined;
+  } else {
+    path = QDir::cleanPath(stored);
+  }
+  const QFileInfo fi(path);
+  if (!fi.exists()) {
+    v.refusal = QStringLiteral("no such file");
+    return v;
+  }
+  const QString real = fi.canonicalFilePath();
+  if (real.isEmpty() || !isRegularFile(real)) {
+    v.refusal = QStringLiteral("not a regular file");
+    return v;
+  }
+  const QString folder = QFileInfo(projectFolder).canonicalFilePath();
+  const bool below = !folder.isEmpty() && PathBelow(real, folder);
+  if (relative && !below) {  // a link that leads out
+    v.refusal = leaves;
+    return v;
+  }
+  const QStringList& exts = MediaExtensions(kind);
+  if (!exts.contains(LowerAscii(ExtractFileExt(path))) || !exts.contains(LowerAscii(ExtractFileExt(real)))) {
+    v.refusal = kind == MediaKind::Picture ? QStringLiteral("not a picture file") : QStringLiteral("not a sound file");
+    return v;
+  }
+  v.source = real;
+  v.outside = !below;
+  return v;
+}
+
+bool TShowCompiler::writeShownRows() {
+  TBigIniFile ini(projectIniPath(state_.WorkingDir));
+  options::WriteSlideRows(ini, state_.Rows, state_.CompileAsScreenSaver, state_.CompileAsCDFrontEnd);
+  QString why;
+  if (ini.UpdateFile(&why)) return true;
+  const QString msg = QStringLiteral("The slide list could not be written to %1: %2").arg(ini.FileName(), why);
+  view_.Log(msg);
+  ShowErrorBox(msg);
+  return false;
+}
+
+QString TShowCompiler::mediaFile(const QString& stored, MediaKind kind) {
+  if (stored.isEmpty()) return QString();
+  const MediaVerdict v = JudgeMediaName(projectFolderOf(state_), stored, kind);
+  const QString line = v.source.isEmpty()
+                           ? QStringLiteral("Left out %1: %2").arg(stored, v.refusal)
+                           : v.outside ? QStringLiteral("Taken from outside the project's folder: %1").arg(v.source)
+                                       : QString();
+  if (!line.isEmpty() && !mediaLogged_.contains(line)) {
+    mediaLogged_ << line;
+    view_.Log(line);
+  }
+  return v.source;
+}
+
 QByteArray AutorunText(const QString& exePath) {
   const QString text = QStringLiteral("[AUTORUN]\r\nOPEN=%1\r\nICON=%1,0\r\nShell\\Run Slide Show = Run Slid&e Show\r\n"
                                       "Shell\\Run Slide\\Command = %1\r\n")
@@ -145,6 +234,8 @@ CompileResult TShowCompiler::CompileProject() {
 
   view_.Open();
   view_.PumpEvents();
+  mediaLogged_.clear();
+  if (!writeShownRows()) return res;
   const TBigIniFile opts(projectIniPath(state_.WorkingDir));
 
   if (state_.CompileAsFlash && !state_.CompileAsScreenSaver)
@@ -158,21 +249,21 @@ CompileResult TShowCompiler::CompileProject() {
 
   FileList files(state_.OptimizeFiles);
   if (state_.OptimizeFiles) view_.Log(QStringLiteral("Compiler Optimized To Remove Duplicate Files"));
-  for (const QString& music : opts.ReadNumberedList(options::kBGMusic))
-    if (!music.isEmpty()) files.add(besideProject(state_, music));
+  auto addMedia = [&](const QString& stored, MediaKind kind) {
+    const QString source = mediaFile(stored, kind);
+    if (!source.isEmpty()) files.add(source, BareName(stored));
+  };
+  for (const QString& music : opts.ReadNumberedList(options::kBGMusic)) addMedia(music, MediaKind::Sound);
 
-  // The stub is looked for before anything is deleted, so a missing one
-  // leaves the older output as it was.
+  // The older output stays until the new one replaces it whole.
   if (!QFileInfo(stub).isFile()) {
     view_.Log(missingFileMessage(stub));
     ShowErrorBox(missingFileMessage(stub));
     return res;
   }
-  if (QFileInfo::exists(output)) QFile::remove(output);
   view_.Log(QStringLiteral("Adding background files"));
   files.add(projectIniPath(state_.WorkingDir), options::kOptionsIni);
-  const QString background = opts.ReadString(options::kShow, QStringLiteral("Background"), QString());
-  if (!background.isEmpty()) files.add(besideProject(state_, background));
+  addMedia(opts.ReadString(options::kShow, QStringLiteral("Background"), QString()), MediaKind::Picture);
 
   if (state_.Rows.empty()) {
     view_.SetBar(100, 0);
@@ -183,8 +274,7 @@ CompileResult TShowCompiler::CompileProject() {
   for (int i = 0; i < rowCount; ++i) {
     view_.SetBar(rowCount - 1, i);
     files.add(rowFile(state_, state_.Rows[size_t(i)].FileName));
-    const QString bg = opts.ReadString(QStringLiteral("B"), QString::number(i), QString());
-    if (!bg.isEmpty()) files.add(besideProject(state_, bg));
+    addMedia(opts.ReadString(QStringLiteral("B"), QString::number(i), QString()), MediaKind::Picture);
     view_.PumpEvents();
   }
 
@@ -288,6 +378,8 @@ CompileResult TShowCompiler::CompileProject() {
 
 CompileResult TShowCompiler::CompileCDFrontEnd() {
   CompileResult res;
+  mediaLogged_.clear();
+  if (!writeShownRows()) return res;
   const TBigIniFile opts(projectIniPath(state_.WorkingDir));
   QString outDir = opts.ReadString(options::kShow, QStringLiteral("VantelOutDir"), QString());
   if (outDir.isEmpty()) {
@@ -325,7 +417,6 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
     return res;
   }
   QDir::setCurrent(outDir);
-  if (QFileInfo(outDir + options::kOptionsIni).isFile()) QFile::remove(outDir + options::kOptionsIni);
 
   // A file that is there but cannot be copied stops the compile with its name;
   // a missing one is simply not in the output.
@@ -356,24 +447,26 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
   }
 
   // Every destination is a bare name below img/.
-  auto copyIntoImg = [&](const QString& source) {
-    const QString bare = BareName(source);
+  auto copyIntoImg = [&](const QString& source, const QString& name) {
+    const QString bare = BareName(name);
     if (IsPlainFileName(bare)) copyChecked(source, img + bare);
+  };
+  auto copyMedia = [&](const QString& stored, MediaKind kind) {
+    const QString source = mediaFile(stored, kind);
+    if (!source.isEmpty()) copyIntoImg(source, stored);
   };
   view_.Log(QStringLiteral("Copying Files..."));
   for (size_t i = 0; i < state_.Rows.size() && failure.isEmpty(); ++i) {
     const QString fileName = state_.Rows[i].FileName;
     view_.Log(QStringLiteral("Copying File ") + fileName);
-    copyIntoImg(rowFile(state_, fileName));
-    const QString bg = opts.ReadString(QStringLiteral("B"), QString::number(i), QString());
-    if (!bg.isEmpty()) copyIntoImg(besideProject(state_, bg));
+    const QString slide = rowFile(state_, fileName);
+    copyIntoImg(slide, slide);
+    copyMedia(opts.ReadString(QStringLiteral("B"), QString::number(i), QString()), MediaKind::Picture);
   }
   if (!failure.isEmpty()) return failed();
   view_.Log(QStringLiteral("Copying Auxillary Files"));
-  for (const QString& music : opts.ReadNumberedList(options::kBGMusic))
-    if (!music.isEmpty()) copyIntoImg(besideProject(state_, music));
-  const QString background = opts.ReadString(options::kShow, QStringLiteral("Background"), QString());
-  if (!background.isEmpty()) copyIntoImg(besideProject(state_, background));
+  for (const QString& music : opts.ReadNumberedList(options::kBGMusic)) copyMedia(music, MediaKind::Sound);
+  copyMedia(opts.ReadString(options::kShow, QStringLiteral("Background"), QString()), MediaKind::Picture);
   if (!failure.isEmpty()) return failed();
 
   view_.Log(QString::number(FileSizeOf(exe)) + QStringLiteral(" bytes output"));

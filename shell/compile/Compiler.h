@@ -51,6 +51,22 @@ struct CompileResult {
   QString lastOutputFile;  // what Test runs from now on ("" leaves it as it was)
 };
 
+// What the options file names as a show's media (the show background, a
+// slide background, a music track) comes from the user's disk, so a received
+// project must not reach files that are none of its own. A relative name is
+// read below the project file's folder only; any name, relative or absolute,
+// is taken only as a regular file (links count by what they point to) of a
+// type its picker offers.
+enum class MediaKind { Picture, Sound };
+struct MediaVerdict {
+  QString source;   // the file to take; "" when the name is left out
+  QString refusal;  // why it is left out ("" when taken)
+  bool outside = false;  // taken from outside the project's folder
+};
+MediaVerdict JudgeMediaName(const QString& projectFolder, const QString& stored, MediaKind kind);
+// The extensions (lower case, with the dot) of the pickers' filters.
+const QStringList& MediaExtensions(MediaKind kind);
+
 class TShowCompiler {
  public:
   TShowCompiler(CompileState& state, ICompileView& view, ArchiveBackupFn backup);
@@ -72,9 +88,18 @@ class TShowCompiler {
   static qint64 FileSizeOf(const QString& path);
 
  private:
+  // Writes the rows and Compile As flags the window holds into the working
+  // folder's options file, which the compile then reads and packs.
+  bool writeShownRows();
+  // The file a media name of the options file stands for, or "" when it is
+  // left out; the log names what is left out and why, and every file taken
+  // from outside the project's folder (each once).
+  QString mediaFile(const QString& stored, MediaKind kind);
+
   CompileState& state_;
   ICompileView& view_;
   ArchiveBackupFn backup_;
+  QStringList mediaLogged_;
 };
 
 // The lines of "AUTORUN.INF" for a CD front-end program, each ended by CR LF.

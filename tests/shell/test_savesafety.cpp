@@ -213,6 +213,7 @@ TEST(SaveSafety, AFailingWriteFailsTheCompileAndNamesTheFile) {
       ASSERT_TRUE(ini.UpdateFile());
     }
     CompileState st = StateOf(s.p);
+    st.Rows[0].Fields[sfBackground] = background;  // the compile takes the rows as the window holds them
     st.ProgramDir = s.root.file("prog/");
     NullView view;
     s.dlg.fake.calls.clear();

@@ -667,3 +667,68 @@ def main():
             _paths[key] = argv[i + 1]
             del argv[i:i + 2]
     unittest.main(argv=argv, verbosity=2)
+
+
+# ---- compiled shows and project files ----
+def show_entries(path, stub):
+    """The entries of the show archive behind the stub's bytes in a compiled
+    show (path), read with the independent reader: {bare entry name, lower
+    case as stored: bytes}. Fails unless the file starts with the stub's bytes
+    and the archive ends with its end marker and nothing after it."""
+    import contextlib
+    import json
+    tool = _archive_tool()
+    with open(stub, "rb") as f:
+        head = f.read()
+    with open(path, "rb") as f:
+        data = f.read()
+    if not data.startswith(head):
+        raise AssertionError("%s does not start with the bytes of %s" % (path, stub))
+    with tempfile.TemporaryDirectory() as d:
+        arc = os.path.join(d, "archive")
+        with open(arc, "wb") as f:
+            f.write(data[len(head):])
+        out = io.StringIO()
+        with contextlib.redirect_stdout(out):
+            tool.parse(arc, d)
+        desc = json.loads(out.getvalue())
+        if not desc["end"] or desc["trailing"]:
+            raise AssertionError("the archive in %s is not whole" % path)
+        entries = {}
+        for i, e in enumerate(desc["entries"]):
+            with open(os.path.join(d, str(i)), "rb") as f:
+                entries[re.split(r"[/\\]", e["name"])[-1]] = f.read()
+        return entries
+
+
+def write_project(path, files):
+    """A project file ".mqp" from the container's layout: files is a list of
+    (name, bytes); each file one zlib stream, the registry one zlib stream,
+    the 36-byte trailer with the CRC of the rest."""
+    import struct
+    import zlib
+    body, registry = b"", b""
+    for name, content in files:
+        stored = zlib.compress(content, 9)
+        nb = name.encode()
+        entry = bytes([len(nb)]) + nb + b"\0" * (255 - len(nb)) + b"\0" * 256
+        entry += struct.pack("<iiiIBBH", len(content), len(stored), len(body), zlib.crc32(content), 0, 3, 0)
+        body += stored
+        registry += entry
+    packed = zlib.compress(registry, 9)
+    whole = body + packed
+    trailer = struct.pack("<IiiiiB", zlib.crc32(whole), len(files), 1, len(packed), len(body), 1) + b"\0" * 15
+    with open(path, "wb") as f:
+        f.write(whole + trailer)
+
+
+def clipboard_text(session, timeout=10.0):
+    """The text a program holds on the X clipboard of the session's display,
+    read with xclip (as another program pasting it would)."""
+    _need("xclip")
+
+    def read():
+        r = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=session.env, capture_output=True,
+                           timeout=10)
+        return r.stdout.decode("utf-8", "replace") if r.returncode == 0 and r.stdout else None
+    return wait_for(read, timeout, what="text on the clipboard")

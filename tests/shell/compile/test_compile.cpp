@@ -7,7 +7,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
+#include <map>
+#include <ostream>
+#include <sys/stat.h>
+
+void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 using namespace mq;
 using mqtest::ReadFile;
@@ -54,10 +62,12 @@ struct Fixture {
       WriteFile(state.WorkingDir + n, QByteArray("slide ") + n);
       TSlideRec r;
       r.FileName = n;
+      r.Fields[sfBackground] = t.file("pics/bg.png");
       state.Rows.push_back(r);
     }
-    options({{"B", "0", t.file("pics/bg.png")}, {"B", "1", t.file("pics/bg.png")}, {"B", "2", t.file("pics/bg.png")}});
   }
+  // The background the window shows for row i.
+  void background(size_t i, const QString& path) { state.Rows[i].Fields[sfBackground] = path; }
   void options(const std::vector<std::array<QString, 3>>& values) {
     TBigIniFile ini(state.WorkingDir + "project.ini");
     for (const auto& v : values) ini.WriteString(v[0], v[1], v[2]);
@@ -102,6 +112,7 @@ TEST(Compile, StandaloneIsStubThenArchiveAndLeavesOnlyTheOutput) {
   EXPECT_EQ(f.tmpDuringBackup, (QStringList{"Options.ini", "a.jpg", "b.jpg", "bg.png", "c.jpg"}));
   EXPECT_EQ(f.view.log.count("Copying File bg.png To Temporary Directory"), 3);
   EXPECT_EQ(f.view.log.first(), "Compiling To " + exe);
+  EXPECT_EQ(f.view.log.count("Taken from outside the project's folder: " + f.t.file("pics/bg.png")), 1);
   EXPECT_EQ(f.view.log.last(), "Temporary Files Deleted");
   EXPECT_EQ(f.view.status, "trip.exe File Created " + QString::number(bytes.size()) + " bytes output");
   EXPECT_EQ(f.view.offered, exe);
@@ -142,7 +153,7 @@ TEST(Compile, OptimizeDropsDuplicatesAndSortsBySourcePath) {
   EXPECT_EQ(f.archived, (QStringList{tmp + "bg.png", tmp + "a.jpg", tmp + "b.jpg", tmp + "c.jpg", tmp + "Options.ini"}));
 }
 
-TEST(Compile, EmptySlideListWritesNothingAndRemovesTheOlderOutput) {
+TEST(Compile, EmptySlideListWritesNothingAndKeepsTheOlderOutput) {
   Fixture f;
   f.state.Rows.clear();
   f.state.OptimizeFiles = true;
@@ -150,7 +161,8 @@ TEST(Compile, EmptySlideListWritesNothingAndRemovesTheOlderOutput) {
   EXPECT_FALSE(f.compile().ok);
   EXPECT_EQ(f.view.log, (QStringList{"Compiling To " + f.shows() + "/trip.exe",
                                      "Compiler Optimized To Remove Duplicate Files", "Adding background files"}));
-  EXPECT_EQ(f.showsFolder(), QStringList{"trip.mqp"});
+  EXPECT_EQ(f.showsFolder(), (QStringList{"trip.exe", "trip.mqp"}));
+  EXPECT_EQ(ReadFile(f.shows() + "/trip.exe"), "older");
 }
 
 TEST(Compile, FailuresLeaveNoPartialOutputAndNothingBesideTheProject) {
@@ -249,15 +261,19 @@ TEST(Compile, CdFrontEndKeepsAnOlderAutorunWhenTurnedOffAndStopsWithoutAFolder) 
 }
 
 TEST(Compile, CdFrontEndRelativeNamesLieBesideTheProject) {
-  // Typed as "cd" or "../pics/back.gif" in Show Properties; the current folder
+  // Typed as "cd" or "pics/back.gif" in Show Properties; the current folder
   // is somewhere else, and the compile itself moves into the output folder.
   for (const char* typed : {"cd", "./cd/", "sub/../cd"}) {
     Fixture f;
     f.state.CompileAsCDFrontEnd = true;
-    WriteFile(f.t.file("pics/back.gif"), "gif");
-    WriteFile(f.t.file("pics/song.mid"), "MThd");
-    f.options({{"O", "VantelOutDir", typed}, {"O", "VantelName", "Start"}, {"O", "Background", "../pics/back.gif"},
-               {"B", "0", "../pics/bg.png"}, {"BGMusic", "Count", "1"}, {"BGMusic", "1", "../pics/song.mid"}});
+    WriteFile(f.shows() + "/pics/back.gif", "gif");
+    WriteFile(f.shows() + "/pics/song.mid", "MThd");
+    WriteFile(f.shows() + "/pics/bg.png", "png");
+    f.background(0, "./pics/bg.png");
+    f.background(1, "");
+    f.background(2, "");
+    f.options({{"O", "VantelOutDir", typed}, {"O", "VantelName", "Start"}, {"O", "Background", "pics/back.gif"},
+               {"BGMusic", "Count", "1"}, {"BGMusic", "1", "sub/../pics/song.mid"}});
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir().mkpath(f.t.file("prog/deep")));
     ASSERT_TRUE(QDir::setCurrent(f.t.file("prog/deep")));
@@ -271,13 +287,18 @@ TEST(Compile, CdFrontEndRelativeNamesLieBesideTheProject) {
     EXPECT_FALSE(QFileInfo::exists(f.t.file("prog/deep/cd")));
     EXPECT_EQ(QDir(out + "img").entryList(QDir::Files, QDir::Name),
               (QStringList{"Options.ini", "a.jpg", "b.jpg", "back.gif", "bg.png", "c.jpg", "song.mid"}));
+    EXPECT_EQ(ReadFile(out + "img/bg.png"), "png");
   }
 }
 
 TEST(Compile, StandaloneRelativeNamesLieBesideTheProject) {
   Fixture f;
-  WriteFile(f.t.file("pics/back.gif"), "gif");
-  f.options({{"O", "Background", "../pics/back.gif"}, {"B", "0", "../pics/bg.png"}, {"B", "1", ""}, {"B", "2", ""}});
+  WriteFile(f.shows() + "/pics/back.gif", "gif");
+  WriteFile(f.shows() + "/pics/bg.png", "png");
+  f.options({{"O", "Background", "pics/back.gif"}});
+  f.background(0, "pics/bg.png");
+  f.background(1, "");
+  f.background(2, "");
   const QString before = QDir::currentPath();
   ASSERT_TRUE(QDir().mkpath(f.t.file("prog/deep")));
   ASSERT_TRUE(QDir::setCurrent(f.t.file("prog/deep")));  // "../pics" from here is no folder
@@ -339,4 +360,163 @@ TEST(Compile, RealArchiveBehindTheStubReadsWithAnIndependentParser) {
                   a = json.indexOf("\"" + tmp + "a.jpg\""), c2 = json.indexOf("\"" + tmp + "c.jpg\"");
   EXPECT_TRUE(ids >= 0 && ids < opt && opt < a && a < c2) << json.toStdString();
   EXPECT_EQ(ReadFile(f.t.file("parsed/2")), "slide a.jpg");
+}
+
+namespace {
+
+// The entries of the show archive behind the stub, read with the tests'
+// independent reader: bare entry name (lower case, as stored) -> bytes.
+std::map<QString, QByteArray> ArchiveBehindStub(const Fixture& f, const QString& output, qsizetype stubSize) {
+  std::map<QString, QByteArray> m;
+  const QByteArray bytes = ReadFile(output);
+  WriteFile(f.t.file("archive.bin"), bytes.mid(stubSize));
+  QDir(f.t.file("parsed")).removeRecursively();
+  QDir().mkpath(f.t.file("parsed"));
+  const auto r = mqtest::Run("/usr/bin/python3", {MQ_SOURCE_DIR "/tests/archive/archive_tool.py", "parse",
+                                                  f.t.file("archive.bin"), f.t.file("parsed")});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  const QJsonArray entries = QJsonDocument::fromJson(r.out).object().value("entries").toArray();
+  for (qsizetype i = 0; i < entries.size(); ++i)
+    m[BareName(entries[i].toObject().value("name").toString())] = ReadFile(f.t.file("parsed/" + QString::number(i)));
+  return m;
+}
+
+QString IniValue(const QByteArray& text, const QString& section, const QString& key) {
+  WriteFile(QDir::tempPath() + "/probe.ini", text);
+  return TBigIniFile(QDir::tempPath() + "/probe.ini").ReadString(section, key, "<missing>");
+}
+
+}  // namespace
+
+// The rows as the window shows them reach the show, unsaved as they are; the
+// dialogs' sections of the options file stay, and the project file is not written.
+TEST(Compile, BuildsTheRowsTheWindowShows) {
+  for (const bool cd : {false, true}) {
+    Fixture f;
+    f.options({{"Header", "Number", "1"}, {"F", "0", "a.jpg"}, {"C", "0", "saved caption"}, {"C", "1", "stale"},
+               {"Events", "OnPlay", "TEXT hello"}, {"a.jpg", "Total", "1"}, {"O", "Caption", "Trip"}});
+    f.state.Rows[0].Fields[sfCaption] = "changed, not saved";
+    WriteFile(f.state.WorkingDir + "d.jpg", "slide d.jpg");
+    TSlideRec added;
+    added.FileName = "d.jpg";
+    added.Fields[sfCaption] = "added, not saved";
+    f.state.Rows.push_back(added);
+    const QString out = f.t.file("cd");
+    if (cd) {
+      f.state.CompileAsCDFrontEnd = true;
+      f.options({{"O", "VantelOutDir", out}, {"O", "VantelName", "Start"}});
+    }
+    TShowCompiler c(f.state, f.view, ShowArchiveBackup());
+    ASSERT_TRUE(c.CompileProject().ok) << f.view.log.join('\n').toStdString();
+    QByteArray options, slide;
+    if (cd) {
+      options = ReadFile(out + "/img/Options.ini");
+      slide = ReadFile(out + "/img/d.jpg");
+    } else {
+      const auto entries = ArchiveBehindStub(f, f.shows() + "/trip.exe", 10);
+      ASSERT_TRUE(entries.count("options.ini") && entries.count("d.jpg"));
+      options = entries.at("options.ini");
+      slide = entries.at("d.jpg");
+    }
+    EXPECT_EQ(slide, "slide d.jpg") << cd;
+    EXPECT_EQ(IniValue(options, "Header", "Number"), "4") << cd;
+    EXPECT_EQ(IniValue(options, "F", "3"), "d.jpg");
+    EXPECT_EQ(IniValue(options, "C", "3"), "added, not saved");
+    EXPECT_EQ(IniValue(options, "C", "0"), "changed, not saved");
+    EXPECT_EQ(IniValue(options, "C", "1"), "");
+    EXPECT_EQ(IniValue(options, "Events", "OnPlay"), "TEXT hello");
+    EXPECT_EQ(IniValue(options, "a.jpg", "Total"), "1");
+    EXPECT_EQ(IniValue(options, "O", "Caption"), "Trip");
+    EXPECT_EQ(IniValue(options, "O", "CompileVantel"), cd ? "1" : "0");
+    EXPECT_EQ(ReadFile(f.state.ProjectFileName), "project");
+  }
+}
+
+TEST(Compile, MediaNamesTable) {
+  mqtest::TempFolder t;
+  const QString proj = t.file("shows/");
+  WriteFile(proj + "pics/x.png", "png");
+  WriteFile(proj + "pics/Song.MID", "MThd");
+  WriteFile(t.file("outside/x.png"), "outside png");
+  WriteFile(t.file("outside/notes.txt"), "text");
+  WriteFile(t.file("outside/key"), "secret");
+  WriteFile(t.file("outside/tune.wav"), "RIFF");
+  QDir().mkpath(proj + "pics/dir.png");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(proj + "pics/pipe.wav").constData(), 0600), 0);
+  QFile::link(t.file("outside/x.png"), proj + "out.png");
+  QFile::link(proj + "pics/x.png", proj + "in.png");
+  QFile::link(t.file("outside/key"), t.file("outside/key.png"));
+  const QString leaves = "the name leaves the project's folder";
+  const struct { QString stored; MediaKind kind; QString source; QString refusal; bool outside; } cases[] = {
+      {"pics/x.png", MediaKind::Picture, proj + "pics/x.png", "", false},
+      {"./pics/../pics/x.png", MediaKind::Picture, proj + "pics/x.png", "", false},
+      {"pics\\x.png", MediaKind::Picture, proj + "pics/x.png", "", false},
+      {"pics/Song.MID", MediaKind::Sound, proj + "pics/Song.MID", "", false},
+      {proj + "pics/x.png", MediaKind::Picture, proj + "pics/x.png", "", false},
+      {"in.png", MediaKind::Picture, proj + "pics/x.png", "", false},
+      {t.file("outside/x.png"), MediaKind::Picture, t.file("outside/x.png"), "", true},
+      {t.file("outside/tune.wav"), MediaKind::Sound, t.file("outside/tune.wav"), "", true},
+      {"../outside/x.png", MediaKind::Picture, "", leaves, false},
+      {"../../../../secret/x", MediaKind::Picture, "", leaves, false},
+      {"pics/../../outside/x.png", MediaKind::Picture, "", leaves, false},
+      {"C:\\pics\\x.png", MediaKind::Picture, "", leaves, false},
+      {"out.png", MediaKind::Picture, "", leaves, false},  // a link that leads out
+      {t.file("outside/notes.txt"), MediaKind::Sound, "", "not a sound file", false},
+      {t.file("outside/key"), MediaKind::Picture, "", "not a picture file", false},
+      {t.file("outside/key.png"), MediaKind::Picture, "", "not a picture file", false},  // counts by its target
+      {t.file("outside/x.png"), MediaKind::Sound, "", "not a sound file", false},
+      {"pics/x.png", MediaKind::Sound, "", "not a sound file", false},
+      {"pics/dir.png", MediaKind::Picture, "", "not a regular file", false},
+      {"pics/pipe.wav", MediaKind::Sound, "", "not a regular file", false},
+      {"pics/gone.png", MediaKind::Picture, "", "no such file", false},
+  };
+  for (const auto& c : cases) {
+    const MediaVerdict v = JudgeMediaName(proj, c.stored, c.kind);
+    EXPECT_EQ(v.source, c.source) << c.stored.toStdString();
+    EXPECT_EQ(v.refusal, c.refusal) << c.stored.toStdString();
+    EXPECT_EQ(v.outside, c.outside) << c.stored.toStdString();
+  }
+}
+
+// A received project naming files outside its folder: relative names that
+// leave it and absolute names of other types are neither packed nor copied,
+// and the log says what was left out and why, and what came from outside.
+TEST(Compile, HostileMediaNamesAreLeftOutAndTheLogSaysWhy) {
+  for (const bool cd : {false, true}) {
+    Fixture f;
+    WriteFile(f.t.file("outside/x.png"), "outside picture");
+    WriteFile(f.t.file("secret/id_key"), "private key");
+    WriteFile(f.t.file("pics/song.mp3"), "ID3");
+    f.background(0, "../../outside/x.png");
+    f.options({{"BGMusic", "Count", "3"}, {"BGMusic", "1", f.t.file("secret/id_key")},
+               {"BGMusic", "2", "../../../../../../../../secret/id_key"}, {"BGMusic", "3", f.t.file("pics/song.mp3")},
+               {"O", "Background", "/etc/passwd"}});
+    const QString out = f.t.file("cd");
+    if (cd) {
+      f.state.CompileAsCDFrontEnd = true;
+      f.options({{"O", "VantelOutDir", out}, {"O", "VantelName", "Start"}});
+    }
+    TShowCompiler c(f.state, f.view, ShowArchiveBackup());
+    ASSERT_TRUE(c.CompileProject().ok) << f.view.log.join('\n').toStdString();
+    QStringList names;
+    if (cd) {
+      names = QDir(out + "/img").entryList(QDir::Files, QDir::Name);
+    } else {
+      for (const auto& [name, bytes] : ArchiveBehindStub(f, f.shows() + "/trip.exe", 10)) {
+        names << name;
+        EXPECT_FALSE(bytes.contains("private key") || bytes.contains("outside picture") || bytes.contains("root:"));
+      }
+      names.removeIf([](const QString& n) { return n.contains(u':'); });  // the file-ID list
+    }
+    names.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(names, (QStringList{"a.jpg", "b.jpg", "bg.png", "c.jpg", cd ? "Options.ini" : "options.ini", "song.mp3"}))
+        << cd;
+    const QStringList& log = f.view.log;
+    EXPECT_EQ(log.count("Left out ../../outside/x.png: the name leaves the project's folder"), 1) << cd;
+    EXPECT_EQ(log.count("Left out " + f.t.file("secret/id_key") + ": not a sound file"), 1);
+    EXPECT_EQ(log.count("Left out ../../../../../../../../secret/id_key: the name leaves the project's folder"), 1);
+    EXPECT_EQ(log.count("Left out /etc/passwd: not a picture file"), 1);
+    EXPECT_EQ(log.count("Taken from outside the project's folder: " + f.t.file("pics/song.mp3")), 1);
+    EXPECT_EQ(log.count("Taken from outside the project's folder: " + f.t.file("pics/bg.png")), 1);
+  }
 }

@@ -2,7 +2,12 @@
 // real archive, the progress window offers the result, Test runs it.
 #include "platform/Dialogs.h"
 #include "platform/Launcher.h"
+#include "shell/compile/Compiler.h"
 #include "shell/compile/uProgress.h"
+#include "shell/dialogs/DialogParts.h"
+#include "shell/dialogs/uBGImage.h"
+#include "shell/dialogs/uFileProperties.h"
+#include "shell/dialogs/uShowProperties.h"
 #include "shell/uMovra.h"
 #include "support/TestSupport.h"
 
@@ -57,4 +62,36 @@ TEST(CompileForm, MenuCommandsCompileTestAndOfferTheButtons) {
   EXPECT_EQ(launcher.fake.calls.back().args, QStringList{"/c"});
   EXPECT_FALSE(f.Compiling());
   f.Shutdown();
+}
+
+namespace {
+
+// The extensions of a filter "Name|*.a;*.b", lower case with their dots.
+QStringList FilterExtensions(const QString& filter) {
+  QStringList exts;
+  for (QString pattern : filter.section(u'|', 1).split(u';', Qt::SkipEmptyParts))
+    exts << pattern.remove(u'*').toLower();
+  return exts;
+}
+
+}  // namespace
+
+// The compile takes as a background or a piece of music exactly the types the
+// pickers offer for them.
+TEST(CompileForm, MediaTypesAreThoseThePickersOffer) {
+  mqtest::TempFolder work;
+  TfrmShowProperties show(work.path(), {});
+  TfrmProperties slide;
+  QStringList pictures = FilterExtensions(show.feBGImage->Filter()) + FilterExtensions(slide.feBGImage->Filter()) +
+                         FilterExtensions(BackgroundOpenFilter());
+  pictures.removeDuplicates();
+  pictures.sort();
+  QStringList accepted = MediaExtensions(MediaKind::Picture);
+  accepted.sort();
+  EXPECT_EQ(accepted.join(u' ').toStdString(), pictures.join(u' ').toStdString());
+  QStringList sounds = FilterExtensions(MusicFilesFilter());
+  sounds.sort();
+  accepted = MediaExtensions(MediaKind::Sound);
+  accepted.sort();
+  EXPECT_EQ(accepted.join(u' ').toStdString(), sounds.join(u' ').toStdString());
 }

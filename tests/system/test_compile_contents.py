@@ -1,0 +1,183 @@
+#!/usr/bin/python3
+"""What a compile of the authoring program packs, read back from the compiled
+show with the tests' independent archive reader: the slides and captions the
+window shows, saved or not; and of a received project's media names only the
+files of its own folder and of the types the pickers offer, the log naming
+what was left out and why."""
+import configparser
+import io
+import os
+import signal
+import unittest
+
+from PIL import Image
+
+import mqsys
+
+CAPTION = "Changed after the save"
+
+
+def options_of(text):
+    ini = configparser.ConfigParser(interpolation=None, strict=False)
+    ini.optionxform = str
+    ini.read_string(text.decode("utf-8"))
+    return ini
+
+
+def ini_text(sections):
+    lines = []
+    for sec, values in sections.items():
+        lines.append("[%s]" % sec)
+        lines += ["%s=%s" % kv for kv in values.items()]
+        lines.append("")
+    return "\n".join(lines).encode()
+
+
+def png_bytes(rgb):
+    b = io.BytesIO()
+    Image.new("RGB", (40, 30), rgb).save(b, "PNG")
+    return b.getvalue()
+
+
+class CompileContents(unittest.TestCase):
+    def add_file(self, s, p, main, path):
+        s.key("Insert", win=main)
+        dlg = s.wait_window("Add File", pid=p.pid)
+        s.type_text(path, win=dlg)
+        s.key("Return", win=dlg)
+        s.wait_window("Add File", pid=p.pid, gone=True)
+
+    def wait_compiled(self, s, exe):
+        tmp = os.path.splitext(exe)[0] + ".tmp"
+        s.wait_for(lambda: os.path.isfile(exe) and not os.path.exists(tmp), 60, what="the compiled show")
+
+    def compile_log(self, s, p):
+        """The progress window's log as a user copies it: a click into it,
+        Ctrl+A, Ctrl+C; read from the clipboard by another program."""
+        progress = s.wait_window("Compiler Progress", pid=p.pid)
+        s.activate(progress)
+        x, y, w, h = s.geometry(progress)
+        s.move_mouse(x + w // 2, y + 100)  # below the 45-pixel panel, above the bar
+        s.click(1)
+        s.key("ctrl+a", "ctrl+c")
+        return mqsys.clipboard_text(s).splitlines()
+
+    def test_names_outside_the_project_folder_are_left_out_and_logged(self):
+        with mqsys.Session() as s:
+            proj = os.path.join(s.root, "a", "b")
+            outside = os.path.join(s.root, "outside")
+            os.makedirs(proj)
+            os.makedirs(outside)
+            mqsys.solid_png(os.path.join(outside, "x.png"), (20, 20), (0, 255, 0))
+            notes = os.path.join(outside, "notes.txt")  # no sound, though the project names it as music
+            with open(notes, "w") as f:
+                f.write("PRIVATE NOTES")
+            tune = os.path.join(outside, "tune.wav")
+            with open(tune, "wb") as f:
+                f.write(b"RIFF\0\0\0\0WAVE")
+            project = os.path.join(proj, "trip.mqp")
+            mqsys.write_project(project, [
+                ("project.ini", ini_text({"Header": {"Number": "1"}, "F": {"0": "red.png"},
+                                          "B": {"0": "../../outside/x.png"},
+                                          "BGMusic": {"Count": "2", "1": notes, "2": tune}})),
+                ("red.png", png_bytes((255, 0, 0)))])
+            p = s.start("Movra_Quindle", project)
+            main = s.wait_window("trip.mqp - Movra Quindle", pid=p.pid, timeout=30)
+            s.key("ctrl+F9", win=main)
+            exe = os.path.join(proj, "trip.exe")
+            self.wait_compiled(s, exe)
+            entries = mqsys.show_entries(exe, mqsys.program("stub.bin"))
+            self.assertEqual(sorted(entries), ["FILE:LIST", "options.ini", "red.png", "tune.wav"])
+            for name, data in entries.items():
+                self.assertNotIn(b"PRIVATE NOTES", data, name)
+            log = self.compile_log(s, p)
+            self.assertIn("Left out ../../outside/x.png: the name leaves the project's folder", log)
+            self.assertIn("Left out %s: not a sound file" % notes, log)
+            self.assertIn("Taken from outside the project's folder: %s" % tune, log)
+            p.kill()
+
+    def test_a_killed_compile_leaves_the_older_show(self):
+        """The program itself killed with SIGKILL while it compiles, once while
+        it copies into its temporary folder and once while it writes the new
+        show: the older show is byte for byte what it was, and the next start
+        removes what the killed run left."""
+        with mqsys.Session() as s:
+            shows = os.path.join(s.root, "shows")
+            os.makedirs(shows)
+            project = os.path.join(shows, "trip.mqp")
+            exe = os.path.join(shows, "trip.exe")
+            older = b"an older show " * 1000
+            big = os.urandom(48 << 20)  # random bytes: the compile takes a while
+            mqsys.write_project(project, [
+                ("project.ini", ini_text({"Header": {"Number": "1"}, "F": {"0": "big.bmp"}})), ("big.bmp", big)])
+
+            def temporary_beside():
+                return [n for n in os.listdir(shows) if n.startswith(".mqtmp")]
+
+            def writing_the_show():
+                names = temporary_beside()
+                return names and os.path.getsize(os.path.join(shows, names[0])) > (1 << 20)
+
+            moments = (("copying", lambda: os.path.isdir(os.path.join(shows, "trip.tmp"))),
+                       ("writing", writing_the_show))
+            for what, moment in moments:
+                with self.subTest(killed=what):
+                    with open(exe, "wb") as f:
+                        f.write(older)
+                    p = s.start("Movra_Quindle", project)
+                    main = s.wait_window("trip.mqp - Movra Quindle", pid=p.pid, timeout=30)
+                    s.key("ctrl+F9", win=main)
+                    s.wait_for(moment, 120, interval=0.01, what="the compile " + what)
+                    p.signal(signal.SIGKILL)
+                    p.wait_exit(10)
+                    with open(exe, "rb") as f:
+                        self.assertEqual(f.read(), older)
+                    again = s.start("Movra_Quindle", project)
+                    s.wait_window("trip.mqp - Movra Quindle", pid=again.pid, timeout=30)
+                    self.assertEqual(sorted(os.listdir(shows)), ["trip.exe", "trip.mqp"])
+                    again.kill()
+                    again.wait_exit(10)
+
+    def test_unsaved_rows_and_captions_reach_the_show(self):
+        with mqsys.Session() as s:
+            shows = os.path.join(s.root, "shows")
+            os.makedirs(shows)
+            red = mqsys.solid_png(os.path.join(s.root, "red.png"), (40, 30), (255, 0, 0))
+            blue = mqsys.solid_png(os.path.join(s.root, "blue.png"), (40, 30), (0, 0, 255))
+            project = os.path.join(shows, "trip.mqp")
+            exe = os.path.join(shows, "trip.exe")
+            p = s.start("Movra_Quindle", project)  # a name with no file yet: an empty project
+            main = s.wait_window("trip.mqp - Movra Quindle", pid=p.pid, timeout=30)
+            self.add_file(s, p, main, red)
+            s.key("ctrl+s", win=main)
+            s.wait_for(lambda: os.path.isfile(project), 30, what="the saved project")
+            with open(project, "rb") as f:
+                saved = f.read()
+
+            # A second slide and a caption for both, not saved.
+            self.add_file(s, p, main, blue)
+            s.key("ctrl+a", win=main)
+            s.key("alt+e", win=main)
+            s.key(*(["Down"] * 7), "Right", "Return")  # Edit > Change Selected > Captions
+            change = s.wait_window("Change Selected", pid=p.pid)
+            s.type_text(CAPTION, win=change)
+            s.key("Return", win=change)
+            s.wait_window("Change Selected", pid=p.pid, gone=True)
+
+            s.key("ctrl+F9", win=main)
+            self.wait_compiled(s, exe)
+            entries = mqsys.show_entries(exe, mqsys.program("stub.bin"))
+            with open(blue, "rb") as f:
+                self.assertEqual(entries.get("blue.png"), f.read())
+            ini = options_of(entries["options.ini"])
+            self.assertEqual(ini["Header"]["Number"], "2")
+            self.assertEqual(ini["F"]["1"], "blue.png")
+            self.assertEqual(ini["C"]["0"], CAPTION)
+            self.assertEqual(ini["C"]["1"], CAPTION)
+            with open(project, "rb") as f:
+                self.assertEqual(f.read(), saved, "the compile does not save the project")
+            p.kill()
+
+
+if __name__ == "__main__":
+    mqsys.main()
