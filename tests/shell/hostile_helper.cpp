@@ -12,13 +12,13 @@
 #include "shell/importer/ForeignShow.h"
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <cstdio>
 
 using namespace mq;
 
 int main(int argc, char** argv) {
-  QGuiApplication app(argc, argv);
+  QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
   if (args.size() < 3) return 2;
   ScopedFakeDialogs dialogs;
