@@ -1,8 +1,42 @@
 #include "imaging/LZW_Module.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace mq {
 
 TLZW::TLZW() { ResetTable(); }
+
+uint64_t TLZW::MaxOutput(uint64_t inLen) {
+  // Codes 1 .. kRun after a clear: code j is read with the width the table
+  // has then (9 bits up to entry 510, 10 up to 1022, 11 up to 2046, 12 up to
+  // 4093) and writes at most j bytes. bitsTo[j] and outTo[j] sum them.
+  constexpr int kRun = 4093 - 256;
+  struct Ramp {
+    std::vector<uint64_t> bitsTo, outTo;
+    Ramp() : bitsTo(kRun + 1, 0), outTo(kRun + 1, 0) {
+      for (int j = 1; j <= kRun; ++j) {
+        const int last = 256 + j - 1;  // the last code assigned when code j is read
+        const int width = last < 510 ? 9 : last < 1022 ? 10 : last < 2046 ? 11 : 12;
+        bitsTo[j] = bitsTo[j - 1] + width;
+        outTo[j] = outTo[j - 1] + uint64_t(j);
+      }
+    }
+  };
+  static const Ramp ramp;
+  const uint64_t bits = inLen * 8;
+  // A whole run ends with a clear code read at 9 bits; the first run needs none.
+  const uint64_t runBits = ramp.bitsTo[kRun] + 9;
+  const uint64_t runs = (bits + 9) / runBits;
+  const uint64_t rest = (bits + 9) % runBits;
+  // The bits left over: the start of one more run, or, after a run that
+  // filled the table, codes of at most 255 bytes at 9 bits, whichever writes
+  // more.
+  const auto it = std::upper_bound(ramp.bitsTo.begin(), ramp.bitsTo.end(), rest);
+  const uint64_t partial = ramp.outTo[size_t(it - ramp.bitsTo.begin()) - 1];
+  const uint64_t full = runs > 0 ? rest / 9 * 255 : 0;
+  return runs * ramp.outTo[kRun] + std::max(partial, full);
+}
 
 void TLZW::ResetTable() {
   for (int i = 0; i < 256; ++i) Table_[i] = Entry{uint16_t(i), uint16_t(kClearCode), uint8_t(i), uint8_t(i), 1};

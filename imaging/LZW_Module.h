@@ -15,6 +15,13 @@ class TLZW {
   // and when the output is full. Returns the bytes written.
   size_t DecodeStrip(const uint8_t* in, size_t inLen, uint8_t* out, size_t outLen);
 
+  // The most bytes DecodeStrip can write from inLen bytes of input, whatever
+  // they hold. The j-th code after a clear adds the j-th entry and stands
+  // for at most j bytes; after entry 4093 the 9-bit codes reach entries of
+  // at most 255 bytes, so the best a strip can do is to run the table up and
+  // clear it, again and again: about 1360 bytes from one.
+  static uint64_t MaxOutput(uint64_t inLen);
+
   static constexpr int kClearCode = 256;
   static constexpr int kEndCode = 257;
   static constexpr int kTableSize = 4096;

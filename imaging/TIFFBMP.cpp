@@ -53,6 +53,36 @@ void UndoPredictor(uint8_t* row, qsizetype rowBytes, int pixelBytes) {
 
 bool Supported(int bpp) { return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24 || bpp == 32; }
 
+// The rows that the LZW strips of a file can fill at best: each strip its
+// own rows at most, as many as its bytes in the file can decode to, and all
+// of them together no more than the bytes they cover can decode to, so
+// strips that share their data count it once.
+qint64 LzwFillableRows(const TIFD& ifd, qint64 fileSize, qint64 rowBytes, qint64 height) {
+  const qint64 rowsPerStrip = ifd.RowsPerStrip == 0 ? height : std::min<qint64>(ifd.RowsPerStrip, height);
+  const qint64 used = std::min<qint64>(qint64(ifd.StripCount), (height + rowsPerStrip - 1) / rowsPerStrip);
+  std::vector<std::pair<qint64, qint64>> ranges;  // [begin, end) in the file
+  ranges.reserve(size_t(std::max<qint64>(used, 0)));
+  qint64 rows = 0;
+  for (qint64 s = 0; s < used; ++s) {
+    const qint64 begin = std::min<qint64>(ifd.StripOffsets[size_t(s)], fileSize);
+    const qint64 end = std::min<qint64>(begin + qint64(ifd.StripByteCounts[size_t(s)]), fileSize);
+    ranges.push_back({begin, end});
+    const qint64 stripRows = std::min<qint64>(rowsPerStrip, height - s * rowsPerStrip);
+    const qint64 fills = qint64(std::min<uint64_t>(TLZW::MaxOutput(uint64_t(end - begin)) / uint64_t(rowBytes),
+                                                   uint64_t(stripRows)));
+    rows += fills;
+  }
+  std::sort(ranges.begin(), ranges.end());
+  qint64 covered = 0, reach = 0;
+  for (const auto& [b, e] : ranges) {
+    const qint64 from = std::max(b, reach);
+    if (e > from) covered += e - from;
+    reach = std::max(reach, e);
+  }
+  const qint64 all = qint64(std::min<uint64_t>(TLZW::MaxOutput(uint64_t(covered)) / uint64_t(rowBytes), uint64_t(height)));
+  return std::min(rows, all);
+}
+
 }  // namespace
 
 TTIFFBitMap::TTIFFBitMap() = default;
@@ -130,11 +160,11 @@ void TTIFFBitMap::LoadTiffFile(const QString& fileName) {
   if (fileWidth > kMaxPicturePixels / fileHeight)
     return fail(QStringLiteral("The picture is too large (%1 x %2)").arg(fileWidth).arg(fileHeight));
   {
-    // An LZW code of at least 9 bits stands for at most 4096 bytes.
     const qint64 rowBytes = (fileWidth * std::max(bpp, 1) + 7) / 8;
-    const qint64 bytes = ifd.Compression == 5 ? source.Size() * 8 / 9 * 4096 : source.Size();
+    const qint64 rows = ifd.Compression == 5 ? LzwFillableRows(ifd, source.Size(), rowBytes, fileHeight)
+                                             : source.Size() / rowBytes;
     QString why;
-    if (!DataCanFill("TIFF", fileWidth, fileHeight, bytes / rowBytes * fileWidth, &why)) return fail(why);
+    if (!DataCanFill("TIFF", fileWidth, fileHeight, rows * fileWidth, &why)) return fail(why);
   }
   // Both fit an int: their product is at most kMaxPicturePixels.
   const int width = int(fileWidth), height = int(fileHeight);
@@ -144,12 +174,15 @@ void TTIFFBitMap::LoadTiffFile(const QString& fileName) {
     Palette_ = p.palette;
   }
   const QList<QRgb> colours = SetupPalette(bpp, ifd.Photometric, ifd).rowColours;
-  QImage img = White(width, height);
-  if (img.isNull()) return fail(QStringLiteral("Not enough memory for a picture of %1 x %2").arg(width).arg(height));
-  image_ = img;
+  // The one bitmap the rows go into: a second reference to it would make
+  // the first row written copy the whole picture.
+  image_ = White(width, height);
+  if (image_.isNull()) {
+    image_ = White(1, 1);
+    return fail(QStringLiteral("Not enough memory for a picture of %1 x %2").arg(width).arg(height));
+  }
 
   if (!Supported(bpp)) {
-    image_ = img;
     return fail(QStringLiteral("Unsupported TIFF depth: %1 bits a pixel").arg(bpp));
   }
   if (ifd.Compression != 1 && ifd.Compression != 5)

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <numeric>
 #include <unistd.h>
 
@@ -290,17 +291,22 @@ TMovraProject::~TMovraProject() = default;
 
 void TMovraProject::zlbErrorLogged(const QString& msg) {
   if (gathered_) {
-    gathered_->append(msg);
+    gathered_->Add(msg);
     return;
   }
   ShowMessage(QStringLiteral("ERROR\n\r") + msg);
 }
 
-QString TMovraProject::GatheredErrorText(const QStringList& errors) {
-  constexpr int kShown = 10;
+void TMovraProject::TLoggedErrors::Add(const QString& msg) {
+  if (first.size() < kKept) first.append(msg);
+  if (total < std::numeric_limits<int>::max()) ++total;
+}
+
+QString TMovraProject::GatheredErrorText(const QStringList& errors, int total) {
+  constexpr int kShown = TLoggedErrors::kKept;
+  const qint64 all = std::max<qint64>(total, errors.size());
   QString text = QStringLiteral("ERROR\n\r") + errors.mid(0, kShown).join(u'\n');
-  if (errors.size() > kShown)
-    text += QStringLiteral("\n\r(%1 errors in all; the first %2 are shown)").arg(errors.size()).arg(kShown);
+  if (all > kShown) text += QStringLiteral("\n\r(%1 errors in all; the first %2 are shown)").arg(all).arg(kShown);
   return text;
 }
 
@@ -312,11 +318,11 @@ TMovraProject::TGatheredErrors::~TGatheredErrors() {
 }
 
 void TMovraProject::TGatheredErrors::Show() {
-  if (errors_.isEmpty()) return;
-  const QString text = GatheredErrorText(errors_);
-  errors_.clear();
+  if (errors_.total == 0) return;
+  const QString text = GatheredErrorText(errors_.first, errors_.total);
+  errors_ = TLoggedErrors{};
   if (outer_)
-    outer_->append(text);
+    outer_->Add(text);
   else
     ShowMessage(text);
 }
@@ -472,7 +478,8 @@ bool TMovraProject::ExtractProjectArchive(const QString& path) {
 
 void TMovraProject::readProjectIni() {
   TBigIniFile ini(OptionsFile());
-  const int n = BoundCount(ini.ReadInteger(options::kHeader, options::kNumber, 0), options::kMaxRows);
+  // Rows only for what the file holds, whatever "Number" claims.
+  const std::vector<int> held = options::HeldRows(ini, ini.ReadInteger(options::kHeader, options::kNumber, 0));
   CompressionChoice = std::clamp(ini.ReadInteger(options::kShow, QStringLiteral("Compression"), 2), 0, 3);
   CompileAsScreenSaver = ini.ReadBool(options::kShow, QStringLiteral("CompileSS"), false);
   CompileAsCDFrontEnd = ini.ReadBool(options::kShow, QStringLiteral("CompileVantel"), false);
@@ -480,8 +487,8 @@ void TMovraProject::readProjectIni() {
   OptimizeFiles = ini.ReadBool(options::kShow, QStringLiteral("Optimize"), false);
   const QStringList& sections = options::RowSections();  // "F" then the twelve fields
   std::vector<TSlideRec> rows;
-  rows.reserve(size_t(n));
-  for (int i = 0; i < n; ++i) {
+  rows.reserve(held.size());
+  for (int i : held) {
     const QString key = QString::number(i);
     TSlideRec r;
     r.FileName = ini.ReadString(sections[0], key, QString());

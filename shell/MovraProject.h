@@ -135,8 +135,9 @@ class TMovraProject {
   // The name of a project's working folder: the file's name and the tick
   // count, the name shortened (whole characters) to fit maxBytes.
   static QString WorkingFolderName(const QString& projectPath, uint32_t tick, int maxBytes);
-  // One message for many logged texts: the first few and the count.
-  static QString GatheredErrorText(const QStringList& errors);
+  // One message for many logged texts: the first few and the count (total,
+  // when more were logged than errors holds).
+  static QString GatheredErrorText(const QStringList& errors, int total = -1);
   // Save: writes the rows into "project.ini" and packs the project file.
   // False (Modified kept, the error shown) when the file could not be written.
   bool Save();
@@ -171,6 +172,15 @@ class TMovraProject {
   virtual void CaptionChanged() {}
   void zlbErrorLogged(const QString& msg);
 
+  // Logged texts: the first kKept of them and how many there were, so a file
+  // that makes millions of them costs no more than a few.
+  struct TLoggedErrors {
+    static constexpr int kKept = 10;
+    QStringList first;
+    int total = 0;
+    void Add(const QString& msg);
+  };
+
   // While one lives, the container's logged texts are kept and shown as one
   // message at its end.
   class TGatheredErrors {
@@ -181,12 +191,12 @@ class TMovraProject {
 
    private:
     TMovraProject& p_;
-    QStringList* outer_;
-    QStringList errors_;
+    TLoggedErrors* outer_;
+    TLoggedErrors errors_;
   };
 
  private:
-  QStringList* gathered_ = nullptr;
+  TLoggedErrors* gathered_ = nullptr;
   bool makeSessionDir();
   void readProjectIni();
 };

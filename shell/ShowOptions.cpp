@@ -4,6 +4,8 @@
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace mq::options {
@@ -15,10 +17,32 @@ const QStringList& RowSections() {
   return s;
 }
 
+int RowOfKey(const QString& key) {
+  if (key.isEmpty() || key.size() > 10 || (key.size() > 1 && key[0] == u'0')) return -1;
+  qint64 v = 0;
+  for (QChar c : key) {
+    if (c < u'0' || c > u'9') return -1;
+    v = v * 10 + (c.unicode() - u'0');
+  }
+  return v <= std::numeric_limits<int>::max() ? int(v) : -1;
+}
+
+std::vector<int> HeldRows(const TBigIniFile& ini, int number) {
+  const int n = BoundCount(number, kMaxRows);
+  std::vector<int> rows;
+  for (const QString& section : RowSections())
+    for (const QString& key : ini.ReadSection(section)) {
+      const int i = RowOfKey(key);
+      if (i >= 0 && i < n) rows.push_back(i);
+    }
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  return rows;
+}
+
 QStringList UnsafeRowNames(const TBigIniFile& ini) {
-  const int n = BoundCount(ini.ReadInteger(kHeader, kNumber, 0), kMaxRows);
   QStringList bad;
-  for (int i = 0; i < n; ++i) {
+  for (int i : HeldRows(ini, ini.ReadInteger(kHeader, kNumber, 0))) {
     const QString name = ini.ReadString(kFileSection, QString::number(i), QString());
     if (!name.isEmpty() && !IsPlainFileName(name)) bad << name;
   }

@@ -32,6 +32,16 @@ inline const QString kFileSection = QStringLiteral("F");
 // The most rows a project is read with.
 constexpr int kMaxRows = 1000000;
 
+// The row a key names: a decimal number as QString::number writes it (no
+// sign, no leading zero); -1 for any other key.
+int RowOfKey(const QString& key);
+
+// The rows below number (and kMaxRows) that the file really holds: the
+// indexes for which at least one row section has a key (written as
+// QString::number writes it), in ascending order. However large "Number"
+// is, a row is made only for what the file holds.
+std::vector<int> HeldRows(const TBigIniFile& ini, int number);
+
 // The "F" values of rows 0 .. "Header"/"Number" - 1 that are set but are not
 // bare file names ("../x.jpg", "/etc/passwd", "C:\pics\a.jpg"), in row
 // order. Such a row would name a file outside the working folder.

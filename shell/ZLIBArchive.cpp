@@ -35,6 +35,9 @@ namespace {
 constexpr qint64 kPiece = 4096;
 constexpr qint64 kCrcBlock = 10240;
 constexpr qint64 kMaxInt32 = std::numeric_limits<int32_t>::max();
+// The fewest bytes of a packed registry that one entry of a real archive takes
+// (see OpenArchive).
+constexpr qint64 kMinPackedEntryBytes = 2;
 
 const uint32_t* CrcTable() {
   static const auto table = [] {
@@ -438,9 +441,12 @@ bool TZLBArchive::OpenArchive(const QString& path) {
     throw unreadable();
   const qint64 regStored = t.RegistryCompressed ? qint64(t.CompressedRegistrySize) : regBytes;
   if (qint64(t.RegistryOffset) + regStored + kZLBTrailerSize != fsize) throw unreadable();
-  // zlib never inflates more than 1032 bytes from one: a count the stored
-  // registry cannot hold is refused before anything is read.
-  if (t.RegistryCompressed && regBytes > regStored * 1032 + kZLBEntrySize) throw unreadable();
+  // A count the stored registry cannot hold is refused before anything is
+  // read. zlib inflates up to 1032 bytes from one, but entries of real files
+  // differ in name, size, place and CRC: even empty files with short names
+  // in sorted order pack to more than 3.5 bytes an entry, while a registry
+  // of copies of one entry, or of zeros, packs to well under 2.
+  if (t.RegistryCompressed && count > regStored / kMinPackedEntryBytes + 1) throw unreadable();
   if (!f.seek(t.RegistryOffset)) throw unreadable();
 
   // Entry by entry as the registry comes in, so memory follows what the file
@@ -451,6 +457,9 @@ bool TZLBArchive::OpenArchive(const QString& path) {
   qint64 decoded = 0;
   auto takeEntry = [&](const char* rec) {
     TZLBEntry e = DecodeZLBEntry(rec);
+    // No file is stored without a name: an empty one (a zeroed entry) ends
+    // the reading at once, before a registry of them costs anything.
+    if (e.FileName.isEmpty()) throw unreadable();
     if (e.UncompressedSize < 0 || e.StoredSize < 0 || e.DataOffset < dataEnd ||
         qint64(e.DataOffset) + e.StoredSize > t.RegistryOffset || e.StoredRaw > 1 ||
         (e.StoredRaw == 1 && e.StoredSize != e.UncompressedSize))

@@ -10,6 +10,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 #include <sys/stat.h>
 
@@ -26,6 +28,22 @@ const QString kSrcFiles = QStringLiteral("Files");
 
 // The file name of an entry without folder and without extension.
 QString CaptionOf(const QString& entry) { return ChangeFileExt(BareName(entry), QString()); }
+
+// name, or when a name of that spelling (case ignored) is taken, the first
+// of "<stem> (2)<ext>", "<stem> (3)<ext>", ... that is free; the stem gives
+// way, whole characters at a time, so the name stays within 255 bytes.
+QString FreeName(const QString& name, const QSet<QString>& taken) {
+  if (!taken.contains(LowerAscii(name))) return name;
+  const QString ext = ExtractFileExt(name);
+  const QString stem = name.left(name.size() - ext.size());
+  for (int k = 2;; ++k) {
+    const QString tail = QStringLiteral(" (%1)").arg(k) + ext;
+    QString s = stem;
+    while (!s.isEmpty() && (s + tail).toUtf8().size() > 255) s.chop(s.back().isLowSurrogate() ? 2 : 1);
+    const QString candidate = s + tail;
+    if (!taken.contains(LowerAscii(candidate))) return candidate;
+  }
+}
 
 bool Fail(QString* error, const QString& why) {
   if (error) *error = why;
@@ -62,26 +80,90 @@ void RenumberRows(TBigIniFile& opts, int n, const std::vector<int>& kept) {
 
 }  // namespace
 
+namespace {
+
+// The real path of a folder ("" when it does not exist).
+QString RealFolder(const QString& dir) {
+  return QFileInfo(dir.isEmpty() ? QStringLiteral(".") : dir).canonicalFilePath();
+}
+
+bool Inside(const QString& realPath, const QString& realFolder) {
+  return !realFolder.isEmpty() && PathBelow(realPath, realFolder) && realPath != realFolder;
+}
+
+// A relative name whose ".." parts climb above its start ("../x", "a/../../x").
+bool ClimbsOut(const QString& relative) {
+  int depth = 0;
+  for (const QString& part : QString(relative).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts)) {
+    if (part == QLatin1String(".")) continue;
+    if (part == QLatin1String("..")) {
+      if (--depth < 0) return true;
+    } else {
+      ++depth;
+    }
+  }
+  return false;
+}
+
+// "C:\pics\a.jpg", "\\server\x", "\pics\a.jpg": a path of the other
+// product's system, which names no file here; only its bare name counts.
+bool IsForeignAbsolute(const QString& entry) {
+  if (entry.startsWith(u'\\')) return true;
+  return entry.size() >= 2 && entry[1] == u':' && entry[0].isLetter() && entry[0].unicode() < 128;
+}
+
+// The verdict on a path that exists (lstat succeeded): a link counts by the
+// file it leads to, which must lie inside the show's folder; anything else
+// must be a regular file.
+TForeignEntry Judge(const QString& path, const struct stat& lst, const QString& realShowDir, QString* file) {
+  if (S_ISLNK(lst.st_mode)) {
+    const QString target = QFileInfo(path).canonicalFilePath();  // every link on the way resolved
+    struct stat st {};
+    if (target.isEmpty() || ::stat(QFile::encodeName(target).constData(), &st) != 0) return TForeignEntry::NotRegular;
+    if (!Inside(target, realShowDir)) return TForeignEntry::LinkOutside;
+    if (!S_ISREG(st.st_mode)) return TForeignEntry::NotRegular;
+    if (!ExtensionListed(BareName(target), QString::fromLatin1(kAddableExtensions))) return TForeignEntry::NotAddable;
+    if (file) *file = target;
+    return TForeignEntry::Taken;
+  }
+  if (!S_ISREG(lst.st_mode)) return TForeignEntry::NotRegular;
+  if (file) *file = path;
+  return TForeignEntry::Taken;
+}
+
+}  // namespace
+
 TForeignEntry CheckForeignEntry(const QString& entry, const QString& sourceDir, QString* file) {
   if (file) file->clear();
   if (entry.isEmpty()) return TForeignEntry::Empty;
   const QString name = BareName(entry);
   if (!IsPlainFileName(name)) return TForeignEntry::NoFileName;
   if (!ExtensionListed(name, QString::fromLatin1(kAddableExtensions))) return TForeignEntry::NotAddable;
-  // The entry as it stands (a relative one below the show's folder), else its
-  // bare name in the show's folder.
-  QString candidate = entry;
-  if (QFileInfo(candidate).isRelative()) candidate = IncludeTrailingSlash(sourceDir) + entry;
-  struct stat st {};
-  if (::lstat(QFile::encodeName(candidate).constData(), &st) != 0) {
-    candidate = sourceDir.isEmpty() ? QString() : FindFileCI(sourceDir, name);
-    if (candidate.isEmpty()) return TForeignEntry::Missing;
+  const QString realShowDir = RealFolder(sourceDir);
+  struct stat lst {};
+  auto exists = [&](const QString& p) { return !p.isEmpty() && ::lstat(QFile::encodeName(p).constData(), &lst) == 0; };
+  if (!IsForeignAbsolute(entry)) {
+    if (QFileInfo(entry).isAbsolute()) {
+      // The format's normal case: a file anywhere, taken only as a regular
+      // file (or a link into the show's folder).
+      if (exists(entry)) return Judge(entry, lst, realShowDir, file);
+    } else {
+      // A relative entry stays inside the show's folder, by name and on disk.
+      if (ClimbsOut(entry)) return TForeignEntry::Outside;
+      const QString candidate = IncludeTrailingSlash(sourceDir) + entry;
+      if (exists(candidate)) {
+        if (!S_ISLNK(lst.st_mode)) {
+          const QString real = QFileInfo(candidate).canonicalFilePath();
+          if (!Inside(real, realShowDir)) return TForeignEntry::Outside;
+        }
+        return Judge(candidate, lst, realShowDir, file);
+      }
+    }
   }
-  // Links are followed: what counts is what would be read.
-  if (::stat(QFile::encodeName(candidate).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-    return TForeignEntry::NotRegular;
-  if (file) *file = candidate;
-  return TForeignEntry::Taken;
+  // Its bare name in the show's folder.
+  const QString found = sourceDir.isEmpty() ? QString() : FindFileCI(sourceDir, name);
+  if (!exists(found)) return TForeignEntry::Missing;
+  return Judge(found, lst, realShowDir, file);
 }
 
 QString ForeignEntryReason(TForeignEntry verdict) {
@@ -92,6 +174,8 @@ QString ForeignEntryReason(TForeignEntry verdict) {
     case TForeignEntry::NotAddable: return QStringLiteral("not a kind of file a slide can hold");
     case TForeignEntry::NotRegular: return QStringLiteral("not a regular file");
     case TForeignEntry::Missing: return QStringLiteral("not found");
+    case TForeignEntry::Outside: return QStringLiteral("outside the show's folder");
+    case TForeignEntry::LinkOutside: return QStringLiteral("a link to a file outside the show's folder");
   }
   return QString();
 }
@@ -120,8 +204,16 @@ TBigIniFile ConvertForeignShow(const QString& source) {
   out.WriteInteger(o, QStringLiteral("FormLeft"), 0);
   if (n < 0) return out;
 
+  // A row for each file entry the source really holds, whatever Number says.
+  std::vector<int> rows;
+  for (const QString& key : src.ReadSection(kSrcFiles)) {
+    const int i = options::RowOfKey(key);
+    if (i >= 0 && i <= n) rows.push_back(i);
+  }
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   const QStringList& sections = options::RowSections();  // "F", "C", "T", "I", "B", "Stretch", "Center", events...
-  for (int i = 0; i <= n; ++i) {
+  for (int i : rows) {
     const QString key = QString::number(i);
     const QString file = src.ReadString(kSrcFiles, key, QString());
     for (const QString& s : sections) {
@@ -169,10 +261,14 @@ bool BuildForeignProject(const QString& source, const QString& target, QString* 
   const QString sourceDir = ExtractFilePath(source);
   const QString& f = options::kFileSection;
   const int n = opts.ReadInteger(options::kHeader, options::kNumber, 0);
-  QStringList packed;
-  std::vector<int> kept;  // the source rows that stay, in order
-  for (int i = 0; i <= n; ++i) {
-    const QString entry = opts.ReadString(f, QString::number(i), QString());
+  QStringList packed;       // the names copied in, as written
+  QSet<QString> taken;      // the same, lower-cased: names that differ only in case are one
+  QHash<QString, QString> copies;  // source file (real path) -> the name it was copied as
+  std::vector<int> kept;    // the source rows that stay, in order
+  const std::vector<int> rows = n >= 0 ? options::HeldRows(opts, n + 1) : std::vector<int>{};
+  for (int i : rows) {
+    const QString key = QString::number(i);
+    const QString entry = opts.ReadString(f, key, QString());
     QString from;
     const TForeignEntry verdict = CheckForeignEntry(entry, sourceDir, &from);
     if (verdict != TForeignEntry::Taken && verdict != TForeignEntry::Empty) {
@@ -180,11 +276,20 @@ bool BuildForeignProject(const QString& source, const QString& target, QString* 
       continue;
     }
     kept.push_back(i);
-    const QString name = BareName(entry);
-    if (verdict == TForeignEntry::Empty || packed.contains(LowerAscii(name))) continue;
-    QString why;
-    if (!CopyFileAtomic(from, stage + name, &why)) return Fail(error, QStringLiteral("%1: %2").arg(entry, why));
-    packed << LowerAscii(name);
+    if (verdict == TForeignEntry::Empty) continue;
+    // One file named twice shares its copy; another file of the same name
+    // gets a name of its own.
+    const QString real = QFileInfo(from).canonicalFilePath();
+    QString name = copies.value(real);
+    if (name.isEmpty()) {
+      name = FreeName(BareName(entry), taken);
+      QString why;
+      if (!CopyFileAtomic(from, stage + name, &why)) return Fail(error, QStringLiteral("%1: %2").arg(entry, why));
+      taken.insert(LowerAscii(name));
+      packed << name;
+      copies.insert(real, name);
+    }
+    opts.WriteString(f, key, name);
   }
   if (n >= 0) RenumberRows(opts, n, kept);
 
@@ -193,10 +298,7 @@ bool BuildForeignProject(const QString& source, const QString& target, QString* 
   if (!opts.UpdateFile(&why)) return Fail(error, why);
 
   QStringList list;
-  for (const QString& name : packed) {
-    const QString p = FindFileCI(stage, name);
-    if (!p.isEmpty()) list << p;
-  }
+  for (const QString& name : packed) list << stage + name;
   list << stage + options::kProjectIni;
 
   TZLBArchive zlb;

@@ -148,6 +148,50 @@ TEST(MovraProject, OpensAContainerFromTheIndependentWriter) {
   EXPECT_TRUE(f.dlg.fake.Messages().isEmpty());
 }
 
+// Rows are made only for what the options file holds, whatever "Number"
+// declares: no empty rows for the keys that are not there.
+TEST(MovraProject, OpeningMakesRowsOnlyForTheRowsTheFileHolds) {
+  Fixture f;
+  const QString ini = f.source("project.ini",
+                               "[Header]\nNumber=2000000000\n[F]\n0=pic.jpg\n5=b.jpg\n007=no.jpg\n-3=no.jpg\n"
+                               "[C]\n0=Hello\n9=Only a caption\n[Ignore]\n999999=Yes\n1999999999=Yes\n");
+  const QString pic = f.source("pic.jpg", "picture");
+  const QString mqp = f.src.file("rows.mqp");
+  ASSERT_EQ(RunPython(kContainerWriter, {mqp, "zlib", "pic.jpg=" + pic, "project.ini=" + ini}).exitCode, 0);
+  ASSERT_TRUE(f.p.LoadProject(mqp));
+  ASSERT_EQ(f.p.Slides.Count(), 4);
+  EXPECT_EQ(f.p.Slides.Row(0).FileName, "pic.jpg");
+  EXPECT_EQ(f.p.Slides.Row(0).Fields[sfCaption], "Hello");
+  EXPECT_EQ(f.p.Slides.Row(1).FileName, "b.jpg");
+  EXPECT_EQ(f.p.Slides.Row(2).FileName, "");
+  EXPECT_EQ(f.p.Slides.Row(2).Fields[sfCaption], "Only a caption");
+  EXPECT_EQ(f.p.Slides.Row(3).Fields[sfIgnore], "Yes");
+  // Saved again, the rows are numbered as they stand.
+  ASSERT_TRUE(f.p.Save());
+  const TBigIniFile saved(f.p.OptionsFile());
+  EXPECT_EQ(saved.ReadString("Header", "Number", ""), "4");
+  EXPECT_EQ(saved.ReadSection("F"), QStringList({"0", "1", "2", "3"}));
+  EXPECT_EQ(saved.ReadString("F", "1", ""), "b.jpg");
+}
+
+// However many entries a container refuses, the message holds the first ten
+// and the count, and no more than those ten are kept on the way.
+TEST(MovraProject, ManyRefusedEntriesGiveOneMessageWithTheFirstTenAndTheCount) {
+  Fixture f;
+  const QString pic = f.source("pic.jpg", "picture");
+  QStringList spec;
+  for (int i = 0; i < 25; ++i) spec << QStringLiteral("sub/%1.jpg=").arg(i, 2, 10, QChar(u'0')) + pic;
+  const QString mqp = f.src.file("names.mqp");
+  ASSERT_EQ(RunPython(kContainerWriter, QStringList{mqp, "zlib"} + spec).exitCode, 0);
+  ASSERT_TRUE(f.p.LoadProject(mqp));
+  ASSERT_EQ(f.dlg.fake.Messages().size(), 1);
+  const QString m = f.dlg.fake.Messages().first();
+  EXPECT_TRUE(m.contains("Invalid file name in the archive (sub/09.jpg)")) << m.toStdString();
+  EXPECT_FALSE(m.contains("sub/10.jpg")) << m.toStdString();
+  EXPECT_TRUE(m.contains("(25 errors in all; the first 10 are shown)")) << m.toStdString();
+  EXPECT_EQ(TMovraProject::GatheredErrorText({"a", "b"}, 40), "ERROR\n\ra\nb\n\r(40 errors in all; the first 10 are shown)");
+}
+
 TEST(MovraProject, DamagedProjectIsReportedAndNotOpenedUnderItsName) {
   Fixture f;
   ASSERT_TRUE(f.p.AddFile(f.source("a.jpg")));

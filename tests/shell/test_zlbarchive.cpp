@@ -248,7 +248,7 @@ TEST(ZLBArchive, UnsafeEntryNamesAreRefusedAndNothingLandsOutside) {
   Sample s;
   const QString a = s.dir.file("names.mqp");
   ASSERT_TRUE(WriteWithPython(a, "zlib",
-                              {"../x=" + s.paths[1], "a/b=" + s.paths[1], "=" + s.paths[1], "..=" + s.paths[1],
+                              {"../x=" + s.paths[1], "a/b=" + s.paths[1], "..=" + s.paths[1],
                                "ok.txt=" + s.paths[1], "c\\d=" + s.paths[1]}));
   TZLBArchive z;
   QStringList logged;
@@ -257,11 +257,50 @@ TEST(ZLBArchive, UnsafeEntryNamesAreRefusedAndNothingLandsOutside) {
   const QString work = s.dir.file("deep/work");
   QDir().mkpath(work);
   z.ExtractFiles(work);
-  EXPECT_EQ(logged.size(), 5) << logged.join(u';').toStdString();
+  EXPECT_EQ(logged.size(), 4) << logged.join(u';').toStdString();
   for (const QString& m : logged) EXPECT_TRUE(m.startsWith(QStringLiteral("Invalid file name in the archive")));
   EXPECT_EQ(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"ok.txt"});
   EXPECT_FALSE(QFileInfo::exists(s.dir.file("deep/x")));
   EXPECT_FALSE(QFileInfo::exists(work + "/a"));
+}
+
+// No file is stored without a name, so an entry without one (a zeroed
+// registry inflates a thousand to one) ends the reading at once; a registry
+// that packs its entries far tighter than any real archive's is refused
+// before it is inflated.
+TEST(ZLBArchive, NamelessEntriesAndOverPackedRegistriesAreRefusedAtOnce) {
+  Sample s;
+  const QString kList = QStringLiteral("Unable to read archive file list");
+  // A name-less entry among good ones, wherever it stands.
+  for (const QStringList& names : {QStringList{"=x", "ok.txt=x"}, QStringList{"ok.txt=x", "=x", "b.txt=x"}}) {
+    QStringList spec;
+    for (QString n : names) spec << n.replace("=x", "=" + s.paths[1]);
+    const QString a = s.dir.file("nameless.mqp");
+    QFile::remove(a);
+    ASSERT_TRUE(WriteWithPython(a, "zlib", spec));
+    EXPECT_EQ(OpenError(a), kList) << spec.join(u' ').toStdString();
+  }
+  // One entry copied many times, packed by the tests' own writer: a real
+  // registry of as many distinct empty files opens, the copies do not.
+  const QString gen = QStringLiteral(R"PY(
+import sys, zlib, struct
+out, count, distinct = sys.argv[1], int(sys.argv[2]), sys.argv[3] == '1'
+def entry(name):
+    nb = name.encode()
+    return bytes([len(nb)]) + nb + b'\0' * (255 - len(nb)) + b'\0' * 256 + struct.pack('<iiiIBBH', 0, 0, 0, 0, 1, 0, 0)
+names = sorted('%06d.jpg' % i for i in range(count)) if distinct else ['a.jpg'] * count
+packed = zlib.compress(b''.join(entry(n) for n in names), 9)
+tr = struct.pack('<IiiiiB', zlib.crc32(packed) & 0xffffffff, count, 1, len(packed), 0, 1) + b'\0' * 15
+open(out, 'wb').write(packed + tr)
+)PY");
+  const QString real = s.dir.file("distinct.mqp"), copies = s.dir.file("copies.mqp");
+  ASSERT_EQ(RunPython(gen, {real, "200000", "1"}).exitCode, 0);
+  ASSERT_EQ(RunPython(gen, {copies, "200000", "0"}).exitCode, 0);
+  TZLBArchive z;
+  ASSERT_TRUE(z.OpenArchive(real));
+  EXPECT_EQ(z.GetFileCount(), 200000);
+  z.CloseArchive();
+  EXPECT_EQ(OpenError(copies), kList);
 }
 
 TEST(ZLBArchive, ExtractingWithPathsNeverFollowsALinkOutOfTheDestination) {

@@ -461,3 +461,89 @@ TEST(Tiff, FailuresAndHostileFiles) {
   }
 }
 
+
+namespace {
+
+// The stream that writes the most a code can: after a clear, a root, then
+// every code the one just made (each one byte longer than the last), until
+// the table is full; then a clear again. runs whole runs, then extra codes.
+QByteArray BestLzwStream(int runs, int extra) {
+  CodeWriter w;
+  auto run = [&](int codes) {
+    int width = 9, last = 257;
+    w.Put(65, width);
+    for (int j = 2; j <= codes; ++j) {
+      w.Put(last + 1, width);
+      ++last;
+      if (last == 510 || last == 1022 || last == 2046) ++width;
+      else if (last == 4093) width = 9;
+    }
+    return width;
+  };
+  for (int r = 0; r < runs; ++r) w.Put(256, run(4093 - 256));
+  if (extra > 0) run(extra);
+  return w.Finish();
+}
+
+size_t Decoded(const QByteArray& stream, size_t room) {
+  std::vector<uint8_t> out(room);
+  TLZW lzw;
+  return lzw.DecodeStrip(reinterpret_cast<const uint8_t*>(stream.constData()), size_t(stream.size()), out.data(),
+                         out.size());
+}
+
+}  // namespace
+
+// The most an LZW strip can decode to, which bounds the pictures a file may
+// declare: no stream writes more, and the best one comes close.
+TEST(Tiff, LzwOutputBound) {
+  for (const auto& [runs, extra] : {std::pair{0, 2}, std::pair{0, 200}, std::pair{0, 3000}, std::pair{1, 0},
+                                    std::pair{3, 0}, std::pair{3, 1500}}) {
+    SCOPED_TRACE(std::to_string(runs) + " runs, " + std::to_string(extra));
+    const QByteArray s = BestLzwStream(runs, extra);
+    const uint64_t bound = TLZW::MaxOutput(uint64_t(s.size()));
+    const size_t got = Decoded(s, size_t(bound) + 4096);
+    EXPECT_LE(got, bound);
+    if (runs > 0 || extra >= 200) EXPECT_GE(double(got), 0.97 * double(bound));  // a few codes lose to byte rounding
+  }
+  // About 1360 bytes from one, far below the 4096 of a code's longest string.
+  EXPECT_LT(TLZW::MaxOutput(100000), uint64_t(100000) * 1400);
+  EXPECT_GT(TLZW::MaxOutput(100000), uint64_t(100000) * 1300);
+  for (quint32 seed = 1; seed <= 40; ++seed) {
+    const QByteArray s = mqtest::RandomBytes(int(seed * 97), seed);
+    EXPECT_LE(Decoded(s, 1 << 22), TLZW::MaxOutput(uint64_t(s.size())));
+  }
+}
+
+// An LZW file may declare only the pictures its strips can fill: 100 KB of
+// data do not make 16000 x 16000 pixels, in one strip or in many that share
+// the same bytes; a real file whose data runs as long as LZW allows loads.
+TEST(Tiff, LzwPicturesAreBoundedByWhatTheirDataCanFill) {
+  const QByteArray data(100000, '\0');
+  const Loaded one = LoadBytes(MakeTiff(data, Basic(16000, 16000, 8, 1, 1, uint32_t(data.size()), 5)));
+  EXPECT_EQ(one.error, "The TIFF header declares 16000 x 16000 pixels, more than its data can fill");
+  EXPECT_EQ(one.image.size(), QSize(1, 1));
+  // 16000 strips of one row, every one pointing at the same 100 KB.
+  QByteArray arrays;
+  const uint32_t arraysAt = kData + uint32_t(data.size());
+  for (int i = 0; i < 16000; ++i) Put32(arrays, kData);
+  for (int i = 0; i < 16000; ++i) Put32(arrays, uint32_t(data.size()));
+  std::vector<Tag> tags = Basic(16000, 16000, 8, 1, 1, 0, 5);
+  SetTag(tags, 273, 4, 16000, arraysAt);
+  SetTag(tags, 279, 4, 16000, arraysAt + 64000);
+  SetTag(tags, 278, 4, 1, 1);
+  const Loaded shared = LoadBytes(MakeTiff(data + arrays, tags));
+  EXPECT_EQ(shared.error, "The TIFF header declares 16000 x 16000 pixels, more than its data can fill");
+
+  // One grey of 4000 x 4000 written by Pillow packs about 200 to one.
+  mqtest::TempFolder dir;
+  const mqtest::ProcessResult py = mqtest::RunPython(
+      "import sys\nfrom PIL import Image\n"
+      "Image.new('L', (4000, 4000), 77).save(sys.argv[1], compression='tiff_lzw')\n",
+      {dir.file("grey.tif")});
+  ASSERT_EQ(py.exitCode, 0) << py.err.toStdString();
+  const Loaded grey = Load(dir.file("grey.tif"));
+  EXPECT_TRUE(grey.error.isEmpty()) << grey.error.toStdString();
+  ASSERT_EQ(grey.image.size(), QSize(4000, 4000));
+  EXPECT_EQ(grey.image.pixel(3999, 3999), qRgb(77, 77, 77));
+}

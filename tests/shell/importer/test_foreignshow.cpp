@@ -113,12 +113,15 @@ TEST(ForeignShow, MissingPartsGiveTheDefaultsAndNamesIgnoreCase) {
     const char* transition;
     const char* width;
   } cases[] = {
-      {"empty", "", "0", 1, "128", "800"},
-      {"only options", "[Options]\nCaption=x\n", "0", 1, "128", "800"},
+      {"empty", "", "0", -1, "128", "800"},
+      {"only options", "[Options]\nCaption=x\n", "0", -1, "128", "800"},
       {"negative count", "[Header]\nNumber=-1\n[Files]\n0=a.jpg\n", "-1", -1, "128", "800"},
       {"lower-case names", "[options]\ntransition=5\nformwidth=640\n[HEADER]\nnumber=1\n[files]\n0=a.jpg\n1=b.png\n",
        "1", 2, "5", "640"},
-      {"huge count", "[Header]\nNumber=2147483647\n", "99999", 100000, "128", "800"},
+      // Rows only for the entries the show holds, however many it declares.
+      {"huge count", "[Header]\nNumber=2147483647\n", "99999", -1, "128", "800"},
+      {"huge count, two entries", "[Header]\nNumber=300000\n[Files]\n0=a.jpg\n7=b.jpg\n000=c.jpg\nx=d.jpg\n", "99999", 2,
+       "128", "800"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,7 +139,7 @@ TEST(ForeignShow, MissingPartsGiveTheDefaultsAndNamesIgnoreCase) {
       EXPECT_FALSE(o.SectionExists("C"));
     } else {
       EXPECT_EQ(o.ReadSection("F").size(), c.rows);
-      EXPECT_EQ(o.ReadString("I", QString::number(c.rows - 1), ""), "10");
+      for (const QString& key : o.ReadSection("F")) EXPECT_EQ(o.ReadString("I", key, ""), "10");
     }
   }
 }
@@ -225,7 +228,7 @@ TEST(ForeignShow, OnlyRegularFilesOfAddableKindsComeIn) {
       {t.file("shows/a.jpg"), TForeignEntry::Taken, t.file("shows/a.jpg")},
       {"D:\\old\\A.JPG", TForeignEntry::Taken, t.file("shows/a.jpg")},  // bare name, case ignored
       {"sub/rel.png", TForeignEntry::Taken, t.file("shows/sub/rel.png")},  // below the show's folder
-      {t.file("shows/link.jpg"), TForeignEntry::Taken, t.file("shows/link.jpg")},
+      {t.file("shows/link.jpg"), TForeignEntry::Taken, QFileInfo(t.file("shows/a.jpg")).canonicalFilePath()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry.toStdString());
@@ -277,4 +280,103 @@ TEST(ForeignShow, ALongShowWithARefusedEntryConvertsInOnePass) {
   QStringList refused;
   ASSERT_TRUE(BuildForeignProject(src, t.file("s.mqp"), &error, &refused)) << error.toStdString();
   EXPECT_EQ(refused, QStringList{"/etc/passwd (not a kind of file a slide can hold)"});
+}
+
+// Links count by what they lead to, and a relative entry stays inside the
+// show's folder; absolute entries, the format's normal case, are taken as
+// regular files.
+TEST(ForeignShow, LinksAndRelativeEntriesStayInsideTheShowsFolder) {
+  TempFolder t;
+  const QString dir = t.file("shows");
+  WriteFile(t.file("shows/a.jpg"), "picture a");
+  WriteFile(t.file("shows/notes.txt"), "text");
+  WriteFile(t.file("secret/shadow"), "root:secret");
+  WriteFile(t.file("elsewhere/real.jpg"), "picture elsewhere");
+  QDir().mkpath(t.file("shows/sub"));
+  auto link = [](const QString& target, const QString& at) { ASSERT_TRUE(QFile::link(target, at)) << at.toStdString(); };
+  link(t.file("secret/shadow"), t.file("shows/link.jpg"));
+  link(t.file("elsewhere/real.jpg"), t.file("shows/outjpg.jpg"));
+  link(QStringLiteral("../../secret/shadow"), t.file("shows/sub/rel.jpg"));  // relative link leading out
+  link(QStringLiteral("../a.jpg"), t.file("shows/sub/in.jpg"));              // relative link staying inside
+  link(t.file("shows/notes.txt"), t.file("shows/text.jpg"));
+  link(t.file("elsewhere"), t.file("shows/outdir"));
+  link(t.file("elsewhere/real.jpg"), t.file("elsewhere/link2.jpg"));
+  const QString a = QFileInfo(t.file("shows/a.jpg")).canonicalFilePath();
+  struct Case {
+    QString entry;
+    TForeignEntry verdict;
+    QString file;
+  } cases[] = {
+      {t.file("shows/link.jpg"), TForeignEntry::LinkOutside, ""},
+      {"link.jpg", TForeignEntry::LinkOutside, ""},
+      {"C:\\show\\LINK.JPG", TForeignEntry::LinkOutside, ""},  // found by its bare name, still a link out
+      {"outjpg.jpg", TForeignEntry::LinkOutside, ""},          // a picture, but not the show's
+      {"sub/rel.jpg", TForeignEntry::LinkOutside, ""},
+      {"sub/in.jpg", TForeignEntry::Taken, a},
+      {"text.jpg", TForeignEntry::NotAddable, ""},               // leads to a kind no slide holds
+      {"../elsewhere/real.jpg", TForeignEntry::Outside, ""},
+      {"sub/../../elsewhere/real.jpg", TForeignEntry::Outside, ""},
+      {"..\\elsewhere\\real.jpg", TForeignEntry::Outside, ""},
+      {"outdir/real.jpg", TForeignEntry::Outside, ""},           // through a folder link
+      {"sub/../a.jpg", TForeignEntry::Taken, t.file("shows/sub/../a.jpg")},
+      {t.file("elsewhere/real.jpg"), TForeignEntry::Taken, t.file("elsewhere/real.jpg")},
+      {t.file("elsewhere/link2.jpg"), TForeignEntry::LinkOutside, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry.toStdString());
+    QString file = "untouched";
+    EXPECT_EQ(CheckForeignEntry(c.entry, dir + "/", &file), c.verdict);
+    EXPECT_EQ(file, c.file);
+  }
+
+  // Refused entries are reported with the others and nothing of theirs is packed.
+  WriteFile(t.file("shows/s.qmvzt"), ("[Header]\nNumber=3\n[Files]\n0=" + t.file("shows/link.jpg") +
+                                      "\n1=../elsewhere/real.jpg\n2=a.jpg\n")
+                                         .toUtf8());
+  QString error;
+  QStringList refused;
+  ASSERT_TRUE(BuildForeignProject(t.file("shows/s.qmvzt"), t.file("shows/s.mqp"), &error, &refused))
+      << error.toStdString();
+  EXPECT_EQ(refused, QStringList({t.file("shows/link.jpg") + " (a link to a file outside the show's folder)",
+                                  "../elsewhere/real.jpg (outside the show's folder)"}));
+  const QByteArray packed = ReadFile(t.file("shows/s.mqp"));
+  EXPECT_FALSE(packed.contains("root:secret"));
+  EXPECT_FALSE(packed.contains("picture elsewhere"));
+  TMovraProject p;
+  p.Start({});
+  ASSERT_TRUE(p.LoadProject(t.file("shows/s.mqp")));
+  ASSERT_EQ(p.Slides.Count(), 1);
+  EXPECT_EQ(p.Slides.Row(0).FileName, "a.jpg");
+  p.Shutdown();
+}
+
+// Two entries of one bare name that are different files are both kept, the
+// second under a name of its own; one file named twice is copied once.
+TEST(ForeignShow, EntriesOfOneBareNameAreAllKept) {
+  TempFolder t;
+  WriteFile(t.file("s/a/x.jpg"), "first");
+  WriteFile(t.file("s/b/x.jpg"), "second");
+  WriteFile(t.file("s/c/X.JPG"), "third");
+  WriteFile(t.file("s/d/x (2).jpg"), "fourth");
+  WriteFile(t.file("s/s.qmvzt"),
+            "[Header]\nNumber=5\n[Files]\n0=a/x.jpg\n1=b/x.jpg\n2=a/x.jpg\n3=c/X.JPG\n4=d/x (2).jpg\n");
+  QString error;
+  QStringList refused;
+  ASSERT_TRUE(BuildForeignProject(t.file("s/s.qmvzt"), t.file("s/s.mqp"), &error, &refused)) << error.toStdString();
+  EXPECT_TRUE(refused.isEmpty()) << refused.join(u';').toStdString();
+  TMovraProject p;
+  p.Start({});
+  ASSERT_TRUE(p.LoadProject(t.file("s/s.mqp")));
+  QStringList names, captions;
+  for (const TSlideRec& r : p.Slides.Rows()) {
+    names << r.FileName;
+    captions << r.Fields[sfCaption];
+  }
+  EXPECT_EQ(names, QStringList({"x.jpg", "x (2).jpg", "x.jpg", "X (3).JPG", "x (2) (2).jpg"}));
+  EXPECT_EQ(captions, QStringList({"x", "x", "x", "X", "x (2)"}));
+  EXPECT_EQ(ReadFile(p.WorkingDir + "x.jpg"), "first");
+  EXPECT_EQ(ReadFile(p.WorkingDir + "x (2).jpg"), "second");
+  EXPECT_EQ(ReadFile(p.WorkingDir + "X (3).JPG"), "third");
+  EXPECT_EQ(ReadFile(p.WorkingDir + "x (2) (2).jpg"), "fourth");
+  p.Shutdown();
 }

@@ -1,0 +1,218 @@
+// Small files built to cost gigabytes: each is opened by a child process (the
+// authoring program's own roads, through hostile_helper) whose time and peak
+// memory come from the kernel (wait4's rusage). Every one must be refused, or
+// opened with what it really holds, in under a second of processor time and
+// under 100 MB. The table of figures is printed.
+#include "ContainerPy.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+using mqtest::RunPython;
+using mqtest::TempFolder;
+using mqtest::WriteFile;
+
+namespace {
+
+// python3 -c GEN registry OUT COUNT NAME LEVEL: a container whose compressed
+//   registry holds COUNT copies of one entry (all zeros when NAME is "", else
+//   an empty file of that name), packed at LEVEL. Made of full-flushed pieces,
+//   so gigabytes of registry are packed in a second.
+// python3 -c GEN plain OUT COUNT: the same with a plain registry of zeroed entries.
+// python3 -c GEN tiff OUT WIDTH HEIGHT BITS BYTES STRIPS: an LZW TIFF file whose
+//   STRIPS strips all decode the same BYTES bytes of data.
+const QString kGen = QStringLiteral(R"PY(
+import sys, zlib, struct
+BASE = 65521
+def comb(a1, a2, len2):
+    rem = len2 % BASE
+    s1 = a1 & 0xffff
+    s2 = (rem * s1) % BASE
+    s1 += (a2 & 0xffff) + BASE - 1
+    s2 += ((a1 >> 16) & 0xffff) + ((a2 >> 16) & 0xffff) + BASE - rem
+    s1 = s1 - BASE if s1 >= BASE else s1
+    s1 = s1 - BASE if s1 >= BASE else s1
+    s2 = s2 - 2 * BASE if s2 >= 2 * BASE else s2
+    s2 = s2 - BASE if s2 >= BASE else s2
+    return s1 | (s2 << 16)
+def repeated(a, n, k):
+    r, b, bl = 1, a, n
+    while k:
+        if k & 1: r = comb(r, b, bl)
+        b, bl, k = comb(b, b, bl), bl * 2, k >> 1
+    return r
+def entry(name):
+    nb = name.encode()
+    if not nb: return b'\0' * 532
+    return bytes([len(nb)]) + nb + b'\0' * (255 - len(nb)) + b'\0' * 256 + struct.pack('<iiiIBBH', 0, 0, 0, 0, 1, 0, 0)
+def container(out, packed, count, flag):
+    tr = struct.pack('<IiiiiB', zlib.crc32(packed) & 0xffffffff, count, 1, len(packed) if flag else 0, 0, flag)
+    open(out, 'wb').write(packed + tr + b'\0' * 15)
+mode, out = sys.argv[1], sys.argv[2]
+if mode == 'registry':
+    count, e, level = int(sys.argv[3]), entry(sys.argv[4]), int(sys.argv[5])
+    per = 65536
+    k, rest = divmod(count, per)
+    c = zlib.compressobj(level, zlib.DEFLATED, -15)
+    piece = c.compress(e * per) + c.flush(zlib.Z_FULL_FLUSH) if k else b''
+    tail = c.compress(e * rest) + c.flush()
+    adler = comb(repeated(zlib.adler32(e * per), len(e) * per, k), zlib.adler32(e * rest), len(e) * rest)
+    container(out, b'\x78\x9c' + piece * k + tail + struct.pack('>I', adler), count, 1)
+elif mode == 'plain':
+    count = int(sys.argv[3])
+    container(out, b'\0' * (532 * count), count, 0)
+elif mode == 'tiff':
+    w, h, bits, nbytes, strips = map(int, sys.argv[3:8])
+    spp, bps = (1, bits) if bits <= 8 else (bits // 8, 8)
+    rps = (h + strips - 1) // strips
+    ifd = 8
+    arrays = ifd + 2 + 9 * 12 + 4
+    data = arrays + (8 * strips if strips > 1 else 0)
+    def ent(tag, typ, n, v): return struct.pack('<HHII', tag, typ, n, v)
+    offs = data if strips == 1 else arrays
+    cnts = nbytes if strips == 1 else arrays + 4 * strips
+    es = [ent(256, 4, 1, w), ent(257, 4, 1, h), ent(258, 3, 1, bps), ent(259, 3, 1, 5), ent(262, 3, 1, 1),
+          ent(273, 4, strips, offs), ent(277, 3, 1, spp), ent(278, 4, 1, rps), ent(279, 4, strips, cnts)]
+    b = b'II*\0' + struct.pack('<I', ifd) + struct.pack('<H', len(es)) + b''.join(es) + b'\0' * 4
+    if strips > 1: b += struct.pack('<%dI' % strips, *([data] * strips)) + struct.pack('<%dI' % strips, *([nbytes] * strips))
+    open(out, 'wb').write(b + b'\0' * nbytes)
+)PY");
+
+struct Measured {
+  bool killed = false;    // at the deadline
+  bool finished = false;  // ended with exit status 0
+  QByteArray out;         // the helper's line
+  double cpu = 0;         // user + system seconds
+  double wall = 0;
+  long peakKb = 0;        // ru_maxrss
+};
+
+double Seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
+
+double Now() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// Runs the helper in a child of its own and takes the kernel's figures for
+// that child alone.
+Measured RunChild(const QString& helper, const QStringList& args, const QString& outFile, double deadline) {
+  Measured m;
+  std::vector<QByteArray> bytes{QFile::encodeName(helper)};
+  for (const QString& a : args) bytes.push_back(a.toUtf8());
+  std::vector<char*> argv;
+  for (QByteArray& b : bytes) argv.push_back(b.data());
+  argv.push_back(nullptr);
+  const QByteArray outPath = QFile::encodeName(outFile), errPath = QFile::encodeName(outFile + ".err");
+  const double start = Now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = ::open(outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) dup2(fd, 1);
+    if (err >= 0) dup2(err, 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  if (pid < 0) return m;
+  int status = 0;
+  rusage ru{};
+  for (;;) {
+    const pid_t got = wait4(pid, &status, WNOHANG, &ru);
+    if (got == pid) break;
+    if (Now() - start > deadline) {
+      kill(pid, SIGKILL);
+      wait4(pid, &status, 0, &ru);
+      m.killed = true;
+      m.wall = Now() - start;
+      m.cpu = Seconds(ru.ru_utime) + Seconds(ru.ru_stime);
+      m.peakKb = ru.ru_maxrss;
+      return m;
+    }
+    usleep(2000);
+  }
+  m.wall = Now() - start;
+  m.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  m.cpu = Seconds(ru.ru_utime) + Seconds(ru.ru_stime);
+  m.peakKb = ru.ru_maxrss;
+  m.out = mqtest::ReadFile(outFile).trimmed();
+  return m;
+}
+
+QString Helper() {
+  // A helper built from other sources may be named to measure them the same way.
+  const QByteArray other = qgetenv("MQ_HOSTILE_HELPER");
+  return other.isEmpty() ? QStringLiteral(MQ_HOSTILE_HELPER) : QString::fromLocal8Bit(other);
+}
+
+}  // namespace
+
+TEST(HostileFiles, EachIsRefusedOrOpensInLittleTimeAndMemory) {
+  TempFolder t;
+  auto gen = [&](const QStringList& args) { ASSERT_EQ(RunPython(kGen, args).exitCode, 0) << args.join(u' ').toStdString(); };
+
+  // A project whose options declare two thousand million rows and hold one.
+  WriteFile(t.file("src/a.jpg"), "picture");
+  WriteFile(t.file("src/project.ini"), "[Header]\nNumber=2000000000\n[F]\n0=a.jpg\n[C]\n0=One\n");
+  ASSERT_EQ(RunPython(mqtest::kContainerWriter, {t.file("rows.mqp"), "zlib", "a.jpg=" + t.file("src/a.jpg"),
+                                                 "project.ini=" + t.file("src/project.ini")})
+                .exitCode,
+            0);
+  // A foreign show that declares 300,000 rows and names one file.
+  WriteFile(t.file("shows/a.jpg"), "picture");
+  WriteFile(t.file("shows/long.qmvzt"), "[Header]\nNumber=300000\n[Files]\n0=a.jpg\n");
+
+  struct Case {
+    const char* what;
+    QStringList make;  // generator arguments; empty: made above
+    const char* mode;
+    QString file;
+    const char* outcome;  // how the helper's line begins
+  } cases[] = {
+      {"container, 1,000,000 zeroed entries", {"registry", t.file("z1m.mqp"), "1000000", "", "9"}, "open",
+       t.file("z1m.mqp"), "refused"},
+      {"container, 8,000,000 zeroed entries", {"registry", t.file("z8m.mqp"), "8000000", "", "9"}, "open",
+       t.file("z8m.mqp"), "refused"},
+      {"container, 1,000,000 zeroed entries packed loosely", {"registry", t.file("z1m1.mqp"), "1000000", "", "1"},
+       "open", t.file("z1m1.mqp"), "refused"},
+      {"container, 20,000 zeroed entries, plain registry", {"plain", t.file("plain.mqp"), "20000"}, "open",
+       t.file("plain.mqp"), "refused"},
+      {"container, 1,000,000 copies of one named entry", {"registry", t.file("same.mqp"), "1000000", "a.jpg", "9"},
+       "open", t.file("same.mqp"), "refused"},
+      {"project, Number=2000000000, opened", {}, "open", t.file("rows.mqp"), "opened, 1 rows"},
+      {"project, Number=2000000000, opened and saved", {}, "save", t.file("rows.mqp"), "opened, 1 rows, saved"},
+      {"foreign show, Number=300000, imported", {}, "import", t.file("shows/long.qmvzt"), "imported, 1 rows"},
+      {"TIFF, LZW, 16000 x 16000 x 8 bits", {"tiff", t.file("big.tif"), "16000", "16000", "8", "100000", "1"},
+       "tiff", t.file("big.tif"), "refused"},
+      {"TIFF, LZW, 16000 x 16000 x 8 bits, 16000 strips sharing their data",
+       {"tiff", t.file("shared.tif"), "16000", "16000", "8", "100000", "16000"}, "tiff", t.file("shared.tif"),
+       "refused"},
+  };
+  std::printf("%-68s %10s %8s %8s %9s  %s\n", "file", "bytes", "cpu s", "wall s", "peak MB", "outcome");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.make.isEmpty()) gen(c.make);
+    const Measured m = RunChild(Helper(), {c.mode, c.file}, t.file("helper.out"), 120);
+    std::printf("%-68s %10lld %8.2f %8.2f %9.1f  %s\n", c.what, QFileInfo(c.file).size(), m.cpu, m.wall,
+                double(m.peakKb) / 1024.0,
+                m.killed ? "(killed after 120 s)" : m.finished ? m.out.constData() : "(failed)");
+    std::fflush(stdout);
+    EXPECT_TRUE(m.finished) << m.out.toStdString();
+    EXPECT_TRUE(m.out.startsWith(c.outcome)) << m.out.toStdString();
+    EXPECT_LT(m.cpu, 1.0);
+    EXPECT_LT(m.peakKb, 100 * 1024);
+  }
+}
