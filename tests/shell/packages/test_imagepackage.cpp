@@ -2,6 +2,7 @@
 
 #include "archive/backup.h"
 
+#include "platform/FileOps.h"
 #include "platform/Paths.h"
 #include "tests/support/TestSupport.h"
 
@@ -11,6 +12,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace mq;
 using mqtest::ReadFile;
@@ -156,4 +161,29 @@ TEST(ImagePackage, ExportClearsTheArchiveFlag) {
   ASSERT_TRUE(ExportImagePackage(PackageFileList(wd, {"x.jpg", "z.png"}), t.file("pics.qlx"), nullptr));
   EXPECT_FALSE(ArchiveFlagSet(wd + "x.jpg"));
   EXPECT_FALSE(ArchiveFlagSet(wd + "z.png"));
+}
+
+TEST(ImagePackage, FailedExportCarriesTheSystemsReason) {
+  // The package's folder fills up part-way (a file-size limit stands in for
+  // the disk; SIGXFSZ is ignored meanwhile so the write fails instead).
+  TempFolder t;
+  ASSERT_TRUE(WriteFile(t.file("a.bmp"), mqtest::RandomBytes(400000, 7)));
+  QStringList texts;
+  struct sigaction ignore{}, old{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGXFSZ, &ignore, &old);
+  rlimit was{};
+  ::getrlimit(RLIMIT_FSIZE, &was);
+  rlimit low = was;
+  low.rlim_cur = 100000;
+  ::setrlimit(RLIMIT_FSIZE, &low);
+  const bool ok = ExportImagePackage({t.file("a.bmp")}, t.file("pics.qlx"),
+                                     [&](int32_t, const QString& text) { texts << text; });
+  ::setrlimit(RLIMIT_FSIZE, &was);
+  ::sigaction(SIGXFSZ, &old, nullptr);
+  EXPECT_FALSE(ok);
+  ASSERT_FALSE(texts.isEmpty());
+  EXPECT_TRUE(texts[0].startsWith("Cannot write to archive: " + t.file("pics.qlx"))) << texts[0].toStdString();
+  EXPECT_TRUE(texts[0].endsWith(mq::SystemErrorText(EFBIG))) << texts[0].toStdString();
 }
