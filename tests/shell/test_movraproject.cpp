@@ -530,7 +530,7 @@ TEST(MovraProject, SaveQuestionBeforeWorkIsDropped) {
     EXPECT_EQ(f.p.QuerySaveChanges(), c.goesOn);
     const QStringList asked = f.dlg.fake.Messages();
     EXPECT_EQ(!asked.isEmpty(), c.asked);
-    if (c.asked) {
+    if (c.asked && !asked.isEmpty()) {
       EXPECT_EQ(asked.value(0), "Do you wish to save the current file before exiting?");
       EXPECT_EQ(f.dlg.fake.calls[0].buttons, unsigned(mbYesNoCancel));
     }
