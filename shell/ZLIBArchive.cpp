@@ -34,6 +34,7 @@ namespace mq {
 namespace {
 
 constexpr qint64 kPiece = 4096;
+constexpr qint64 kWriteBlock = 1 << 16;  // extraction's writes
 constexpr qint64 kCrcBlock = 10240;
 constexpr qint64 kMaxInt32 = std::numeric_limits<int32_t>::max();
 
@@ -916,9 +917,17 @@ void TZLBArchive::ExtractFiles(const QString& folder) {
     qint64 written = 0;
     const qint64 total = e.UncompressedSize;
     std::vector<char> in(kPiece), outBuf(kPiece);
-    auto put = [&](const char* data, qint64 n) {
-      if (!WriteAll(out.fd, data, n))
+    // The pieces are gathered into larger writes.
+    std::vector<char> pending;
+    pending.reserve(size_t(kWriteBlock));
+    auto flush = [&]() {
+      if (!pending.empty() && !WriteAll(out.fd, pending.data(), qint64(pending.size())))
         throw EZLBError(Fmt("Unable to write file (%1)", target) + QStringLiteral(": ") + SystemErrorText(errno));
+      pending.clear();
+    };
+    auto put = [&](const char* data, qint64 n) {
+      if (qint64(pending.size()) + n > kWriteBlock) flush();
+      pending.insert(pending.end(), data, data + n);
       crc = Crc32Update(crc, data, size_t(n));
       written += n;
       progress(msg, written, total);
@@ -958,6 +967,7 @@ void TZLBArchive::ExtractFiles(const QString& folder) {
       }
     }
     if (CheckCRC && crc != e.Crc) throw EZLBError(CorruptFile(int(i)));
+    flush();
     const int closed = ::close(out.fd);
     out.fd = -1;
     if (closed != 0) throw EZLBError(Fmt("Unable to write file (%1)", target) + QStringLiteral(": ") + SystemErrorText(errno));
