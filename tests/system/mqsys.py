@@ -667,13 +667,3 @@ def main():
             _paths[key] = argv[i + 1]
             del argv[i:i + 2]
     unittest.main(argv=argv, verbosity=2)
-
-
-def no_start_tips(session):
-    """Ticks "Don't Show Tips" in the session's settings, so the authoring
-    program started without a project does not open the Tip Of The Day
-    (its settings key "Orbenware\\Kestrow", section "Tips")."""
-    folder = os.path.join(session.config, "Orbenware", "Orbenware")
-    os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "Kestrow.ini"), "w") as f:
-        f.write("[Tips]\nCheckBox1.Checked=1\n")

@@ -10,6 +10,7 @@ import unittest
 import urllib.parse
 
 import mqsys
+from test_authoring_files import no_start_tips
 
 WHITE_GAP = 150  # a text pixel differs from its row's background by more than this (sum of channels)
 
@@ -54,7 +55,7 @@ def pictures(folder, names):
 
 class AuthoringLook(unittest.TestCase):
     def start(self, s, env=None):
-        mqsys.no_start_tips(s)
+        no_start_tips(s)
         p = s.start("Movra_Quindle", env=env)
         w = s.wait_window("Movra Quindle", pid=p.pid, timeout=15)
         s.activate(w)

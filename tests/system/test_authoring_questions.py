@@ -9,7 +9,7 @@ import os
 import unittest
 
 import mqsys
-from test_authoring_files import bmp, read_container, write_container
+from test_authoring_files import bmp, no_start_tips, read_container, write_container
 
 QUESTION = "Confirm"  # the caption of the box that asks about saving
 PROJECT_INI = "[Header]\nNumber=1\n\n[F]\n0=red.bmp\n\n[C]\n0=Red\n"
@@ -18,7 +18,7 @@ PROJECT_INI = "[Header]\nNumber=1\n\n[F]\n0=red.bmp\n\n[C]\n0=Red\n"
 class SaveQuestion(unittest.TestCase):
     def open_and_add(self, s):
         """Opens shows/show.mqp (one slide) and adds green.bmp through Add File."""
-        mqsys.no_start_tips(s)
+        no_start_tips(s)
         shows = os.path.join(s.root, "shows")
         pics = os.path.join(s.root, "pics")
         os.makedirs(shows)
@@ -106,7 +106,7 @@ class SaveQuestion(unittest.TestCase):
 
     def test_unnamed_project_with_a_slide_is_asked_about(self):
         with mqsys.Session() as s:
-            mqsys.no_start_tips(s)
+            no_start_tips(s)
             pic = os.path.join(s.root, "red.bmp")
             with open(pic, "wb") as f:
                 f.write(bmp())
@@ -133,7 +133,7 @@ class StartTips(unittest.TestCase):
         for turned_off in (False, True):
             with self.subTest(turned_off=turned_off), mqsys.Session() as s:
                 if turned_off:
-                    mqsys.no_start_tips(s)
+                    no_start_tips(s)
                 p = s.start("Movra_Quindle")
                 w = s.wait_window("Movra Quindle", pid=p.pid)
                 if turned_off:
