@@ -284,6 +284,9 @@ void TMRUList::Save() const {
 TMovraProject::TMovraProject() {
   zlb.CompressionLevel = fcMaximum;
   zlb.CaseSensitiveNames = true;  // a.jpg and A.jpg are two slides' files
+  // A save that had to leave a slide file out is a failed save: the project
+  // file the user keeps would silently lack that slide.
+  zlb.RequireEveryFile = true;
   zlb.OnErrorLogged = [this](const QString& msg) { zlbErrorLogged(msg); };
 }
 
@@ -567,20 +570,47 @@ bool TMovraProject::SaveAs(const QString& chosen) {
   if (chosen.isEmpty()) return false;
   QString path = AbsoluteFilePath(chosen);
   if (ExtractFileExt(path).isEmpty()) path += QStringLiteral(".mqp");
+  const QString oldName = ProjectFileName;
+  const QString oldCaption = Caption;
   ProjectFileName = path;
-  MRU.Add(path);
   Caption = BareName(path) + QStringLiteral(" - Movra Quindle");
   CaptionChanged();
-  return Save();
+  if (!Save()) {
+    // The project still is what it was: its old file (or none) is its copy.
+    ProjectFileName = oldName;
+    Caption = oldCaption;
+    CaptionChanged();
+    return false;
+  }
+  MRU.Add(path);
+  return true;
 }
 
-bool TMovraProject::CloseQuery() {
-  if (!ProjectFileName.isEmpty() && Modified) {
-    const MsgResult r = MessageDlg(QStringLiteral("Do you wish to save the current file before exiting?"),
-                                   MsgType::Confirmation, mbYesNoCancel);
-    if (r == MsgResult::Yes && !Save()) return false;
-  }
-  return true;
+QString TMovraProject::AskSaveAsPath() {
+  return Dialogs().SaveFile(nullptr, QStringLiteral("Save As"), QString(), QStringLiteral("Project Files (*.mqp)"),
+                            QStringLiteral("mqp"));
+}
+
+bool TMovraProject::SaveAsAsked() {
+  const QString path = AskSaveAsPath();
+  if (path.isEmpty()) return false;
+  return SaveAs(path);
+}
+
+bool TMovraProject::SaveOrSaveAs() { return ProjectFileName.isEmpty() ? SaveAsAsked() : Save(); }
+
+bool TMovraProject::HasUnsavedWork() const {
+  if (ProjectFileName.isEmpty()) return !Slides.IsEmpty();
+  return Modified;
+}
+
+bool TMovraProject::QuerySaveChanges() {
+  if (!HasUnsavedWork()) return true;
+  const MsgResult r = MessageDlg(QStringLiteral("Do you wish to save the current file before exiting?"),
+                                 MsgType::Confirmation, mbYesNoCancel);
+  if (r == MsgResult::No) return true;
+  if (r == MsgResult::Yes) return SaveOrSaveAs();
+  return false;  // Cancel, or the box closed without an answer
 }
 
 void TMovraProject::Shutdown() { DeleteScratchTree(); }
@@ -592,7 +622,16 @@ bool TMovraProject::AddFile(const QString& path) {
   const QString name = BareName(path);
   if (!IsPlainFileName(name)) return false;
   const QString dest = WorkingDir + name;
-  if (!QFileInfo(path).isFile()) return false;
+  const QFileInfo source(path);
+  if (!source.isFile()) return false;
+  if (source.size() > kMaxSlideFileSize) {
+    // The project file could never hold it: every save would lose it.
+    ShowErrorBox(QStringLiteral("%1 was not added: a project can hold files of at most 2 GiB, and this file has %2 "
+                                "bytes.")
+                     .arg(path)
+                     .arg(source.size()));
+    return false;
+  }
   if (!SameFile(path, dest)) {
     if (!CopyFileAtomic(path, dest)) return false;
   }

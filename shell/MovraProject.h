@@ -142,14 +142,33 @@ class TMovraProject {
   // False (Modified kept, the error shown) when the file could not be written.
   bool Save();
   // Save As with the chosen path (".mqp" added when it has no extension).
+  // A save that fails leaves the project's name, caption and the recent
+  // list as they were.
   bool SaveAs(const QString& path);
+  // Save As through the save dialog (AskSaveAsPath); false when the dialog
+  // was cancelled or the save failed.
+  bool SaveAsAsked();
+  // The project's name when it has one, otherwise Save As through the dialog.
+  bool SaveOrSaveAs();
   bool WriteProjectArchive(const QString& target, QString* error = nullptr);
   // The files a save packs, in their order.
   QStringList ProjectFileList() const;
-  // Closing: asks about unsaved changes; false when closing must stop
-  // (a save that was asked for failed).
-  bool CloseQuery();
+  // Work that closing, New, Open or Reopen would drop: a named project
+  // with changes, or an unnamed one with rows (its only copy is the scratch
+  // folder).
+  bool HasUnsavedWork() const;
+  // Asks "Do you wish to save the current file before exiting?" (Yes, No,
+  // Cancel) when there is unsaved work. True when the command may go on: No,
+  // or Yes and the save (Save As for an unnamed project) succeeded; false
+  // for Cancel, a cancelled Save As and a failed save.
+  bool QuerySaveChanges();
+  // Closing: the same question.
+  bool CloseQuery() { return QuerySaveChanges(); }
   void Shutdown();  // deletes the scratch tree
+
+  // The largest file the project container holds: its sizes and offsets
+  // are 32-bit.
+  static constexpr qint64 kMaxSlideFileSize = 0x7fffffff;
 
   // The path of a row's file in the working folder; "" when the name is no
   // plain file name (it then names no file at all).
@@ -167,6 +186,8 @@ class TMovraProject {
   QString StatusText;  // the status bar's text
 
  protected:
+  // The path Save As writes to, "" when cancelled (the save dialog).
+  virtual QString AskSaveAsPath();
   // Hooks the window uses to follow the model.
   virtual void RowsChanged() {}
   virtual void CaptionChanged() {}

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +34,7 @@ namespace mq {
 namespace {
 
 constexpr qint64 kPiece = 4096;
+constexpr qint64 kWriteBlock = 1 << 16;  // extraction's writes
 constexpr qint64 kCrcBlock = 10240;
 constexpr qint64 kMaxInt32 = std::numeric_limits<int32_t>::max();
 // The fewest bytes of a packed registry that one entry of a real archive takes
@@ -414,7 +416,7 @@ bool TZLBArchive::OpenArchive(const QString& path) {
   if (path.isEmpty()) return false;
   if (!QFileInfo(path).isFile()) throw EZLBError(QStringLiteral("Archive file not found"));
   QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) throw EZLBError(Fmt("Unable to open file (%1)", path));
+  if (!f.open(QIODevice::ReadOnly)) throw EZLBError(Fmt("Unable to open file (%1)", path) + QStringLiteral(": ") + f.errorString());
 
   const qint64 fsize = f.size();
   auto corrupted = [&]() {
@@ -784,6 +786,7 @@ bool TZLBArchive::addFiles(QStringList& list) {
     if (r.fatal) return fail(r.error);
     if (!r.ok) {
       if (!r.bufferFile.isEmpty()) scratch.drop(r.bufferFile);
+      if (RequireEveryFile) return fail(r.error);
       logError(r.error);
       continue;
     }
@@ -791,6 +794,7 @@ bool TZLBArchive::addFiles(QStringList& list) {
     const qint64 stored = r.raw ? r.size : r.packedSize;
     if (offset + stored > kMaxInt32) {
       if (!r.bufferFile.isEmpty()) scratch.drop(r.bufferFile);
+      if (RequireEveryFile) return fail(Fmt("File too large for the archive (%1)", p));
       logError(Fmt("File too large for the archive (%1)", p));
       continue;
     }
@@ -817,6 +821,7 @@ bool TZLBArchive::addFiles(QStringList& list) {
       if (c == SourceCopy::SourceChanged) {
         if (!r.bufferFile.isEmpty()) scratch.drop(r.bufferFile);
         if (!out.truncateTo(offset)) return fail(out.error());
+        if (RequireEveryFile) return fail(Fmt("Unable to open file (%1): the file changed while it was packed", p));
         logError(Fmt("Unable to open file (%1)", p));
         continue;
       }
@@ -854,7 +859,7 @@ bool TZLBArchive::addFiles(QStringList& list) {
 void TZLBArchive::ExtractFiles(const QString& folder) {
   if (path_.isEmpty()) throw EZLBError(QStringLiteral("No archive is currently open"));
   QFile f(path_);
-  if (!f.open(QIODevice::ReadOnly)) throw EZLBError(Fmt("Unable to open file (%1)", path_));
+  if (!f.open(QIODevice::ReadOnly)) throw EZLBError(Fmt("Unable to open file (%1)", path_) + QStringLiteral(": ") + f.errorString());
   struct EndStep {
     TZLBArchive* a;
     ~EndStep() { a->endStep(); }
@@ -885,13 +890,17 @@ void TZLBArchive::ExtractFiles(const QString& folder) {
     }
     // A folder of the destination that is a link leading elsewhere is not
     // followed: the entry is left out like a name that climbs out.
+    errno = 0;
     const FolderMade made = MakeFolderInside(dir, base);
+    const int madeErr = errno;
     if (made == FolderMade::Outside) {
       logError(Fmt("Invalid file name in the archive (%1)", e.Folder + e.FileName));
       continue;
     }
     if (made != FolderMade::Made || !QFileInfo(dir).isDir())
-      throw EZLBError(QStringLiteral("Unable to create destination path"));
+      throw EZLBError(made == FolderMade::Made || madeErr == 0
+                          ? QStringLiteral("Unable to create destination path")
+                          : QStringLiteral("Unable to create destination path (%1): %2").arg(dir, SystemErrorText(madeErr)));
     const QString target = IncludeTrailingSlash(dir) + e.FileName;
     const QFileInfo ti(target);
     if (ti.exists() || ti.isSymLink()) {
@@ -902,20 +911,32 @@ void TZLBArchive::ExtractFiles(const QString& folder) {
       }
       QFile::remove(target);  // never write through a link
     }
-    QFile out;
-    const int fd = OpenTarget(target, false);
-    if (fd < 0 || !out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-      if (fd >= 0) ::close(fd);
-      throw EZLBError(Fmt("Unable to open file (%1)", target));
-    }
+    // Written straight to the descriptor: a refused write (a full disk)
+    // keeps the system's reason, which a buffered file loses on a short write.
+    struct Target {
+      int fd;
+      ~Target() {
+        if (fd >= 0) ::close(fd);
+      }
+    } out{OpenTarget(target, false)};
+    if (out.fd < 0) throw EZLBError(Fmt("Unable to open file (%1)", target) + QStringLiteral(": ") + SystemErrorText(errno));
     const QString msg = Fmt("Extracting %1", e.FileName);
     if (!f.seek(e.DataOffset)) throw EZLBError(CorruptFile(int(i)));
     uint32_t crc = 0;
     qint64 written = 0;
     const qint64 total = e.UncompressedSize;
     std::vector<char> in(kPiece), outBuf(kPiece);
+    // The pieces are gathered into larger writes.
+    std::vector<char> pending;
+    pending.reserve(size_t(kWriteBlock));
+    auto flush = [&]() {
+      if (!pending.empty() && !WriteAll(out.fd, pending.data(), qint64(pending.size())))
+        throw EZLBError(Fmt("Unable to write file (%1)", target) + QStringLiteral(": ") + SystemErrorText(errno));
+      pending.clear();
+    };
     auto put = [&](const char* data, qint64 n) {
-      if (out.write(data, n) != n) throw EZLBError(Fmt("Unable to write file (%1)", target));
+      if (qint64(pending.size()) + n > kWriteBlock) flush();
+      pending.insert(pending.end(), data, data + n);
       crc = Crc32Update(crc, data, size_t(n));
       written += n;
       progress(msg, written, total);
@@ -955,8 +976,10 @@ void TZLBArchive::ExtractFiles(const QString& folder) {
       }
     }
     if (CheckCRC && crc != e.Crc) throw EZLBError(CorruptFile(int(i)));
-    out.close();
-    if (out.error() != QFileDevice::NoError) throw EZLBError(Fmt("Unable to write file (%1)", target));
+    flush();
+    const int closed = ::close(out.fd);
+    out.fd = -1;
+    if (closed != 0) throw EZLBError(Fmt("Unable to write file (%1)", target) + QStringLiteral(": ") + SystemErrorText(errno));
     if (OnFileExtracted) OnFileExtracted(folder + e.FileName);
   }
 }

@@ -92,6 +92,11 @@ class TZLBArchive {
   // Files are compressed on several threads when no progress handler is set;
   // the bytes written are the same as a serial run's.
   bool Parallel = true;
+  // A file of the list that cannot be packed (unreadable, too large for the
+  // format, changed on the way) fails the whole add instead of being logged
+  // and left out, so the archive holds every file it was given or is not
+  // written at all.
+  bool RequireEveryFile = false;
 
   // Events.
   std::function<void(const QString& fileName, bool& replace)> OnReplaceFile;

@@ -522,7 +522,7 @@ void TfrmMovra::closeEvent(QCloseEvent* e) {
     e->ignore();
     return;
   }
-  bool close = true;
+  bool close = false;  // a question or save that failed keeps the window
   guarded([&] { close = CloseQuery(); });
   if (!close) {
     e->ignore();
@@ -560,6 +560,7 @@ void TfrmMovra::dropEvent(QDropEvent* e) {
 
 void TfrmMovra::btnNewClick() {
   if (refuseWhileCompiling()) return;
+  if (!QuerySaveChanges()) return;
   New();
 }
 
@@ -571,35 +572,32 @@ bool TfrmMovra::refuseWhileCompiling() {
 
 void TfrmMovra::btnOpenClick() {
   if (refuseWhileCompiling()) return;
+  if (!QuerySaveChanges()) return;
   const QStringList chosen =
       Dialogs().OpenFiles(this, QStringLiteral("Open"), QString(), kProjectFilter, false, QStringLiteral("mqp"));
-  if (!chosen.isEmpty() && !chosen.first().isEmpty()) {
-    QString path = chosen.first();
-    if (ExtractFileExt(path).isEmpty() && !QFileInfo::exists(path)) path += QStringLiteral(".mqp");
-    LoadProject(path);
-  }
-  SetModified(false);
+  if (chosen.isEmpty() || chosen.first().isEmpty()) return;  // cancelled: the project stays as it is
+  QString path = chosen.first();
+  if (ExtractFileExt(path).isEmpty() && !QFileInfo::exists(path)) path += QStringLiteral(".mqp");
+  // A file that cannot be opened keeps the project, changes and all.
+  LoadProject(path);
 }
 
-void TfrmMovra::btnSaveClick() {
-  if (!ProjectFileName.isEmpty())
-    mnuSaveClick();
-  else
-    mnuSaveAsClick();
-}
+// Both Saves: a project without a name gets one through Save As.
+void TfrmMovra::btnSaveClick() { SaveOrSaveAs(); }
 
-void TfrmMovra::mnuSaveClick() { Save(); }
+void TfrmMovra::mnuSaveClick() { SaveOrSaveAs(); }
 
-void TfrmMovra::mnuSaveAsClick() {
-  const QString path = Dialogs().SaveFile(this, QStringLiteral("Save As"), QString(), kProjectFilter, QStringLiteral("mqp"));
-  if (path.isEmpty()) return;
-  SaveAs(path);
+void TfrmMovra::mnuSaveAsClick() { SaveAsAsked(); }
+
+QString TfrmMovra::AskSaveAsPath() {
+  return Dialogs().SaveFile(this, QStringLiteral("Save As"), QString(), kProjectFilter, QStringLiteral("mqp"));
 }
 
 void TfrmMovra::Exit1Click() { close(); }
 
 void TfrmMovra::sysMRUMRUItemClick(const QString& path) {
   if (refuseWhileCompiling()) return;
+  if (!QuerySaveChanges()) return;
   LoadProject(path);
 }
 void TfrmMovra::ClearMRUList1Click() { MRU.Clear(); }
@@ -768,6 +766,15 @@ void TfrmMovra::CreateThumbnails1Click() {
   dlg.exec();
 }
 void TfrmMovra::ShowTips1Click() { ShowTips(this); }
+
+bool TfrmMovra::TipsOpenAtStart(const QStringList& args) {
+  // A start that opens a project goes straight to it.
+  return (args.isEmpty() || args.first().isEmpty()) && !TipsTurnedOff();
+}
+
+void TfrmMovra::ShowStartTips(const QStringList& args, const QString& programDir) {
+  if (TipsOpenAtStart(args)) ShowTipsAtStart(this, programDir);
+}
 void TfrmMovra::btnAboutClick() { ShowAbout(this); }
 namespace {
 // The busy cursor for the length of a command.
@@ -844,6 +851,7 @@ void TfrmMovra::ImportImagePackage1Click() {
 
 void TfrmMovra::PallotCreskSlideShow1Click() {
   if (refuseWhileCompiling()) return;
+  if (!QuerySaveChanges()) return;  // the imported show replaces the open project
   BusyCursor busy;
   const QStringList chosen = Dialogs().OpenFiles(this, QStringLiteral("Open"), QString(),
                                                  QStringLiteral("Pallot Cresk Slide Show Files (*.qmvzt)"), false);

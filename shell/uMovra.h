@@ -54,6 +54,11 @@ class TfrmMovra : public QMainWindow, public TMovraProject {
 
   // Start-up with the program's arguments (without the program itself).
   void FormCreate(const QStringList& args);
+  // Tip Of The Day once the window is up: at a start that names no project,
+  // unless "Don't Show Tips" was ticked. programDir holds "tips.tpf" ("" =
+  // the program's own folder).
+  static bool TipsOpenAtStart(const QStringList& args);
+  void ShowStartTips(const QStringList& args, const QString& programDir = QString());
 
   void SetModified(bool value) override;
 
@@ -162,6 +167,7 @@ class TfrmMovra : public QMainWindow, public TMovraProject {
   void dropEvent(class QDropEvent* e) override;
   void RowsChanged() override;
   void CaptionChanged() override;
+  QString AskSaveAsPath() override;
 
  private:
   QAction* act(const QString& name, const QString& caption, const QKeySequence& key = QKeySequence(),

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTimer>
 
 int main(int argc, char** argv) {
   // A logout, Ctrl+C or kill ends the program at any moment; the scratch
@@ -24,6 +25,10 @@ int main(int argc, char** argv) {
   form->setAttribute(Qt::WA_DeleteOnClose);
   form->FormCreate(args);
   form->show();
+  // Once the window is up and the loop runs, as a dialog the user opened.
+  QTimer::singleShot(0, form, [form, args] {
+    if (form) form->ShowStartTips(args);
+  });
   const int rc = app.exec();
   delete form;
   return rc;

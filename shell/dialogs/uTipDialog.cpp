@@ -213,4 +213,18 @@ bool ShowTips(QWidget* owner, const QString& programDir) {
   return true;
 }
 
+bool TipsTurnedOff() { return TRegSettings(kKey).ReadBool(kSection, kDontShow, false); }
+
+bool ShowTipsAtStart(QWidget* owner, const QString& programDir) {
+  if (TipsTurnedOff()) return false;
+  auto dlg = std::make_unique<TfrmTips>(owner, programDir);
+  try {
+    dlg->FormCreate();
+  } catch (const std::exception&) {
+    return false;
+  }
+  dlg->exec();
+  return true;
+}
+
 }  // namespace mq

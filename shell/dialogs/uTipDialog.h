@@ -65,4 +65,11 @@ class TfrmTips : public QDialog {
 // file cannot be read.
 bool ShowTips(QWidget* owner, const QString& programDir = QString());
 
+// The stored state of "&Don't Show Tips".
+bool TipsTurnedOff();
+// The tips as they open by themselves at start: not when turned off, and
+// without a word when the tips file cannot be read (the user did not ask).
+// True when the dialog was shown.
+bool ShowTipsAtStart(QWidget* owner, const QString& programDir = QString());
+
 }  // namespace mq

@@ -1,11 +1,13 @@
 #include "shell/packages/ImagePackage.h"
 
 #include "archive/backup.h"
+#include "platform/Dialogs.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
 #include "shell/SlideRow.h"
 
 #include <QFileInfo>
+#include <QIODevice>
 
 namespace mq {
 
@@ -36,7 +38,13 @@ void Wire(TBackupFile& cab, const TPackageErrorFn& onError) {
   cab.RestoreMode = rmAll;
   cab.MaxSize = 0;
   cab.RestoreFullPath = false;
-  if (onError) cab.OnError = [&onError](TBackupFile&, int32_t code, const QString& text) { onError(code, text); };
+  // The archive's message and, where the system gave one, its reason
+  // ("...: No space left on device").
+  if (onError)
+    cab.OnError = [&onError](TBackupFile& sender, int32_t code, const QString& text) {
+      const QString reason = sender.SystemReason();
+      onError(code, reason.isEmpty() ? text : text + QStringLiteral(": ") + reason);
+    };
 }
 
 }  // namespace
@@ -50,13 +58,62 @@ QStringList PackageFileList(const QString& workingDir, const QStringList& fileNa
   return list;
 }
 
+namespace {
+
+// The package as the archive writes it: a temporary file beside the target,
+// every write checked, that replaces the target only once it is whole.
+class AtomicDevice : public QIODevice {
+ public:
+  explicit AtomicDevice(TAtomicFile& file) : file_(file) { open(QIODevice::WriteOnly); }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 n) override {
+    if (!file_.Write(data, n)) {
+      setErrorString(file_.ErrorString());
+      return -1;
+    }
+    return n;
+  }
+
+ private:
+  TAtomicFile& file_;
+};
+
+}  // namespace
+
 bool ExportImagePackage(const QStringList& files, const QString& packageFile, const TPackageErrorFn& onError) {
+  // A failed export leaves a package of that name as it was, and says why
+  // with the system's words ("...: No space left on device").
+  TAtomicFile file(packageFile, false, true);
+  auto writeFailed = [&]() {
+    const QString text = BackupErrorMessage(errWriteArchive) + QStringLiteral(": ") + file.ErrorString();
+    if (onError)
+      onError(errWriteArchive, text);
+    else
+      ShowErrorBox(text);
+    return false;
+  };
+  if (!file.Open()) return writeFailed();
+  AtomicDevice device(file);
   TBackupFile cab;
   Wire(cab, onError);
+  if (onError)
+    cab.OnError = [&](TBackupFile& sender, int32_t code, const QString& text) {
+      const QString reason =
+          code == errWriteArchive && !file.ErrorString().isEmpty() ? file.ErrorString() : sender.SystemReason();
+      onError(code, reason.isEmpty() ? text : text + QStringLiteral(": ") + reason);
+    };
   cab.SaveFileID = true;
   cab.CompressionLevel = clMax;
   cab.SetArchiveFlag = true;
-  return cab.Backup(files, packageFile);
+  cab.OutputStream = &device;
+  if (!cab.Backup(files, QString::fromLatin1(kStreamName))) {
+    file.Cancel();
+    return false;
+  }
+  if (!file.Commit()) return writeFailed();
+  return true;
 }
 
 TPackageImport ImportImagePackage(const QString& packageFile, const QString& chosenFolder,

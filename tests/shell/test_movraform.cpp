@@ -4,10 +4,13 @@
 #include "platform/Dialogs.h"
 #include "platform/Launcher.h"
 #include "platform/Registry.h"
+#include "shell/dialogs/uTipDialog.h"
 #include "shell/uMovra.h"
+#include "tests/editors/ModalDriver.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -20,6 +23,7 @@
 #include <QTreeView>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "ListInk.h"
 #include "SlideRows.h"
@@ -180,9 +184,180 @@ TEST(MovraForm, SaveAndOpenThroughTheWindow) {
   EXPECT_EQ(v.f.lvFiles->model()->index(0, 7).data().toString(), QString(600, u'a'));
   EXPECT_EQ(v.f.windowTitle(), "show.mqp - Movra Quindle");
   v.f.SetModified(true);
-  v.f.btnOpenClick();  // cancelled
-  EXPECT_FALSE(v.f.Modified);
+  v.dlg.fake.messageAnswers = {MsgResult::No};
+  v.f.btnOpenClick();  // cancelled: the changes are still unsaved
+  EXPECT_TRUE(v.f.Modified);
   EXPECT_EQ(v.f.Rows(), rows);
+}
+
+namespace {
+// A named project with a slide added since its save.
+struct ChangedProject : Form {
+  QString project;
+  ChangedProject() {
+    addFile("a.jpg");
+    project = src.file("trip.mqp");
+    EXPECT_TRUE(f.SaveAs(project));
+    addFile("b.jpg");
+    dlg.fake.calls.clear();
+  }
+  QStringList kinds() const {
+    QStringList k;
+    for (const FakeDialogs::Call& c : dlg.fake.calls) k << c.kind;
+    return k;
+  }
+};
+}  // namespace
+
+TEST(MovraForm, CancelOnTheSaveQuestionKeepsTheProject) {
+  // Every command that would replace or drop a changed project asks first;
+  // Cancel leaves the window, the rows and Modified as they were.
+  struct Command {
+    const char* name;
+    std::function<void(ChangedProject&)> run;
+  } commands[] = {
+      {"close", [](ChangedProject& w) { w.f.show(); EXPECT_FALSE(w.f.close()); }},
+      {"Exit", [](ChangedProject& w) { w.f.show(); w.f.Action("Exit1")->trigger(); }},
+      {"New", [](ChangedProject& w) { w.f.Action("mnuNew")->trigger(); }},
+      {"Open", [](ChangedProject& w) { w.f.Action("mnuOpen")->trigger(); }},
+      {"Reopen", [](ChangedProject& w) { w.f.sysMRUMRUItemClick(w.project); }},
+      {"Import Show", [](ChangedProject& w) { w.f.Action("PallotCreskSlideShow1")->trigger(); }},
+  };
+  for (const Command& c : commands) {
+    SCOPED_TRACE(c.name);
+    ChangedProject w;
+    const QString session = w.f.SessionDir, work = w.f.WorkingDir;
+    w.dlg.fake.messageAnswers = {MsgResult::Cancel};
+    c.run(w);
+    EXPECT_EQ(w.kinds(), QStringList{"message"});  // no file dialog after Cancel
+    EXPECT_EQ(w.dlg.fake.Messages().value(0), "Do you wish to save the current file before exiting?");
+    EXPECT_EQ(w.f.Rows().size(), 2u);
+    EXPECT_TRUE(w.f.Modified);
+    EXPECT_EQ(w.f.ProjectFileName, w.project);
+    EXPECT_EQ(w.f.windowTitle(), "trip.mqp - Movra Quindle");
+    EXPECT_EQ(w.f.WorkingDir, work);
+    EXPECT_TRUE(QFileInfo::exists(work + "b.jpg"));
+    EXPECT_TRUE(QFileInfo(session).isDir());
+  }
+  // No goes on without saving; Yes saves first.
+  {
+    ChangedProject w;
+    w.dlg.fake.messageAnswers = {MsgResult::No};
+    w.f.Action("mnuNew")->trigger();
+    EXPECT_TRUE(w.f.Rows().empty());
+    EXPECT_TRUE(w.f.ProjectFileName.isEmpty());
+  }
+  {
+    ChangedProject w;
+    w.dlg.fake.messageAnswers = {MsgResult::Yes};
+    w.f.sysMRUMRUItemClick(w.project);
+    EXPECT_EQ(w.f.Rows().size(), 2u);  // saved, then opened again
+    EXPECT_FALSE(w.f.Modified);
+  }
+}
+
+TEST(MovraForm, FailedOrCancelledOpenKeepsModified) {
+  ChangedProject w;
+  WriteFile(w.src.file("bad.mqp"), "not a project at all, far too short? no: long enough to hold a trailer....");
+  struct Case {
+    const char* what;
+    QStringList chosen;
+  } cases[] = {{"cancelled", {}}, {"a damaged file", {w.src.file("bad.mqp")}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    w.dlg.fake.calls.clear();
+    w.dlg.fake.messageAnswers = {MsgResult::No};
+    w.dlg.fake.openAnswers = {c.chosen};
+    w.f.btnOpenClick();
+    EXPECT_TRUE(w.f.Modified);
+    EXPECT_EQ(w.f.Rows().size(), 2u);
+    EXPECT_EQ(w.f.ProjectFileName, w.project);
+    // So closing asks again.
+    w.dlg.fake.calls.clear();
+    w.dlg.fake.messageAnswers = {MsgResult::Cancel};
+    w.f.show();
+    EXPECT_FALSE(w.f.close());
+    EXPECT_EQ(w.dlg.fake.Messages(), QStringList{"Do you wish to save the current file before exiting?"});
+  }
+}
+
+TEST(MovraForm, SaveOfAnUnnamedProjectRunsSaveAs) {
+  // The menu's Save (Ctrl+S) as the tool-bar's: a project without a name is
+  // saved through the save dialog, and a cancelled dialog writes nothing.
+  for (const char* item : {"mnuSave", "btnSave"}) {
+    SCOPED_TRACE(item);
+    Form w;
+    w.addFile("a.jpg");
+    QAction* save = w.f.Action(item);
+    ASSERT_NE(save, nullptr);
+    save->trigger();  // cancelled
+    ASSERT_EQ(w.dlg.fake.calls.size(), 1u);
+    EXPECT_EQ(w.dlg.fake.calls[0].kind, "save");
+    EXPECT_TRUE(w.f.ProjectFileName.isEmpty());
+    EXPECT_TRUE(w.f.Modified);
+    const QString project = w.src.file("new.mqp");
+    w.dlg.fake.saveAnswers = {project};
+    save->trigger();
+    EXPECT_EQ(w.f.ProjectFileName, project);
+    EXPECT_EQ(w.f.windowTitle(), "new.mqp - Movra Quindle");
+    EXPECT_FALSE(w.f.Modified);
+    const ProcessResult py = RunPython(kContainerReader, {project});
+    ASSERT_EQ(py.exitCode, 0) << py.err.toStdString();
+    EXPECT_TRUE(py.out.contains("\na.jpg|"));
+  }
+}
+
+TEST(MovraForm, FailedSaveAsKeepsTheTitle) {
+  ChangedProject w;
+  QDir().mkpath(w.src.file("other.~temp/blocked"));
+  w.dlg.fake.saveAnswers = {w.src.file("other.mqp")};
+  w.f.Action("mnuSaveAs")->trigger();
+  EXPECT_EQ(w.f.windowTitle(), "trip.mqp - Movra Quindle");
+  EXPECT_EQ(w.f.ProjectFileName, w.project);
+  EXPECT_EQ(w.f.MRU.Items().value(0), w.project);
+  EXPECT_TRUE(w.f.Modified);
+}
+
+TEST(MovraForm, TipsOpenAtStartUnlessTurnedOff) {
+  TempFolder prog;
+  ASSERT_TRUE(WriteFile(prog.file("tips.tpf"), "First tip\nSecond tip\n"));
+  struct Case {
+    const char* what;
+    bool turnedOff;
+    QStringList args;
+    bool opens;
+  } cases[] = {{"a plain start", false, {}, true},
+               {"Don't Show Tips ticked", true, {}, false},
+               {"a start with a project", false, {"show.mqp"}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TRegSettings("Orbenware\\Kestrow").WriteBool("Tips", "CheckBox1.Checked", c.turnedOff);
+    EXPECT_EQ(TfrmMovra::TipsOpenAtStart(c.args), c.opens);
+    Form w;
+    auto opened = std::make_shared<bool>(false);
+    OnNextModal<TfrmTips>([opened](TfrmTips* d) {
+      *opened = true;
+      d->reject();
+    }, 50);
+    w.f.ShowStartTips(c.args, prog.path());
+    for (int i = 0; i < 200; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(*opened, c.opens);
+  }
+  // Ticking the box in the dialog turns them off for the next start.
+  TRegSettings("Orbenware\\Kestrow").WriteBool("Tips", "CheckBox1.Checked", false);
+  Form w;
+  OnNextModal<TfrmTips>([](TfrmTips* d) {
+    d->CheckBox1->setChecked(true);
+    d->btnOKClick();
+  });
+  w.f.ShowStartTips({}, prog.path());
+  EXPECT_FALSE(TfrmMovra::TipsOpenAtStart({}));
+  // Without a tips file the start says nothing.
+  TRegSettings("Orbenware\\Kestrow").WriteBool("Tips", "CheckBox1.Checked", false);
+  TempFolder none;
+  w.dlg.fake.calls.clear();
+  w.f.ShowStartTips({}, none.path());
+  EXPECT_TRUE(w.dlg.fake.calls.empty());
 }
 
 TEST(MovraForm, StartWithAProjectAndCloseRemovesTheScratchTree) {
@@ -360,7 +535,8 @@ TEST(MovraForm, HeaderClickSortsAndTheColumnStateIsKept) {
     h->resizeSection(1, 321);
     h->moveSection(h->visualIndex(12), 1);
     w.f.show();
-    w.f.close();
+    w.dlg.fake.messageAnswers = {MsgResult::No};  // the unnamed rows are asked about
+    EXPECT_TRUE(w.f.close());
   }
   Form again;
   QHeaderView* h = again.f.lvFiles->header();

@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 #include "platform/BigIni.h"
 #include "platform/Dialogs.h"
+#include "platform/FileOps.h"
 #include "platform/Paths.h"
 #include "platform/System.h"
 #include "shell/MovraProject.h"
@@ -11,6 +12,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
 
 #include "SlideRows.h"
 
@@ -32,6 +37,26 @@ struct Fixture {
     return path;
   }
 };
+
+// Runs body with the file-size limit lowered: a write past limit bytes fails
+// with EFBIG, as on a disk that fills up part-way. SIGXFSZ is ignored while it
+// runs, so the write fails instead of ending the test.
+template <class F>
+auto WithFileSizeLimit(rlim_t limit, F body) {
+  struct sigaction ignore{}, old{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGXFSZ, &ignore, &old);
+  rlimit was{};
+  ::getrlimit(RLIMIT_FSIZE, &was);
+  rlimit low = was;
+  low.rlim_cur = limit;
+  ::setrlimit(RLIMIT_FSIZE, &low);
+  auto r = body();
+  ::setrlimit(RLIMIT_FSIZE, &was);
+  ::sigaction(SIGXFSZ, &old, nullptr);
+  return r;
+}
 
 QStringList PythonNames(const QString& archive) {
   const ProcessResult r = RunPython(kContainerReader, {archive});
@@ -508,20 +533,166 @@ TEST(MovraProject, RecentFilesKeepFifteenNewestFirstAcrossRuns) {
   EXPECT_TRUE(cleared.Items().isEmpty());
 }
 
-TEST(MovraProject, ClosingAsksOnlyForANamedModifiedProject) {
+TEST(MovraProject, SaveQuestionBeforeWorkIsDropped) {
+  // The question before closing, New, Open and Reopen: asked whenever work
+  // would be lost, and Cancel (or a Save As or a save that does not happen)
+  // stops the command.
+  enum Start { EmptyUnnamed, UnnamedRows, NamedSaved, NamedModified };
+  struct Case {
+    const char* what;
+    Start start;
+    std::vector<MsgResult> answers;  // the question's
+    QStringList saveAs;              // the Save As dialog's ("" = cancelled)
+    bool asked;
+    bool goesOn;
+    bool written;  // the project file holds the rows afterwards
+  } cases[] = {
+      {"an unnamed empty project", EmptyUnnamed, {}, {}, false, true, false},
+      {"unnamed rows, No", UnnamedRows, {MsgResult::No}, {}, true, true, false},
+      {"unnamed rows, Cancel", UnnamedRows, {MsgResult::Cancel}, {}, true, false, false},
+      {"unnamed rows, Yes runs Save As", UnnamedRows, {MsgResult::Yes}, {"q.mqp"}, true, true, true},
+      {"unnamed rows, Yes, Save As cancelled", UnnamedRows, {MsgResult::Yes}, {""}, true, false, false},
+      {"named, nothing changed", NamedSaved, {}, {}, false, true, false},
+      {"named and modified, No", NamedModified, {MsgResult::No}, {}, true, true, false},
+      {"named and modified, Cancel", NamedModified, {MsgResult::Cancel}, {}, true, false, false},
+      {"named and modified, Yes", NamedModified, {MsgResult::Yes}, {}, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    const QString named = f.src.file("q.mqp");
+    if (c.start != EmptyUnnamed) ASSERT_TRUE(f.p.AddFile(f.source("a.jpg")));
+    if (c.start == NamedSaved || c.start == NamedModified) ASSERT_TRUE(f.p.SaveAs(named));
+    if (c.start == NamedModified) ASSERT_TRUE(f.p.AddFile(f.source("b.jpg")));
+    const int rows = f.p.Slides.Count();
+    const bool modified = f.p.Modified;
+    const QByteArray before = ReadFile(named);
+    f.dlg.fake.calls.clear();
+    f.dlg.fake.messageAnswers = {c.answers.begin(), c.answers.end()};
+    for (const QString& a : c.saveAs) f.dlg.fake.saveAnswers.push_back(a.isEmpty() ? QString() : f.src.file(a));
+
+    EXPECT_EQ(f.p.QuerySaveChanges(), c.goesOn);
+    const QStringList asked = f.dlg.fake.Messages();
+    EXPECT_EQ(!asked.isEmpty(), c.asked);
+    if (c.asked && !asked.isEmpty()) {
+      EXPECT_EQ(asked.value(0), "Do you wish to save the current file before exiting?");
+      EXPECT_EQ(f.dlg.fake.calls[0].buttons, unsigned(mbYesNoCancel));
+    }
+    EXPECT_EQ(f.p.Slides.Count(), rows);  // the question itself never drops a row
+    if (c.written) {
+      EXPECT_EQ(f.p.ProjectFileName, named);
+      EXPECT_FALSE(f.p.Modified);
+      EXPECT_EQ(PythonNames(named).filter(".jpg").size(), rows);
+    } else {
+      EXPECT_EQ(f.p.Modified, modified);
+      EXPECT_EQ(ReadFile(named), before);
+    }
+    // Closing asks the same question.
+    f.dlg.fake.calls.clear();
+    f.dlg.fake.messageAnswers = {MsgResult::Cancel};
+    EXPECT_EQ(f.p.CloseQuery(), !f.p.HasUnsavedWork());
+  }
+}
+
+TEST(MovraProject, FailedSaveAsKeepsNameCaptionAndRecentList) {
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "a named project" : "an unnamed project");
+    Fixture f;
+    f.p.MRU.Clear();
+    ASSERT_TRUE(f.p.AddFile(f.source("a.jpg")));
+    if (named) ASSERT_TRUE(f.p.SaveAs(f.src.file("old.mqp")));
+    const QString name = f.p.ProjectFileName;
+    const QString caption = f.p.Caption;
+    const QStringList recent = f.p.MRU.Items();
+    // The temporary file's place is taken by a folder: the container cannot be written.
+    QDir().mkpath(f.src.file("new.~temp/x"));
+    EXPECT_FALSE(f.p.SaveAs(f.src.file("new.mqp")));
+    EXPECT_FALSE(QFileInfo::exists(f.src.file("new.mqp")));
+    EXPECT_EQ(f.p.ProjectFileName, name);
+    EXPECT_EQ(f.p.Caption, caption);
+    EXPECT_EQ(f.p.MRU.Items(), recent);
+    TMRUList stored;
+    stored.Load();
+    EXPECT_EQ(stored.Items(), recent);
+    EXPECT_TRUE(f.dlg.fake.Messages().last().contains(f.src.file("new.mqp")));
+    // A successful Save As takes the new name.
+    QDir(f.src.file("new.~temp")).removeRecursively();
+    ASSERT_TRUE(f.p.SaveAs(f.src.file("new.mqp")));
+    EXPECT_EQ(f.p.Caption, "new.mqp - Movra Quindle");
+    EXPECT_EQ(f.p.MRU.Items().value(0), f.src.file("new.mqp"));
+  }
+}
+
+TEST(MovraProject, SlidesTheContainerCannotHold) {
+  // A file of more than 2 GiB is refused when it is added, with its name.
+  struct Case {
+    qint64 size;
+    bool added;
+  } cases[] = {{TMovraProject::kMaxSlideFileSize, true}, {TMovraProject::kMaxSlideFileSize + 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    Fixture f;
+    // Sparse files in the working folder, so nothing is copied.
+    const QString path = f.p.WorkingDir + "clip.avi";
+    QFile big(path);
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(c.size));
+    big.close();
+    EXPECT_EQ(f.p.AddFile(path), c.added);
+    EXPECT_EQ(f.p.Slides.Count(), c.added ? 1 : 0);
+    EXPECT_EQ(f.dlg.fake.Messages().size(), c.added ? 0 : 1);
+    if (!c.added) EXPECT_TRUE(f.dlg.fake.Messages().value(0).contains(path));
+  }
+  {
+    Fixture f;
+    QFile big(f.src.file("huge.avi"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(TMovraProject::kMaxSlideFileSize + 1));
+    big.close();
+    EXPECT_FALSE(f.p.AddFile(f.src.file("huge.avi")));
+    EXPECT_FALSE(QFileInfo::exists(f.p.WorkingDir + "huge.avi"));  // not copied either
+  }
+  // A save never reports success without a slide that the list names and
+  // the working folder holds: the project file keeps what it had.
   Fixture f;
+  ASSERT_TRUE(f.p.AddFile(f.source("a.jpg", "first")));
+  const QString project = f.src.file("keep.mqp");
+  ASSERT_TRUE(f.p.SaveAs(project));
+  const QByteArray before = ReadFile(project);
+  QFile big(f.p.WorkingDir + "late.avi");  // put there by another way than the add
+  ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(TMovraProject::kMaxSlideFileSize + 1));
+  big.close();
+  f.p.Slides.Append(Row("late.avi"));
   f.p.SetModified(true);
-  EXPECT_TRUE(f.p.CloseQuery());
-  EXPECT_TRUE(f.dlg.fake.calls.empty());
-  f.p.ProjectFileName = f.src.file("c.mqp");
-  f.dlg.fake.messageAnswers = {MsgResult::Cancel};
-  EXPECT_TRUE(f.p.CloseQuery());  // Cancel still closes
-  ASSERT_EQ(f.dlg.fake.calls.size(), 1u);
-  EXPECT_EQ(f.dlg.fake.calls[0].text, "Do you wish to save the current file before exiting?");
-  EXPECT_EQ(f.dlg.fake.calls[0].buttons, unsigned(mbYesNoCancel));
-  ASSERT_TRUE(f.p.AddFile(f.source("a.jpg")));
-  f.dlg.fake.messageAnswers = {MsgResult::Yes};
-  EXPECT_TRUE(f.p.CloseQuery());
-  EXPECT_TRUE(QFileInfo::exists(f.src.file("c.mqp")));
-  EXPECT_FALSE(f.p.Modified);
+  f.dlg.fake.calls.clear();
+  EXPECT_FALSE(f.p.Save());
+  EXPECT_TRUE(f.p.Modified);
+  EXPECT_EQ(ReadFile(project), before);
+  ASSERT_FALSE(f.dlg.fake.Messages().isEmpty());
+  EXPECT_TRUE(f.dlg.fake.Messages().last().contains(f.p.WorkingDir + "late.avi"))
+      << f.dlg.fake.Messages().last().toStdString();
+  EXPECT_FALSE(f.p.SaveAs(f.src.file("other.mqp")));
+  EXPECT_FALSE(QFileInfo::exists(f.src.file("other.mqp")));
+}
+
+TEST(MovraProject, OpenFailuresCarryTheSystemsReason) {
+  // Extraction into a folder that fills up (a file-size limit stands in for
+  // the disk): the message gives the system's words, the open project stays.
+  Fixture f;
+  ASSERT_TRUE(f.p.AddFile(f.source("big.jpg", RandomBytes(300000, 4))));
+  const QString project = f.src.file("big.mqp");
+  ASSERT_TRUE(f.p.SaveAs(project));
+  TMovraProject q;
+  q.Start({});
+  ASSERT_TRUE(q.AddFile(f.source("mine.jpg")));
+  const QString work = q.WorkingDir;
+  f.dlg.fake.calls.clear();
+  EXPECT_FALSE(WithFileSizeLimit(100000, [&] { return q.LoadProject(project); }));
+  ASSERT_EQ(f.dlg.fake.Messages().size(), 1u);
+  const QString text = f.dlg.fake.Messages()[0];
+  EXPECT_TRUE(text.contains("big.jpg")) << text.toStdString();
+  EXPECT_TRUE(text.endsWith(SystemErrorText(EFBIG))) << text.toStdString();
+  EXPECT_EQ(q.WorkingDir, work);
+  EXPECT_EQ(q.Slides.Count(), 1);
+  EXPECT_TRUE(q.Modified);
+  EXPECT_EQ(QDir(q.SessionDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{});  // nothing half-made left
+  q.Shutdown();
 }

@@ -9,7 +9,7 @@ import re
 import unittest
 
 import mqsys
-from test_authoring_files import bmp, write_container
+from test_authoring_files import bmp, no_start_tips, write_container
 
 
 def stacking(s):
@@ -66,6 +66,7 @@ class OpenDialog(unittest.TestCase):
             os.makedirs(shows)
             ini = "[Header]\nNumber=1\n\n[F]\n0=red.bmp\n\n[C]\n0=Red\n"
             write_container(os.path.join(shows, "trip.mqp"), [("project.ini", ini.encode()), ("red.bmp", bmp())])
+            no_start_tips(s)
             p = s.start("Movra_Quindle", cwd=shows)
             main = s.wait_window("Movra Quindle", pid=p.pid)
             s.activate(main)

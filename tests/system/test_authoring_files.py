@@ -26,6 +26,16 @@ def bmp(width=8, height=8, rgb=(255, 0, 0)):
     return header + info + pixels
 
 
+def no_start_tips(s):
+    """Ticks "Don't Show Tips" in a session's settings (the key
+    "Orbenware\\Kestrow", section "Tips"), so the authoring program started
+    without a project does not open the Tip Of The Day."""
+    folder = os.path.join(s.config, "Orbenware", "Orbenware")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "Kestrow.ini"), "w") as f:
+        f.write("[Tips]\nCheckBox1.Checked=1\n")
+
+
 def write_container(path, files):
     """A project container from its layout: each file one zlib stream, the
     registry one zlib stream, the 36-byte trailer with the CRC of the rest."""

@@ -10,6 +10,7 @@ import unittest
 import urllib.parse
 
 import mqsys
+from test_authoring_files import no_start_tips
 
 WHITE_GAP = 150  # a text pixel differs from its row's background by more than this (sum of channels)
 
@@ -54,6 +55,7 @@ def pictures(folder, names):
 
 class AuthoringLook(unittest.TestCase):
     def start(self, s, env=None):
+        no_start_tips(s)
         p = s.start("Movra_Quindle", env=env)
         w = s.wait_window("Movra Quindle", pid=p.pid, timeout=15)
         s.activate(w)
@@ -112,6 +114,7 @@ class AuthoringLook(unittest.TestCase):
                 self.assertFalse(mqsys.near(dominant(after, rect), (255, 255, 255), 8), "row at y=%d not shown selected" % b0)
                 self.assertGreater(shown, plain // 2, "row at y=%d: the selected text fades into the highlight" % b0)
             s.close_window(main)
+            s.key("alt+n", win=s.wait_window("Confirm", pid=p.pid))  # the unsaved slides: not saved
             p.wait_exit(10)
 
     def test_second_screen_saver_key_builds_the_screen_saver(self):

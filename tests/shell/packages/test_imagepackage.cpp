@@ -2,6 +2,7 @@
 
 #include "archive/backup.h"
 
+#include "platform/FileOps.h"
 #include "platform/Paths.h"
 #include "tests/support/TestSupport.h"
 
@@ -11,6 +12,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <functional>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace mq;
 using mqtest::ReadFile;
@@ -156,4 +162,58 @@ TEST(ImagePackage, ExportClearsTheArchiveFlag) {
   ASSERT_TRUE(ExportImagePackage(PackageFileList(wd, {"x.jpg", "z.png"}), t.file("pics.qlx"), nullptr));
   EXPECT_FALSE(ArchiveFlagSet(wd + "x.jpg"));
   EXPECT_FALSE(ArchiveFlagSet(wd + "z.png"));
+}
+
+namespace {
+// Runs body while files may grow to at most limit bytes: a write past it
+// fails with EFBIG, as on a disk that fills up part-way. SIGXFSZ is ignored
+// meanwhile, so the write fails instead of ending the test.
+template <class F>
+void WithFileSizeLimit(rlim_t limit, F body) {
+  struct sigaction ignore{}, old{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGXFSZ, &ignore, &old);
+  rlimit was{};
+  ::getrlimit(RLIMIT_FSIZE, &was);
+  rlimit low = was;
+  low.rlim_cur = limit;
+  ::setrlimit(RLIMIT_FSIZE, &low);
+  body();
+  ::setrlimit(RLIMIT_FSIZE, &was);
+  ::sigaction(SIGXFSZ, &old, nullptr);
+}
+}  // namespace
+
+TEST(ImagePackage, FailuresOnAFullDiskCarryTheSystemsReason) {
+  TempFolder t;
+  ASSERT_TRUE(WriteFile(t.file("src/a.bmp"), mqtest::RandomBytes(400000, 7)));
+  ASSERT_TRUE(ExportImagePackage({t.file("src/a.bmp")}, t.file("good.qlx")));
+  const QByteArray older = "an older package of that name";
+  ASSERT_TRUE(WriteFile(t.file("pics.qlx"), older));
+  struct Case {
+    const char* what;
+    std::function<bool(const TPackageErrorFn&)> run;
+    QString prefix;  // the message, then the place and the system's words
+  } cases[] = {
+      {"export", [&](const TPackageErrorFn& e) { return ExportImagePackage({t.file("src/a.bmp")}, t.file("pics.qlx"), e); },
+       "Cannot write to archive: " + t.file("pics.qlx") + ": "},
+      {"import", [&](const TPackageErrorFn& e) {
+         return ImportImagePackage(t.file("good.qlx"), t.file("into"), {}, e).restored;
+       }, "Cannot read file: " + t.file("into/a.bmp") + ": "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir().mkpath(t.file("into"));
+    QStringList texts;
+    bool ok = true;
+    WithFileSizeLimit(100000, [&] { ok = c.run([&](int32_t, const QString& text) { texts << text; }); });
+    EXPECT_FALSE(ok);
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_TRUE(texts[0].startsWith(c.prefix)) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].endsWith(mq::SystemErrorText(EFBIG))) << texts[0].toStdString();
+  }
+  // The failed export left the package that was there as it was, and nothing beside it.
+  EXPECT_EQ(ReadFile(t.file("pics.qlx")), older);
+  EXPECT_EQ(QDir(t.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"good.qlx", "pics.qlx"}));
 }
