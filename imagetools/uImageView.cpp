@@ -256,13 +256,25 @@ void TfrmImageView::btnSaveClick() { SaveGraphicAs(ImageFileName, imgPreview->Pi
 
 void TfrmImageView::setWallpaper(bool tile, bool stretch) {
   const QString path = WallpaperBitmapPath();
+  QString failure;
   try {
-    QDir().mkpath(WallpaperFolder());
+    if (!QDir().mkpath(WallpaperFolder())) throw std::runtime_error("its folder cannot be made");
     SaveGraphicAs(path, imgPreview->Picture().copy());
+  } catch (const std::exception& e) {
+    failure = ErrorText(e);
   } catch (...) {
-    // A bitmap that cannot be written still leaves the settings pointing at it.
+    failure = QStringLiteral("Unknown error");
   }
+  // A bitmap that cannot be written still leaves the settings pointing at it.
   SetDesktopWallpaper(path, tile, stretch);
+  // Whatever lies at that path now is not this picture (an older wallpaper,
+  // or part of a file): the desktop is not asked to show it.
+  if (!failure.isEmpty()) {
+    ShowErrorBox(QStringLiteral("The desktop wallpaper was not changed: %1 could not be written (%2).")
+                     .arg(path, failure),
+                 this);
+    return;
+  }
   // The desktop itself is asked through its portal; the user hears when it
   // did not take the picture.
   if (settingWallpaper_) return;
