@@ -203,8 +203,12 @@ TfrmWzExportToHTML::TfrmWzExportToHTML(const TWizardProject& project, QWidget* p
     g->addWidget(new QLabel(QStringLiteral("Subdirectory For Thumbnails"), w), 3, 0);
     g->addWidget(txtSubThumbs, 3, 1);
     v->addStretch();
-    connect(txtSub, &QLineEdit::textChanged, this, &TfrmWzExportToHTML::txtSubChange);
-    connect(txtSubThumbs, &QLineEdit::textChanged, this, &TfrmWzExportToHTML::txtSubChange);
+    for (QLineEdit* e : {txtSub, txtSubThumbs}) {
+      // A key typed comes as textEdited just before its textChanged.
+      connect(e, &QLineEdit::textEdited, this, [this] { typingSub_ = true; });
+      connect(e, &QLineEdit::textChanged, this, &TfrmWzExportToHTML::txtSubChange);
+      connect(e, &QLineEdit::editingFinished, this, &TfrmWzExportToHTML::txtSubChange);
+    }
     connect(btnBrowseOutput, &QPushButton::clicked, this, [this] {
       const QString d =
           Dialogs().BrowseFolder(this, QStringLiteral("Please Select Output Directory"), projectPath(deOutput->text()));
@@ -531,10 +535,23 @@ void TfrmWzExportToHTML::cboTypeChange() {
 }
 
 void TfrmWzExportToHTML::txtSubChange() {
+  if (normalizingSub_) return;  // the change made below
+  normalizingSub_ = true;
   for (QLineEdit* e : {txtSub, txtSubThumbs}) {
     const QString t = e->text();
-    if (t.endsWith(u'/') || t.endsWith(u'\\')) e->setText(t.chopped(1));  // runs this handler again
+    // A "\" becomes "/" at once, so the edit shows the name that the folders
+    // and the pages use. A trailing separator goes as well, but not while it
+    // is being typed: it may be the start of the next folder's name.
+    QString n = SubfolderSetting(t);
+    if (!typingSub_)
+      while (n.endsWith(u'/')) n.chop(1);
+    if (n == t) continue;
+    const int cursor = e->cursorPosition();
+    e->setText(n);
+    e->setCursorPosition(std::min(cursor, int(n.size())));
   }
+  typingSub_ = false;
+  normalizingSub_ = false;
 }
 
 void TfrmWzExportToHTML::deOutputAfterDialog(bool accepted, const QString& folder) {
