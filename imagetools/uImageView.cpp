@@ -44,6 +44,44 @@ TPictureEffectsRunner& Runner() {
 
 QString ErrorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
+enum class TDrawnIcon { Printer, Copy };
+
+// A printer and two sheets of our own, for desktops whose icon theme has no
+// print or copy icon: drawn on a 16-unit grid at the tool bar's usual sizes.
+QIcon DrawnIcon(TDrawnIcon kind) {
+  QIcon icon;
+  for (const int size : {16, 22, 24, 32, 48}) {
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 16.0, size / 16.0);
+    QPen pen(QColor(64, 64, 64));
+    pen.setWidthF(1.0);
+    p.setPen(pen);
+    if (kind == TDrawnIcon::Printer) {
+      p.setBrush(Qt::white);
+      p.drawRect(QRectF(4.5, 1.5, 7, 5));  // the sheet going in
+      p.setBrush(QColor(170, 170, 170));
+      p.drawRoundedRect(QRectF(1.5, 6.5, 13, 5.5), 1, 1);  // the body
+      p.setBrush(Qt::white);
+      p.drawRect(QRectF(4.5, 10.5, 7, 4));  // the sheet coming out
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(40, 170, 40));
+      p.drawRect(QRectF(11.5, 8, 1.5, 1.5));  // the lamp
+    } else {
+      p.setBrush(QColor(235, 235, 235));
+      p.drawRect(QRectF(1.5, 1.5, 8, 10));  // the original
+      p.setBrush(Qt::white);
+      p.drawRect(QRectF(5.5, 4.5, 9, 10));  // the copy on top of it
+      for (const double y : {7.5, 9.5, 11.5}) p.drawLine(QPointF(7.5, y), QPointF(12.5, y));
+    }
+    p.end();
+    icon.addPixmap(pm);
+  }
+  return icon;
+}
+
 }  // namespace
 
 void SetPictureEffectsRunner(TPictureEffectsRunner runner) { Runner() = std::move(runner); }
@@ -122,21 +160,21 @@ TfrmImageView::TfrmImageView(QWidget* parent) : QDialog(parent) {
   layout->addWidget(ToolBar1);
 
   QStyle* st = style();
-  auto button = [&](const char* name, const QString& hint, QStyle::StandardPixmap icon) {
+  auto button = [&](const char* name, const QString& hint, const QIcon& icon) {
     auto* b = new QToolButton(ToolBar1);
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoRaise(true);
-    b->setIcon(st->standardIcon(icon));
+    b->setIcon(icon);
     b->setToolTip(hint);
     b->setEnabled(false);
     ToolBar1->addWidget(b);
     return b;
   };
-  btnReload = button("btnReload", QStringLiteral("Reload"), QStyle::SP_BrowserReload);
-  btnRevert = button("btnRevert", QStringLiteral("Revert"), QStyle::SP_ArrowBack);
+  btnReload = button("btnReload", QStringLiteral("Reload"), st->standardIcon(QStyle::SP_BrowserReload));
+  btnRevert = button("btnRevert", QStringLiteral("Revert"), st->standardIcon(QStyle::SP_ArrowBack));
   ToolBar1->addSeparator();
-  btnSave = button("btnSave", QStringLiteral("Save"), QStyle::SP_DialogSaveButton);
-  btnWallpaper = button("btnWallpaper", QStringLiteral("Wallpaper"), QStyle::SP_DesktopIcon);
+  btnSave = button("btnSave", QStringLiteral("Save"), st->standardIcon(QStyle::SP_DialogSaveButton));
+  btnWallpaper = button("btnWallpaper", QStringLiteral("Wallpaper"), st->standardIcon(QStyle::SP_DesktopIcon));
   popWallpaper = new QMenu(this);
   popWallpaper->setObjectName(QStringLiteral("popWallpaper"));
   mnuTiled = popWallpaper->addAction(QStringLiteral("&Tiled"));
@@ -148,11 +186,13 @@ TfrmImageView::TfrmImageView(QWidget* parent) : QDialog(parent) {
   btnWallpaper->setMenu(popWallpaper);
   btnWallpaper->setPopupMode(QToolButton::InstantPopup);
   ToolBar1->addSeparator();
-  btnCopyToClipboard = button("btnCopyToClipboard", QStringLiteral("Copy To Clipboard"), QStyle::SP_FileDialogDetailedView);
+  btnCopyToClipboard = button("btnCopyToClipboard", QStringLiteral("Copy To Clipboard"),
+                              QIcon::fromTheme(QStringLiteral("edit-copy"), DrawnIcon(TDrawnIcon::Copy)));
   ToolBar1->addSeparator();
-  btnPrint = button("btnPrint", QStringLiteral("Print"), QStyle::SP_FileIcon);
+  btnPrint = button("btnPrint", QStringLiteral("Print"),
+                  QIcon::fromTheme(QStringLiteral("document-print"), DrawnIcon(TDrawnIcon::Printer)));
   ToolBar1->addSeparator();
-  btnZoomOut = button("btnZoomOut", QStringLiteral("Zoom Out"), QStyle::SP_ArrowDown);
+  btnZoomOut = button("btnZoomOut", QStringLiteral("Zoom Out"), st->standardIcon(QStyle::SP_ArrowDown));
   tbZoom = new QSlider(Qt::Horizontal, ToolBar1);
   tbZoom->setObjectName(QStringLiteral("tbZoom"));
   tbZoom->setRange(-3, 3);
@@ -164,9 +204,9 @@ TfrmImageView::TfrmImageView(QWidget* parent) : QDialog(parent) {
   tbZoom->setFixedWidth(120);
   tbZoom->setEnabled(false);
   ToolBar1->addWidget(tbZoom);
-  btnZoomIn = button("btnZoomIn", QStringLiteral("Zoom In"), QStyle::SP_ArrowUp);
+  btnZoomIn = button("btnZoomIn", QStringLiteral("Zoom In"), st->standardIcon(QStyle::SP_ArrowUp));
   ToolBar1->addSeparator();
-  btnEffects = button("btnEffects", QStringLiteral("Picture Effects"), QStyle::SP_FileDialogContentsView);
+  btnEffects = button("btnEffects", QStringLiteral("Picture Effects"), st->standardIcon(QStyle::SP_FileDialogContentsView));
 
   // Every handler keeps its failures on this side of the event loop.
   auto guarded = [this](void (TfrmImageView::*fn)()) {
