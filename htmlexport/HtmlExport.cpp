@@ -266,10 +266,16 @@ TColor HtmlColorFromText(const QString& text, TColor def) {
   return def;
 }
 
+QString SubfolderSetting(const QString& text) {
+  QString s = text;
+  s.replace(u'\\', u'/');
+  return s;
+}
+
 THtmlExportSettings ReadHtmlExportSettings(const TBigIniFile& ini) {
   THtmlExportSettings s;
-  s.ImageSub = ini.ReadString(kH, QStringLiteral("ImageSub"), QString());
-  s.ThumbSub = ini.ReadString(kH, QStringLiteral("ThumbSub"), QString());
+  s.ImageSub = SubfolderSetting(ini.ReadString(kH, QStringLiteral("ImageSub"), QString()));
+  s.ThumbSub = SubfolderSetting(ini.ReadString(kH, QStringLiteral("ThumbSub"), QString()));
   s.OutputFilename = ini.ReadString(kH, QStringLiteral("OutputFilename"), QString());
   s.OutputDir = ini.ReadString(kH, QStringLiteral("OutputDir"), QString());
   s.ThumbPrefix = ini.ReadString(kH, QStringLiteral("ThumbPrefix"), QStringLiteral("tb_"));

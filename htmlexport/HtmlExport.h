@@ -45,8 +45,14 @@ struct THtmlExportSettings {
   QStringList Head, Before, After;
 };
 
+// A subfolder name as the settings hold it: every "\" (typed, or stored by
+// the original platform, "images\big") becomes "/", so the folders made and
+// every reference in the pages name the same place.
+QString SubfolderSetting(const QString& text);
+
 // Section "H" and the text sections, with the stored defaults for missing
-// keys. "ThumbStyle" is brought into -1..10; "Type" outside 0..6 reads as -1.
+// keys. "ThumbStyle" is brought into -1..10; "Type" outside 0..6 reads as -1;
+// the two subfolder names go through SubfolderSetting.
 THtmlExportSettings ReadHtmlExportSettings(const TBigIniFile& ini);
 void WriteHtmlExportSettings(TBigIniFile& ini, const THtmlExportSettings& s);
 // "clRed", "clBtnFace", ... where the colour has a name, else "$00BBGGRR".

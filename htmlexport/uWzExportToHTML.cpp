@@ -203,8 +203,12 @@ TfrmWzExportToHTML::TfrmWzExportToHTML(const TWizardProject& project, QWidget* p
     g->addWidget(new QLabel(QStringLiteral("Subdirectory For Thumbnails"), w), 3, 0);
     g->addWidget(txtSubThumbs, 3, 1);
     v->addStretch();
-    connect(txtSub, &QLineEdit::textChanged, this, &TfrmWzExportToHTML::txtSubChange);
-    connect(txtSubThumbs, &QLineEdit::textChanged, this, &TfrmWzExportToHTML::txtSubChange);
+    for (QLineEdit* e : {txtSub, txtSubThumbs}) {
+      // A key typed comes as textEdited just before its textChanged.
+      connect(e, &QLineEdit::textEdited, this, [this] { typingSub_ = true; });
+      connect(e, &QLineEdit::textChanged, this, &TfrmWzExportToHTML::txtSubChange);
+      connect(e, &QLineEdit::editingFinished, this, &TfrmWzExportToHTML::txtSubChange);
+    }
     connect(btnBrowseOutput, &QPushButton::clicked, this, [this] {
       const QString d =
           Dialogs().BrowseFolder(this, QStringLiteral("Please Select Output Directory"), projectPath(deOutput->text()));
@@ -218,40 +222,62 @@ TfrmWzExportToHTML::TfrmWzExportToHTML(const TWizardProject& project, QWidget* p
       feOutput->setText(f);
     });
   }
-  // 3 Thumbnails
+  // 3 Thumbnails: the styles in two columns across the page and the options
+  // in two rows below them, so that every caption reads whole in the
+  // window's fixed size.
   {
     auto [w, v] = page("Thumbnails", "Please select your Thumb Nail preferences");
-    auto* h = new QHBoxLayout;
-    v->addLayout(h);
+    v->setContentsMargins(9, 6, 9, 6);
+    v->setSpacing(4);
     rdoThumbStyle = new QGroupBox(QStringLiteral("Thumbnail Style"), w);
     rdoThumbStyle->setObjectName(QStringLiteral("rdoThumbStyle"));
     rdoThumbStyleGroup = new QButtonGroup(rdoThumbStyle);
     auto* rv = new QGridLayout(rdoThumbStyle);
+    rv->setContentsMargins(8, 4, 8, 4);
+    rv->setVerticalSpacing(0);
     for (int i = 0; i < 11; ++i) {
       auto* r = new QRadioButton(QString::fromLatin1(kStyles[i]), rdoThumbStyle);
       rdoThumbStyleGroup->addButton(r, i);
       rv->addWidget(r, i % 6, i / 6);
     }
-    h->addWidget(rdoThumbStyle);
+    v->addWidget(rdoThumbStyle);
     auto* opt = new QGroupBox(QStringLiteral("Options"), w);
     opt->setObjectName(QStringLiteral("grpOptions"));
-    auto* og = new QGridLayout(opt);
+    auto* og = new QVBoxLayout(opt);
+    og->setContentsMargins(8, 4, 8, 4);
+    og->setSpacing(4);
     seWidth = Spin("seWidth", opt);
     seHeight = Spin("seHeight", opt);
+    // The spin boxes take any number, but need only the room of a few digits.
+    for (QSpinBox* sp : {seWidth, seHeight}) sp->setFixedWidth(sp->fontMetrics().horizontalAdvance(u'0') * 5 + 28);
     chkScale = new QCheckBox(QStringLiteral("Resize Propotional"), opt);
     chkScale->setObjectName(QStringLiteral("chkScale"));
+    chkScale->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     txtThumbPrefix = Edit("txtThumbPrefix", opt);
     btnColor = new QPushButton(QStringLiteral("Effect Color"), opt);
     btnColor->setObjectName(QStringLiteral("btnColor"));
-    og->addWidget(new QLabel(QStringLiteral("Width"), opt), 0, 0);
-    og->addWidget(seWidth, 0, 1);
-    og->addWidget(new QLabel(QStringLiteral("Height"), opt), 1, 0);
-    og->addWidget(seHeight, 1, 1);
-    og->addWidget(chkScale, 2, 0, 1, 2);
-    og->addWidget(new QLabel(QStringLiteral("Filename Prefix"), opt), 3, 0);
-    og->addWidget(txtThumbPrefix, 3, 1);
-    og->addWidget(btnColor, 4, 0, 1, 2);
-    h->addWidget(opt);
+    auto label = [opt](const char* text, QWidget* buddy) {
+      auto* l = new QLabel(QString::fromLatin1(text), opt);
+      l->setBuddy(buddy);
+      return l;
+    };
+    auto* sizes = new QHBoxLayout;
+    sizes->setSpacing(4);
+    sizes->addWidget(label("Width", seWidth));
+    sizes->addWidget(seWidth);
+    sizes->addWidget(label("Height", seHeight));
+    sizes->addWidget(seHeight);
+    sizes->addStretch();
+    sizes->addWidget(chkScale);
+    og->addLayout(sizes);
+    auto* names = new QHBoxLayout;
+    names->setSpacing(4);
+    names->addWidget(label("Filename Prefix", txtThumbPrefix));
+    names->addWidget(txtThumbPrefix, 1);
+    names->addWidget(btnColor);
+    og->addLayout(names);
+    v->addWidget(opt);
+    v->addStretch();
     connect(btnColor, &QPushButton::clicked, this, &TfrmWzExportToHTML::btnColorClick);
   }
   // 4 Options
@@ -531,10 +557,23 @@ void TfrmWzExportToHTML::cboTypeChange() {
 }
 
 void TfrmWzExportToHTML::txtSubChange() {
+  if (normalizingSub_) return;  // the change made below
+  normalizingSub_ = true;
   for (QLineEdit* e : {txtSub, txtSubThumbs}) {
     const QString t = e->text();
-    if (t.endsWith(u'/') || t.endsWith(u'\\')) e->setText(t.chopped(1));  // runs this handler again
+    // A "\" becomes "/" at once, so the edit shows the name that the folders
+    // and the pages use. A trailing separator goes as well, but not while it
+    // is being typed: it may be the start of the next folder's name.
+    QString n = SubfolderSetting(t);
+    if (!typingSub_)
+      while (n.endsWith(u'/')) n.chop(1);
+    if (n == t) continue;
+    const int cursor = e->cursorPosition();
+    e->setText(n);
+    e->setCursorPosition(std::min(cursor, int(n.size())));
   }
+  typingSub_ = false;
+  normalizingSub_ = false;
 }
 
 void TfrmWzExportToHTML::deOutputAfterDialog(bool accepted, const QString& folder) {

@@ -119,6 +119,8 @@ class TfrmWzExportToHTML : public QDialog {
   TColor effectColor_ = clBlack;
   bool busy_ = false;
   bool cancel_ = false;  // a close was asked for while busy
+  bool typingSub_ = false;      // the subfolder edit's change comes from a key
+  bool normalizingSub_ = false;  // txtSubChange is changing the text itself
   void endBusy();
 };
 

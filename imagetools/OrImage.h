@@ -3,8 +3,11 @@
 // PictureOriginal and shows a second picture computed from it through a chain
 // of effects (brightness, contrast, noise, posterize, filters ...).
 //
-// The per-pixel work lives in plain functions on Format_RGB32 bitmaps below
-// (the "effect pipeline"), so it can be used and checked without a widget.
+// The per-pixel work lives in plain functions on Format_RGB32 bitmaps (the
+// "effect pipeline" of EffectEngine.h), so it can be used and checked
+// without a widget; so does the worker that runs it off the interface thread.
+#include "imagetools/EffectEngine.h"
+
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -17,70 +20,6 @@
 namespace mq {
 
 class Graphic;
-
-// The effect values of one picture. Every value is 0 or false when made.
-struct TEffectValues {
-  int PicBrightness = 0;
-  int PicContrast = 0;
-  bool PicGrayScale = false;
-  int PicLightness = 0;
-  int PicDarkness = 0;
-  int PicSaturation = 0;
-  int PicSplitlight = 0;
-  bool PicInvert = false;
-  int PicColorNoise = 0;
-  int PicMonoNoise = 0;
-  int PicPosterize = 0;
-  int PicSolorize = 0;
-  bool PicEmboss = false;
-  int PicMosaic = 0;
-  int PicSplitBlur = 0;
-  int PicGaussianBlur = 0;
-  int PicAntiAlias = 0;
-  int PicTrace = 0;
-  int PicTile = 0;
-};
-
-// ---- The effect pipeline (all bitmaps Format_RGB32) ----
-
-// A uniform integer in 0..n-1 (0 when n <= 0).
-using TRandomFn = std::function<int(int n)>;
-// The process's own generator (not reseeded by the noise builders).
-int EffectRandom(int n);
-// Tests replace the generator; an empty function restores the default.
-void SetEffectRandom(TRandomFn fn);
-
-// Colour noise N: per pixel, red, green, blue in that order, each
-// clamp(random(N) - N div 2). Mono noise: one draw written to all three.
-QImage MakeColorNoise(int width, int height, int n);
-QImage MakeMonoNoise(int width, int height, int n);
-
-// Computes the shown picture from the filter-stage source: posterize or
-// solarize, noise, contrast, lightness, darkness, brightness, split light,
-// grey scale or saturation, invert. dest is (re)made at the source's size.
-// noise may be null (no noise).
-void ApplyEffectPixels(const QImage& source, const QImage* noise, const TEffectValues& e,
-                       QImage& dest);
-
-// Neighbourhood filters, in place.
-void EmbossFilter(QImage& img);
-void MosaicFilter(QImage& img, int blockSize);
-void SplitBlurFilter(QImage& img, int amount);
-void GaussianBlurFilter(QImage& img, int value);
-// The same, counting the passes done (value + 1 in all) as they finish.
-void GaussianBlurCounted(QImage& img, int value, std::atomic<int>* passesDone);
-void AntiAliasFilter(QImage& img, int passes);
-void TraceFilter(QImage& img, int passes);
-// Tiles a resampled copy of source over img (a copy of source). Returns the
-// tile count to keep (tile itself, or max(H, W) div 10 when both tile sides
-// come out as 10).
-int TileFilter(QImage& img, const QImage& source, int tile);
-// The tile count TileFilter keeps for a source of this size.
-int TileCount(QSize source, int tile);
-// Bilinear resampling in 15-bit fixed point (as the tile uses it).
-QImage ResampleBitmap(const QImage& source, int width, int height);
-// The fixed 256-colour index that the trace compares.
-int TraceColorIndex(QRgb c);
 
 // ---- The control ----
 
@@ -222,10 +161,8 @@ class TOrImage : public QWidget {
   void clearFiltersExcept(int keep);
   void rebuildNoise();
   void rebuildCache();
-  struct Work;
-  struct Result;
   void queueWork(bool operation, std::function<void(QImage&)> op);
-  void install(const Result& r);
+  void install(const TEffectResult& r);
   void paintTo(class QPainter& p) const;
 
   QImage original_;
@@ -243,7 +180,7 @@ class TOrImage : public QWidget {
   // Background recomputes: the worker, the generation of the latest request
   // and the epochs of the noise pattern and filter cache it may reuse.
   bool background_ = false;
-  std::shared_ptr<Work> work_;
+  std::unique_ptr<TEffectWorker> work_;
   uint64_t generation_ = 0;
   uint64_t noiseEpoch_ = 0, cacheEpoch_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "imaging/Graphic.h"
 #include "imaging/uPictureConvert.h"
+#include "platform/DesktopPortal.h"
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
@@ -11,14 +12,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusUnixFileDescriptor>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
-#include <QTimer>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
@@ -49,6 +44,44 @@ TPictureEffectsRunner& Runner() {
 
 QString ErrorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
+enum class TDrawnIcon { Printer, Copy };
+
+// A printer and two sheets of our own, for desktops whose icon theme has no
+// print or copy icon: drawn on a 16-unit grid at the tool bar's usual sizes.
+QIcon DrawnIcon(TDrawnIcon kind) {
+  QIcon icon;
+  for (const int size : {16, 22, 24, 32, 48}) {
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 16.0, size / 16.0);
+    QPen pen(QColor(64, 64, 64));
+    pen.setWidthF(1.0);
+    p.setPen(pen);
+    if (kind == TDrawnIcon::Printer) {
+      p.setBrush(Qt::white);
+      p.drawRect(QRectF(4.5, 1.5, 7, 5));  // the sheet going in
+      p.setBrush(QColor(170, 170, 170));
+      p.drawRoundedRect(QRectF(1.5, 6.5, 13, 5.5), 1, 1);  // the body
+      p.setBrush(Qt::white);
+      p.drawRect(QRectF(4.5, 10.5, 7, 4));  // the sheet coming out
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(40, 170, 40));
+      p.drawRect(QRectF(11.5, 8, 1.5, 1.5));  // the lamp
+    } else {
+      p.setBrush(QColor(235, 235, 235));
+      p.drawRect(QRectF(1.5, 1.5, 8, 10));  // the original
+      p.setBrush(Qt::white);
+      p.drawRect(QRectF(5.5, 4.5, 9, 10));  // the copy on top of it
+      for (const double y : {7.5, 9.5, 11.5}) p.drawLine(QPointF(7.5, y), QPointF(12.5, y));
+    }
+    p.end();
+    icon.addPixmap(pm);
+  }
+  return icon;
+}
+
 }  // namespace
 
 void SetPictureEffectsRunner(TPictureEffectsRunner runner) { Runner() = std::move(runner); }
@@ -73,72 +106,6 @@ void SetDesktopWallpaper(const QString& path, bool tile, bool stretch) {
   } else {
     reg.WriteString(section, QStringLiteral("WallpaperStyle"), QStringLiteral("0"));
   }
-}
-
-namespace {
-
-// Waits for the Response signal of one portal request.
-class PortalRequest : public QObject {
-  Q_OBJECT
- public:
-  bool answered = false;
-  uint response = 2;
-  QEventLoop loop;
- public slots:
-  void Response(uint code, const QVariantMap&) {
-    answered = true;
-    response = code;
-    loop.quit();
-  }
-};
-
-}  // namespace
-
-QString SetWallpaperThroughPortal(const QString& bitmapPath, int timeoutMs) {
-  static const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-  static const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected()) return QStringLiteral("there is no session bus");
-  QFile bitmap(bitmapPath);
-  if (!bitmap.open(QIODevice::ReadOnly)) return QStringLiteral("the wallpaper bitmap cannot be read");
-  // The portal names the request after our bus name and a token of ours, so
-  // its answer can be awaited before the call returns.
-  static int serial = 0;
-  const QString token = QStringLiteral("movra%1_%2").arg(QCoreApplication::applicationPid()).arg(++serial);
-  QString sender = bus.baseService().mid(1);
-  sender.replace(u'.', u'_');
-  const QString expected = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
-  PortalRequest request;
-  bus.connect(kService, expected, kRequest, QStringLiteral("Response"), &request, SLOT(Response(uint, QVariantMap)));
-
-  QDBusMessage call = QDBusMessage::createMethodCall(kService, QStringLiteral("/org/freedesktop/portal/desktop"),
-                                                     QStringLiteral("org.freedesktop.portal.Wallpaper"),
-                                                     QStringLiteral("SetWallpaperFile"));
-  QVariantMap options;
-  options.insert(QStringLiteral("handle_token"), token);
-  options.insert(QStringLiteral("show-preview"), false);
-  options.insert(QStringLiteral("set-on"), QStringLiteral("background"));
-  call << QString() << QVariant::fromValue(QDBusUnixFileDescriptor(bitmap.handle())) << options;
-  const QDBusMessage reply = bus.call(call, QDBus::Block, std::min(timeoutMs, 10000));
-  bitmap.close();
-  if (reply.type() != QDBusMessage::ReplyMessage) {
-    bus.disconnect(kService, expected, kRequest, QStringLiteral("Response"), &request, SLOT(Response(uint, QVariantMap)));
-    return QStringLiteral("no desktop portal answered (%1)").arg(reply.errorMessage());
-  }
-  const QString handle = reply.arguments().value(0).value<QDBusObjectPath>().path();
-  if (!handle.isEmpty() && handle != expected)  // an older portal names the request itself
-    bus.connect(kService, handle, kRequest, QStringLiteral("Response"), &request, SLOT(Response(uint, QVariantMap)));
-  if (!request.answered) {
-    QTimer::singleShot(timeoutMs, &request.loop, &QEventLoop::quit);
-    request.loop.exec();
-  }
-  bus.disconnect(kService, expected, kRequest, QStringLiteral("Response"), &request, SLOT(Response(uint, QVariantMap)));
-  if (!handle.isEmpty() && handle != expected)
-    bus.disconnect(kService, handle, kRequest, QStringLiteral("Response"), &request, SLOT(Response(uint, QVariantMap)));
-  if (!request.answered) return QStringLiteral("the desktop portal did not answer in time");
-  if (request.response == 1) return QStringLiteral("the request was cancelled");
-  if (request.response != 0) return QStringLiteral("the desktop refused the picture");
-  return QString();
 }
 
 QRect PrintRect(int printerDpiX, int printerDpiY, int screenDpiX, int screenDpiY, QSize picture) {
@@ -193,21 +160,21 @@ TfrmImageView::TfrmImageView(QWidget* parent) : QDialog(parent) {
   layout->addWidget(ToolBar1);
 
   QStyle* st = style();
-  auto button = [&](const char* name, const QString& hint, QStyle::StandardPixmap icon) {
+  auto button = [&](const char* name, const QString& hint, const QIcon& icon) {
     auto* b = new QToolButton(ToolBar1);
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoRaise(true);
-    b->setIcon(st->standardIcon(icon));
+    b->setIcon(icon);
     b->setToolTip(hint);
     b->setEnabled(false);
     ToolBar1->addWidget(b);
     return b;
   };
-  btnReload = button("btnReload", QStringLiteral("Reload"), QStyle::SP_BrowserReload);
-  btnRevert = button("btnRevert", QStringLiteral("Revert"), QStyle::SP_ArrowBack);
+  btnReload = button("btnReload", QStringLiteral("Reload"), st->standardIcon(QStyle::SP_BrowserReload));
+  btnRevert = button("btnRevert", QStringLiteral("Revert"), st->standardIcon(QStyle::SP_ArrowBack));
   ToolBar1->addSeparator();
-  btnSave = button("btnSave", QStringLiteral("Save"), QStyle::SP_DialogSaveButton);
-  btnWallpaper = button("btnWallpaper", QStringLiteral("Wallpaper"), QStyle::SP_DesktopIcon);
+  btnSave = button("btnSave", QStringLiteral("Save"), st->standardIcon(QStyle::SP_DialogSaveButton));
+  btnWallpaper = button("btnWallpaper", QStringLiteral("Wallpaper"), st->standardIcon(QStyle::SP_DesktopIcon));
   popWallpaper = new QMenu(this);
   popWallpaper->setObjectName(QStringLiteral("popWallpaper"));
   mnuTiled = popWallpaper->addAction(QStringLiteral("&Tiled"));
@@ -219,11 +186,13 @@ TfrmImageView::TfrmImageView(QWidget* parent) : QDialog(parent) {
   btnWallpaper->setMenu(popWallpaper);
   btnWallpaper->setPopupMode(QToolButton::InstantPopup);
   ToolBar1->addSeparator();
-  btnCopyToClipboard = button("btnCopyToClipboard", QStringLiteral("Copy To Clipboard"), QStyle::SP_FileDialogDetailedView);
+  btnCopyToClipboard = button("btnCopyToClipboard", QStringLiteral("Copy To Clipboard"),
+                              QIcon::fromTheme(QStringLiteral("edit-copy"), DrawnIcon(TDrawnIcon::Copy)));
   ToolBar1->addSeparator();
-  btnPrint = button("btnPrint", QStringLiteral("Print"), QStyle::SP_FileIcon);
+  btnPrint = button("btnPrint", QStringLiteral("Print"),
+                  QIcon::fromTheme(QStringLiteral("document-print"), DrawnIcon(TDrawnIcon::Printer)));
   ToolBar1->addSeparator();
-  btnZoomOut = button("btnZoomOut", QStringLiteral("Zoom Out"), QStyle::SP_ArrowDown);
+  btnZoomOut = button("btnZoomOut", QStringLiteral("Zoom Out"), st->standardIcon(QStyle::SP_ArrowDown));
   tbZoom = new QSlider(Qt::Horizontal, ToolBar1);
   tbZoom->setObjectName(QStringLiteral("tbZoom"));
   tbZoom->setRange(-3, 3);
@@ -235,9 +204,9 @@ TfrmImageView::TfrmImageView(QWidget* parent) : QDialog(parent) {
   tbZoom->setFixedWidth(120);
   tbZoom->setEnabled(false);
   ToolBar1->addWidget(tbZoom);
-  btnZoomIn = button("btnZoomIn", QStringLiteral("Zoom In"), QStyle::SP_ArrowUp);
+  btnZoomIn = button("btnZoomIn", QStringLiteral("Zoom In"), st->standardIcon(QStyle::SP_ArrowUp));
   ToolBar1->addSeparator();
-  btnEffects = button("btnEffects", QStringLiteral("Picture Effects"), QStyle::SP_FileDialogContentsView);
+  btnEffects = button("btnEffects", QStringLiteral("Picture Effects"), st->standardIcon(QStyle::SP_FileDialogContentsView));
 
   // Every handler keeps its failures on this side of the event loop.
   auto guarded = [this](void (TfrmImageView::*fn)()) {
@@ -327,13 +296,25 @@ void TfrmImageView::btnSaveClick() { SaveGraphicAs(ImageFileName, imgPreview->Pi
 
 void TfrmImageView::setWallpaper(bool tile, bool stretch) {
   const QString path = WallpaperBitmapPath();
+  QString failure;
   try {
-    QDir().mkpath(WallpaperFolder());
+    if (!QDir().mkpath(WallpaperFolder())) throw std::runtime_error("its folder cannot be made");
     SaveGraphicAs(path, imgPreview->Picture().copy());
+  } catch (const std::exception& e) {
+    failure = ErrorText(e);
   } catch (...) {
-    // A bitmap that cannot be written still leaves the settings pointing at it.
+    failure = QStringLiteral("Unknown error");
   }
+  // A bitmap that cannot be written still leaves the settings pointing at it.
   SetDesktopWallpaper(path, tile, stretch);
+  // Whatever lies at that path now is not this picture (an older wallpaper,
+  // or part of a file): the desktop is not asked to show it.
+  if (!failure.isEmpty()) {
+    ShowErrorBox(QStringLiteral("The desktop wallpaper was not changed: %1 could not be written (%2).")
+                     .arg(path, failure),
+                 this);
+    return;
+  }
   // The desktop itself is asked through its portal; the user hears when it
   // did not take the picture.
   if (settingWallpaper_) return;
@@ -409,5 +390,3 @@ void TfrmImageView::closeEvent(QCloseEvent* e) {
 }
 
 }  // namespace mq
-
-#include "uImageView.moc"

@@ -35,13 +35,8 @@ QString WallpaperBitmapPath();
 
 // Writes the wallpaper values under "Control Panel\Desktop": "Wallpaper",
 // "TileWallpaper" and "WallpaperStyle" (string values). The viewer then asks
-// the desktop through SetWallpaperThroughPortal.
+// the desktop through SetWallpaperThroughPortal (platform/DesktopPortal.h).
 void SetDesktopWallpaper(const QString& path, bool tile, bool stretch);
-
-// Asks the desktop, through the desktop portal's wallpaper interface on the
-// session bus, to show the bitmap as its wallpaper, and waits up to
-// timeoutMs for its answer. "" when the desktop took it, otherwise why not.
-QString SetWallpaperThroughPortal(const QString& bitmapPath, int timeoutMs = 30000);
 
 // The page rectangle a picture is printed into: scale = printer dpi div
 // screen dpi on each axis (integer division); a printer coarser than the

@@ -116,19 +116,67 @@ TEST(WzExportToHTML, SettingsAreReadOnOpeningAndWrittenOnClosing) {
   EXPECT_EQ(ExportType, 5);
 }
 
-TEST(WzExportToHTML, TrailingSeparatorsAreRemovedWhileTyping) {
+// A separator typed may start the next folder's name ("pics/big"); once the
+// name is typed (the edit is left), or when it is set from outside, no
+// trailing separator remains.
+TEST(WzExportToHTML, TrailingSeparatorsAreRemovedOnceTheNameIsTyped) {
   Env e;
   TfrmWzExportToHTML w(e.project);
   struct Case {
     QLineEdit* edit;
     const char* typed;
+    const char* whileTyping;
     const char* want;
-  } cases[] = {{w.txtSub, "images/", "images"}, {w.txtSubThumbs, "th\\//", "th"}, {w.txtSub, "/", ""}};
+  } cases[] = {{w.txtSub, "images/", "images/", "images"},
+               {w.txtSubThumbs, "th\\//", "th///", "th"},
+               {w.txtSub, "/", "/", ""},
+               {w.txtSub, "pics\\big", "pics/big", "pics/big"},
+               {w.txtSubThumbs, "pics/small\\", "pics/small/", "pics/small"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     c.edit->clear();
     QTest::keyClicks(c.edit, QString::fromUtf8(c.typed));
+    EXPECT_EQ(c.edit->text(), c.whileTyping);
+    QTest::keyClick(c.edit, Qt::Key_Return);
     EXPECT_EQ(c.edit->text(), c.want);
+  }
+  w.txtSub->setText("images//");
+  EXPECT_EQ(w.txtSub->text(), "images");
+}
+
+// A subfolder given with "\", typed or pasted, or stored by the original
+// platform, is one with "/": the folders made and the page's references agree.
+TEST(WzExportToHTML, ABackslashInASubfolderBecomesASlashWhereTheSettingIsRead) {
+  for (const bool fromFile : {false, true}) {
+    SCOPED_TRACE(fromFile ? "settings file" : "typed");
+    Env e;
+    e.project.ProjectFileName = e.tmp.file("show.mqp");
+    if (fromFile) WriteFile(e.ini(), "[H]\nImageSub=pics\\big\\\nThumbSub=pics\\small\nType=0\n");
+    TfrmWzExportToHTML w(e.project);
+    if (!fromFile) {
+      w.txtSub->setText("pics\\big\\");  // pasted
+      w.txtSubThumbs->clear();
+      QTest::keyClicks(w.txtSubThumbs, "pics\\small");
+      QTest::keyClick(w.txtSubThumbs, Qt::Key_Return);
+      w.cboType->setCurrentIndex(0);
+    }
+    EXPECT_EQ(w.txtSub->text(), "pics/big");
+    EXPECT_EQ(w.txtSubThumbs->text(), "pics/small");
+    w.deOutput->setText(e.tmp.file("out"));
+    w.feOutput->setText("show.html");
+    QTest::mouseClick(w.btnGenerate, Qt::LeftButton);
+    ASSERT_EQ(e.thumbs.size(), 1u);
+    EXPECT_EQ(e.thumbs[0].Folder, e.tmp.file("out/pics/small/"));
+    EXPECT_TRUE(QFileInfo::exists(e.tmp.file("out/pics/big/a.jpg")));
+    const QString page = QString::fromUtf8(ReadFile(e.tmp.file("out/show.html")));
+    EXPECT_TRUE(page.contains("<a href=\"pics/big/a.jpg\"><IMG SRC=\"pics/small/tb_a.jpg\"")) << page.toStdString();
+    EXPECT_FALSE(page.contains("%5C")) << page.toStdString();
+    w.show();
+    w.close();
+    TBigIniFile ini(e.ini());
+    ini.Reload();
+    EXPECT_EQ(ini.ReadString("H", "ImageSub", ""), "pics/big");
+    EXPECT_EQ(ini.ReadString("H", "ThumbSub", ""), "pics/small");
   }
 }
 

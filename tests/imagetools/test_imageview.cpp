@@ -15,6 +15,8 @@
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
+#include <QIcon>
+#include <QStyle>
 #include <gtest/gtest.h>
 
 using namespace mq;
@@ -62,6 +64,41 @@ class ImageView : public ::testing::Test {
   QString png;
   TfrmImageView form;
 };
+
+// Print and Copy show a printer and a copy: the desktop theme's icons where it
+// has them, else our own drawings, never the style's blank page and list view.
+TEST(ImageViewIcons, PrintAndCopyShowPrintAndCopyIcons) {
+  const QString theme = QIcon::themeName();
+  const QStringList paths = QIcon::themeSearchPaths();
+  if (QFile::exists("/usr/share/icons/Adwaita/index.theme")) {
+    QIcon::setThemeSearchPaths({"/usr/share/icons"});
+    QIcon::setThemeName("Adwaita");
+    TfrmImageView f;
+    EXPECT_EQ(f.btnPrint->icon().name(), "document-print");
+    EXPECT_EQ(f.btnCopyToClipboard->icon().name(), "edit-copy");
+  }
+  QIcon::setThemeName("no such theme");
+  {
+    TfrmImageView f;
+    const auto shown = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32); };
+    const QImage print = shown(f.btnPrint->icon()), copy = shown(f.btnCopyToClipboard->icon());
+    ASSERT_FALSE(print.isNull());
+    ASSERT_FALSE(copy.isNull());
+    EXPECT_NE(print, copy);
+    EXPECT_NE(print, shown(f.style()->standardIcon(QStyle::SP_FileIcon)));
+    EXPECT_NE(copy, shown(f.style()->standardIcon(QStyle::SP_FileDialogDetailedView)));
+    // Both are drawings, not empty squares.
+    for (const QImage& img : {print, copy}) {
+      int opaque = 0;
+      for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) opaque += qAlpha(img.pixel(x, y)) > 128;
+      EXPECT_GT(opaque, 40);
+      EXPECT_LT(opaque, 16 * 16 - 20);
+    }
+  }
+  QIcon::setThemeName(theme);
+  QIcon::setThemeSearchPaths(paths);
+}
 
 TEST_F(ImageView, ButtonsWaitForAFile) {
   for (QWidget* w : form.findChildren<QToolButton*>())

@@ -17,7 +17,9 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 
 using namespace mq;
 
@@ -84,7 +86,7 @@ std::vector<QMap<QString, QString>> Calls(const QString& record) {
 
 }  // namespace
 
-TEST(WallpaperPortal, TheDesktopIsAskedAndFailuresAreTold) {
+TEST(WallpaperPortal, TheDesktopIsAskedForTheBitmapJustWrittenAndFailuresAreTold) {
   if (!QFile::exists(QStringLiteral("/usr/bin/dbus-daemon"))) GTEST_SKIP() << "dbus-daemon is not installed";
   mqtest::TempFolder dir;
   PrivateBus bus(dir.path());
@@ -143,5 +145,39 @@ TEST(WallpaperPortal, TheDesktopIsAskedAndFailuresAreTold) {
   EXPECT_TRUE(dialogs.fake.Messages().last().startsWith("The desktop wallpaper was not changed: no desktop portal answered"))
       << dialogs.fake.Messages().last().toStdString();
   EXPECT_EQ(Calls(record).size(), 3u);
+  EXPECT_TRUE(form.btnWallpaper->isEnabled());
+
+  // The new bitmap cannot be written (the disk is full, as a file-size limit
+  // makes it even for root): the older bitmap at its path is not sent, and
+  // the user hears why.
+  const QByteArray older = mqtest::ReadFile(WallpaperBitmapPath());
+  ASSERT_GT(older.size(), 4096);
+  {
+    FakePortal portal(bus.Address(), record, 0);
+    ASSERT_TRUE(portal.Ready());
+    picture.fill(qRgb(200, 10, 10));
+    ASSERT_TRUE(picture.scaled(320, 240).save(png, "PNG"));
+    form.LoadImageFile(png);
+    struct sigaction ignore {}, oldAction{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &oldAction);
+    rlimit lim{};
+    ::getrlimit(RLIMIT_FSIZE, &lim);
+    rlimit low = lim;
+    low.rlim_cur = 4096;
+    ::setrlimit(RLIMIT_FSIZE, &low);
+    form.mnuTiled->trigger();
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    ::sigaction(SIGXFSZ, &oldAction, nullptr);
+    // A call that went out anyway is answered before the portal stops.
+    QThread::msleep(300);
+  }
+  EXPECT_EQ(Calls(record).size(), 3u);
+  EXPECT_EQ(mqtest::ReadFile(WallpaperBitmapPath()), older);
+  ASSERT_EQ(dialogs.fake.calls.size(), 3u);
+  EXPECT_EQ(dialogs.fake.calls.back().type, MsgType::Error);
+  EXPECT_TRUE(dialogs.fake.Messages().last().startsWith("The desktop wallpaper was not changed: " +
+                                                         WallpaperBitmapPath() + " could not be written ("))
+      << dialogs.fake.Messages().last().toStdString();
   EXPECT_TRUE(form.btnWallpaper->isEnabled());
 }

@@ -4,9 +4,10 @@ settings (a relative output folder), a CD front end compiled first makes its
 own folder the current one, a row names its file in another case than the
 project holds it, and the wizard is driven from the keyboard. The pages land
 beside the project, every picture and thumbnail they name is there, and
-Escape closes the wizard."""
+Escape closes the wizard. The Thumbnails page shows every caption whole."""
 import html.parser
 import io
+import json
 import os
 import unittest
 import urllib.parse
@@ -91,6 +92,60 @@ class HtmlExport(unittest.TestCase):
             box = s.wait_window(lambda t: t != "show.mqp - Movra Quindle", pid=p.pid, timeout=10)
             s.key("n", win=box)
             self.assertEqual(p.wait_exit(10), 0)
+
+
+STYLES = ["Add Drop Highlight", "Buttonise (Soft)", "Buttonise (Hard)", "Frame", "Trace", "Mandleframe", "Invert",
+          "Oval Buttonise (Rimmed)", "Oval Buttonise (Round)", "Oval Buttonise (Double Round)", "Plain (No Effect)"]
+INK = 150  # a text pixel differs from the button's background by more than this (sum of channels)
+
+
+class ThumbnailsPage(unittest.TestCase):
+    """The wizard's Thumbnails page in its fixed 525 x 329 window on the real
+    display: every style caption (and every other caption of the page) reads
+    whole. The wizard itself is shown by a small test program that reports
+    where its buttons lie; the screenshot shows what they draw."""
+
+    def test_every_caption_is_whole_inside_its_control(self):
+        tool = os.path.join(os.path.dirname(mqsys.bin_dir()), "tests", "wizard_on_screen")
+        with mqsys.Session() as s:
+            p = s.start(tool, "3")
+            w = s.wait_window("Export To HTML", pid=p.pid, timeout=20)
+            line = mqsys.wait_for(lambda: p.output()[0].strip(), 20, what="the wizard's layout")
+            layout = json.loads(line.splitlines()[0])
+            self.assertEqual(layout["window"][2:], [525, 329])
+            # The client's place on the root window (xdotool's geometry counts
+            # the frame's offset twice under openbox).
+            info = dict(l.strip().split(": ", 1) for l in s.run_x("xwininfo", "-id", str(w.id)).stdout.splitlines()
+                        if ": " in l)
+            x0, y0 = int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"])
+            ww, wh = int(info["Width"]), int(info["Height"])
+            self.assertEqual((ww, wh), (525, 329))
+            img = s.wait_still((x0, y0, x0 + ww, y0 + wh))
+            buttons = layout["buttons"]
+            self.assertEqual([b["text"] for b in buttons if b["text"] in STYLES], STYLES)
+            for c in buttons + layout["others"]:
+                with self.subTest(caption=c["text"]):
+                    x, y, bw, bh = c["rect"]
+                    self.assertTrue(c["visible"])
+                    self.assertTrue(0 <= x and 0 <= y and x + bw <= ww and y + bh <= wh, c["rect"])
+                    # What the control asks for, it has.
+                    self.assertLessEqual(c["hint"][0], bw, c)
+                    self.assertLessEqual(c["hint"][1], bh, c)
+            for b in buttons:
+                with self.subTest(caption=b["text"]):
+                    x, y, bw, bh = b["rect"]
+                    cx, cy, cw, ch = b["contents"]
+                    box = (x0 + x, y0 + y, x0 + x + bw, y0 + y + bh)
+                    background = s.region_colour(box, img)
+                    cols = [i for i in range(x0 + cx, x0 + x + bw + 4)
+                            if any(sum(abs(a - q) for a, q in zip(img.getpixel((i, j)), background)) > INK
+                                   for j in range(y0 + cy, y0 + cy + ch))]
+                    self.assertTrue(cols, "no caption drawn")
+                    # The caption's ink ends inside the button, and spans the
+                    # caption's whole width: a cut caption is shorter.
+                    self.assertLess(cols[-1], box[2] - 1, (cols[0], cols[-1], box))
+                    self.assertGreaterEqual(cols[-1] - cols[0] + 1, b["advance"] - 6,
+                                            (cols[0], cols[-1], b["advance"]))
 
 
 if __name__ == "__main__":

@@ -7,7 +7,9 @@
 //   make_pages OUTPUT_ROOT
 //
 // Each kind lands in OUTPUT_ROOT/type<N>/ with its page "index.html"; the
-// random show of a project without slides in OUTPUT_ROOT/empty6/. The slide
+// random show of a project without slides in OUTPUT_ROOT/empty6/; a
+// thumbnail gallery and a random show whose subfolders were given with "\\"
+// in OUTPUT_ROOT/backslash0/ and OUTPUT_ROOT/backslash6/. The slide
 // list (file name, caption, width, height) is written to OUTPUT_ROOT/slides.tsv
 // so the browser test knows what to expect.
 #include <QApplication>
@@ -63,7 +65,11 @@ bool MakePicture(const QString& path, int w, int h, int i) {
 
 // Opens the wizard from the main window, fills it in as the author would and
 // presses Generate; returns the status lines.
-QStringList Export(TfrmMovra& f, int type, const QString& out, const QString& css) {
+// The two subfolders are typed as given; null ones keep what the wizard read
+// from the project's settings file.
+QStringList Export(TfrmMovra& f, int type, const QString& out, const QString& css,
+                   const QString& imageSub = QString::fromUtf8("full size \xc3\xa9"),
+                   const QString& thumbSub = QStringLiteral("thumbs #1")) {
   QStringList status;
   QTimer::singleShot(0, [&] {
     auto* w = qobject_cast<TfrmWzExportToHTML*>(QApplication::activeModalWidget());
@@ -71,8 +77,8 @@ QStringList Export(TfrmMovra& f, int type, const QString& out, const QString& cs
     w->cboType->setCurrentIndex(type);
     w->deOutput->setText(out);
     w->feOutput->setText(out + "/index.html");
-    w->txtSub->setText(QString::fromUtf8("full size \xc3\xa9"));
-    w->txtSubThumbs->setText(QStringLiteral("thumbs #1"));
+    if (!imageSub.isNull()) w->txtSub->setText(imageSub);
+    if (!thumbSub.isNull()) w->txtSubThumbs->setText(thumbSub);
     w->txtThumbPrefix->setText(QStringLiteral("tn_"));
     w->seWidth->setValue(120);
     w->seHeight->setValue(90);
@@ -146,6 +152,26 @@ int main(int argc, char** argv) {
     const QString out = root + QStringLiteral("/type%1").arg(type);
     const QStringList status = Export(f, type, out, css);
     std::printf("type %d: %s\n", type, status.join(" | ").toUtf8().constData());
+    if (!QFile::exists(out + "/index.html")) ++failures;
+  }
+  // Subfolders given with "\\": typed into the wizard (a thumbnail gallery),
+  // and stored in the settings file by the original platform (a random show,
+  // whose pictures stand in script arrays).
+  {
+    const QString out = root + QStringLiteral("/backslash0");
+    const QStringList status =
+        Export(f, 0, out, css, QString::fromUtf8("pics\\full size \xc3\xa9"), QStringLiteral("pics\\thumbs #1"));
+    std::printf("backslash0: %s\n", status.join(" | ").toUtf8().constData());
+    if (!QFile::exists(out + "/index.html")) ++failures;
+  }
+  {
+    QFile settings(f.WorkingDir + "HTMLExport.ini");
+    if (!settings.open(QIODevice::WriteOnly)) return 1;
+    settings.write("[H]\r\nImageSub=pics\\full\\\r\nThumbSub=pics\\small\r\nThumbPrefix=tn_\r\nType=6\r\n");
+    settings.close();
+    const QString out = root + QStringLiteral("/backslash6");
+    const QStringList status = Export(f, 6, out, css, QString(), QString());
+    std::printf("backslash6: %s\n", status.join(" | ").toUtf8().constData());
     if (!QFile::exists(out + "/index.html")) ++failures;
   }
   // The random show of a project without slides.

@@ -31,7 +31,9 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 
 KINDS = {0: "thumbnail gallery", 1: "linked gallery", 2: "conveyor belt", 3: "drop-in show",
-         4: "fading thumbnails", 5: "popup gallery", 6: "random transition", "empty6": "random show, no slides"}
+         4: "fading thumbnails", 5: "popup gallery", 6: "random transition", "empty6": "random show, no slides",
+         "backslash0": "thumbnail gallery, subfolders typed with a backslash",
+         "backslash6": "random show, subfolders stored with a backslash"}
 
 
 class Suite:
@@ -210,8 +212,8 @@ class Suite:
     def kind_dir(self, k):
         return os.path.join(self.root, f"type{k}" if isinstance(k, int) else k)
 
-    def thumbnail_gallery(self):
-        p = os.path.join(self.kind_dir(0), "index.html")
+    def thumbnail_gallery(self, k=0):
+        p = os.path.join(self.kind_dir(k), "index.html")
         self.common(p)
         self.open(p)
         self.captions()
@@ -406,8 +408,8 @@ class Suite:
             self.dialogs()
         self.console()
 
-    def random(self):
-        p = os.path.join(self.kind_dir(6), "index.html")
+    def random(self, k=6):
+        p = os.path.join(self.kind_dir(k), "index.html")
         self.common(p)
         self.open(p)
         self.heading("h1")
@@ -453,10 +455,41 @@ class Suite:
         p = os.path.join(self.kind_dir("empty6"), "index.html")
         self.common(p)
 
+    def backslash(self, k, check, images, thumbs):
+        """Subfolders given as "pics\\..." are the folders "pics/...": the pages
+        find every picture, thumbnail and the stylesheet there."""
+        d = self.kind_dir(k)
+        for root, dirs, files in os.walk(d):
+            for n in dirs + files:
+                if "\\" in n:
+                    self.fail("one folder per subfolder", f"{os.path.join(root, n)} holds a backslash")
+        for sub, names in ((images, [s["file"] for s in self.slides]),
+                           (thumbs, [self.thumb_name(i) for i in range(len(self.slides))])):
+            for n in names:
+                if not os.path.isfile(os.path.join(d, sub, n)):
+                    self.fail("one folder per subfolder", f"{sub}/{n} is missing")
+        with open(os.path.join(d, "index.html"), encoding="utf-8") as f:
+            page = f.read()
+        if "%5C" in page.upper() or "\\u005c" in page.lower():
+            self.fail("references with /", "the page holds an encoded backslash")
+        check(k)
+        self.open(os.path.join(d, "index.html"))
+        # Every thumbnail of the page loads (the random show holds them in its
+        # script arrays, and shows one at a time).
+        got = self.js("var a = window.photos || Array.from(document.images).map(i => i.getAttribute('src'));"
+                      " return Promise.all(a.map(u => new Promise(r => { var i = new Image();"
+                      " i.onload = () => r(i.naturalWidth > 0); i.onerror = () => r(false); i.src = u; })))")
+        if not got or len(got) != len(self.slides) or not all(got):
+            self.fail("every thumbnail loads", f"{got}")
+
     def run(self):
         for kind, fn in [(0, self.thumbnail_gallery), (1, self.linked_gallery), (2, self.conveyor),
                          (3, self.drop_in), (4, self.fading), (5, self.popup), (6, self.random),
-                         ("empty6", self.random_empty)]:
+                         ("empty6", self.random_empty),
+                         ("backslash0", lambda: self.backslash("backslash0", self.thumbnail_gallery,
+                                                               "pics/full size é", "pics/thumbs #1")),
+                         ("backslash6", lambda: self.backslash("backslash6", self.random, "pics/full",
+                                                               "pics/small"))]:
             self.kind = KINDS[kind]
             self.clicked = set()
             t = time.time()
