@@ -241,11 +241,15 @@ void TfrmImageLibrary::btnNewClick() {
 }
 
 void TfrmImageLibrary::JvDragDrop1Drop(const QStringList& paths) {
-  for (const QString& p : paths) {
+  // A library holds one file of each name (extraction writes bare names):
+  // a second file of a name already listed is refused, and said so.
+  const TLibraryDrop drop = SortLibraryDrop(CreateListPaths(), paths);
+  for (const QString& p : drop.accepted) {
     auto* it = new QTreeWidgetItem(lvCreate);
     it->setText(0, p);
     it->setIcon(0, SmallIconFor(p));
   }
+  if (!drop.refused.isEmpty()) ShowMessage(RefusedDropMessage(drop.refused), this);
 }
 
 void TfrmImageLibrary::btnSaveClick() {
@@ -288,7 +292,8 @@ void TfrmImageLibrary::DeleteItem1Click() {
 
 void TfrmImageLibrary::Clear1Click() { lvCreate->clear(); }
 
-void TfrmImageLibrary::RxSpeedButton1Click() { ShowHelp(ProgramHelpFile(), QString()); }
+// The editor's own page of the manual (the contents when it is missing).
+void TfrmImageLibrary::RxSpeedButton1Click() { ShowHelp(ProgramHelpFile(), QString(), objectName()); }
 
 void TfrmImageLibrary::bufProgress(TPercentage percent) {
   pbar->SetMaxValue(100);
