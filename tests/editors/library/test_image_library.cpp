@@ -334,6 +334,51 @@ TEST_F(ImageLibraryForm, SecondFileOfOneNameIsRefusedAndSaid) {
   EXPECT_EQ(messages().size(), 1) << messages().join("; ").toStdString();
 }
 
+// Closing the window asks before it drops files that wait in the Create list;
+// Cancel, and Yes with a cancelled save dialog, keep the window and the list.
+TEST_F(ImageLibraryForm, ClosingAsksBeforeItDropsAnUnsavedList) {
+  const QString a = pic("a.jpg");
+  const struct {
+    const char* what;
+    bool drop;
+    bool savedBefore;
+    std::vector<MsgResult> answers;
+    QString saveAs;  // the save dialog's answer, "" cancels it
+    bool asked;
+    bool closed;
+  } cases[] = {
+      {"nothing waits", false, false, {}, {}, false, true},
+      {"saved already", true, true, {}, {}, false, true},
+      {"Cancel", true, false, {MsgResult::Cancel}, {}, true, false},
+      {"No", true, false, {MsgResult::No}, {}, true, true},
+      {"Yes, save dialog cancelled", true, false, {MsgResult::Yes}, {}, true, false},
+      {"Yes, saved", true, false, {MsgResult::Yes}, "closing.qlx", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TfrmImageLibrary f;
+    if (c.drop) f.JvDragDrop1Drop({a});
+    if (c.savedBefore) {
+      dlg.fake.saveAnswers.push_back(t.file("before.qlx"));
+      f.btnSaveClick();
+    }
+    f.show();
+    dlg.fake.calls.clear();
+    dlg.fake.saveAnswers.clear();
+    dlg.fake.messageAnswers.assign(c.answers.begin(), c.answers.end());
+    if (!c.saveAs.isEmpty()) dlg.fake.saveAnswers.push_back(t.file(c.saveAs));
+    f.close();
+    const QStringList m = messages();
+    EXPECT_EQ(!m.isEmpty() && m[0] == "The file list has changed do you wish to save first?", c.asked)
+        << m.join("; ").toStdString();
+    EXPECT_EQ(!f.isVisible(), c.closed);
+    EXPECT_EQ(f.CreateListPaths(), c.drop ? QStringList{a} : QStringList{});
+    if (!c.saveAs.isEmpty()) {
+      EXPECT_TRUE(QFileInfo::exists(t.file(c.saveAs)));
+    }
+  }
+}
+
 TEST_F(ImageLibraryForm, CancelledSaveDoesNothing) {
   form.JvDragDrop1Drop({pic("x.jpg")});
   form.LibraryFileName = "keep";
