@@ -1,10 +1,9 @@
 #include "editors/library/ImageLibrary.h"
 
 #include "platform/DosDate.h"
+#include "platform/Dialogs.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
-
-#include "platform/Dialogs.h"
 #include "platform/Temporaries.h"
 
 #include <QDir>
@@ -146,18 +145,23 @@ bool CreateLibraryFile(TBackupFile& buf, const QStringList& paths, const QString
   QString tmp;
   const int fd = OpenTemporaryBeside(real, &tmp);
   if (fd < 0) {
-    ReportWriteFailure(buf, QStringLiteral("%1: %2").arg(real, SystemErrorText(errno)));
+    const int err = errno;
+    ReportWriteFailure(buf, QStringLiteral("%1: %2").arg(real, SystemErrorText(err)));
     return false;
   }
   bool ok = buf.Backup(list, tmp);
   QString why;
   // The new library reaches the disk before it takes the old one's place.
-  if (ok && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
-    why = QStringLiteral("%1: %2").arg(real, SystemErrorText(errno));
-    ok = false;
+  if (ok && ::fsync(fd) != 0) {
+    const int err = errno;
+    if (err != EINVAL && err != EROFS) {
+      why = QStringLiteral("%1: %2").arg(real, SystemErrorText(err));
+      ok = false;
+    }
   }
   if (::close(fd) != 0 && ok) {
-    why = QStringLiteral("%1: %2").arg(real, SystemErrorText(errno));
+    const int err = errno;
+    why = QStringLiteral("%1: %2").arg(real, SystemErrorText(err));
     ok = false;
   }
   // A replaced library keeps its mode and group; a new one gets 0666 less the umask.

@@ -287,8 +287,9 @@ void TfrmImageLibrary::btnSaveClick() {
   if (CreateLibraryFile(buf, list, LibraryFileName)) {
     createModified_ = false;
     LoadImageLibrary(LibraryFileName);
-  } else
+  } else {
     ShowMessage(QStringLiteral("Unable to create image library"), this);
+  }
 }
 
 void TfrmImageLibrary::btnOpenClick() {
