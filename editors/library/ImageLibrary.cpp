@@ -1,14 +1,20 @@
 #include "editors/library/ImageLibrary.h"
 
 #include "platform/DosDate.h"
+#include "platform/Dialogs.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
+#include "platform/Temporaries.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QHash>
+#include <QSet>
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace mq {
 
@@ -41,15 +47,66 @@ std::vector<TLibraryRow> ParseFileIDList(const QStringList& lines, const QLocale
   return rows;
 }
 
+namespace {
+
+// What names one file on disk: its device and inode, or the path itself
+// for a name that leads to no file.
+QString FileIdentity(const QString& path) {
+  struct stat st{};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return QStringLiteral("path:") + path;
+  return QStringLiteral("file:%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+}
+
+}  // namespace
+
 QStringList LibraryBackupList(const QStringList& paths) {
   QStringList sorted = paths;
   std::stable_sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
     return QString::compare(a, b, Qt::CaseInsensitive) < 0;
   });
+  // Names that differ only in capitals are different files here: each file
+  // counts once, however it was named.
+  QSet<QString> seen;
   QStringList out;
-  for (const QString& p : sorted)
-    if (out.isEmpty() || QString::compare(out.last(), p, Qt::CaseInsensitive) != 0) out << p;
+  for (const QString& p : sorted) {
+    const QString id = FileIdentity(p);
+    if (seen.contains(id)) continue;
+    seen.insert(id);
+    out << p;
+  }
   return out;
+}
+
+QString LibraryEntryName(const QString& path) { return LowerAscii(BareName(path)); }
+
+TLibraryDrop SortLibraryDrop(const QStringList& listed, const QStringList& dropped) {
+  QHash<QString, QString> byName;  // library name -> the path that holds it
+  auto named = [](const QString& p) { return !QFileInfo(p).isDir() && !LibraryEntryName(p).isEmpty(); };
+  for (const QString& p : listed)
+    if (named(p) && !byName.contains(LibraryEntryName(p))) byName.insert(LibraryEntryName(p), p);
+  TLibraryDrop out;
+  for (const QString& p : dropped) {
+    if (!named(p)) {
+      out.accepted << p;
+      continue;
+    }
+    const QString name = LibraryEntryName(p);
+    const auto it = byName.constFind(name);
+    if (it == byName.constEnd()) {
+      byName.insert(name, p);
+      out.accepted << p;
+    } else if (*it == p || SameFile(*it, p)) {
+      out.accepted << p;
+    } else {
+      out.refused << p;
+    }
+  }
+  return out;
+}
+
+QString RefusedDropMessage(const QStringList& refused) {
+  return QStringLiteral("Not added, because a file of the same name (in any capitals) is already in the list:\n") +
+         refused.join(u'\n');
 }
 
 void ConfigureLibraryArchive(TBackupFile& buf) {
@@ -64,21 +121,58 @@ void ConfigureLibraryArchive(TBackupFile& buf) {
   buf.SaveFileID = true;
 }
 
+namespace {
+
+// A failure of the library's own file that the archive did not see: told as
+// the archive tells its own.
+void ReportWriteFailure(TBackupFile& buf, const QString& why) {
+  const QString text = BackupErrorMessage(errWriteArchive);
+  if (buf.OnError)
+    buf.OnError(buf, errWriteArchive, text);
+  else
+    MessageDlg(text + u'\n' + why, MsgType::Error, mbOK);
+}
+
+}  // namespace
+
 bool CreateLibraryFile(TBackupFile& buf, const QStringList& paths, const QString& libraryFile) {
-  const QFileInfo target(libraryFile);
-  QTemporaryFile tmp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-  if (!tmp.open()) {
-    // No temporary file in that folder: let the archive report the failure
-    // on the target itself.
-    return buf.Backup(paths, libraryFile);
+  const QString real = ResolveWriteTarget(AbsoluteFilePath(libraryFile));
+  // The archive leaves out its own file by the name it writes to, which is
+  // the temporary one here: the library being replaced is left out by hand.
+  QStringList list;
+  for (const QString& p : paths)
+    if (!SameFile(p, real)) list << p;
+  QString tmp;
+  const int fd = OpenTemporaryBeside(real, &tmp);
+  if (fd < 0) {
+    const int err = errno;
+    ReportWriteFailure(buf, QStringLiteral("%1: %2").arg(real, SystemErrorText(err)));
+    return false;
   }
-  const QString tmpName = tmp.fileName();
-  tmp.close();
-  if (!buf.Backup(paths, tmpName)) return false;
+  bool ok = buf.Backup(list, tmp);
+  QString why;
+  // The new library reaches the disk before it takes the old one's place.
+  if (ok && ::fsync(fd) != 0) {
+    const int err = errno;
+    if (err != EINVAL && err != EROFS) {
+      why = QStringLiteral("%1: %2").arg(real, SystemErrorText(err));
+      ok = false;
+    }
+  }
+  if (::close(fd) != 0 && ok) {
+    const int err = errno;
+    why = QStringLiteral("%1: %2").arg(real, SystemErrorText(err));
+    ok = false;
+  }
   // A replaced library keeps its mode and group; a new one gets 0666 less the umask.
-  if (!ReplaceFileWith(tmpName, target.absoluteFilePath(), false)) return false;
-  tmp.setAutoRemove(false);
-  return true;
+  if (ok && ReplaceFileWith(tmp, real, false, &why)) {
+    ForgetTemporary(tmp);
+    return true;
+  }
+  ::unlink(QFile::encodeName(tmp).constData());
+  ForgetTemporary(tmp);
+  if (!why.isEmpty()) ReportWriteFailure(buf, why);
+  return false;
 }
 
 QString ExtractionFolder(const QString& chosen) {

@@ -23,9 +23,26 @@ struct TLibraryRow {
 TLibraryRow ParseFileIDLine(const QString& line, const QLocale& locale = QLocale::system());
 std::vector<TLibraryRow> ParseFileIDList(const QStringList& lines, const QLocale& locale = QLocale::system());
 
-// The list handed to Backup: every path once (duplicates ignored without
-// regard to case), sorted without regard to case.
+// The list handed to Backup: every file once (the same path, or another
+// name of the same file, counts once), sorted without regard to case.
 QStringList LibraryBackupList(const QStringList& paths);
+
+// The name a file has in a library as extraction writes it: its bare name,
+// lower-cased as the archive stores names. Two files of one such name would
+// end as one file in the folder a library is extracted into.
+QString LibraryEntryName(const QString& path);
+
+// Dropped files split into those that join the Create list and those refused
+// because a different file of the same library name (whatever its capitals
+// or folder) is listed already or comes earlier in the same drop. The same
+// file dropped again joins (it is packed once).
+struct TLibraryDrop {
+  QStringList accepted;
+  QStringList refused;
+};
+TLibraryDrop SortLibraryDrop(const QStringList& listed, const QStringList& dropped);
+// The message that names the refused files.
+QString RefusedDropMessage(const QStringList& refused);
 
 // Sets the archive component up as image libraries need it: title
 // "Image Library", everything, maximum compression, no volumes, archive flag,
@@ -33,8 +50,11 @@ QStringList LibraryBackupList(const QStringList& paths);
 void ConfigureLibraryArchive(TBackupFile& buf);
 
 // Packs the paths into the library file. The archive is written next to the
-// target under a temporary name and renamed over it only when it is complete,
-// so a failure leaves an existing library as it was.
+// target under a temporary name, recorded as this process's temporary from
+// the moment it exists (a signal removes it, a later start removes what a
+// kill left), and renamed over the target only when it is complete, so a
+// failure leaves an existing library as it was. The library being replaced
+// is never packed into its successor.
 bool CreateLibraryFile(TBackupFile& buf, const QStringList& paths, const QString& libraryFile);
 
 // The extraction folder as the editor hands it to Restore: with a trailing "/".

@@ -9,6 +9,7 @@
 #include "shell/GradProgress.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -197,6 +198,29 @@ void TfrmImageLibrary::keyPressEvent(QKeyEvent* e) {
   QDialog::keyPressEvent(e);
 }
 
+void TfrmImageLibrary::closeEvent(QCloseEvent* e) {
+  // While a save or an extract runs the window closes as it always did.
+  if (!busy_ && createModified_ && lvCreate->topLevelItemCount() > 0) {
+    switch (MessageDlg(QStringLiteral("The file list has changed do you wish to save first?"), MsgType::Confirmation,
+                       mbYesNoCancel, this)) {
+      case MsgResult::Yes:
+        // A cancelled or failed save keeps the window and its list.
+        guarded(&TfrmImageLibrary::btnSaveClick);
+        if (createModified_) {
+          e->ignore();
+          return;
+        }
+        break;
+      case MsgResult::No:
+        break;
+      default:
+        e->ignore();
+        return;
+    }
+  }
+  QDialog::closeEvent(e);
+}
+
 void TfrmImageLibrary::showPage(QWidget* page) { nbPageControl->setCurrentWidget(page); }
 
 QString TfrmImageLibrary::ActivePage() const { return nbPageControl->currentWidget()->objectName(); }
@@ -241,11 +265,16 @@ void TfrmImageLibrary::btnNewClick() {
 }
 
 void TfrmImageLibrary::JvDragDrop1Drop(const QStringList& paths) {
-  for (const QString& p : paths) {
+  // A library holds one file of each name (extraction writes bare names):
+  // a second file of a name already listed is refused, and said so.
+  const TLibraryDrop drop = SortLibraryDrop(CreateListPaths(), paths);
+  for (const QString& p : drop.accepted) {
     auto* it = new QTreeWidgetItem(lvCreate);
     it->setText(0, p);
     it->setIcon(0, SmallIconFor(p));
   }
+  if (!drop.accepted.isEmpty()) createModified_ = true;
+  if (!drop.refused.isEmpty()) ShowMessage(RefusedDropMessage(drop.refused), this);
 }
 
 void TfrmImageLibrary::btnSaveClick() {
@@ -255,10 +284,12 @@ void TfrmImageLibrary::btnSaveClick() {
   if (chosen.isEmpty()) return;
   const QStringList list = LibraryBackupList(CreateListPaths());
   LibraryFileName = chosen;
-  if (CreateLibraryFile(buf, list, LibraryFileName))
+  if (CreateLibraryFile(buf, list, LibraryFileName)) {
+    createModified_ = false;
     LoadImageLibrary(LibraryFileName);
-  else
+  } else {
     ShowMessage(QStringLiteral("Unable to create image library"), this);
+  }
 }
 
 void TfrmImageLibrary::btnOpenClick() {
@@ -282,13 +313,17 @@ void TfrmImageLibrary::btnExtractClick() {
 void TfrmImageLibrary::DeleteItem1Click() {
   for (int i = lvCreate->topLevelItemCount() - 1; i >= 0; --i) {
     QTreeWidgetItem* it = lvCreate->topLevelItem(i);
-    if (it->isSelected()) delete lvCreate->takeTopLevelItem(i);
+    if (it->isSelected()) {
+      delete lvCreate->takeTopLevelItem(i);
+      createModified_ = true;
+    }
   }
 }
 
 void TfrmImageLibrary::Clear1Click() { lvCreate->clear(); }
 
-void TfrmImageLibrary::RxSpeedButton1Click() { ShowHelp(ProgramHelpFile(), QString()); }
+// The editor's own page of the manual (the contents when it is missing).
+void TfrmImageLibrary::RxSpeedButton1Click() { ShowHelp(ProgramHelpFile(), QString(), objectName()); }
 
 void TfrmImageLibrary::bufProgress(TPercentage percent) {
   pbar->SetMaxValue(100);

@@ -49,6 +49,10 @@ class TfrmImageLibrary : public QDialog {
   void JvDragDrop1Drop(const QStringList& paths);
   void bufProgress(TPercentage percent);
 
+  // True while the Create list holds files that were added or removed since
+  // the last library was saved from it.
+  bool CreateListModified() const { return createModified_; }
+
   // "View" or "Create".
   QString ActivePage() const;
   // The captions of the Create list, in list order.
@@ -78,11 +82,14 @@ class TfrmImageLibrary : public QDialog {
   // Escape does not close the window: the editor is a window with files
   // waiting in its Create list, not a question to dismiss.
   void keyPressEvent(QKeyEvent* e) override;
+  // Closing asks before it drops a Create list that was not saved.
+  void closeEvent(QCloseEvent* e) override;
 
  private:
   void showPage(QWidget* page);
   void guarded(void (TfrmImageLibrary::*handler)());
   bool busy_ = false;
+  bool createModified_ = false;
 };
 
 }  // namespace mq

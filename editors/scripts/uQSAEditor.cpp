@@ -403,11 +403,20 @@ void TfrmQSAEditor::SaveToScriptFile(const QString& path) {
   editorSelectionChange();
 }
 
-void TfrmQSAEditor::QueryScriptSave() {
-  if (!editor->document()->isModified()) return;
-  if (MessageDlg(QStringLiteral("File has changed do you wish to save first?"), MsgType::Confirmation, mbYesNoCancel,
-                 this) == MsgResult::Yes)
-    FileSaveItem1Click();
+bool TfrmQSAEditor::QueryScriptSave() {
+  if (!editor->document()->isModified()) return true;
+  switch (MessageDlg(QStringLiteral("File has changed do you wish to save first?"), MsgType::Confirmation,
+                     mbYesNoCancel, this)) {
+    case MsgResult::Yes:
+      // A cancelled save dialog leaves the text unsaved: the command stops
+      // too. A failed save throws to the command's handler, which stops it.
+      FileSaveItem1Click();
+      return !editor->document()->isModified();
+    case MsgResult::No:
+      return true;
+    default:  // Cancel, or the question closed without an answer
+      return false;
+  }
 }
 
 void TfrmQSAEditor::FormCreate(const QStringList& arguments) {
@@ -416,14 +425,14 @@ void TfrmQSAEditor::FormCreate(const QStringList& arguments) {
 }
 
 void TfrmQSAEditor::ToolButton1Click() {
-  QueryScriptSave();
+  if (!QueryScriptSave()) return;
   editor->clear();
   ScriptFileName.clear();
   editor->document()->setModified(false);
 }
 
 void TfrmQSAEditor::ToolButton2Click() {
-  QueryScriptSave();
+  if (!QueryScriptSave()) return;
   const QStringList chosen = Dialogs().OpenFiles(this, QStringLiteral("Open Document"), QString(),
                                                  QString::fromLatin1(kScriptFilter), false);
   if (chosen.isEmpty() || chosen.first().isEmpty()) return;
@@ -449,7 +458,7 @@ void TfrmQSAEditor::MRUClick(int index) {
   if (index < 0 || size_t(index) >= mru_.Entries().size()) return;
   // Saving first may reorder the list: keep the name, not the position.
   const QString file = mru_.Entries()[size_t(index)].file;
-  QueryScriptSave();
+  if (!QueryScriptSave()) return;
   if (QFileInfo(file).isFile()) {
     LoadFromScriptFile(file);
     return;
@@ -475,7 +484,7 @@ void TfrmQSAEditor::rebuildRecentMenu() {
 }
 
 void TfrmQSAEditor::FileExitItem1Click() {
-  QueryScriptSave();
+  // The question is asked on closing, for Exit and the title bar alike.
   close();
 }
 
@@ -548,7 +557,8 @@ void TfrmQSAEditor::Options1Click() {
   if (const auto text = EditAction(this)) replaceSelection(*text);
 }
 
-void TfrmQSAEditor::Contents1Click() { ShowHelp(ProgramHelpFile(), QString()); }
+// The editor's own page of the manual (the contents when it is missing).
+void TfrmQSAEditor::Contents1Click() { ShowHelp(ProgramHelpFile(), QString(), objectName()); }
 
 void TfrmQSAEditor::HelpAboutItem1Click() { ShowAbout(this); }
 
@@ -719,6 +729,12 @@ void TfrmQSAEditor::showEvent(QShowEvent* e) {
 }
 
 void TfrmQSAEditor::closeEvent(QCloseEvent* e) {
+  bool goOn = false;
+  guarded([this, &goOn] { goOn = QueryScriptSave(); });
+  if (!goOn) {
+    e->ignore();
+    return;
+  }
   guarded([this] { SaveFormStorage(); });
   QDialog::closeEvent(e);
 }

@@ -76,7 +76,10 @@ class TfrmQSAEditor : public QDialog {
 
   void LoadFromScriptFile(const QString& path);
   void SaveToScriptFile(const QString& path);
-  void QueryScriptSave();
+  // Asks about unsaved changes: true when the command that asked may go on
+  // (nothing to save, No, or Yes and the text was saved); false on Cancel
+  // and when the save was cancelled. A failed save throws TFileError.
+  bool QueryScriptSave();
   // Start-up of the standalone program: opens the first argument, if any; a
   // failed load is shown and leaves an empty editor named after the file.
   void FormCreate(const QStringList& arguments);

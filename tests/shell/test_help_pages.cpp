@@ -18,9 +18,12 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QSet>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -82,8 +85,16 @@ TEST(HelpPages, EveryHelpItemAndButtonOpensItsShippedPage) {
       {"Show Properties", [&] { QTest::mouseClick(show.btnHelp, Qt::LeftButton); }, "help/frmShowProperties.html"},
       {"Action Builder", [&] { QTest::mouseClick(action.btnHelp, Qt::LeftButton); }, "help/frmAction.html"},
       {"Export To HTML", [&] { QTest::mouseClick(wizard.Button6, Qt::LeftButton); }, "help/frmWzExportToHTML.html"},
-      {"image library editor", [&] { library.RxSpeedButton1->click(); }, "Movra_Quindle.html"},
-      {"script editor > Contents", [&] { scripts.Contents1->trigger(); }, "Movra_Quindle.html"},
+      {"image library editor", [&] { library.RxSpeedButton1->click(); }, "help/frmImageLibrary.html"},
+      {"script editor > Contents", [&] { scripts.Contents1->trigger(); }, "help/frmQSAEditor.html"},
+      {"script editor help button", [&] { scripts.ToolButton13->click(); }, "help/frmQSAEditor.html"},
+      {"F1 in the script editor",
+       [&] {
+         scripts.show();
+         QApplication::setActiveWindow(&scripts);
+         QTest::keyClick(scripts.editor, Qt::Key_F1);
+       },
+       "help/frmQSAEditor.html"},
   };
   for (const Ask& a : asks) {
     SCOPED_TRACE(a.who);
@@ -114,4 +125,34 @@ TEST(HelpPages, LinksOfTheManualLeadToShippedFiles) {
       EXPECT_TRUE(QFileInfo(QFileInfo(page).absolutePath() + u'/' + target).isFile()) << target.toStdString();
     }
   }
+}
+
+// Each page's title names the page once ("Movra Quindle Help" for the
+// contents, "<page> - Movra Quindle Help" for the others), and the shortcut
+// page calls the import item that has no menu by the caption it carries.
+TEST(HelpPages, TitlesAndTheHiddenImportItem) {
+  ProgramFolder prog;
+  const QRegularExpression title(QStringLiteral("<title>([^<]*)</title>"));
+  QStringList pages{prog.dir() + "Movra_Quindle.html"};
+  for (QDirIterator it(prog.dir() + "help", {"*.html"}, QDir::Files); it.hasNext();) pages << it.next();
+  for (const QString& page : pages) {
+    SCOPED_TRACE(page.toStdString());
+    const QString t = title.match(QString::fromUtf8(mqtest::ReadFile(page))).captured(1);
+    const QStringList parts = t.split(QStringLiteral(" - "));
+    EXPECT_EQ(QSet<QString>(parts.begin(), parts.end()).size(), parts.size()) << t.toStdString();
+    EXPECT_EQ(parts.last(), "Movra Quindle Help");
+  }
+  EXPECT_EQ(title.match(QString::fromUtf8(mqtest::ReadFile(prog.dir() + "Movra_Quindle.html"))).captured(1),
+            "Movra Quindle Help");
+
+  ScopedFakeDialogs dialogs;
+  TfrmMovra main;
+  main.FormCreate({});
+  QAction* import = main.Action("PallotCreskSlideShow1");
+  ASSERT_NE(import, nullptr);
+  const QString row = "<tr><td>" + QString(import->text()).remove(u'&') + "</td><td><kbd>" +
+                      import->shortcut().toString(QKeySequence::PortableText) + "</kbd></td></tr>";
+  EXPECT_EQ(row, "<tr><td>Import Show</td><td><kbd>Ctrl+Alt+I</kbd></td></tr>");
+  EXPECT_TRUE(QString::fromUtf8(mqtest::ReadFile(prog.dir() + "help/KeyboardShortcuts.html")).contains(row));
+  main.Shutdown();
 }

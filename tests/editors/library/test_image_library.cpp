@@ -2,6 +2,8 @@
 #include "editors/library/uImageLibrary.h"
 #include "platform/Dialogs.h"
 #include "platform/DosDate.h"
+#include "platform/System.h"
+#include "platform/Temporaries.h"
 #include "shell/GradProgress.h"
 #include "support/TestSupport.h"
 
@@ -13,6 +15,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QProcess>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolBar>
@@ -82,14 +85,45 @@ TEST(FileIDLine, BadLineDoesNotStopTheOthers) {
   EXPECT_EQ(rows[1].Bytes, "2");
 }
 
-TEST(BackupList, SortedWithoutCaseAndEachPathOnce) {
-  const QStringList in = {"/p/b.jpg", "/p/A.jpg", "/p/b.jpg", "/p/c.jpg", "/p/a.JPG"};
-  const QStringList out = LibraryBackupList(in);
-  ASSERT_EQ(out.size(), 3);
-  EXPECT_EQ(out[0].toLower(), "/p/a.jpg");
-  EXPECT_EQ(out[1], "/p/b.jpg");
-  EXPECT_EQ(out[2], "/p/c.jpg");
+TEST(BackupList, SortedWithoutCaseAndEachFileOnce) {
+  mqtest::TempFolder t;
+  for (const char* n : {"b.jpg", "A.jpg", "a.JPG", "c.jpg"}) mqtest::WriteFile(t.file(n), n);
+  ASSERT_TRUE(QFile::link(t.file("b.jpg"), t.file("link.jpg")));
+  const QStringList in = {t.file("b.jpg"), t.file("A.jpg"), t.file("b.jpg"), t.file("c.jpg"), t.file("a.JPG"),
+                          t.file("link.jpg")};
+  // Names in other capitals are other files and stay; another name of the
+  // same file, or the same name twice, counts once.
+  EXPECT_EQ(LibraryBackupList(in), QStringList({t.file("A.jpg"), t.file("a.JPG"), t.file("b.jpg"), t.file("c.jpg")}));
   EXPECT_TRUE(LibraryBackupList({}).isEmpty());
+}
+
+// A library holds one file of each bare name, whatever its capitals: a second
+// one would overwrite the first when the library is extracted.
+TEST(LibraryDrop, SecondFileOfOneNameIsRefused) {
+  mqtest::TempFolder t;
+  for (const char* n : {"Photo.jpg", "photo.JPG", "sub/photo.jpg", "other.png", "Other.PNG"})
+    mqtest::WriteFile(t.file(n), n);
+  ASSERT_TRUE(QFile::link(t.file("Photo.jpg"), t.file("sub/Photo.jpg")));
+  QDir().mkpath(t.file("folder/photo.jpg"));
+  const struct {
+    const char* what;
+    QStringList listed, dropped, accepted, refused;
+  } cases[] = {
+      {"capitals only", {t.file("Photo.jpg")}, {t.file("photo.JPG")}, {}, {t.file("photo.JPG")}},
+      {"same name, other folder", {t.file("Photo.jpg")}, {t.file("sub/photo.jpg")}, {}, {t.file("sub/photo.jpg")}},
+      {"both in one drop", {}, {t.file("other.png"), t.file("Other.PNG")}, {t.file("other.png")}, {t.file("Other.PNG")}},
+      {"the same file again", {t.file("Photo.jpg")}, {t.file("Photo.jpg")}, {t.file("Photo.jpg")}, {}},
+      {"another name of the same file", {t.file("Photo.jpg")}, {t.file("sub/Photo.jpg")}, {t.file("sub/Photo.jpg")}, {}},
+      {"a folder is no file of the library", {t.file("Photo.jpg")}, {t.file("folder/photo.jpg")},
+       {t.file("folder/photo.jpg")}, {}},
+      {"other names", {t.file("Photo.jpg")}, {t.file("other.png")}, {t.file("other.png")}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TLibraryDrop d = SortLibraryDrop(c.listed, c.dropped);
+    EXPECT_EQ(d.accepted, c.accepted);
+    EXPECT_EQ(d.refused, c.refused);
+  }
 }
 
 TEST(ExtractionFolder, EndsWithSeparator) {
@@ -122,6 +156,57 @@ TEST(CreateLibraryFile, FailureKeepsTheOldLibrary) {
   EXPECT_EQ(title, "Image Library");
   EXPECT_EQ(ids.size(), 1);
   EXPECT_EQ(QDir(t.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// The temporary library is this process's recorded temporary from the start:
+// what the signal path removes while a save runs is all there is, and the
+// user's folder holds only what it held before.
+TEST(CreateLibraryFile, TemporaryIsRecordedWhileTheSaveRuns) {
+  mqtest::TempFolder t;
+  ScopedFakeDialogs dlg;
+  mqtest::WriteFile(t.file("pic.jpg"), mqtest::RandomBytes(100000, 5));
+  mqtest::WriteFile(t.file("old.qlx"), "old library");
+  TBackupFile buf;
+  ConfigureLibraryArchive(buf);
+  buf.Threads = 1;
+  QStringList during, afterRemoval;
+  buf.OnProgress = [&](TBackupFile&, const QString&, TPercentage p, bool& go) {
+    if (p <= 0 || !during.isEmpty()) return;
+    during = QDir(t.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    RemoveOwnTemporaries();  // what the signal path does before the process ends
+    afterRemoval = QDir(t.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    go = false;
+  };
+  EXPECT_FALSE(CreateLibraryFile(buf, {t.file("pic.jpg")}, t.file("old.qlx")));
+  EXPECT_EQ(during.size(), 3) << during.join(' ').toStdString();  // the temporary was there
+  EXPECT_EQ(afterRemoval, QStringList({"old.qlx", "pic.jpg"}));
+  EXPECT_EQ(mqtest::ReadFile(t.file("old.qlx")), "old library");
+  EXPECT_TRUE(QDir(TempDir()).entryList({"FID*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A save ended by a signal, in a process of its own: SIGTERM leaves nothing
+// behind; what SIGKILL leaves goes at the next start.
+TEST(CreateLibraryFile, SaveEndedBySignalLeavesNothingForLong) {
+  for (const char* sig : {"TERM", "KILL"}) {
+    SCOPED_TRACE(sig);
+    mqtest::TempFolder t;
+    mqtest::WriteFile(t.file("pic.jpg"), mqtest::RandomBytes(200000, 6));
+    mqtest::WriteFile(t.file("old.qlx"), "old library");
+    QProcess child;
+    child.start(QStringLiteral(MQ_LIBRARY_HELPER), {sig, t.file("old.qlx"), t.file("pic.jpg")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardError().toStdString();
+    const QStringList left = QDir(t.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    if (QByteArray(sig) == "TERM") {
+      EXPECT_EQ(left, QStringList({"old.qlx", "pic.jpg"}));
+    } else {
+      EXPECT_EQ(left.size(), 3) << left.join(' ').toStdString();  // the kill left the temporary
+      EXPECT_GE(SweepStaleTemporaries(), 1);                       // the next start
+      EXPECT_EQ(QDir(t.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList({"old.qlx", "pic.jpg"}));
+    }
+    EXPECT_EQ(mqtest::ReadFile(t.file("old.qlx")), "old library");
+    EXPECT_TRUE(QDir(TempDir()).entryList({"FID*"}, QDir::Files | QDir::Hidden).isEmpty());
+  }
 }
 
 // ---------------------------------------------------------------- the form
@@ -198,6 +283,100 @@ TEST_F(ImageLibraryForm, SaveSortsOnceAndListsTheNewLibrary) {
   EXPECT_EQ(cell(1, 2), "4000");
   const QDate today = QFileInfo(b).lastModified().date();
   EXPECT_EQ(cell(1, 1), ShortDate(today.year(), today.month(), today.day()));
+}
+
+// Saved over its own file, which is in the Create list too: the new library
+// holds the pictures, not the library it replaces.
+TEST_F(ImageLibraryForm, SavedOverItselfHoldsNotItsOldSelf) {
+  const QString a = pic("a.jpg", 3000, 1), b = pic("b.jpg", 5000, 2);
+  form.JvDragDrop1Drop({a});
+  const QString lib = t.file("lib.qlx");
+  dlg.fake.saveAnswers.push_back(lib);
+  form.btnSaveClick();
+  ASSERT_TRUE(QFileInfo::exists(lib));
+  form.JvDragDrop1Drop({b, lib});
+  dlg.fake.saveAnswers.push_back(lib);
+  form.btnSaveClick();
+  EXPECT_TRUE(messages().isEmpty()) << messages().join("; ").toStdString();
+  const auto py = mqtest::RunPython(kReadIds, {lib});
+  ASSERT_EQ(py.exitCode, 0) << py.err.toStdString();
+  const QString out = QString::fromUtf8(py.out);
+  EXPECT_EQ(out.section('\n', 0, 0), "Image Library|2|FILE:LIST");
+  const QStringList lines = out.section('\n', 1).split("\r\n", Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2) << out.toStdString();
+  EXPECT_TRUE(lines[0].endsWith("/a.jpg\t" + lines[0].section('\t', 1))) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].contains("/b.jpg\t")) << lines[1].toStdString();
+  EXPECT_EQ(form.lvFiles->topLevelItemCount(), 2);
+  EXPECT_EQ(QDir(t.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"lib.qlx"});
+}
+
+// Two files whose names differ only in capitals: the second is refused with a
+// message naming it; the library and its extraction hold the first whole.
+TEST_F(ImageLibraryForm, SecondFileOfOneNameIsRefusedAndSaid) {
+  const QString upper = pic("Photo.jpg", 3000, 1), lower = pic("photo.jpg", 4000, 2);
+  form.JvDragDrop1Drop({upper, lower});
+  EXPECT_EQ(form.CreateListPaths(), QStringList{upper});
+  ASSERT_EQ(messages().size(), 1);
+  EXPECT_TRUE(messages()[0].startsWith("Not added, because a file of the same name")) << messages()[0].toStdString();
+  EXPECT_TRUE(messages()[0].contains(lower));
+  form.JvDragDrop1Drop({upper});  // the same file again is no clash
+  EXPECT_EQ(form.CreateListPaths(), QStringList({upper, upper}));
+  EXPECT_EQ(messages().size(), 1);
+
+  dlg.fake.saveAnswers.push_back(t.file("l.qlx"));
+  form.btnSaveClick();
+  ASSERT_EQ(form.lvFiles->topLevelItemCount(), 1);
+  EXPECT_EQ(cell(0, 2), "3000");
+  QDir().mkpath(t.file("out"));
+  dlg.fake.folderAnswers.push_back(t.file("out"));
+  form.btnExtractClick();
+  EXPECT_EQ(mqtest::ReadFile(t.file("out/photo.jpg")), mqtest::ReadFile(upper));
+  EXPECT_EQ(messages().size(), 1) << messages().join("; ").toStdString();
+}
+
+// Closing the window asks before it drops files that wait in the Create list;
+// Cancel, and Yes with a cancelled save dialog, keep the window and the list.
+TEST_F(ImageLibraryForm, ClosingAsksBeforeItDropsAnUnsavedList) {
+  const QString a = pic("a.jpg");
+  const struct {
+    const char* what;
+    bool drop;
+    bool savedBefore;
+    std::vector<MsgResult> answers;
+    QString saveAs;  // the save dialog's answer, "" cancels it
+    bool asked;
+    bool closed;
+  } cases[] = {
+      {"nothing waits", false, false, {}, {}, false, true},
+      {"saved already", true, true, {}, {}, false, true},
+      {"Cancel", true, false, {MsgResult::Cancel}, {}, true, false},
+      {"No", true, false, {MsgResult::No}, {}, true, true},
+      {"Yes, save dialog cancelled", true, false, {MsgResult::Yes}, {}, true, false},
+      {"Yes, saved", true, false, {MsgResult::Yes}, "closing.qlx", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TfrmImageLibrary f;
+    if (c.drop) f.JvDragDrop1Drop({a});
+    if (c.savedBefore) {
+      dlg.fake.saveAnswers.push_back(t.file("before.qlx"));
+      f.btnSaveClick();
+    }
+    f.show();
+    dlg.fake.calls.clear();
+    dlg.fake.saveAnswers.clear();
+    dlg.fake.messageAnswers.assign(c.answers.begin(), c.answers.end());
+    if (!c.saveAs.isEmpty()) dlg.fake.saveAnswers.push_back(t.file(c.saveAs));
+    f.close();
+    const QStringList m = messages();
+    EXPECT_EQ(!m.isEmpty() && m[0] == "The file list has changed do you wish to save first?", c.asked)
+        << m.join("; ").toStdString();
+    EXPECT_EQ(!f.isVisible(), c.closed);
+    EXPECT_EQ(f.CreateListPaths(), c.drop ? QStringList{a} : QStringList{});
+    if (!c.saveAs.isEmpty()) {
+      EXPECT_TRUE(QFileInfo::exists(t.file(c.saveAs)));
+    }
+  }
 }
 
 TEST_F(ImageLibraryForm, CancelledSaveDoesNothing) {

@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,6 +22,7 @@
 #include <QTextCursor>
 #include <QToolBar>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace mq;
@@ -73,31 +76,104 @@ TEST_F(QSAEditorForm, NewScriptAsksForANameOnceThenSavesInPlace) {
   EXPECT_TRUE(messages().isEmpty());
 }
 
-TEST_F(QSAEditorForm, SaveQuestionNeverStopsTheCommand) {
-  const struct {
+// Every command that would drop the text asks first; Cancel, and Yes with a
+// cancelled save dialog, keep the window, the text and its name as they were.
+TEST_F(QSAEditorForm, SaveQuestionCancelStopsTheCommand) {
+  const QString other = t.file("other.qsa");
+  mqtest::WriteFile(other, "OTHER\r\n");
+  form.LoadFromScriptFile(other);  // in the recent list from now on
+  auto recentOther = [&] {
+    for (QAction* a : form.Recent1->actions())
+      if (a->text().endsWith(other)) return a;
+    return static_cast<QAction*>(nullptr);
+  };
+  struct Command {
+    const char* name;
+    std::function<void()> run;
+    std::function<bool()> wentOn;
+  };
+  const Command commands[] = {
+      {"New", [&] { form.FileNewItem1->trigger(); },
+       [&] { return form.editor->toPlainText().isEmpty() && form.ScriptFileName.isEmpty(); }},
+      {"Open",
+       [&] {
+         dlg.fake.openAnswers.push_back({other});
+         form.FileOpenItem1->trigger();
+       },
+       [&] { return form.editor->toPlainText() == "OTHER" && form.ScriptFileName == other; }},
+      {"Recent", [&] { recentOther()->trigger(); },
+       [&] { return form.editor->toPlainText() == "OTHER" && form.ScriptFileName == other; }},
+      {"Exit", [&] { form.FileExitItem1->trigger(); }, [&] { return !form.isVisible(); }},
+      {"title-bar close", [&] { form.close(); }, [&] { return !form.isVisible(); }},
+  };
+  struct Answer {
+    const char* what;
+    bool named;          // the script has a file already
     MsgResult answer;
-    bool saved;
-  } cases[] = {{MsgResult::Yes, true}, {MsgResult::No, false}, {MsgResult::Cancel, false}};
-  for (const auto& c : cases) {
-    const QString file = t.file("q.qsa");
-    mqtest::WriteFile(file, "OLD\r\n");
-    form.LoadFromScriptFile(file);
-    setText("CHANGED");
-    dlg.fake.calls.clear();
-    dlg.fake.messageAnswers.push_back(c.answer);
-    form.FileNewItem1->trigger();
-    ASSERT_EQ(messages(), QStringList{"File has changed do you wish to save first?"});
-    EXPECT_TRUE(dlg.fake.calls[0].type == MsgType::Confirmation);
-    EXPECT_EQ(dlg.fake.calls[0].buttons, mbYesNoCancel);
-    EXPECT_EQ(mqtest::ReadFile(file), c.saved ? "CHANGED\r\n" : "OLD\r\n");
-    EXPECT_TRUE(form.editor->toPlainText().isEmpty());
-    EXPECT_TRUE(form.ScriptFileName.isEmpty());
-    EXPECT_FALSE(form.editor->document()->isModified());
-  }
+    QString saveAs;      // the save dialog's answer for an unnamed script ("" cancels it)
+    bool goesOn;
+  };
+  const Answer answers[] = {
+      {"Yes, named", true, MsgResult::Yes, {}, true},
+      {"Yes, save dialog answered", false, MsgResult::Yes, "fresh", true},
+      {"Yes, save dialog cancelled", false, MsgResult::Yes, {}, false},
+      {"No", true, MsgResult::No, {}, true},
+      {"Cancel", true, MsgResult::Cancel, {}, false},
+  };
+  const QString q = t.file("q.qsa"), fresh = t.file("fresh.qsa");
+  for (const Command& c : commands)
+    for (const Answer& a : answers) {
+      SCOPED_TRACE(std::string(c.name) + " / " + a.what);
+      form.show();
+      mqtest::WriteFile(q, "OLD\r\n");
+      QFile::remove(fresh);
+      if (a.named) {
+        form.LoadFromScriptFile(q);
+      } else {
+        form.editor->clear();
+        form.ScriptFileName.clear();
+      }
+      ASSERT_NE(recentOther(), nullptr);
+      setText("CHANGED");
+      dlg.fake.calls.clear();
+      dlg.fake.openAnswers.clear();
+      dlg.fake.saveAnswers.clear();
+      dlg.fake.messageAnswers = {a.answer};
+      if (!a.saveAs.isEmpty()) dlg.fake.saveAnswers.push_back(t.file(a.saveAs));
+      c.run();
+      ASSERT_FALSE(dlg.fake.calls.empty());
+      EXPECT_EQ(dlg.fake.calls[0].text, "File has changed do you wish to save first?");
+      EXPECT_TRUE(dlg.fake.calls[0].type == MsgType::Confirmation);
+      EXPECT_EQ(dlg.fake.calls[0].buttons, mbYesNoCancel);
+      EXPECT_EQ(messages().size(), 1) << messages().join("; ").toStdString();
+      EXPECT_EQ(mqtest::ReadFile(q), a.named && a.answer == MsgResult::Yes ? "CHANGED\r\n" : "OLD\r\n");
+      EXPECT_EQ(QFileInfo::exists(fresh), !a.saveAs.isEmpty());
+      if (!a.saveAs.isEmpty()) {
+        EXPECT_EQ(mqtest::ReadFile(fresh), "CHANGED\r\n");
+      }
+      if (a.goesOn) {
+        EXPECT_TRUE(c.wentOn());
+      } else {
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.editor->toPlainText(), "CHANGED");
+        EXPECT_TRUE(form.editor->document()->isModified());
+        EXPECT_EQ(form.StatusPanel1->text(), "Modified");
+        EXPECT_EQ(form.ScriptFileName, a.named ? q : QString());
+      }
+    }
   // Unmodified: no question at all.
+  form.show();
+  form.LoadFromScriptFile(q);
   dlg.fake.calls.clear();
   form.FileNewItem1->trigger();
+  form.show();
+  form.close();
   EXPECT_TRUE(messages().isEmpty());
+  EXPECT_FALSE(form.isVisible());
+  // Closing stored the recent list: the tests after this one start without it.
+  TRegSettings reg(kQSAKey);
+  reg.EraseSection(kQSAMRUSection);
+  reg.EraseSection(kQSASection);
 }
 
 TEST_F(QSAEditorForm, FailedLoadAndSaveKeepWhatTheyShould) {
@@ -273,24 +349,13 @@ TEST_F(QSAEditorForm, RecentListIsSharedAndMissingEntriesGoQuietly) {
   EXPECT_EQ(stored.Entries()[0].file, here);
 }
 
-TEST_F(QSAEditorForm, ExitAsksTheCloseButtonDoesNot) {
+// Escape does not throw the text away.
+TEST_F(QSAEditorForm, EscapeKeepsTheWindow) {
   form.show();
   setText("unsaved");
-  form.close();  // the title-bar button
-  EXPECT_TRUE(messages().isEmpty());
-  EXPECT_FALSE(form.isVisible());
-
-  form.show();
-  setText("unsaved");
-  dlg.fake.messageAnswers.push_back(MsgResult::No);
-  form.FileExitItem1->trigger();
-  EXPECT_EQ(messages(), QStringList{"File has changed do you wish to save first?"});
-  EXPECT_FALSE(form.isVisible());
-
-  // Escape does not throw the text away.
-  form.show();
   QTest::keyClick(form.editor, Qt::Key_Escape);
   EXPECT_TRUE(form.isVisible());
+  EXPECT_TRUE(messages().isEmpty());
 }
 
 TEST_F(QSAEditorForm, SettingsLiveInTheSharedRegistrySection) {
