@@ -123,6 +123,17 @@ def pictures():
     put("fuzz_jpeg", "gray.jpg", magick(ppm(8, 8), "jpg", "-colorspace", "gray"))
     put("fuzz_jpeg", "progressive.jpg", magick(ppm(24, 16), "jpg", "-interlace", "plane"))
     put("fuzz_jpeg", "sub444.jpg", magick(ppm(9, 7), "jpg", "-sampling-factor", "1x1"))
+    # More of the decoder's roads: 4:2:0 and 4:2:2 upsampling, Adobe CMYK,
+    # optimised Huffman tables, a comment marker, a progressive 4:2:0 scan
+    # script and a picture a few blocks wide.
+    put("fuzz_jpeg", "sub420.jpg", magick(ppm(33, 17), "jpg", "-sampling-factor", "2x2"))
+    put("fuzz_jpeg", "sub422.jpg", magick(ppm(20, 9), "jpg", "-sampling-factor", "2x1"))
+    put("fuzz_jpeg", "cmyk.jpg", magick(ppm(12, 10), "jpg", "-colorspace", "CMYK"))
+    put("fuzz_jpeg", "optimized.jpg", magick(ppm(16, 16), "jpg", "-define", "jpeg:optimize-coding=true",
+                                             "-quality", "30"))
+    put("fuzz_jpeg", "comment.jpg", magick(ppm(8, 8), "jpg", "-set", "comment", "a comment"))
+    put("fuzz_jpeg", "progressive420.jpg", magick(ppm(40, 24), "jpg", "-interlace", "plane",
+                                                  "-sampling-factor", "2x2", "-quality", "95"))
     put("fuzz_pcx", "rgb24.pcx", run("ppmtopcx", "-24bit", stdin=ppm(12, 5)))
     put("fuzz_pcx", "pal8.pcx", run("ppmtopcx", "-8bit", stdin=ppm(10, 6, 3)))
     put("fuzz_pcx", "mono.pcx", magick(ppm(17, 4), "pcx", "-monochrome"))

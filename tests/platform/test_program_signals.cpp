@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -44,9 +45,13 @@ TEST(ProgramSignals, EveryProgramIgnoresTheFileSizeSignal) {
     p.setChildProcessModifier([] { ::signal(SIGXFSZ, SIG_DFL); });
     p.start(program, {});
     ASSERT_TRUE(p.waitForStarted(30000));
+    // The set-up is the first thing main does; a loaded machine may take
+    // a while to get there.
     bool ignored = false;
     bool seen = false;
-    for (int i = 0; i < 60000 && !ignored; ++i) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!ignored && waited.elapsed() < 20000) {
       const auto mask = IgnoredSignals(p.processId());
       if (!mask || p.state() != QProcess::Running) break;
       seen = true;
