@@ -158,17 +158,7 @@ TEST(WallpaperPortal, TheDesktopIsAskedForTheBitmapJustWrittenAndFailuresAreTold
     picture.fill(qRgb(200, 10, 10));
     ASSERT_TRUE(picture.scaled(320, 240).save(png, "PNG"));
     form.LoadImageFile(png);
-    struct sigaction ignore {}, oldAction{};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGXFSZ, &ignore, &oldAction);
-    rlimit lim{};
-    ::getrlimit(RLIMIT_FSIZE, &lim);
-    rlimit low = lim;
-    low.rlim_cur = 4096;
-    ::setrlimit(RLIMIT_FSIZE, &low);
-    form.mnuTiled->trigger();
-    ::setrlimit(RLIMIT_FSIZE, &lim);
-    ::sigaction(SIGXFSZ, &oldAction, nullptr);
+    mqtest::WithFileSizeLimit(4096, [&] { form.mnuTiled->trigger(); });
     // A call that went out anyway is answered before the portal stops.
     QThread::msleep(300);
   }

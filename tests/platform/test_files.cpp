@@ -206,14 +206,8 @@ TEST(FileOps, ReplacementsKeepModesAndFailWholly) {
   // A file-size limit below the new size: the write fails, nothing changes
   // (the test process takes SIGXFSZ as the programs do).
   ASSERT_TRUE(WriteFile(t.file("keep/p.ini"), "old"));
-  rlimit lim{};
-  ::getrlimit(RLIMIT_FSIZE, &lim);
-  rlimit low = lim;
-  low.rlim_cur = 1000;
-  ::setrlimit(RLIMIT_FSIZE, &low);
   QString err;
-  const bool wrote = WriteFileAtomic(t.file("keep/p.ini"), QByteArray(5000, 'x'), &err);
-  ::setrlimit(RLIMIT_FSIZE, &lim);
+  const bool wrote = mqtest::WithFileSizeLimit(1000, [&] { return WriteFileAtomic(t.file("keep/p.ini"), QByteArray(5000, 'x'), &err); });
   EXPECT_FALSE(wrote);
   EXPECT_TRUE(err.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << err.toStdString();
   EXPECT_TRUE(err.contains(t.file("keep/p.ini"))) << err.toStdString();

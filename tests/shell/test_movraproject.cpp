@@ -38,26 +38,6 @@ struct Fixture {
   }
 };
 
-// Runs body with the file-size limit lowered: a write past limit bytes fails
-// with EFBIG, as on a disk that fills up part-way. SIGXFSZ is ignored while it
-// runs, so the write fails instead of ending the test.
-template <class F>
-auto WithFileSizeLimit(rlim_t limit, F body) {
-  struct sigaction ignore{}, old{};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGXFSZ, &ignore, &old);
-  rlimit was{};
-  ::getrlimit(RLIMIT_FSIZE, &was);
-  rlimit low = was;
-  low.rlim_cur = limit;
-  ::setrlimit(RLIMIT_FSIZE, &low);
-  auto r = body();
-  ::setrlimit(RLIMIT_FSIZE, &was);
-  ::sigaction(SIGXFSZ, &old, nullptr);
-  return r;
-}
-
 QStringList PythonNames(const QString& archive) {
   const ProcessResult r = RunPython(kContainerReader, {archive});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();

@@ -34,20 +34,6 @@ const auto* const kOwnTemp = ::testing::AddGlobalTestEnvironment(new OwnTemporar
 
 namespace {
 
-// Runs body with the file-size limit lowered: a write past limit bytes fails
-// with EFBIG, as on a disk that fills up part-way (the test process takes
-// SIGXFSZ as the programs do).
-template <class F>
-auto WithFileSizeLimit(rlim_t limit, F body) {
-  rlimit was{};
-  ::getrlimit(RLIMIT_FSIZE, &was);
-  rlimit low = was;
-  low.rlim_cur = limit;
-  ::setrlimit(RLIMIT_FSIZE, &low);
-  auto r = body();
-  ::setrlimit(RLIMIT_FSIZE, &was);
-  return r;
-}
 
 // Runs body under a umask.
 template <class F>

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 namespace mqtest {
 
 // A private temporary folder for a whole test program, for tests that look
@@ -49,6 +51,23 @@ ProcessResult Run(const QString& program, const QStringList& args, const QByteAr
                   int timeoutMs = 60000);
 // Runs Debian's python3 with a script given as text.
 ProcessResult RunPython(const QString& script, const QStringList& args = {}, const QByteArray& input = QByteArray());
+
+// Runs body with the file-size limit lowered: a write past limit bytes fails
+// with EFBIG, as on a disk that fills up part-way (the test process takes
+// SIGXFSZ as the programs do). Returns what body returns.
+template <class F>
+auto WithFileSizeLimit(rlim_t limit, F body) {
+  rlimit was{};
+  ::getrlimit(RLIMIT_FSIZE, &was);
+  rlimit low = was;
+  low.rlim_cur = limit;
+  ::setrlimit(RLIMIT_FSIZE, &low);
+  struct Restore {
+    rlimit r;
+    ~Restore() { ::setrlimit(RLIMIT_FSIZE, &r); }
+  } restore{was};
+  return body();
+}
 
 // Deterministic pseudo-random bytes.
 QByteArray RandomBytes(qsizetype n, quint32 seed);

@@ -21,6 +21,7 @@
 using namespace mq;
 using mqtest::ReadFile;
 using mqtest::TempFolder;
+using mqtest::WithFileSizeLimit;
 using mqtest::WriteFile;
 
 namespace {
@@ -163,27 +164,6 @@ TEST(ImagePackage, ExportClearsTheArchiveFlag) {
   EXPECT_FALSE(ArchiveFlagSet(wd + "x.jpg"));
   EXPECT_FALSE(ArchiveFlagSet(wd + "z.png"));
 }
-
-namespace {
-// Runs body while files may grow to at most limit bytes: a write past it
-// fails with EFBIG, as on a disk that fills up part-way. SIGXFSZ is ignored
-// meanwhile, so the write fails instead of ending the test.
-template <class F>
-void WithFileSizeLimit(rlim_t limit, F body) {
-  struct sigaction ignore{}, old{};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGXFSZ, &ignore, &old);
-  rlimit was{};
-  ::getrlimit(RLIMIT_FSIZE, &was);
-  rlimit low = was;
-  low.rlim_cur = limit;
-  ::setrlimit(RLIMIT_FSIZE, &low);
-  body();
-  ::setrlimit(RLIMIT_FSIZE, &was);
-  ::sigaction(SIGXFSZ, &old, nullptr);
-}
-}  // namespace
 
 TEST(ImagePackage, FailuresOnAFullDiskCarryTheSystemsReason) {
   TempFolder t;
