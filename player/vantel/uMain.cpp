@@ -167,6 +167,11 @@ TfrmMain::TfrmMain(QWidget* parent)
   imgSlide->setCursor(Qt::ArrowCursor);
   imgSlide->raise();
 
+  mpvArea = new QWidget(this);
+  mpvArea->setObjectName(QStringLiteral("mpvArea"));
+  mpvArea->hide();
+  sbImage->installEventFilter(this);
+
   tmrSlide = new QTimer(this);
   tmrSlide->setObjectName(QStringLiteral("tmrSlide"));
 
@@ -333,6 +338,12 @@ void TfrmMain::ResetSlideLayout() {
   imgSlide->move(0, 0);
 }
 
+void TfrmMain::SetSlideVisible(bool visible) {
+  imgSlide->setVisible(visible);
+  // The picture is back: the stopped video no longer covers it.
+  if (visible) mpvArea->hide();
+}
+
 void TfrmMain::StopAndClearSlide() { ClearAndRepaint(*imgSlide, true); }
 
 QSize TfrmMain::AreaSize() const {
@@ -395,13 +406,20 @@ void TfrmMain::ApplyTimer(bool enabled, int intervalMs) {
 void TfrmMain::VideoStopClose() {
   mpv->Stop();
   mpv->Close();
+  mpvArea->hide();
 }
 
 void TfrmMain::VideoPlay(const QString& path, bool fillArea) {
   mpv->Close();
   sbImage->Client()->update();
+  mpvArea->setGeometry(sbImage->geometry());
+  mpvArea->show();
+  mpvArea->raise();
   QString error;
-  if (!mpv->Open(path, sbImage->Client(), fillArea, &error)) throw PlayerError(error);
+  if (!mpv->Open(path, mpvArea, fillArea, &error)) {
+    mpvArea->hide();
+    throw PlayerError(error);
+  }
   mpv->Play();
 }
 
@@ -546,6 +564,14 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 void TfrmMain::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   core_.Resize();
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  // The video area follows the slide area as the strips above or below it
+  // come and go and the window changes size.
+  if (watched == sbImage && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+    mpvArea->setGeometry(sbImage->geometry());
+  return QWidget::eventFilter(watched, event);
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {

@@ -50,6 +50,10 @@ class TfrmMain : public QWidget, public IPlayerView, public IActionHost {
   QSlider* ShowSpeedBar;  // the speed bar `ShowSpeed` (its object name)
   TTextAnimator* txtCaption;
   TScrollBox* sbImage;
+  // The video plays on this area, laid over the visible part of sbImage: a
+  // video window inside the scroll box's client lands offset by the strips
+  // above the slide area and loses its bottom rows.
+  QWidget* mpvArea;
   TPicReveal* imgSlide;
   TMDIWallpaper* wall;
   QTimer* tmrSlide;
@@ -81,7 +85,7 @@ class TfrmMain : public QWidget, public IPlayerView, public IActionHost {
   void SetSlideStep(int step) override { imgSlide->SetStep(step); }
   void SetSlideStyle(int style) override { imgSlide->SetStyle(style); }
   void ResetSlideLayout() override;
-  void SetSlideVisible(bool visible) override { imgSlide->setVisible(visible); }
+  void SetSlideVisible(bool visible) override;
   void StopAndClearSlide() override;  // both interfaces
   void SetSlideImage(const QImage& picture) override { imgSlide->SetPicture(picture); }
   QSize PictureSize() const override { return imgSlide->Picture().size(); }
@@ -143,6 +147,7 @@ class TfrmMain : public QWidget, public IPlayerView, public IActionHost {
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void placeCaption(bool bottom);

@@ -667,3 +667,37 @@ def main():
             _paths[key] = argv[i + 1]
             del argv[i:i + 2]
     unittest.main(argv=argv, verbosity=2)
+
+
+# ---- added helpers ----
+def client_rect(session, win):
+    """(x, y, w, h) of a window's client area on the screen, as the X server
+    places it (xwininfo's absolute position, which a reparenting window
+    manager's frame does not shift)."""
+    wid = win.id if isinstance(win, Window) else win
+    out = session.run_x("xwininfo", "-id", str(wid)).stdout
+    v = dict(re.findall(r"(Absolute upper-left [XY]|Width|Height):\s+(-?\d+)", out))
+    return (int(v["Absolute upper-left X"]), int(v["Absolute upper-left Y"]), int(v["Width"]), int(v["Height"]))
+
+
+def striped_avi(path, size, stripes, frames=20, fps=10):
+    """An uncompressed AVI whose every frame is horizontal stripes, from the
+    top: stripes = [(rows, rgb), ...]; the last stripe fills what is left."""
+    w, h = size
+    rows = []
+    for n, rgb in stripes:
+        rows += [rgb] * n
+    rows = (rows + [stripes[-1][1]] * h)[:h]
+    # DIB rows are stored bottom-up, 32 bits per pixel.
+    frame = b"".join(bytes((r[2], r[1], r[0], 0)) * w for r in reversed(rows))
+    raw_avi(path, size, (0, 0, 0), frames, fps)
+    with open(path, "r+b") as f:
+        data = bytearray(f.read())
+        blank = bytes((0, 0, 0, 0)) * (w * h)
+        at = data.find(b"00db" + len(blank).to_bytes(4, "little"))
+        while at >= 0:
+            data[at + 8:at + 8 + len(blank)] = frame
+            at = data.find(b"00db" + len(blank).to_bytes(4, "little"), at + 8 + len(blank))
+        f.seek(0)
+        f.write(data)
+    return path

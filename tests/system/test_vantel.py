@@ -77,6 +77,55 @@ class FrontEnd(unittest.TestCase):
                 self.assertGreater(s.region_share(beyond, film if stretch else navy, img=img), 0.95)
                 p.kill()
 
+    def test_an_own_size_video_sits_whole_below_the_tools_and_the_caption(self):
+        # With the tool bar and the caption strip above the slide area, the
+        # video landed lower by their height and lost as many bottom rows.
+        top, body, bottom, navy, tools = (255, 255, 0), (0, 200, 0), (255, 0, 255), (0, 0, 128), (117, 117, 255)
+        width, height, band = 240, 180, 6
+        options = {
+            "Header": {"Number": 2},
+            "O": {"Caption": "Strips", "HideTools": 1, "ShowSpeed": 1, "BGColor": "navy"},
+            "F": {"0": "red.png", "1": "clip.avi"},
+            "C": {"0": "first", "1": "the film"},
+            "Ignore": {"0": "no", "1": "no"},
+        }
+        files = {"red.png": picture(RED, "PNG"),
+                 "clip.avi": lambda path: mqsys.striped_avi(path, (width, height),
+                                                            [(band, top), (height - 2 * band, body), (band, bottom)],
+                                                            frames=300, fps=10)}
+        with mqsys.Session() as s:
+            p = s.start(front_end(s.root, options, files))
+            win = s.wait_window("Strips", pid=p.pid, timeout=30)
+            x, y, w, h = mqsys.client_rect(s, win)
+            column = x + width // 2
+
+            def film_rows(img):
+                return [r for r in range(y, y + h) if mqsys.near(img.getpixel((column, r)), body, 20)]
+
+            s.wait_screen(lambda img: film_rows(img), 30, "the film")
+            img = s.wait_still((x, y, x + width + 20, y + h))
+            # The slide area begins below the tool bar and the 44-pixel caption strip.
+            tool_rows = [r for r in range(y, y + h) if mqsys.near(img.getpixel((x + w - 10, r)), tools, 12)]
+            self.assertTrue(tool_rows, "the tool bar is shown")
+            area_top = max(tool_rows) + 1 + 44
+            self.assertTrue(mqsys.near(img.getpixel((x + w - 10, area_top)), navy), "the slide area below the strip")
+
+            def colour(px, py):
+                return img.getpixel((px, py))
+
+            # Top left: the video's first row and column are the area's.
+            self.assertTrue(mqsys.near(colour(x, area_top), top, 20), (area_top, colour(x, area_top)))
+            self.assertTrue(mqsys.near(colour(x + width - 1, area_top), top, 20))
+            self.assertFalse(mqsys.near(colour(x, area_top - 1), top, 20), "nothing of the film above the area")
+            # Bottom: the last band whole, then the area's colour.
+            last = area_top + height - 1
+            for r in range(last - band + 1, last + 1):
+                self.assertTrue(mqsys.near(colour(column, r), bottom, 20), (r, colour(column, r)))
+            self.assertTrue(mqsys.near(colour(column, last + 1), navy, 20), colour(column, last + 1))
+            self.assertTrue(mqsys.near(colour(x + width, area_top + 10), navy, 20), "the film at its own width")
+            s.close_window(win)
+            self.assertEqual(p.wait_exit(10), 0)
+
     def test_a_video_that_plays_to_its_end_hands_over_to_the_next_slide(self):
         # Stopping a video at its end announced its size again: the player
         # hung there, with no slide after it and no way to close it.
