@@ -539,8 +539,9 @@ IPlayerView::AboutTexts TPlayerCore::AboutWindowTexts() const {
   t.productName = options_.BookTitle;
   t.version = options_.BookAuthor;
   t.copyright = options_.CopyrightOwner;
+  // The closing line names no web address: there is none to visit.
   t.comments = options_.OwnerWebSite + QStringLiteral("\n\rCompiled By Movra Quindle\n\r") +
-               QStringLiteral("Visit our web site for more shows and tools!");
+               QStringLiteral("Make your own shows with Movra Quindle.");
   return t;
 }
 

@@ -452,7 +452,7 @@ void TfrmMain::ShowAbout(const AboutTexts& texts) {
   about.ProductName->setText(texts.productName);
   about.Version->setText(texts.version);
   about.Copyright->setText(texts.copyright);
-  about.Comments->setText(texts.comments);
+  about.SetComments(texts.comments);
   about.exec();
 }
 

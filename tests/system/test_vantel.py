@@ -148,6 +148,57 @@ class FrontEnd(unittest.TestCase):
             s.close_window(win)
             self.assertEqual(p.wait_exit(5), 0)
 
+    def test_the_about_window_starts_every_line_at_its_left_edge(self):
+        # The comments' line breaks are a line feed and a carriage return:
+        # the carriage return drew as a blank at the start of the next line.
+        green = (0, 128, 0)
+        options = {
+            "Header": {"Number": 1},
+            "O": {"Caption": "Walks", "HideTools": 1, "ShowSpeed": 240, "OwnerWebSite": "Coast walks"},
+            "F": {"0": "red.png"},
+            "Ignore": {"0": "no"},
+        }
+        with mqsys.Session() as s:
+            p = s.start(front_end(s.root, options, {"red.png": picture(RED, "PNG")}))
+            win = s.wait_window("Walks", pid=p.pid, timeout=30)
+            x, y, w, h = mqsys.client_rect(s, win)
+            tools = (117, 117, 255)
+            # The about button is the third of the tool bar's buttons.
+            s.wait_screen(lambda img: mqsys.near(img.getpixel((x + 5, y + 5)), tools), 20, "the tool bar")
+            s.move_mouse(x + 1 + 30 * 3 + 25, y + 15)
+            s.click(1)
+            about = s.wait_window("AboutWalks", pid=p.pid, timeout=20)
+            ax, ay, aw, ah = mqsys.client_rect(s, about)
+            box = (ax, ay, ax + aw, ay + ah)
+
+            def lines(img):
+                rows = {}
+                for r in range(ay, ay + ah):
+                    xs = [c for c in range(ax, ax + aw) if mqsys.near(img.getpixel((c, r)), green, 40)]
+                    if xs:
+                        rows[r] = min(xs)
+                found, start = [], None
+                for r in range(ay, ay + ah + 1):
+                    if r in rows and start is None:
+                        start = r
+                    elif r not in rows and start is not None:
+                        found.append(min(rows[q] for q in range(start, r)))
+                        start = None
+                return found
+
+            img = s.wait_screen(lambda img: len(lines(img)) >= 3, 20, "the comments' three lines")
+            img = s.wait_still(box)
+            lefts = lines(img)
+            self.assertEqual(len(lefts), 3, lefts)
+            # "Coast walks" and "Compiled By Movra Quindle" begin with the same
+            # letter; the closing line within a pixel of them.
+            self.assertEqual(lefts[1], lefts[0], lefts)
+            self.assertLessEqual(abs(lefts[2] - lefts[0]), 1, lefts)
+            s.key("Return", win=about)
+            s.wait_window("AboutWalks", pid=p.pid, gone=True, timeout=10)
+            s.close_window(win)
+            self.assertEqual(p.wait_exit(10), 0)
+
     def test_borders_the_user_cannot_drag(self):
         # FormStyle of the main window, and the border of a popup, each with
         # whether the window manager offers to resize it.

@@ -232,16 +232,22 @@ TEST_F(FormFixture, ActionsDriveThePlayer) {
 
 TEST_F(FormFixture, AboutWindowCaption) {
   Picture("a.png");
-  Options({"a.png"}, "[O]\nCaption=My Show\nBookTitle=The Book\n");
+  Options({"a.png"}, "[O]\nCaption=My Show\nBookTitle=The Book\nOwnerWebSite=Coast walks\n");
   Start();
-  QString title, product;
+  QString title, product, comments;
   OnNextModal([&](QWidget* w) {
     title = w->windowTitle();
-    if (auto* a = qobject_cast<TfrmAbout*>(w)) product = a->ProductName->text();
+    if (auto* a = qobject_cast<TfrmAbout*>(w)) {
+      product = a->ProductName->text();
+      comments = a->Comments->text();
+    }
   });
   form->ToolButton3->click();
   EXPECT_EQ(title, "AboutMy Show");
   EXPECT_EQ(product, "The Book");
+  // One break per line feed and carriage return, nothing left to draw as a blank.
+  EXPECT_EQ(comments.split(u'\n').mid(0, 2), QStringList({"Coast walks", "Compiled By Movra Quindle"}));
+  EXPECT_FALSE(comments.contains(u'\r'));
 }
 
 TEST_F(FormFixture, PopupWindows) {
