@@ -174,6 +174,10 @@ TfrmMain::TfrmMain(QWidget* parent)
 
   tmrSlide = new QTimer(this);
   tmrSlide->setObjectName(QStringLiteral("tmrSlide"));
+  mapWatch_ = new TMapWatch(this);
+  mapWatch_->OnMapped = [this] {
+    if (timerEnabled_ && timerMs_ > 0) tmrSlide->start(timerMs_);
+  };
 
   MediaPlayer1 = CreateMediaPlayer();
   mpv = CreateVideoPlayer();
@@ -393,7 +397,10 @@ void TfrmMain::SetPlayImage(int image) {
 
 void TfrmMain::ApplyTimer(bool enabled, int intervalMs) {
   timerEnabled_ = enabled;
-  if (enabled && intervalMs > 0) {
+  timerMs_ = intervalMs;
+  // Before the window is on the screen the timer only keeps its interval:
+  // the first slide's wait begins when the user can see it.
+  if (enabled && intervalMs > 0 && mapWatch_->Mapped()) {
     tmrSlide->start(intervalMs);
   } else {
     tmrSlide->stop();

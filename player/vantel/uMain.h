@@ -8,6 +8,7 @@
 #include "platform/TextAnim.h"
 #include "platform/VideoPlayback.h"
 #include "platform/Wallpaper.h"
+#include "player/common/MapWatch.h"
 #include "player/actions/ActionHost.h"
 #include "player/actions/ActionInterpreter.h"
 #include "player/vantel/PlayerCore.h"
@@ -40,6 +41,8 @@ class TfrmMain : public QWidget, public IPlayerView, public IActionHost {
   void FormCreateWithImgDir(const QString& imgDir);
   // The program was told to end (also before its event loop runs).
   bool TerminateRequested() const { return terminate_; }
+  // The window has reached the screen and been drawn: the slide timer counts.
+  bool OnScreen() const { return mapWatch_->Mapped(); }
 
   TPlayerCore& Core() { return core_; }
   TActionInterpreter& Interpreter() { return interpreter_; }
@@ -155,12 +158,14 @@ class TfrmMain : public QWidget, public IPlayerView, public IActionHost {
   TPlayerCore core_;
   TActionInterpreter interpreter_;
   QVBoxLayout* layout_ = nullptr;
+  TMapWatch* mapWatch_ = nullptr;  // the slide timer counts once the window is on the screen
   QList<QPointer<TfrmPopup>> popups_;
   bool terminate_ = false;
   bool screenCenter_ = false;
   bool centred_ = false;
   bool musicEnded_ = false;
   bool timerEnabled_ = false;
+  int timerMs_ = 0;
   TColor color_ = 0xFF7575;
 };
 

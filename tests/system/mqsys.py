@@ -701,3 +701,28 @@ def striped_avi(path, size, stripes, frames=20, fps=10):
         f.seek(0)
         f.write(data)
     return path
+
+
+def colour_times(session, box, colours, timeout=30.0, share=0.9, tol=12):
+    """Watches box with quick grabs of the screen (a few pixels, no window
+    manager round trip) until each of colours has covered it, in turn.
+    Returns (times, error): the monotonic time at which each colour came,
+    taken halfway between the last grab without it and the first with it,
+    and the largest error such a time can have (half the longest gap)."""
+    from PIL import ImageGrab
+    times, error, last = [], 0.0, None
+    deadline = time.monotonic() + timeout
+    while len(times) < len(colours):
+        if time.monotonic() > deadline:
+            raise TimeoutError("colour %r after %r in %r" % (colours[len(times)], times, box))
+        before = time.monotonic()
+        img = ImageGrab.grab(bbox=box, xdisplay=session.display.name).convert("RGB")
+        now = (before + time.monotonic()) / 2
+        data = list(img.getdata())
+        want = colours[len(times)]
+        if sum(1 for p in data if near(p, want, tol)) >= share * len(data):
+            came = now if last is None else (last + now) / 2
+            error = max(error, now - came)
+            times.append(came)
+        last = now
+    return times, error

@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """The CD front-end player run from a front-end folder, as a disc's user runs it."""
 import math
+import os
+import shutil
 import struct
 import time
 import unittest
@@ -199,6 +201,48 @@ class FrontEnd(unittest.TestCase):
             s.close_window(win)
             self.assertEqual(p.wait_exit(10), 0)
 
+    def test_the_first_slide_gets_its_whole_interval_on_screen(self):
+        # The first slide's wait began during start-up, before the window
+        # manager had put the window up.
+        interval = 2
+        options = {
+            "Header": {"Number": 2},
+            "O": {"Caption": "Timed", "ShowSpeed": interval, "CaptionsVisible": 0},
+            "F": {"0": "red.png", "1": "blue.png"},
+            "Ignore": {"0": "no", "1": "no"},
+        }
+        files = {"red.png": picture(RED, "PNG", (400, 300)), "blue.png": picture(BLUE, "PNG", (400, 300))}
+        with mqsys.Session() as s:
+            player = front_end(s.root, options, files)
+            p = s.start(player)
+            # The window opens at the screen's top left; its slide area's top
+            # left corner is within the frame's few pixels of it.
+            box = (200, 200, 208, 208)
+            (red, blue), error = mqsys.colour_times(s, box, [RED, BLUE], 60)
+            shown = blue - red
+            self.assertLess(abs(shown - interval), 0.2 * interval,
+                            "the first slide was on the screen for %.2f s (each time within %.2f s)" % (shown, error))
+            win = s.wait_window("Timed", pid=p.pid, timeout=10)
+            s.close_window(win)
+            self.assertEqual(p.wait_exit(10), 0)
+
+    def test_started_with_nothing_to_play_it_says_so(self):
+        # Started from a menu or a shell where no show folder lies beside it,
+        # the player ended without a word.
+        with mqsys.Session() as s:
+            folder = os.path.join(s.root, "programs")
+            os.makedirs(folder)
+            player = os.path.join(folder, "Vantel")
+            shutil.copy2(mqsys.program("Vantel"), player)
+            p = s.start(player)
+            box = s.wait_window("Error", pid=p.pid, timeout=30)
+            self.assertTrue(p.alive(), "the player waits until the message is read")
+            s.key("Return", win=box)
+            self.assertEqual(p.wait_exit(10), 1)
+            err = p.output()[1]
+            self.assertIn('Vantel: Nothing to play: there is no show folder "IMG" beside the program in %s' % folder,
+                          err)
+
     def test_borders_the_user_cannot_drag(self):
         # FormStyle of the main window, and the border of a popup, each with
         # whether the window manager offers to resize it.
@@ -242,11 +286,14 @@ class FrontEnd(unittest.TestCase):
             "a bad colour": {"Header": {"Number": 1}, "O": {"BGColor": "$nothex"}, "F": {"0": "red.png"},
                              "Ignore": {"0": "no"}},
         }
-        # A count that is no number reads as 0: the player ends at once, as for an empty show.
+        # A count that is no number reads as 0: the player ends, as for an empty show, and says so.
         with self.subTest("a huge slide count"), mqsys.Session() as s:
             options = {"Header": {"Number": huge}, "F": {"0": "red.png"}, "Ignore": {"0": "no"}}
             p = s.start(front_end(s.root, options, {"red.png": picture(RED, "PNG")}))
-            self.assertEqual(p.wait_exit(10), 0)
+            box = s.wait_window("Error", pid=p.pid, timeout=30)
+            s.key("Return", win=box)
+            self.assertEqual(p.wait_exit(10), 1)
+            self.assertIn("Nothing to play: the show in", p.output()[1])
         for name, options in cases.items():
             with self.subTest(name), mqsys.Session() as s:
                 p = s.start(front_end(s.root, options, {"red.png": picture(RED, "PNG")}))
