@@ -94,7 +94,7 @@ class FrontEnd(unittest.TestCase):
         files = {"red.png": picture(RED, "PNG"),
                  "clip.avi": lambda path: mqsys.striped_avi(path, (width, height),
                                                             [(band, top), (height - 2 * band, body), (band, bottom)],
-                                                            frames=300, fps=10)}
+                                                            frames=100, fps=5)}
         with mqsys.Session() as s:
             p = s.start(front_end(s.root, options, files))
             win = s.wait_window("Strips", pid=p.pid, timeout=30)
@@ -125,6 +125,39 @@ class FrontEnd(unittest.TestCase):
                 self.assertTrue(mqsys.near(colour(column, r), bottom, 20), (r, colour(column, r)))
             self.assertTrue(mqsys.near(colour(column, last + 1), navy, 20), colour(column, last + 1))
             self.assertTrue(mqsys.near(colour(x + width, area_top + 10), navy, 20), "the film at its own width")
+            s.close_window(win)
+            self.assertEqual(p.wait_exit(10), 0)
+
+    def test_a_video_larger_than_the_area_shows_whole_inside_it(self):
+        # Played at its own size, a video taller than the slide area covered
+        # the caption strip below it; it now shows whole, scaled into the area.
+        top, body, bottom, navy = (255, 255, 0), (0, 200, 0), (255, 0, 255), (0, 0, 128)
+        options = {
+            "Header": {"Number": 1},
+            "O": {"Caption": "Large", "CaptionPosition": "cpbottom", "BGColor": "navy", "FormWidth": 400,
+                  "FormHeight": 300},
+            "F": {"0": "clip.avi"},
+            "C": {"0": "below"},
+            "Ignore": {"0": "no"},
+        }
+        files = {"clip.avi": lambda path: mqsys.striped_avi(path, (480, 360), [(8, top), (344, body), (8, bottom)],
+                                                            frames=60, fps=5)}
+        with mqsys.Session() as s:
+            p = s.start(front_end(s.root, options, files))
+            win = s.wait_window("Large", pid=p.pid, timeout=30)
+            x, y, w, h = mqsys.client_rect(s, win)
+            column = x + 100
+
+            def rows(img, colour):
+                return [r for r in range(y, y + h) if mqsys.near(img.getpixel((column, r)), colour, 20)]
+
+            s.wait_screen(lambda img: rows(img, bottom), 30, "the film's last rows")
+            img = s.wait_still((x, y, x + w, y + h))
+            self.assertEqual(min(rows(img, top)), y, "the film begins at the area's top")
+            # Below its last band lies the caption strip, uncovered.
+            self.assertLessEqual(max(rows(img, bottom)), y + h - 44)
+            self.assertFalse(rows(img, body)[-1] > y + h - 44)
+            self.assertTrue(all(mqsys.near(img.getpixel((x + 5, r)), navy, 20) for r in range(y + h - 40, y + h)))
             s.close_window(win)
             self.assertEqual(p.wait_exit(10), 0)
 
