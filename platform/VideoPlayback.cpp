@@ -28,7 +28,7 @@ class ClickFilter : public QObject {
   }
 };
 
-// Keeps a filling video on the whole display area as that area changes size.
+// Keeps a video placed on its display area as that area changes size.
 class ResizeFilter : public QObject {
  public:
   std::function<void()> onResize;
@@ -83,20 +83,31 @@ class QtVideoPlayer : public IVideoPlayer {
         display->installEventFilter(&resize_);
         widget_->show();
       } else {
-        // At its own size in the top-left corner, once the stream tells it.
+        // At its own size in the top-left corner, once the stream tells it,
+        // but never beyond the display: a larger video shows whole, scaled
+        // down, rather than over what lies beside the display.
         // The media back end may announce a new size while it holds the
         // sink's lock (stopping at the end of the stream does): the size is
         // read once that call has returned.
         QVideoWidget* w = widget_.data();
+        auto place = [w, display] {
+          const QSize size = w->videoSink()->videoSize();
+          if (size.isEmpty()) return false;
+          const QSize room = display->size();
+          const bool fits = size.width() <= room.width() && size.height() <= room.height();
+          w->setGeometry(QRect(QPoint(0, 0), fits ? size : size.scaled(room, Qt::KeepAspectRatio)));
+          return true;
+        };
         QObject::connect(
             w->videoSink(), &QVideoSink::videoSizeChanged, w,
-            [w] {
-              const QSize size = w->videoSink()->videoSize();
-              if (size.isEmpty()) return;
-              w->setGeometry(QRect(QPoint(0, 0), size));
-              w->show();
+            [w, place] {
+              if (place()) w->show();
             },
             Qt::QueuedConnection);
+        resize_.onResize = [this, place] {
+          if (widget_ && display_) place();
+        };
+        display->installEventFilter(&resize_);
       }
       player_.setVideoOutput(widget_.data());
     }

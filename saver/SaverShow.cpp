@@ -1,7 +1,10 @@
 #include "saver/SaverShow.h"
 
+#include "platform/ElfImage.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
+
+#include <QFileInfo>
 
 namespace mq::saver {
 
@@ -56,6 +59,11 @@ TColor SaverColorFromText(const QString& text, TColor designColor) {
     if (auto n = ParseInt(text)) return TColor(uint32_t(*n)) & 0xFFFFFF;
   }
   return designColor;
+}
+
+bool ShowFollows(const QString& programFile) {
+  const qint64 end = ExecutableImageEnd(programFile);
+  return end > 0 && QFileInfo(programFile).size() > end;
 }
 
 }  // namespace mq::saver

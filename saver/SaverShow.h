@@ -35,6 +35,9 @@ struct SaverSlide {
 // (a substring test of the dotted, lower-cased extension). extractDir ends with "/".
 std::vector<SaverSlide> GatherSaverSlides(const TBigIniFile& ini, const QString& extractDir, int number);
 
+// Whether data (the show archive) follows the program image of programFile.
+bool ShowFollows(const QString& programFile);
+
 // The window colour: one of the sixteen names, "$00BBGGRR", else the design colour.
 TColor SaverColorFromText(const QString& lowerCased, TColor designColor);
 

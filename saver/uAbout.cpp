@@ -1,7 +1,6 @@
 #include "saver/uAbout.h"
 
 #include "platform/Colors.h"
-#include "platform/Launcher.h"
 #include "platform/Paths.h"
 #include "shell/ShowOptions.h"
 
@@ -10,7 +9,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -18,7 +16,6 @@
 namespace mq::saver {
 
 namespace {
-const char* kMakerWebPage = "https://www.corvane.example/";
 
 QFrame* whitePanel(const char* name, QWidget* parent) {
   auto* p = new QFrame(parent);
@@ -129,13 +126,11 @@ TfrmAbout::TfrmAbout(const QString& programFile, QWidget* parent) : QDialog(pare
 
   Label21 = label("Visit Corvane Design's Web site", "Label21", this);
   Label21->setAlignment(Qt::AlignCenter);
-  Label21->setAutoFillBackground(true);
-  QPalette lp = Label21->palette();
-  lp.setColor(QPalette::Window, Qt::white);
-  Label21->setPalette(lp);
-  Label21->setCursor(Qt::PointingHandCursor);
-  Label21->installEventFilter(this);
-  setLinkPressed(false);
+  QFont lf = Label21->font();
+  lf.setPixelSize(13);
+  lf.setBold(true);
+  Label21->setFont(lf);
+  Label21->setStyleSheet("color: navy; background: white");
   outer->addWidget(Label21);
 
   connect(ok, &QPushButton::clicked, this, &TfrmAbout::OKButtonClick);
@@ -178,33 +173,6 @@ void TfrmAbout::btnCancelClick() { reject(); }
 
 void TfrmAbout::cboTransitionChange(int index) {
   if (index >= 0) cboTransition->setEditText(cboTransition->itemText(index));
-}
-
-void TfrmAbout::Label21Click() { ShellOpen(QString::fromLatin1(kMakerWebPage)); }
-
-void TfrmAbout::setLinkPressed(bool pressed) {
-  QFont f = Label21->font();
-  f.setPixelSize(13);
-  f.setBold(true);
-  f.setItalic(pressed);
-  f.setUnderline(!pressed);
-  Label21->setFont(f);
-  Label21->setStyleSheet(pressed ? "color: red; background: white" : "color: blue; background: white");
-}
-
-bool TfrmAbout::eventFilter(QObject* o, QEvent* e) {
-  if (o == Label21) {
-    if (e->type() == QEvent::MouseButtonPress) {
-      setLinkPressed(true);
-      return true;
-    }
-    if (e->type() == QEvent::MouseButtonRelease) {
-      setLinkPressed(false);
-      if (Label21->rect().contains(static_cast<QMouseEvent*>(e)->position().toPoint())) Label21Click();
-      return true;
-    }
-  }
-  return QDialog::eventFilter(o, e);
 }
 
 }  // namespace mq::saver

@@ -22,6 +22,8 @@ class TfrmAbout : public QDialog {
   QSlider* tbShowSpeed = nullptr;
   QComboBox* cboBGColor = nullptr;
   QComboBox* cboTransition = nullptr;
+  // The line along the bottom edge: text only, since the maker has no web
+  // page that it could open.
   QLabel* Label21 = nullptr;
 
   // The options the controls hold now (what OK stores).
@@ -32,13 +34,8 @@ class TfrmAbout : public QDialog {
   void OKButtonClick();
   void btnCancelClick();
   void cboTransitionChange(int index);
-  void Label21Click();
-
- protected:
-  bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
-  void setLinkPressed(bool pressed);
   QString programFile_;
   QString unknownColor_;  // a stored colour that is not in the list, kept as it was
 };

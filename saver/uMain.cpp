@@ -15,12 +15,14 @@
 #include "platform/TextAnim.h"
 #include "platform/VideoPlayback.h"
 #include "platform/Wallpaper.h"
+#include "player/common/NothingToPlay.h"
 #include "player/common/ShowStyles.h"
 #include "player/vantel/uSplash.h"
 #include "transitions/PicReveal.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRandomGenerator>
@@ -129,6 +131,10 @@ TfrmMain::TfrmMain(const QString& programFile, QWidget* parent)
   imgSlide->OnDblClick = [this](TCustomPicReveal&) { close(); };
 
   tmrSlide.setObjectName("tmrSlide");
+  mapWatch_ = new TMapWatch(this);
+  mapWatch_->OnMapped = [this] {
+    if (timerOn_ && timerMs_ > 0 && !ending_) tmrSlide.start(timerMs_);
+  };
   connect(&tmrSlide, &QTimer::timeout, this, [this] {
     try {
       tmrSlideTimer();
@@ -174,14 +180,17 @@ void TfrmMain::setTimerMs(int ms) {
 }
 
 void TfrmMain::SetTimerEnabled(bool on) {
-  if (on && timerMs_ > 0) tmrSlide.start(timerMs_);
+  timerOn_ = on;
+  // Before the window is on the screen the timer waits: the first slide's
+  // interval begins when the user can see it.
+  if (on && timerMs_ > 0 && mapWatch_->Mapped()) tmrSlide.start(timerMs_);
   else tmrSlide.stop();
 }
 
 void TfrmMain::SetTimerInterval(int ms) {
-  const bool on = tmrSlide.isActive();
+  const bool on = tmrSlide.isActive() || (timerOn_ && !mapWatch_->Mapped());
   setTimerMs(ms);
-  if (on && ms > 0) tmrSlide.start(ms);
+  if (on && ms > 0 && mapWatch_->Mapped()) tmrSlide.start(ms);
 }
 
 void TfrmMain::SetTitle(const QString& title) {
@@ -289,7 +298,10 @@ bool TfrmMain::StartUp() {
   SweepStaleTemporaries();
   const auto dir = MakeFolderRemovedOnSignal(TempDir(), base + QString::number(TickCount()) + u'-');
   if (!dir) {
-    ShowErrorBox(QStringLiteral("Cannot create a temporary folder in %1").arg(TempDir()), this);
+    const QString text = QStringLiteral("Cannot create a temporary folder in %1").arg(TempDir());
+    ShowErrorBox(text, this);
+    NoteOnStandardError(text);
+    failed_ = true;
     endWithoutShow();
     return false;
   }
@@ -309,8 +321,20 @@ bool TfrmMain::StartUp() {
     if (splash_) splash_->Progress(pct);
   };
   bucab.ProcessMessages = [] { QCoreApplication::processEvents(); };
-  if (offset <= 0 || !bucab.RestoreAt(programFile_, offset, extractDir_)) {
-    if (!bucab.FailureText().isEmpty()) ShowErrorBox(bucab.FailureText(), this);
+  if (!ShowFollows(programFile_)) {
+    // The player itself, or a screen saver that lost its end.
+    nothingToPlay_ = QStringLiteral("Nothing to play: no show follows the program %1; the screen savers that "
+                                    "Movra Quindle compiles carry theirs.")
+                         .arg(QDir::toNativeSeparators(programFile_));
+    endWithoutShow();
+    return false;
+  }
+  if (!bucab.RestoreAt(programFile_, offset, extractDir_)) {
+    const QString failure = bucab.FailureText();
+    if (!failure.isEmpty()) ShowErrorBox(failure, this);
+    NoteOnStandardError(QStringLiteral("Nothing to play: the show that follows the program cannot be read%1")
+                            .arg(failure.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + failure));
+    failed_ = true;
     endWithoutShow();
     return false;
   }
@@ -357,6 +381,7 @@ bool TfrmMain::StartUp() {
   setTimerMs(secondsToMs(settings_.ShowSpeed));
   const int number = options_->ReadInteger("Header", "Number", 0);
   if (number <= 0) {
+    nothingToPlay_ = QStringLiteral("Nothing to play: the show has no slides (its \"Number\" is 0).");
     endWithoutShow();
     return false;
   }
@@ -381,7 +406,7 @@ bool TfrmMain::StartUp() {
   txtCaption->setVisible(true);
   imgSlide->setGeometry(QRect(QPoint(0, 0), ScreenSize()));
   imgSlide->Clear();
-  tmrSlide.start();
+  SetTimerEnabled(true);
   qApp->installEventFilter(this);
   started_ = true;
 
@@ -420,7 +445,7 @@ void TfrmMain::tmrSlideTimer() {
 
 void TfrmMain::ShowSlide(int p) {
   if (p < 0 || p >= int(slides_.size())) return;
-  tmrSlide.stop();
+  SetTimerEnabled(false);
   transitionRuns_ = false;
   video_->Stop();
   video_->Close();
@@ -471,7 +496,7 @@ void TfrmMain::ShowSlide(int p) {
   const QString file = ShowFilePath(extractDir_, s.path);
   const QString ext = LowerAscii(ExtractFileExt(s.path));
   if (ext == u".avi") {
-    tmrSlide.stop();
+    SetTimerEnabled(false);
     imgSlide->hide();
     if (file.isEmpty() || !video_->Open(file, sbImage, settings_.StretchToWindowSize)) {
       imgSlide->show();
@@ -567,7 +592,7 @@ void TfrmMain::cleanUpFiles() {
 
 void TfrmMain::endWithoutShow() {
   ending_ = true;
-  tmrSlide.stop();
+  SetTimerEnabled(false);
   if (music_) music_->Close();
   cleanUpFiles();
   if (splash_) splash_->close();
@@ -583,7 +608,7 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
     return;
   }
   ending_ = true;
-  tmrSlide.stop();
+  SetTimerEnabled(false);
   imgSlide->Stop();
   try {
     if (options_) actions_->RunActionReported(options_->ReadString("Events", "OnExitShow", QString()));

@@ -5,6 +5,7 @@
 // in the screen saver's dialect, and ends on user input.
 #include "player/actions/ActionHost.h"
 #include "player/actions/ActionInterpreter.h"
+#include "player/common/MapWatch.h"
 #include "platform/BigIni.h"
 #include "player/vantel/SlideLoader.h"
 #include "saver/SaverShow.h"
@@ -53,6 +54,13 @@ class TfrmMain : public QWidget, public IActionHost {
   const std::vector<SaverSlide>& SlideList() const { return slides_; }
   const SaverShowSettings& Settings() const { return settings_; }
   bool Ending() const { return ending_; }
+  // Why start-up found nothing to play: no show follows the program, or the
+  // show has no slides ("" otherwise). The caller tells the user.
+  const QString& NothingToPlay() const { return nothingToPlay_; }
+  // Start-up failed (a temporary folder, or a damaged show); already told.
+  bool Failed() const { return failed_; }
+  // The window has reached the screen and been drawn: the slide timer counts.
+  bool OnScreen() const { return mapWatch_->Mapped(); }
   vantel::TSlideLoader& LookAhead() { return ahead_; }
 
   // Handlers.
@@ -115,6 +123,8 @@ class TfrmMain : public QWidget, public IActionHost {
 
   QString programFile_;
   QString extractDir_;
+  QString nothingToPlay_;
+  bool failed_ = false;
   std::unique_ptr<TBigIniFile> options_;
   SaverShowSettings settings_;
   std::vector<SaverSlide> slides_;
@@ -128,6 +138,8 @@ class TfrmMain : public QWidget, public IActionHost {
   bool started_ = false;
   bool cursorHidden_ = false;
   int timerMs_ = 1000;
+  bool timerOn_ = false;           // switched on, whether or not it counts yet
+  TMapWatch* mapWatch_ = nullptr;  // the timer counts once the window is on the screen
   QColor color_;
   std::unique_ptr<IMediaPlayer> music_;
   std::unique_ptr<IVideoPlayer> video_;

@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "shell/ShowOptions.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
@@ -112,8 +113,12 @@ QImage TPlayerCore::loadBackground(const QString& value) const {
 void TPlayerCore::Start(const QString& programDir) {
   const QString dir = IncludeTrailingSlash(programDir);
   QString img = FindFileCI(dir, QStringLiteral("IMG"));
-  if (img.isEmpty() || !QFileInfo(img).isDir()) img = dir + QStringLiteral("IMG");
+  const bool found = !img.isEmpty() && QFileInfo(img).isDir();
+  if (!found) img = dir + QStringLiteral("IMG");
   StartWithImgDir(img);
+  if (!found && !nothingToPlay_.isEmpty())
+    nothingToPlay_ = QStringLiteral("Nothing to play: there is no show folder \"IMG\" beside the program in %1.")
+                         .arg(QDir::toNativeSeparators(QDir::cleanPath(dir)));
 }
 
 void TPlayerCore::StartWithImgDir(const QString& imgDir) {
@@ -121,12 +126,16 @@ void TPlayerCore::StartWithImgDir(const QString& imgDir) {
   running_ = true;
   imgDir_ = IncludeTrailingSlash(imgDir);
   QString file = FindFileCI(imgDir_, QStringLiteral("options.ini"));
-  if (file.isEmpty()) file = imgDir_ + QStringLiteral("options.ini");
+  const bool found = !file.isEmpty();
+  if (!found) file = imgDir_ + QStringLiteral("options.ini");
   ini_.SetFileName(file);
   try {
     optionsOpen_ = ini_.Reload();
     if (!optionsOpen_) throw PlayerError(QStringLiteral("Cannot read the show options file %1").arg(file));
     startUp();
+    if (!nothingToPlay_.isEmpty() && !found)
+      nothingToPlay_ = QStringLiteral("Nothing to play: the show folder %1 holds no \"Options.ini\".")
+                           .arg(QDir::toNativeSeparators(QDir::cleanPath(imgDir_)));
   } catch (const std::exception& e) {
     view_.ReportError(FailureText(e));
     Close();
@@ -146,7 +155,11 @@ void TPlayerCore::startUp() {
   }
   setInterval(SecondsToMs(speed_));
   slideCount_ = ini_.ReadInteger(QStringLiteral("Header"), QStringLiteral("Number"), 0);
-  if (slideCount_ == 0) view_.Terminate();
+  if (slideCount_ == 0) {
+    nothingToPlay_ = QStringLiteral("Nothing to play: the show in %1 has no slides (its \"Number\" is 0).")
+                         .arg(QDir::toNativeSeparators(QDir::cleanPath(imgDir_)));
+    view_.Terminate();
+  }
   slides_ = GatherSlides(ini_, imgDir_, slideCount_);
   slideCount_ = int(slides_.size());
   musicTrack_ = 1;
@@ -539,8 +552,9 @@ IPlayerView::AboutTexts TPlayerCore::AboutWindowTexts() const {
   t.productName = options_.BookTitle;
   t.version = options_.BookAuthor;
   t.copyright = options_.CopyrightOwner;
+  // The closing line names no web address: there is none to visit.
   t.comments = options_.OwnerWebSite + QStringLiteral("\n\rCompiled By Movra Quindle\n\r") +
-               QStringLiteral("Visit our web site for more shows and tools!");
+               QStringLiteral("Make your own shows with Movra Quindle.");
   return t;
 }
 

@@ -136,6 +136,11 @@ class TPlayerCore {
   // The look-ahead reader of slide pictures.
   TSlideLoader& LookAhead() { return ahead_; }
 
+  // Why start-up found nothing to play ("" when it found a show): no show
+  // folder, no options file in it, or a show without slides. The program
+  // then ends.
+  const QString& NothingToPlay() const { return nothingToPlay_; }
+
   // State.
   bool Running() const { return running_; }
   bool AutoPlay() const { return autoPlay_; }
@@ -189,6 +194,7 @@ class TPlayerCore {
   bool optionsOpen_ = false;
   TOptionsRec options_;
   QString imgDir_;
+  QString nothingToPlay_;
   QString currentFile_;
   std::vector<TSlideEntry> slides_;
   THotRegions regions_;

@@ -21,13 +21,15 @@ constexpr int kMaxMusicTracks = 10000;
 // Design colour of the main window, its slide area and its caption strip.
 constexpr TColor kDesignColor = 0xFF7575;
 
-inline const QString kMakerWebSite = QStringLiteral("http://www.orbenware.example/");
+// The maker, where a show names no author and no web site of its own: the
+// player knows no web address to give.
+inline const QString kMaker = QStringLiteral("Movra Quindle");
 
 struct TOptionsRec {
   QString Caption = QStringLiteral("Untitled Slide Show");
-  QString OwnerWebSite = kMakerWebSite;
+  QString OwnerWebSite = kMaker;
   QString BookTitle = QStringLiteral("Untitled Slide Show");
-  QString BookAuthor = kMakerWebSite;
+  QString BookAuthor = kMaker;
   QString CopyrightOwner = QStringLiteral("Copyright (c) 2002. All rights reserved.");
   QString Set = QStringLiteral("Unknown");
   QString BGColor;  // lower-cased

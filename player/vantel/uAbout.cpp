@@ -52,4 +52,12 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
     move(s->geometry().center() - QPoint(width() / 2, height() / 2));
 }
 
+void TfrmAbout::SetComments(const QString& text) {
+  QString shown = text;
+  shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  shown.replace(u'\r', u'\n');
+  Comments->setText(shown);
+}
+
 }  // namespace mq::vantel

@@ -11,6 +11,10 @@ class TfrmAbout : public QDialog {
   Q_OBJECT
  public:
   explicit TfrmAbout(QWidget* parent = nullptr);
+  // The comments with their line breaks (a line feed and a carriage return,
+  // or either alone) shown as one break each: a label draws a carriage
+  // return as a blank at the start of the next line.
+  void SetComments(const QString& text);
   QLabel *ProductName, *Version, *Copyright, *Comments;
   QPushButton* OKButton;
 };

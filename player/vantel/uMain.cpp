@@ -167,8 +167,17 @@ TfrmMain::TfrmMain(QWidget* parent)
   imgSlide->setCursor(Qt::ArrowCursor);
   imgSlide->raise();
 
+  mpvArea = new QWidget(this);
+  mpvArea->setObjectName(QStringLiteral("mpvArea"));
+  mpvArea->hide();
+  sbImage->installEventFilter(this);
+
   tmrSlide = new QTimer(this);
   tmrSlide->setObjectName(QStringLiteral("tmrSlide"));
+  mapWatch_ = new TMapWatch(this);
+  mapWatch_->OnMapped = [this] {
+    if (timerEnabled_ && timerMs_ > 0) tmrSlide->start(timerMs_);
+  };
 
   MediaPlayer1 = CreateMediaPlayer();
   mpv = CreateVideoPlayer();
@@ -333,6 +342,12 @@ void TfrmMain::ResetSlideLayout() {
   imgSlide->move(0, 0);
 }
 
+void TfrmMain::SetSlideVisible(bool visible) {
+  imgSlide->setVisible(visible);
+  // The picture is back: the stopped video no longer covers it.
+  if (visible) mpvArea->hide();
+}
+
 void TfrmMain::StopAndClearSlide() { ClearAndRepaint(*imgSlide, true); }
 
 QSize TfrmMain::AreaSize() const {
@@ -382,7 +397,10 @@ void TfrmMain::SetPlayImage(int image) {
 
 void TfrmMain::ApplyTimer(bool enabled, int intervalMs) {
   timerEnabled_ = enabled;
-  if (enabled && intervalMs > 0) {
+  timerMs_ = intervalMs;
+  // Before the window is on the screen the timer only keeps its interval:
+  // the first slide's wait begins when the user can see it.
+  if (enabled && intervalMs > 0 && mapWatch_->Mapped()) {
     tmrSlide->start(intervalMs);
   } else {
     tmrSlide->stop();
@@ -395,13 +413,20 @@ void TfrmMain::ApplyTimer(bool enabled, int intervalMs) {
 void TfrmMain::VideoStopClose() {
   mpv->Stop();
   mpv->Close();
+  mpvArea->hide();
 }
 
 void TfrmMain::VideoPlay(const QString& path, bool fillArea) {
   mpv->Close();
   sbImage->Client()->update();
+  mpvArea->setGeometry(sbImage->geometry());
+  mpvArea->show();
+  mpvArea->raise();
   QString error;
-  if (!mpv->Open(path, sbImage->Client(), fillArea, &error)) throw PlayerError(error);
+  if (!mpv->Open(path, mpvArea, fillArea, &error)) {
+    mpvArea->hide();
+    throw PlayerError(error);
+  }
   mpv->Play();
 }
 
@@ -434,7 +459,7 @@ void TfrmMain::ShowAbout(const AboutTexts& texts) {
   about.ProductName->setText(texts.productName);
   about.Version->setText(texts.version);
   about.Copyright->setText(texts.copyright);
-  about.Comments->setText(texts.comments);
+  about.SetComments(texts.comments);
   about.exec();
 }
 
@@ -546,6 +571,14 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 void TfrmMain::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   core_.Resize();
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  // The video area follows the slide area as the strips above or below it
+  // come and go and the window changes size.
+  if (watched == sbImage && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+    mpvArea->setGeometry(sbImage->geometry());
+  return QWidget::eventFilter(watched, event);
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {

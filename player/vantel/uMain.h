@@ -8,6 +8,7 @@
 #include "platform/TextAnim.h"
 #include "platform/VideoPlayback.h"
 #include "platform/Wallpaper.h"
+#include "player/common/MapWatch.h"
 #include "player/actions/ActionHost.h"
 #include "player/actions/ActionInterpreter.h"
 #include "player/vantel/PlayerCore.h"
@@ -40,6 +41,8 @@ class TfrmMain : public QWidget, public IPlayerView, public IActionHost {
   void FormCreateWithImgDir(const QString& imgDir);
   // The program was told to end (also before its event loop runs).
   bool TerminateRequested() const { return terminate_; }
+  // The window has reached the screen and been drawn: the slide timer counts.
+  bool OnScreen() const { return mapWatch_->Mapped(); }
 
   TPlayerCore& Core() { return core_; }
   TActionInterpreter& Interpreter() { return interpreter_; }
@@ -50,6 +53,10 @@ class TfrmMain : public QWidget, public IPlayerView, public IActionHost {
   QSlider* ShowSpeedBar;  // the speed bar `ShowSpeed` (its object name)
   TTextAnimator* txtCaption;
   TScrollBox* sbImage;
+  // The video plays on this area, laid over the visible part of sbImage: a
+  // video window inside the scroll box's client lands offset by the strips
+  // above the slide area and loses its bottom rows.
+  QWidget* mpvArea;
   TPicReveal* imgSlide;
   TMDIWallpaper* wall;
   QTimer* tmrSlide;
@@ -81,7 +88,7 @@ class TfrmMain : public QWidget, public IPlayerView, public IActionHost {
   void SetSlideStep(int step) override { imgSlide->SetStep(step); }
   void SetSlideStyle(int style) override { imgSlide->SetStyle(style); }
   void ResetSlideLayout() override;
-  void SetSlideVisible(bool visible) override { imgSlide->setVisible(visible); }
+  void SetSlideVisible(bool visible) override;
   void StopAndClearSlide() override;  // both interfaces
   void SetSlideImage(const QImage& picture) override { imgSlide->SetPicture(picture); }
   QSize PictureSize() const override { return imgSlide->Picture().size(); }
@@ -143,6 +150,7 @@ class TfrmMain : public QWidget, public IPlayerView, public IActionHost {
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void placeCaption(bool bottom);
@@ -150,12 +158,14 @@ class TfrmMain : public QWidget, public IPlayerView, public IActionHost {
   TPlayerCore core_;
   TActionInterpreter interpreter_;
   QVBoxLayout* layout_ = nullptr;
+  TMapWatch* mapWatch_ = nullptr;  // the slide timer counts once the window is on the screen
   QList<QPointer<TfrmPopup>> popups_;
   bool terminate_ = false;
   bool screenCenter_ = false;
   bool centred_ = false;
   bool musicEnded_ = false;
   bool timerEnabled_ = false;
+  int timerMs_ = 0;
   TColor color_ = 0xFF7575;
 };
 

@@ -2,6 +2,7 @@
 #include "platform/Media.h"
 #include "imaging/Graphic.h"
 #include "imaging/uPictureConvert.h"
+#include "player/common/NothingToPlay.h"
 #include "player/vantel/uMain.h"
 #include "platform/QtDialogs.h"
 #include "platform/System.h"
@@ -24,7 +25,11 @@ int main(int argc, char** argv) {
   mq::RegisterPlayerFormats();
   mq::vantel::TfrmMain frmMain;
   frmMain.FormCreate(mq::ProgramDir());
-  if (frmMain.TerminateRequested()) return 0;
+  if (frmMain.TerminateRequested()) {
+    // Started from a menu or a shell on a folder without a show: say so.
+    const QString nothing = frmMain.Core().NothingToPlay();
+    return nothing.isEmpty() ? 0 : mq::TellNothingToPlay(nothing);
+  }
   frmMain.show();
   return app.exec();
 }

@@ -2,9 +2,12 @@
 // (nothing is drawn), "/s" the show; no argument opens the settings. The show
 // is the archive appended to this program's own file.
 #include "platform/Media.h"
+#include "platform/Paths.h"
 #include "platform/QtDialogs.h"
 #include "platform/System.h"
+#include "player/common/NothingToPlay.h"
 #include "saver/SaverSettings.h"
+#include "saver/SaverShow.h"
 #include "saver/uAbout.h"
 #include "saver/uMain.h"
 
@@ -17,8 +20,13 @@ int main(int argc, char** argv) {
   mq::ChooseMediaBackend();
   QApplication app(argc, argv);
   mq::InstallQtDialogs();
-  switch (ModeFromArguments(app.arguments().mid(1))) {
+  const QStringList args = app.arguments().mid(1);
+  switch (ModeFromArguments(args)) {
     case SaverMode::Settings: {
+      if (!ShowFollows(mq::ProgramFile()))
+        mq::NoteOnStandardError(QStringLiteral("no show follows this program, so \"/s\" has nothing to play; "
+                                               "these are the settings of %1.")
+                                    .arg(mq::BareName(mq::ProgramFile())));
       TfrmAbout dlg(mq::ProgramFile());
       dlg.exec();
       return 0;
@@ -27,13 +35,20 @@ int main(int argc, char** argv) {
       TfrmMain show(mq::ProgramFile());
       // However the show ends (input, EXIT, the window manager), the process ends with it.
       QObject::connect(&show, &TfrmMain::Ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-      if (!show.StartUp()) return 0;
+      if (!show.StartUp()) {
+        if (!show.NothingToPlay().isEmpty()) return mq::TellNothingToPlay(show.NothingToPlay());
+        return show.Failed() ? 1 : 0;
+      }
       show.showFullScreen();
       return app.exec();
     }
     case SaverMode::Preview:
-    case SaverMode::Nothing:
       return 0;
+    case SaverMode::Nothing:
+      mq::NoteOnStandardError(QStringLiteral("nothing to do for \"%1\": \"/s\" runs the show, \"/c\" opens its "
+                                             "settings, \"/p\" is the preview (which draws nothing).")
+                                  .arg(args.join(u' ')));
+      return 2;
   }
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "archive/backup.h"
 #include "imaging/Graphic.h"
 #include "imaging/uPictureConvert.h"
+#include "player/common/NothingToPlay.h"
 #include "player/vantel/uMain.h"
 #include "player/vantel/uSplash.h"
 #include "platform/Dialogs.h"
@@ -89,7 +90,11 @@ int main(int argc, char** argv) {
   } else {
     frmMain.FormCreate(mq::ProgramDir());
   }
-  if (frmMain.TerminateRequested()) return 0;
+  if (frmMain.TerminateRequested()) {
+    // Started from a menu or a shell on a folder without a show: say so.
+    const QString nothing = frmMain.Core().NothingToPlay();
+    return nothing.isEmpty() ? 0 : mq::TellNothingToPlay(nothing);
+  }
   frmMain.show();
   return app.exec();
 }

@@ -10,12 +10,14 @@
 #include "shell/dialogs/DialogParts.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <memory>
 #include <stdexcept>
@@ -51,10 +53,18 @@ QPixmap TipPicture() {
 }
 }  // namespace
 
-QString TfrmTips::InvitationUrl() { return QStringLiteral("https://orbenware.example.com/movraquindle/"); }
-QString TfrmTips::InvitationLine() {
-  return QStringLiteral("Visit the Movra Quindle web site for news, more tips and updates: <a href=\"%1\">%1</a>")
-      .arg(InvitationUrl());
+QString TfrmTips::InvitationPage() const {
+  const QString base = programDir_.isEmpty() ? ProgramDir() : programDir_;
+  return HelpPageFile(IncludeTrailingSlash(base) + QStringLiteral("Movra_Quindle.hlp"), QString());
+}
+
+QString TfrmTips::InvitationLine() const {
+  const QString page = InvitationPage();
+  if (!QFileInfo(page).isFile())
+    return QStringLiteral("The Movra Quindle Help tells more about every window and command.");
+  return QStringLiteral("The Movra Quindle Help tells more about every window and command: <a href=\"%1\">%2</a>")
+      .arg(QUrl::fromLocalFile(QFileInfo(page).absoluteFilePath()).toString(QUrl::FullyEncoded).toHtmlEscaped(),
+           QStringLiteral("Movra Quindle Help"));
 }
 int TfrmTips::CurrentTip() { return Shared().current; }
 int TfrmTips::LineCount() { return Shared().count; }

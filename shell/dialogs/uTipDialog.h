@@ -1,7 +1,8 @@
 #pragma once
 // TfrmTips: the Tip Of The Day dialog. Tips come from "tips.tpf" in the
 // program's folder, one tip a line (tip n is line n, from 0; an empty line
-// stands for an invitation to the maker's web site). The current tip number
+// stands for an invitation to read the help installed beside the program).
+// The current tip number
 // and the "&Don't Show Tips" box are kept in the settings layer, key
 // "Orbenware\Kestrow", section "Tips". The tips file's path, the current tip
 // and the line count are shared by every tip dialog of the run.
@@ -35,9 +36,10 @@ class TfrmTips : public QDialog {
   void btnOKClick();
   void tipURLClick(const QUrl& url);
 
-  // The invitation shown for an empty line.
-  static QString InvitationLine();
-  static QString InvitationUrl();
+  // The invitation shown for an empty line: to the help's contents page
+  // beside the program, a link while that page is there, else plain text.
+  QString InvitationLine() const;
+  QString InvitationPage() const;  // the contents page's file
   // The state shared by all tip dialogs of the run.
   static int CurrentTip();
   static int LineCount();

@@ -1,3 +1,4 @@
+#include "platform/Launcher.h"
 #include "platform/Registry.h"
 #include "saver/SaverSettings.h"
 #include "saver/uAbout.h"
@@ -109,4 +110,17 @@ TEST(SaverDialog, EveryLabelShowsItsWholeText) {
       EXPECT_GE(l->width(), l->sizeHint().width());
     }
   }
+}
+
+TEST(SaverDialog, TheWebSiteLineIsTextThatOpensNothing) {
+  mq::ScopedRecordingLauncher launcher;
+  TfrmAbout dlg("/x/fresh.scr");
+  dlg.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(dlg.Label21->text(), "Visit Corvane Design's Web site");
+  EXPECT_FALSE(dlg.Label21->font().underline());
+  EXPECT_NE(dlg.Label21->cursor().shape(), Qt::PointingHandCursor);
+  QTest::mouseClick(dlg.Label21, Qt::LeftButton);
+  EXPECT_TRUE(launcher.fake.calls.empty());
+  EXPECT_TRUE(dlg.isVisible());
 }

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -125,7 +126,13 @@ TEST(SaverShow, ExtractsPlaysAndEndsOnMovementLeavingNothingBehind) {
     EXPECT_EQ(w.SlideIndex(), 1);
     EXPECT_TRUE(w.windowTitle().startsWith("tick "));
     EXPECT_EQ(w.tmrSlide.interval(), 1000);  // the user's default speed, not the show's 77
-    EXPECT_TRUE(w.tmrSlide.isActive());      // the first transition has completed
+    // The first transition has completed, but the window is not on the screen
+    // yet: the first slide's second begins when it is.
+    EXPECT_FALSE(w.tmrSlide.isActive());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.OnScreen(); }, 10000));
+    EXPECT_TRUE(w.tmrSlide.isActive());
+    EXPECT_GT(w.tmrSlide.remainingTime(), 500);
     EXPECT_EQ(QColor(w.imgSlide->DisplayBitmap().pixel(5, 5)), QColor(Qt::red));
     EXPECT_TRUE(media.log.join(' ').contains("song.mid")) << media.log.join(' ').toStdString();
     w.tmrSlideTimer();  // the second slide, with its own interval
@@ -179,10 +186,41 @@ TEST(SaverShow, DamagedOrMissingArchiveEndsWithTheErrorAndLeavesNothing) {
     {
       TfrmMain w(f.saver);
       EXPECT_FALSE(w.StartUp());
-      EXPECT_FALSE(d.fake.Messages().isEmpty()) << damaged;
+      if (damaged) {
+        // The archive's own error box, then a failure.
+        EXPECT_FALSE(d.fake.Messages().isEmpty());
+        EXPECT_TRUE(w.Failed());
+        EXPECT_TRUE(w.NothingToPlay().isEmpty());
+      } else {
+        // The player alone: the program tells that there is nothing to play.
+        EXPECT_TRUE(d.fake.Messages().isEmpty()) << d.fake.Messages().join("; ").toStdString();
+        EXPECT_TRUE(w.NothingToPlay().contains("no show follows the program")) << w.NothingToPlay().toStdString();
+      }
     }
     EXPECT_EQ(tempEntries(), before) << damaged;
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  }
+}
+
+// The player itself, without a show, started from a shell.
+TEST(SaverShow, ThePlayerAloneSaysWhatItCanDo) {
+  mqtest::TempFolder dir;
+  const QString program = dir.file("dozeshow");
+  ASSERT_TRUE(QFile::copy(QStringLiteral(MQ_BIN_DIR "/dozeshow.bin"), program));
+  const struct {
+    QStringList args;
+    int status;
+    const char* told;
+  } cases[] = {
+      {{"/s"}, 1, "dozeshow: Nothing to play: no show follows the program "},
+      {{"--help"}, 2, "dozeshow: nothing to do for \"--help\": \"/s\" runs the show"},
+      {{"/p", "1234"}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const auto r = mqtest::Run(program, c.args, {}, 60000);
+    EXPECT_EQ(r.exitCode, c.status) << r.err.toStdString();
+    if (*c.told) EXPECT_TRUE(QString::fromUtf8(r.err).contains(c.told)) << r.err.toStdString();
   }
 }
 
@@ -228,6 +266,8 @@ TEST(SaverShow, NextFileReplacedWhileTheCurrentSlideShows) {
     TfrmMain w(f.saver);
     quickTransitions(w);
     ASSERT_TRUE(w.StartUp());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.OnScreen(); }, 10000));
     ASSERT_EQ(QColor(w.imgSlide->DisplayBitmap().pixel(5, 5)), QColor(Qt::red));
     w.LookAhead().WaitIdle();
     const QString next = w.ExtractDir() + "b.bmp";

@@ -732,3 +732,62 @@ def clipboard_text(session, timeout=10.0):
                            timeout=10)
         return r.stdout.decode("utf-8", "replace") if r.returncode == 0 and r.stdout else None
     return wait_for(read, timeout, what="text on the clipboard")
+
+
+# ---- added helpers ----
+def client_rect(session, win):
+    """(x, y, w, h) of a window's client area on the screen, as the X server
+    places it (xwininfo's absolute position, which a reparenting window
+    manager's frame does not shift)."""
+    wid = win.id if isinstance(win, Window) else win
+    out = session.run_x("xwininfo", "-id", str(wid)).stdout
+    v = dict(re.findall(r"(Absolute upper-left [XY]|Width|Height):\s+(-?\d+)", out))
+    return (int(v["Absolute upper-left X"]), int(v["Absolute upper-left Y"]), int(v["Width"]), int(v["Height"]))
+
+
+def striped_avi(path, size, stripes, frames=20, fps=10):
+    """An uncompressed AVI whose every frame is horizontal stripes, from the
+    top: stripes = [(rows, rgb), ...]; the last stripe fills what is left."""
+    w, h = size
+    rows = []
+    for n, rgb in stripes:
+        rows += [rgb] * n
+    rows = (rows + [stripes[-1][1]] * h)[:h]
+    # DIB rows are stored bottom-up, 32 bits per pixel.
+    frame = b"".join(bytes((r[2], r[1], r[0], 0)) * w for r in reversed(rows))
+    raw_avi(path, size, (0, 0, 0), frames, fps)
+    with open(path, "r+b") as f:
+        data = bytearray(f.read())
+        blank = bytes((0, 0, 0, 0)) * (w * h)
+        at = data.find(b"00db" + len(blank).to_bytes(4, "little"))
+        while at >= 0:
+            data[at + 8:at + 8 + len(blank)] = frame
+            at = data.find(b"00db" + len(blank).to_bytes(4, "little"), at + 8 + len(blank))
+        f.seek(0)
+        f.write(data)
+    return path
+
+
+def colour_times(session, box, colours, timeout=30.0, share=0.9, tol=12):
+    """Watches box with quick grabs of the screen (a few pixels, no window
+    manager round trip) until each of colours has covered it, in turn.
+    Returns (times, error): the monotonic time at which each colour came,
+    taken halfway between the last grab without it and the first with it,
+    and the largest error such a time can have (half the longest gap)."""
+    from PIL import ImageGrab
+    times, error, last = [], 0.0, None
+    deadline = time.monotonic() + timeout
+    while len(times) < len(colours):
+        if time.monotonic() > deadline:
+            raise TimeoutError("colour %r after %r in %r" % (colours[len(times)], times, box))
+        before = time.monotonic()
+        img = ImageGrab.grab(bbox=box, xdisplay=session.display.name).convert("RGB")
+        now = (before + time.monotonic()) / 2
+        data = list(img.getdata())
+        want = colours[len(times)]
+        if sum(1 for p in data if near(p, want, tol)) >= share * len(data):
+            came = now if last is None else (last + now) / 2
+            error = max(error, now - came)
+            times.append(came)
+        last = now
+    return times, error

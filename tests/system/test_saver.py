@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The compiled screen saver, run as the desktop runs it."""
 import os
+import shutil
 import signal
 import tempfile
 import time
@@ -121,6 +122,45 @@ class ScreenSaver(unittest.TestCase):
             started = time.monotonic()
             s.wait_window("Trip", pid=p.pid, gone=True, timeout=5)
             self.assert_ended_cleanly(s, p, started)
+
+    def test_the_first_slide_gets_its_whole_interval_on_screen(self):
+        # The first slide's second began when its transition ended, during
+        # start-up, before the window manager had put the window up.
+        interval = 2.0
+        with mqsys.Session() as s:
+            saver = make_saver(s.root)
+            settings = os.path.join(s.config, "Orbenware", "Software", "Orbenware", "MovraQuindle")
+            os.makedirs(settings)
+            with open(os.path.join(settings, "trip.scr.ini"), "w") as f:
+                f.write("[Options]\nShowSpeed=%d\n" % interval)
+            p = s.start(saver, "/s")
+            (red, blue), error = mqsys.colour_times(s, (200, 200, 208, 208), [RED, BLUE], 60)
+            shown = blue - red
+            self.assertLess(abs(shown - interval), 0.2 * interval,
+                            "the first slide was on the screen for %.2f s (each time within %.2f s)" % (shown, error))
+            s.key("a")
+            started = time.monotonic()
+            s.wait_window("Trip", pid=p.pid, gone=True, timeout=10)
+            self.assert_ended_cleanly(s, p, started)
+
+    def test_the_player_alone_says_it_has_nothing_to_play(self):
+        # The screen-saver player without a show, started from a shell: "/s"
+        # tells in a box and on standard error; the settings open as ever,
+        # with a note.
+        with mqsys.Session() as s:
+            player = os.path.join(s.root, "dozeshow")
+            shutil.copy2(mqsys.program("dozeshow"), player)
+            p = s.start(player, "/s")
+            box = s.wait_window("Error", pid=p.pid, timeout=30)
+            s.key("Return", win=box)
+            self.assertEqual(p.wait_exit(10), 1)
+            self.assertIn("dozeshow: Nothing to play: no show follows the program %s" % player, p.output()[1])
+            self.assertEqual(s.temp_entries(), [])
+            p = s.start(player)
+            dlg = s.wait_window("Movra Quindle Screen Saver", pid=p.pid, timeout=30)
+            self.assertIn('dozeshow: no show follows this program, so "/s" has nothing to play', p.output()[1])
+            s.key("Escape", win=dlg)
+            self.assertEqual(p.wait_exit(10), 0)
 
     def test_settings_dialog_stores_the_settings(self):
         with mqsys.Session() as s:

@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """The CD front-end player run from a front-end folder, as a disc's user runs it."""
 import math
+import os
+import shutil
 import struct
 import time
 import unittest
@@ -77,6 +79,88 @@ class FrontEnd(unittest.TestCase):
                 self.assertGreater(s.region_share(beyond, film if stretch else navy, img=img), 0.95)
                 p.kill()
 
+    def test_an_own_size_video_sits_whole_below_the_tools_and_the_caption(self):
+        # With the tool bar and the caption strip above the slide area, the
+        # video landed lower by their height and lost as many bottom rows.
+        top, body, bottom, navy, tools = (255, 255, 0), (0, 200, 0), (255, 0, 255), (0, 0, 128), (117, 117, 255)
+        width, height, band = 240, 180, 6
+        options = {
+            "Header": {"Number": 2},
+            "O": {"Caption": "Strips", "HideTools": 1, "ShowSpeed": 1, "BGColor": "navy"},
+            "F": {"0": "red.png", "1": "clip.avi"},
+            "C": {"0": "first", "1": "the film"},
+            "Ignore": {"0": "no", "1": "no"},
+        }
+        files = {"red.png": picture(RED, "PNG"),
+                 "clip.avi": lambda path: mqsys.striped_avi(path, (width, height),
+                                                            [(band, top), (height - 2 * band, body), (band, bottom)],
+                                                            frames=100, fps=5)}
+        with mqsys.Session() as s:
+            p = s.start(front_end(s.root, options, files))
+            win = s.wait_window("Strips", pid=p.pid, timeout=30)
+            x, y, w, h = mqsys.client_rect(s, win)
+            column = x + width // 2
+
+            def film_rows(img):
+                return [r for r in range(y, y + h) if mqsys.near(img.getpixel((column, r)), body, 20)]
+
+            s.wait_screen(lambda img: film_rows(img), 30, "the film")
+            img = s.wait_still((x, y, x + width + 20, y + h))
+            # The slide area begins below the tool bar and the 44-pixel caption strip.
+            tool_rows = [r for r in range(y, y + h) if mqsys.near(img.getpixel((x + w - 10, r)), tools, 12)]
+            self.assertTrue(tool_rows, "the tool bar is shown")
+            area_top = max(tool_rows) + 1 + 44
+            self.assertTrue(mqsys.near(img.getpixel((x + w - 10, area_top)), navy), "the slide area below the strip")
+
+            def colour(px, py):
+                return img.getpixel((px, py))
+
+            # Top left: the video's first row and column are the area's.
+            self.assertTrue(mqsys.near(colour(x, area_top), top, 20), (area_top, colour(x, area_top)))
+            self.assertTrue(mqsys.near(colour(x + width - 1, area_top), top, 20))
+            self.assertFalse(mqsys.near(colour(x, area_top - 1), top, 20), "nothing of the film above the area")
+            # Bottom: the last band whole, then the area's colour.
+            last = area_top + height - 1
+            for r in range(last - band + 1, last + 1):
+                self.assertTrue(mqsys.near(colour(column, r), bottom, 20), (r, colour(column, r)))
+            self.assertTrue(mqsys.near(colour(column, last + 1), navy, 20), colour(column, last + 1))
+            self.assertTrue(mqsys.near(colour(x + width, area_top + 10), navy, 20), "the film at its own width")
+            s.close_window(win)
+            self.assertEqual(p.wait_exit(10), 0)
+
+    def test_a_video_larger_than_the_area_shows_whole_inside_it(self):
+        # Played at its own size, a video taller than the slide area covered
+        # the caption strip below it; it now shows whole, scaled into the area.
+        top, body, bottom, navy = (255, 255, 0), (0, 200, 0), (255, 0, 255), (0, 0, 128)
+        options = {
+            "Header": {"Number": 1},
+            "O": {"Caption": "Large", "CaptionPosition": "cpbottom", "BGColor": "navy", "FormWidth": 400,
+                  "FormHeight": 300},
+            "F": {"0": "clip.avi"},
+            "C": {"0": "below"},
+            "Ignore": {"0": "no"},
+        }
+        files = {"clip.avi": lambda path: mqsys.striped_avi(path, (480, 360), [(8, top), (344, body), (8, bottom)],
+                                                            frames=60, fps=5)}
+        with mqsys.Session() as s:
+            p = s.start(front_end(s.root, options, files))
+            win = s.wait_window("Large", pid=p.pid, timeout=30)
+            x, y, w, h = mqsys.client_rect(s, win)
+            column = x + 100
+
+            def rows(img, colour):
+                return [r for r in range(y, y + h) if mqsys.near(img.getpixel((column, r)), colour, 20)]
+
+            s.wait_screen(lambda img: rows(img, bottom), 30, "the film's last rows")
+            img = s.wait_still((x, y, x + w, y + h))
+            self.assertEqual(min(rows(img, top)), y, "the film begins at the area's top")
+            # Below its last band lies the caption strip, uncovered.
+            self.assertLessEqual(max(rows(img, bottom)), y + h - 44)
+            self.assertFalse(rows(img, body)[-1] > y + h - 44)
+            self.assertTrue(all(mqsys.near(img.getpixel((x + 5, r)), navy, 20) for r in range(y + h - 40, y + h)))
+            s.close_window(win)
+            self.assertEqual(p.wait_exit(10), 0)
+
     def test_a_video_that_plays_to_its_end_hands_over_to_the_next_slide(self):
         # Stopping a video at its end announced its size again: the player
         # hung there, with no slide after it and no way to close it.
@@ -98,6 +182,99 @@ class FrontEnd(unittest.TestCase):
             s.wait_screen(lambda img: s.region_share(inside, RED, img=img) > 0.95, 20, "the slide after the film")
             s.close_window(win)
             self.assertEqual(p.wait_exit(5), 0)
+
+    def test_the_about_window_starts_every_line_at_its_left_edge(self):
+        # The comments' line breaks are a line feed and a carriage return:
+        # the carriage return drew as a blank at the start of the next line.
+        green = (0, 128, 0)
+        options = {
+            "Header": {"Number": 1},
+            "O": {"Caption": "Walks", "HideTools": 1, "ShowSpeed": 240, "OwnerWebSite": "Coast walks"},
+            "F": {"0": "red.png"},
+            "Ignore": {"0": "no"},
+        }
+        with mqsys.Session() as s:
+            p = s.start(front_end(s.root, options, {"red.png": picture(RED, "PNG")}))
+            win = s.wait_window("Walks", pid=p.pid, timeout=30)
+            x, y, w, h = mqsys.client_rect(s, win)
+            tools = (117, 117, 255)
+            # The about button is the third of the tool bar's buttons.
+            s.wait_screen(lambda img: mqsys.near(img.getpixel((x + 5, y + 5)), tools), 20, "the tool bar")
+            s.move_mouse(x + 1 + 30 * 3 + 25, y + 15)
+            s.click(1)
+            about = s.wait_window("AboutWalks", pid=p.pid, timeout=20)
+            ax, ay, aw, ah = mqsys.client_rect(s, about)
+            box = (ax, ay, ax + aw, ay + ah)
+
+            def lines(img):
+                rows = {}
+                for r in range(ay, ay + ah):
+                    xs = [c for c in range(ax, ax + aw) if mqsys.near(img.getpixel((c, r)), green, 40)]
+                    if xs:
+                        rows[r] = min(xs)
+                found, start = [], None
+                for r in range(ay, ay + ah + 1):
+                    if r in rows and start is None:
+                        start = r
+                    elif r not in rows and start is not None:
+                        found.append(min(rows[q] for q in range(start, r)))
+                        start = None
+                return found
+
+            img = s.wait_screen(lambda img: len(lines(img)) >= 3, 20, "the comments' three lines")
+            img = s.wait_still(box)
+            lefts = lines(img)
+            self.assertEqual(len(lefts), 3, lefts)
+            # "Coast walks" and "Compiled By Movra Quindle" begin with the same
+            # letter; the closing line within a pixel of them.
+            self.assertEqual(lefts[1], lefts[0], lefts)
+            self.assertLessEqual(abs(lefts[2] - lefts[0]), 1, lefts)
+            s.key("Return", win=about)
+            s.wait_window("AboutWalks", pid=p.pid, gone=True, timeout=10)
+            s.close_window(win)
+            self.assertEqual(p.wait_exit(10), 0)
+
+    def test_the_first_slide_gets_its_whole_interval_on_screen(self):
+        # The first slide's wait began during start-up, before the window
+        # manager had put the window up.
+        interval = 2
+        options = {
+            "Header": {"Number": 2},
+            "O": {"Caption": "Timed", "ShowSpeed": interval, "CaptionsVisible": 0},
+            "F": {"0": "red.png", "1": "blue.png"},
+            "Ignore": {"0": "no", "1": "no"},
+        }
+        files = {"red.png": picture(RED, "PNG", (400, 300)), "blue.png": picture(BLUE, "PNG", (400, 300))}
+        with mqsys.Session() as s:
+            player = front_end(s.root, options, files)
+            p = s.start(player)
+            # The window opens at the screen's top left; its slide area's top
+            # left corner is within the frame's few pixels of it.
+            box = (200, 200, 208, 208)
+            (red, blue), error = mqsys.colour_times(s, box, [RED, BLUE], 60)
+            shown = blue - red
+            self.assertLess(abs(shown - interval), 0.2 * interval,
+                            "the first slide was on the screen for %.2f s (each time within %.2f s)" % (shown, error))
+            win = s.wait_window("Timed", pid=p.pid, timeout=10)
+            s.close_window(win)
+            self.assertEqual(p.wait_exit(10), 0)
+
+    def test_started_with_nothing_to_play_it_says_so(self):
+        # Started from a menu or a shell where no show folder lies beside it,
+        # the player ended without a word.
+        with mqsys.Session() as s:
+            folder = os.path.join(s.root, "programs")
+            os.makedirs(folder)
+            player = os.path.join(folder, "Vantel")
+            shutil.copy2(mqsys.program("Vantel"), player)
+            p = s.start(player)
+            box = s.wait_window("Error", pid=p.pid, timeout=30)
+            self.assertTrue(p.alive(), "the player waits until the message is read")
+            s.key("Return", win=box)
+            self.assertEqual(p.wait_exit(10), 1)
+            err = p.output()[1]
+            self.assertIn('Vantel: Nothing to play: there is no show folder "IMG" beside the program in %s' % folder,
+                          err)
 
     def test_borders_the_user_cannot_drag(self):
         # FormStyle of the main window, and the border of a popup, each with
@@ -142,11 +319,14 @@ class FrontEnd(unittest.TestCase):
             "a bad colour": {"Header": {"Number": 1}, "O": {"BGColor": "$nothex"}, "F": {"0": "red.png"},
                              "Ignore": {"0": "no"}},
         }
-        # A count that is no number reads as 0: the player ends at once, as for an empty show.
+        # A count that is no number reads as 0: the player ends, as for an empty show, and says so.
         with self.subTest("a huge slide count"), mqsys.Session() as s:
             options = {"Header": {"Number": huge}, "F": {"0": "red.png"}, "Ignore": {"0": "no"}}
             p = s.start(front_end(s.root, options, {"red.png": picture(RED, "PNG")}))
-            self.assertEqual(p.wait_exit(10), 0)
+            box = s.wait_window("Error", pid=p.pid, timeout=30)
+            s.key("Return", win=box)
+            self.assertEqual(p.wait_exit(10), 1)
+            self.assertIn("Nothing to play: the show in", p.output()[1])
         for name, options in cases.items():
             with self.subTest(name), mqsys.Session() as s:
                 p = s.start(front_end(s.root, options, {"red.png": picture(RED, "PNG")}))

@@ -22,6 +22,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace mq::vantel;
@@ -63,7 +64,7 @@ class FormFixture : public ::testing::Test {
     }
     ASSERT_TRUE(mqtest::WriteFile(Img("Options.ini"), (t + ign + extra).toUtf8()));
   }
-  void Start() {
+  void Start(bool show = true) {
     mq::RegisterPlayerFormats();
     form = std::make_unique<TfrmMain>();
     // Transitions run to their end inside Execute, without waiting.
@@ -74,7 +75,12 @@ class FormFixture : public ::testing::Test {
     timing.wait = [](int) {};
     form->imgSlide->SetTiming(timing);
     form->FormCreate(dir.path());
+    if (!show) return;
+    ShowOnScreen();
+  }
+  void ShowOnScreen() {
     form->show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->OnScreen(); }, 10000));
   }
   int PlayImage() const { return form->ToolButton1->property("imageIndex").toInt(); }
 };
@@ -111,6 +117,24 @@ TEST_F(FormFixture, TgaAndPcxSlidesShowTheirPixels) {
       EXPECT_EQ(shot.pixel(i % 4, i / 4) & 0xFFFFFF, kPattern[i]) << "pixel " << i;
     form->tmrSlideTimer();
   }
+}
+
+TEST_F(FormFixture, TheFirstSlidesWaitBeginsWhenTheWindowIsOnTheScreen) {
+  Picture("a.png");
+  Picture("b.png");
+  Options({"a.png", "b.png"}, "[O]\nShowSpeed=3\n");
+  Start(false);
+  // The first slide's transition has ended during start-up: the timer is on,
+  // but it counts only once the user can see the slide.
+  EXPECT_TRUE(form->Core().TimerOn());
+  EXPECT_EQ(form->tmrSlide->interval(), 3000);
+  EXPECT_FALSE(form->tmrSlide->isActive());
+  ShowOnScreen();
+  EXPECT_TRUE(form->tmrSlide->isActive());
+  EXPECT_GT(form->tmrSlide->remainingTime(), 2000);
+  // From then on the timer runs as it is switched.
+  form->tmrSlideTimer();
+  EXPECT_TRUE(form->tmrSlide->isActive());
 }
 
 TEST_F(FormFixture, SlideLoopThroughTheTimerAndTheSlideControl) {
@@ -232,16 +256,22 @@ TEST_F(FormFixture, ActionsDriveThePlayer) {
 
 TEST_F(FormFixture, AboutWindowCaption) {
   Picture("a.png");
-  Options({"a.png"}, "[O]\nCaption=My Show\nBookTitle=The Book\n");
+  Options({"a.png"}, "[O]\nCaption=My Show\nBookTitle=The Book\nOwnerWebSite=Coast walks\n");
   Start();
-  QString title, product;
+  QString title, product, comments;
   OnNextModal([&](QWidget* w) {
     title = w->windowTitle();
-    if (auto* a = qobject_cast<TfrmAbout*>(w)) product = a->ProductName->text();
+    if (auto* a = qobject_cast<TfrmAbout*>(w)) {
+      product = a->ProductName->text();
+      comments = a->Comments->text();
+    }
   });
   form->ToolButton3->click();
   EXPECT_EQ(title, "AboutMy Show");
   EXPECT_EQ(product, "The Book");
+  // One break per line feed and carriage return, nothing left to draw as a blank.
+  EXPECT_EQ(comments.split(u'\n').mid(0, 2), QStringList({"Coast walks", "Compiled By Movra Quindle"}));
+  EXPECT_FALSE(comments.contains(u'\r'));
 }
 
 TEST_F(FormFixture, PopupWindows) {

@@ -84,13 +84,33 @@ TEST(PlayerPrograms, WithoutDataBothPlayTheImgFolderBesideThem) {
   }
 }
 
-TEST(PlayerPrograms, WithoutAShowFolderThePlayerEnds) {
-  mqtest::TempFolder dir;
-  QDir().mkpath(dir.file("tmp"));
-  ASSERT_TRUE(QFile::copy(kBin + "/vantel.bin", dir.file("Start.exe")));
-  const auto r = RunPlayer(dir.file("Start.exe"), dir.file("tmp"));
-  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-  EXPECT_FALSE(r.err.contains("played"));
+TEST(PlayerPrograms, WithNothingToPlayBothSaySoAndEndWithAFailure) {
+  const struct Case {
+    const char* name;
+    const char* folder;   // made beside the program ("" for none)
+    const char* options;  // its options file (nullptr for none)
+    const char* told;
+  } cases[] = {
+      {"no show folder", "", nullptr, "Nothing to play: there is no show folder \"IMG\" beside the program in "},
+      {"no options file", "img", nullptr, "Nothing to play: the show folder "},
+      {"no slides", "IMG", "[Header]\nNumber=0\n[O]\nCaption=Trip\n", "Nothing to play: the show in "},
+  };
+  for (const char* program : {"vantel.bin", "stub.bin"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(program) + ", " + c.name);
+      mqtest::TempFolder dir;
+      QDir().mkpath(dir.file("tmp"));
+      QDir().mkpath(dir.file("cd"));
+      if (*c.folder) QDir().mkpath(dir.file(QString("cd/") + c.folder));
+      if (c.options) ASSERT_TRUE(mqtest::WriteFile(dir.file(QString("cd/") + c.folder + "/Options.ini"), c.options));
+      ASSERT_TRUE(QFile::copy(kBin + "/" + program, dir.file("cd/Start.exe")));
+      const auto r = RunPlayer(dir.file("cd/Start.exe"), dir.file("tmp"));
+      EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+      const QString err = QString::fromUtf8(r.err);
+      EXPECT_TRUE(err.contains(QString("Start.exe: ") + c.told)) << r.err.toStdString();
+      if (!c.options) EXPECT_TRUE(err.contains(dir.file("cd"))) << "the folder it looked in";
+    }
+  }
 }
 
 }  // namespace

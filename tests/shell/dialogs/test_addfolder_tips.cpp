@@ -12,6 +12,7 @@
 #include "tests/shell/ListInk.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -172,7 +173,9 @@ TEST_F(TipsFixture, NextAndLastWrapAndStop) {
   QTest::mouseClick(d.btnLastTip, Qt::LeftButton);  // at 0 stays at 0
   EXPECT_EQ(TfrmTips::CurrentTip(), 0);
   QTest::mouseClick(d.btnNextTip, Qt::LeftButton);
-  EXPECT_TRUE(d.tip->toHtml().contains(TfrmTips::InvitationUrl()));  // the empty line
+  // The empty line: without a help page beside the program, the invitation holds no link.
+  EXPECT_EQ(d.tip->toPlainText(), "The Movra Quindle Help tells more about every window and command.");
+  EXPECT_FALSE(d.tip->toHtml().contains("href"));
   EXPECT_EQ(d.txtTipNum->text(), "1");
   QTest::mouseClick(d.btnNextTip, Qt::LeftButton);
   EXPECT_EQ(d.tip->toPlainText(), "Third tip");
@@ -231,13 +234,18 @@ TEST_F(TipsFixture, MissingFileShowsNoDialog) {
   EXPECT_FALSE(opened);
 }
 
-TEST_F(TipsFixture, LinksOpenThroughTheDesktop) {
+TEST_F(TipsFixture, TheInvitationLinksTheHelpBesideTheProgram) {
+  ASSERT_TRUE(mqtest::WriteFile(prog.file("Movra_Quindle.html"), "<html><body>Help</body></html>"));
   ScopedRecordingLauncher launcher;
   TfrmTips d(nullptr, prog.path());
   d.FormCreate();
-  d.tipURLClick(QUrl(TfrmTips::InvitationUrl()));
+  d.btnNextTipClick();  // the empty line
+  const QUrl page = QUrl::fromLocalFile(QFileInfo(prog.file("Movra_Quindle.html")).absoluteFilePath());
+  EXPECT_TRUE(d.tip->toHtml().contains(page.toString(QUrl::FullyEncoded))) << d.tip->toHtml().toStdString();
+  EXPECT_EQ(d.tip->toPlainText(), "The Movra Quindle Help tells more about every window and command: Movra Quindle Help");
+  d.tipURLClick(page);
   ASSERT_EQ(launcher.fake.calls.size(), 1u);
-  EXPECT_EQ(launcher.fake.calls[0].target, TfrmTips::InvitationUrl());
+  EXPECT_EQ(launcher.fake.calls[0].target, page.toString());
 }
 
 TEST(About, CaptionAndOk) {

@@ -1,0 +1,24 @@
+#include "player/common/NothingToPlay.h"
+
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+#include "platform/System.h"
+
+#include <QGuiApplication>
+#include <cstdio>
+
+namespace mq {
+
+void NoteOnStandardError(const QString& text) {
+  std::fprintf(stderr, "%s: %s\n", qPrintable(BareName(ProgramFile())), qPrintable(text));
+  std::fflush(stderr);
+}
+
+int TellNothingToPlay(const QString& text) {
+  NoteOnStandardError(text);
+  // Without a screen the message boxes are standard error already.
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) ShowErrorBox(text);
+  return 1;
+}
+
+}  // namespace mq
