@@ -701,27 +701,6 @@ def show_entries(path, stub):
         return entries
 
 
-def write_project(path, files):
-    """A project file ".mqp" from the container's layout: files is a list of
-    (name, bytes); each file one zlib stream, the registry one zlib stream,
-    the 36-byte trailer with the CRC of the rest."""
-    import struct
-    import zlib
-    body, registry = b"", b""
-    for name, content in files:
-        stored = zlib.compress(content, 9)
-        nb = name.encode()
-        entry = bytes([len(nb)]) + nb + b"\0" * (255 - len(nb)) + b"\0" * 256
-        entry += struct.pack("<iiiIBBH", len(content), len(stored), len(body), zlib.crc32(content), 0, 3, 0)
-        body += stored
-        registry += entry
-    packed = zlib.compress(registry, 9)
-    whole = body + packed
-    trailer = struct.pack("<IiiiiB", zlib.crc32(whole), len(files), 1, len(packed), len(body), 1) + b"\0" * 15
-    with open(path, "wb") as f:
-        f.write(whole + trailer)
-
-
 def clipboard_text(session, timeout=10.0):
     """The text a program holds on the X clipboard of the session's display,
     read with xclip (as another program pasting it would)."""

@@ -13,6 +13,7 @@ import unittest
 from PIL import Image
 
 import mqsys
+from test_authoring_files import write_container
 
 CAPTION = "Changed after the save"
 
@@ -76,7 +77,7 @@ class CompileContents(unittest.TestCase):
             with open(tune, "wb") as f:
                 f.write(b"RIFF\0\0\0\0WAVE")
             project = os.path.join(proj, "trip.mqp")
-            mqsys.write_project(project, [
+            write_container(project, [
                 ("project.ini", ini_text({"Header": {"Number": "1"}, "F": {"0": "red.png"},
                                           "B": {"0": "../../outside/x.png"},
                                           "BGMusic": {"Count": "2", "1": notes, "2": tune}})),
@@ -108,7 +109,7 @@ class CompileContents(unittest.TestCase):
             exe = os.path.join(shows, "trip.exe")
             older = b"an older show " * 1000
             big = os.urandom(48 << 20)  # random bytes: the compile takes a while
-            mqsys.write_project(project, [
+            write_container(project, [
                 ("project.ini", ini_text({"Header": {"Number": "1"}, "F": {"0": "big.bmp"}})), ("big.bmp", big)])
 
             def temporary_beside():
