@@ -76,6 +76,22 @@ Proc (returned by Session.start)
 Waiting
     wait_for(predicate, timeout=10, interval=0.05, what="") -> predicate's
     value once truthy; raises TimeoutError naming `what` after the deadline.
+    scaled(seconds) -> seconds times the deadline scale (below).
+    grace(seconds)   a scaled pause, only for checks that something does NOT
+            happen within a while (no condition can show that); everything
+            else waits for its condition.
+
+Deadlines
+    Every deadline in this module (wait_for, wait_window, wait_screen,
+    wait_still, Proc.wait_exit, the X server's and the window manager's start,
+    the X tools' run time) and every scaled() figure of a test is multiplied by
+    one factor, MQ_TIMEOUT_SCALE (default 3: a loaded two-core machine passes;
+    a quiet machine ends each wait as soon as its condition holds, so a larger
+    factor costs nothing there). Figures in messages are the scaled ones.
+    A wait that times out while a Session is open saves the screen as it was at
+    that moment into the test's output folder (MQ_TEST_OUTPUT, set by CTest to
+    <build>/tests/system/output/<test>; a temporary folder when unset) and names
+    the file in its message.
 
 Colours
     near(a, b, tol=12) -> bool     two RGB triples within tol per channel.
@@ -103,8 +119,7 @@ Session costs about half a second; judge a few pixels of known regions
 rather than whole pictures; wait for conditions with deadlines, never with
 fixed sleeps where a condition can be watched. A missing window is reported
 with the program's state and output, whether openbox still runs, and the
-root's windows. MQ_SYSTEM_SHOTS=<folder> keeps the last screenshot of a
-wait_screen that timed out.
+root's windows and the screenshot of that moment.
 """
 
 import collections
@@ -144,14 +159,86 @@ def program(name):
     return path
 
 
+def _scale():
+    raw = os.environ.get("MQ_TIMEOUT_SCALE", "")
+    try:
+        value = float(raw) if raw else 3.0
+    except ValueError:
+        raise RuntimeError("MQ_TIMEOUT_SCALE must be a number, not %r" % raw)
+    if not value > 0:
+        raise RuntimeError("MQ_TIMEOUT_SCALE must be above 0, not %r" % raw)
+    return value
+
+
+SCALE = _scale()
+
+
+def scaled(seconds):
+    """A deadline of the tests, stretched by MQ_TIMEOUT_SCALE."""
+    return seconds * SCALE
+
+
+def grace(seconds):
+    """Waits a scaled while: only for checks that something does not happen."""
+    time.sleep(scaled(seconds))
+
+
+# The innermost open Session: a wait that times out photographs its screen.
+_sessions = []
+
+
+def output_dir():
+    """The test's own output folder (screenshots of timed-out waits)."""
+    d = os.environ.get("MQ_TEST_OUTPUT")
+    if not d:
+        d = _paths.setdefault("out", tempfile.mkdtemp(prefix="mqsys-output-"))
+    os.makedirs(d, exist_ok=True)
+    return d
+
+
+def _test_name():
+    """The id of the unittest test method that runs now, from the stack."""
+    frame = sys._getframe(1)
+    while frame is not None:
+        me = frame.f_locals.get("self")
+        if isinstance(me, unittest.TestCase):
+            return me.id().split(".")[-1]
+        frame = frame.f_back
+    return "test"
+
+
+def _keep_screen(what, img=None):
+    """Saves img (by default the screen of the open Session as it is now);
+    returns a sentence naming the file, or why there is none."""
+    if img is None and not _sessions:
+        return ""
+    slug = re.sub(r"[^A-Za-z0-9]+", "-", what or "a-condition").strip("-")[:60]
+    path = os.path.join(output_dir(), "%s-%s-%d.png" % (_test_name(), slug, int(time.time() * 1000) % 100000000))
+    try:
+        if img is None:
+            _sessions[-1].screenshot(path)
+        else:
+            img.save(path)
+    except Exception as e:  # the X server may be what failed
+        return "; no screenshot (%s)" % e
+    return "; the screen at that moment: %s" % path
+
+
 def wait_for(predicate, timeout=10.0, interval=0.05, what=""):
+    return _wait(predicate, timeout, interval, what)
+
+
+def _wait(predicate, timeout, interval, what, last_shot=None):
+    timeout = scaled(timeout)
     deadline = time.monotonic() + timeout
     while True:
         value = predicate()
         if value:
             return value
         if time.monotonic() >= deadline:
-            raise TimeoutError("timed out after %.1f s waiting for %s" % (timeout, what or "a condition"))
+            img = last_shot() if last_shot else None
+            raise TimeoutError("timed out after %.1f s waiting for %s%s" %
+                               (timeout, what or "a condition", _keep_screen(what, img)))
         time.sleep(interval)
 
 
@@ -200,7 +287,7 @@ class Display:
 
     def _x(self, *cmd, check=True):
         env = dict(os.environ, DISPLAY=self.name)
-        return subprocess.run(list(cmd), env=env, capture_output=True, text=True, check=check, timeout=20)
+        return subprocess.run(list(cmd), env=env, capture_output=True, text=True, check=check, timeout=scaled(20))
 
     def __enter__(self):
         try:
@@ -220,7 +307,7 @@ class Display:
                                           start_new_session=True, preexec_fn=_die_with_parent)
         os.close(w)
         number = b""
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + scaled(20)
         with os.fdopen(r, "rb") as f:
             os.set_blocking(f.fileno(), False)
             while not number.endswith(b"\n"):
@@ -313,12 +400,13 @@ class Proc:
         return read(self._out), read(self._err)
 
     def wait_exit(self, timeout=10.0):
+        timeout = scaled(timeout)
         try:
             return self.popen.wait(timeout)
         except subprocess.TimeoutExpired:
             out, err = self.output()
-            raise AssertionError("%s still runs after %.1f s\nstdout: %s\nstderr: %s" %
-                                 (self.name, timeout, out[-2000:], err[-2000:]))
+            raise AssertionError("%s still runs after %.1f s%s\nstdout: %s\nstderr: %s" %
+                                 (self.name, timeout, _keep_screen(self.name + " to end"), out[-2000:], err[-2000:]))
 
     def signal(self, sig):
         if self.alive():
@@ -365,9 +453,12 @@ class Session:
         supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
         env.setdefault("LSAN_OPTIONS", "suppressions=%s:print_suppressions=0" % supp)
         self.env = env
+        _sessions.append(self)
         return self
 
     def __exit__(self, *exc):
+        if self in _sessions:
+            _sessions.remove(self)
         for p in self._procs:
             p.kill()
         self.display.__exit__(*exc)
@@ -391,7 +482,7 @@ class Session:
         return p
 
     def run_x(self, *cmd, check=True):
-        return subprocess.run(list(cmd), env=self.env, capture_output=True, text=True, check=check, timeout=20)
+        return subprocess.run(list(cmd), env=self.env, capture_output=True, text=True, check=check, timeout=scaled(20))
 
     # ---- windows ----
     def prop(self, win, name):
@@ -501,7 +592,7 @@ class Session:
     # ---- the screen ----
     def screenshot(self, path=None):
         data = subprocess.run(["/usr/bin/import", "-window", "root", "png:-"], env=self.env,
-                              capture_output=True, check=True, timeout=20).stdout
+                              capture_output=True, check=True, timeout=scaled(20)).stdout
         img = Image.open(io.BytesIO(data)).convert("RGB")
         if path:
             img.save(path)
@@ -529,12 +620,7 @@ class Session:
             last[:] = [img]
             return img if predicate(img) else None
 
-        try:
-            return wait_for(look, timeout, 0.1, what or "the screen")
-        except TimeoutError:
-            if last and os.environ.get("MQ_SYSTEM_SHOTS"):
-                last[0].save(os.path.join(os.environ["MQ_SYSTEM_SHOTS"], "timeout-%d.png" % os.getpid()))
-            raise
+        return _wait(look, timeout, 0.1, what or "the screen", lambda: last[0] if last else None)
 
     def wait_still(self, box, timeout=10.0, settle=0.3):
         """Waits until the screen inside box stops changing (two shots settle
@@ -548,7 +634,7 @@ class Session:
             prev[0] = img
             return img if same else None
 
-        return wait_for(look, timeout, 0.0, "the screen to settle")
+        return _wait(look, timeout, 0.0, "the screen to settle", lambda: prev[0])
 
     def temp_entries(self, records=True):
         """What is in TMPDIR. records=False leaves out the folder in which a
@@ -666,4 +752,11 @@ def main():
             i = argv.index(flag)
             _paths[key] = argv[i + 1]
             del argv[i:i + 2]
-    unittest.main(argv=argv, verbosity=2)
+    # Screenshots of an earlier run would be taken for this run's.
+    out = os.environ.get("MQ_TEST_OUTPUT")
+    if out and os.path.isdir(out):
+        for name in os.listdir(out):
+            if name.endswith(".png"):
+                os.remove(os.path.join(out, name))
+    # warnings=False keeps the filter above (unittest would reset it).
+    unittest.main(argv=argv, verbosity=2, warnings=False)

@@ -59,7 +59,7 @@ class Standalone(unittest.TestCase):
             p.signal(signal.SIGTERM)
             started = time.monotonic()
             p.wait_exit(5)
-            self.assertLess(time.monotonic() - started, 2.0)
+            self.assertLess(time.monotonic() - started, mqsys.scaled(2.0))
             self.assertEqual(s.temp_entries(), [])
             self.assertEqual([w for w in s.windows() if w.title == "Alone"], [], "the show never played")
 

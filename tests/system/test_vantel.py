@@ -2,7 +2,6 @@
 """The CD front-end player run from a front-end folder, as a disc's user runs it."""
 import math
 import struct
-import time
 import unittest
 import wave
 
@@ -158,7 +157,7 @@ class FrontEnd(unittest.TestCase):
                     self.assertEqual(p.wait_exit(5), 0)
                 else:
                     self.assertEqual(w.title, "Untitled Slide Show")
-                    time.sleep(1)
+                    mqsys.grace(1)
                     self.assertTrue(p.alive())
                     s.close_window(w)
                     self.assertEqual(p.wait_exit(5), 0)
