@@ -246,6 +246,15 @@ def near(a, b, tol=12):
     return all(abs(int(x) - int(y)) <= tol for x, y in zip(a[:3], b[:3]))
 
 
+def lsan_options(given=""):
+    """LSAN_OPTIONS with the project's suppressions of system libraries' leaks
+    (tests/lsan.supp) added, unless given already names a list."""
+    if "suppressions=" in given:
+        return given
+    supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lsan.supp")
+    return ":".join(x for x in (given, "suppressions=" + os.path.normpath(supp), "print_suppressions=0") if x)
+
+
 def _need(tool):
     path = shutil.which(tool) or ("/usr/bin/" + tool if os.path.exists("/usr/bin/" + tool) else None)
     if not path:
@@ -285,8 +294,15 @@ class Display:
     def env(self):
         return {"DISPLAY": self.name}
 
+    def _own_env(self):
+        # The server, the window manager and the X tools keep their caches and
+        # settings in the display's scratch folder, never in the user's home.
+        d = self._logdir
+        return dict(os.environ, HOME=d, XDG_CACHE_HOME=os.path.join(d, "cache"),
+                    XDG_CONFIG_HOME=os.path.join(d, "config"), XDG_DATA_HOME=os.path.join(d, "data"))
+
     def _x(self, *cmd, check=True):
-        env = dict(os.environ, DISPLAY=self.name)
+        env = dict(self._own_env(), DISPLAY=self.name)
         return subprocess.run(list(cmd), env=env, capture_output=True, text=True, check=check, timeout=scaled(20))
 
     def __enter__(self):
@@ -304,7 +320,7 @@ class Display:
                "-nolisten", "tcp", "-noreset", "+extension", "RANDR"]
         with open(os.path.join(self._logdir, "xvfb.log"), "wb") as log:
             self._xvfb = subprocess.Popen(cmd, pass_fds=(w,), stdout=log, stderr=log, stdin=subprocess.DEVNULL,
-                                          start_new_session=True, preexec_fn=_die_with_parent)
+                                          env=self._own_env(), start_new_session=True, preexec_fn=_die_with_parent)
         os.close(w)
         number = b""
         deadline = time.monotonic() + scaled(20)
@@ -324,7 +340,7 @@ class Display:
         self.name = ":" + number.decode().strip()
         if not self.wm:
             return
-        env = dict(os.environ, DISPLAY=self.name)
+        env = dict(self._own_env(), DISPLAY=self.name)
         with open(os.path.join(self._logdir, "openbox.log"), "wb") as log:
             self._wm = subprocess.Popen([_need("openbox"), "--sm-disable"], env=env, stdout=log, stderr=log,
                                         stdin=subprocess.DEVNULL, start_new_session=True,
@@ -449,9 +465,9 @@ class Session:
         env.update(DISPLAY=self.display.name, HOME=self.home, XDG_CONFIG_HOME=self.config,
                    XDG_DATA_HOME=self.data, TMPDIR=self.tmp, XDG_RUNTIME_DIR=self.runtime,
                    QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8", NO_AT_BRIDGE="1")
-        # A sanitizer build reports the system libraries' own leaks at exit: not ours.
-        supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
-        env.setdefault("LSAN_OPTIONS", "suppressions=%s:print_suppressions=0" % supp)
+        # A sanitizer build reports the system libraries' own leaks at exit: not
+        # ours. The one list of them (tests/lsan.supp) holds for every program.
+        env["LSAN_OPTIONS"] = lsan_options(env.get("LSAN_OPTIONS", ""))
         self.env = env
         _sessions.append(self)
         return self
