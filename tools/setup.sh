@@ -13,6 +13,8 @@ PKGS=(
   libwmf-dev libwmf-bin libtiff-tools libvips-tools libmagickcore-6.q16-6-extra
   desktop-file-utils xdg-utils shared-mime-info libglib2.0-bin
   clang libclang-rt-14-dev
+  inkscape
+  libfile-mimeinfo-perl
 )
 missing=()
 for p in "${PKGS[@]}"; do
