@@ -61,10 +61,11 @@ def check_notes(case, folder):
         readme = f.read()
     for program in PROGRAMS:
         case.assertRegex(readme, rf"(?m)^{program}\s+\S", f"readme.txt says what {program} is")
+    flat = " ".join(readme.split())
     for words in ("Movra_Quindle.html", "help/", "Linux x86-64", "Qt 6", "AUTORUN.INF", "licence.txt"):
-        case.assertIn(words, readme)
+        case.assertIn(words, flat)
     with open(os.path.join(folder, "licence.txt"), encoding="utf-8") as f:
-        licence = f.read()
+        licence = " ".join(f.read().split())
     for words in ("Qt 6", "Lesser General Public License version 3", "zlib", "Jean-loup Gailly and Mark Adler",
                   "libjpeg-turbo", "based in part on the work of the Independent JPEG Group", "libwmf", "FFmpeg"):
         case.assertIn(words, licence)
