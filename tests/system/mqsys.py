@@ -85,7 +85,8 @@ Deadlines
     Every deadline in this module (wait_for, wait_window, wait_screen,
     wait_still, Proc.wait_exit, the X server's and the window manager's start,
     the X tools' run time) and every scaled() figure of a test is multiplied by
-    one factor, MQ_TIMEOUT_SCALE (default 3: a loaded two-core machine passes;
+    one factor, MQ_TIMEOUT_SCALE (default 3, or 9 for a sanitizer build:
+    MQ_SANITIZED=1; a loaded two-core machine passes;
     a quiet machine ends each wait as soon as its condition holds, so a larger
     factor costs nothing there). Figures in messages are the scaled ones.
     A wait that times out while a Session is open saves the screen as it was at
@@ -159,10 +160,17 @@ def program(name):
     return path
 
 
+def _sanitized():
+    """Whether the programs are a sanitizer build (CTest sets MQ_SANITIZED)."""
+    return os.environ.get("MQ_SANITIZED") == "1"
+
+
 def _scale():
     raw = os.environ.get("MQ_TIMEOUT_SCALE", "")
     try:
-        value = float(raw) if raw else 3.0
+        # A sanitizer build's programs run a few times slower and spend seconds
+        # on the leak check at their exit.
+        value = float(raw) if raw else (9.0 if _sanitized() else 3.0)
     except ValueError:
         raise RuntimeError("MQ_TIMEOUT_SCALE must be a number, not %r" % raw)
     if not value > 0:
@@ -468,6 +476,14 @@ class Session:
         # A sanitizer build reports the system libraries' own leaks at exit: not
         # ours. The one list of them (tests/lsan.supp) holds for every program.
         env["LSAN_OPTIONS"] = lsan_options(env.get("LSAN_OPTIONS", ""))
+        mesa = "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"
+        if _sanitized() and os.path.exists(mesa):
+            # Mesa's driver (the X server's OpenGL, which video playback uses)
+            # is unloaded before the leak check at exit, so blocks that its
+            # globals still hold count as leaks of an unknown module that no
+            # suppression can name. Loaded from the start it stays to the end.
+            env["LD_PRELOAD"] = " ".join(x for x in (mesa, env.get("LD_PRELOAD", "")) if x)
+            env["ASAN_OPTIONS"] = ":".join(x for x in (env.get("ASAN_OPTIONS", ""), "verify_asan_link_order=0") if x)
         self.env = env
         _sessions.append(self)
         return self
@@ -542,6 +558,8 @@ class Session:
 
     def wait_window(self, title=None, pid=None, timeout=20.0, gone=False):
         seen = []
+        owner = [p for p in self._procs if pid is not None and p.pid == pid]
+        ended = object()
 
         def look():
             ws = self.windows(pid)
@@ -549,10 +567,17 @@ class Session:
             hits = [w for w in ws if self._matches(w.title, title)]
             if gone:
                 return not hits
+            if not hits and owner and not owner[0].alive():
+                return ended  # an ended program shows no more windows
             return hits[0] if hits else None
 
         try:
             found = wait_for(look, timeout, 0.1, "window %r" % (title,))
+            if found is ended:
+                out, err = owner[0].output()
+                raise AssertionError("%s ended with %s before a window %r was seen; windows seen: %r%s\nstderr: %s" %
+                                     (owner[0].name, owner[0].popen.returncode, title, seen,
+                                      _keep_screen("window %r" % (title,)), err[-1500:]))
         except TimeoutError as e:
             detail = ""
             for p in self._procs:

@@ -16,8 +16,8 @@ class Deadlines(unittest.TestCase):
     def test_the_scale_comes_from_the_environment(self):
         script = "import mqsys; print(mqsys.scaled(2.0))"
         here = os.path.dirname(os.path.abspath(__file__))
-        for value, want in (("", "6.0"), ("1", "2.0"), ("2.5", "5.0")):
-            env = dict(os.environ, MQ_TIMEOUT_SCALE=value, PYTHONPATH=here)
+        for value, sanitized, want in (("", "0", "6.0"), ("", "1", "18.0"), ("1", "1", "2.0"), ("2.5", "0", "5.0")):
+            env = dict(os.environ, MQ_TIMEOUT_SCALE=value, MQ_SANITIZED=sanitized, PYTHONPATH=here)
             out = subprocess.run(["/usr/bin/python3", "-c", script], env=env, capture_output=True, text=True)
             self.assertEqual(out.stdout.strip(), want, out.stderr)
         for bad in ("fast", "0", "-1"):

@@ -74,7 +74,7 @@ class ScreenSaver(unittest.TestCase):
             with self.subTest(name), mqsys.Session() as s:
                 p, win = self.start_show(s)
                 s.move_mouse(200, 200)  # the first report is only remembered
-                mqsys.grace(0.3)
+                mqsys.grace(0.1)  # (a longer pause meets the change of slide)
                 act(s, win)
                 started = time.monotonic()
                 s.wait_window("Trip", pid=p.pid, gone=True, timeout=5)

@@ -96,7 +96,7 @@ class FrontEnd(unittest.TestCase):
             s.wait_screen(lambda img: s.region_share(inside, film, img=img) > 0.95, 20, "the film")
             s.wait_screen(lambda img: s.region_share(inside, RED, img=img) > 0.95, 20, "the slide after the film")
             s.close_window(win)
-            self.assertEqual(p.wait_exit(5), 0)
+            self.assertEqual(p.wait_exit(5), 0, p.output())
 
     def test_borders_the_user_cannot_drag(self):
         # FormStyle of the main window, and the border of a popup, each with
