@@ -787,17 +787,18 @@ def raw_avi(path, size, rgb, frames=20, fps=10):
 def main():
     import warnings
     warnings.simplefilter("ignore", ResourceWarning)
-    argv = list(sys.argv)
-    for flag, key in (("--bin-dir", "bin"), ("--source-dir", "src")):
-        if flag in argv:
-            i = argv.index(flag)
-            _paths[key] = argv[i + 1]
-            del argv[i:i + 2]
+    # A warning option of its own keeps unittest from setting the filters anew.
+    sys.warnoptions.append("ignore::ResourceWarning")
     # Screenshots of an earlier run would be taken for this run's.
     out = os.environ.get("MQ_TEST_OUTPUT")
     if out and os.path.isdir(out):
         for name in os.listdir(out):
             if name.endswith(".png"):
                 os.remove(os.path.join(out, name))
-    # warnings=False keeps the filter above (unittest would reset it).
-    unittest.main(argv=argv, verbosity=2, warnings=False)
+    argv = list(sys.argv)
+    for flag, key in (("--bin-dir", "bin"), ("--source-dir", "src")):
+        if flag in argv:
+            i = argv.index(flag)
+            _paths[key] = argv[i + 1]
+            del argv[i:i + 2]
+    unittest.main(argv=argv, verbosity=2)
