@@ -23,7 +23,8 @@ class Suppressions(unittest.TestCase):
         r = probe("ours")
         self.assertNotEqual(r.returncode, 0, r.stderr[-3000:])
         self.assertIn("detected memory leaks", r.stderr)
-        self.assertIn("LoseABlock", r.stderr)
+        # The leak is ours: the probe is in its allocation stack.
+        self.assertRegex(r.stderr, r"Direct leak of 4096 byte\(s\) in 1 object\(s\) allocated from:(\n +#.*)*leak_probe")
 
     def test_the_system_libraries_alone_end_clean(self):
         r = probe("fonts")
