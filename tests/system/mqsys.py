@@ -627,7 +627,17 @@ class Session:
         self.run_x("xdotool", "click", str(button))
 
     def close_window(self, win):
-        self.activate(win)
+        # openbox closes the window that has the focus: on a loaded machine the
+        # activation can take a while, so wait (a bounded while) for the window
+        # to be the active one; one that never is (a modal child took the
+        # focus) still gets the key, as a user's would go.
+        deadline = time.monotonic() + scaled(5)
+        while True:
+            self.activate(win)
+            out = self.run_x("xdotool", "getactivewindow", check=False).stdout.strip()
+            if (out.isdigit() and int(out) == win.id) or time.monotonic() >= deadline:
+                break
+            time.sleep(0.1)
         self.run_x("xdotool", "key", "alt+F4")
 
     # ---- the screen ----
