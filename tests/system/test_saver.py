@@ -97,7 +97,11 @@ class ScreenSaver(unittest.TestCase):
 
     def test_exit_action(self):
         with mqsys.Session() as s:
-            p, win = self.start_show(s, {"OnComplete": {"1": "EXIT()"}})
+            # The show ends itself after its first slide: a slow machine (a
+            # sanitizer build) may take the red slide's whole time to draw it,
+            # so its window is what shows that the show ran.
+            p = s.start(make_saver(s.root, extra={"OnComplete": {"1": "EXIT()"}}), "/s")
+            s.wait_window("Trip", pid=p.pid, timeout=30)
             s.wait_window("Trip", pid=p.pid, gone=True, timeout=10)
             self.assert_ended_cleanly(s, p, time.monotonic())
 
