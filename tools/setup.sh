@@ -14,6 +14,8 @@ PKGS=(
   desktop-file-utils xdg-utils shared-mime-info libglib2.0-bin
   clang libclang-rt-14-dev
   xclip
+  inkscape
+  libfile-mimeinfo-perl
 )
 missing=()
 for p in "${PKGS[@]}"; do

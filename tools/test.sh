@@ -9,6 +9,13 @@ extra=()
 if [ "${1:-}" = "--sanitize" ]; then
   export MQ_BUILD_DIR=${MQ_BUILD_DIR:-build-asan}
   extra=(-DMQ_SANITIZE=ON -DMQ_BUILD_BENCH=OFF)
+  # Leaks inside system libraries are not ours: one list for every test and
+  # every program the tests start (tests/run_isolated.sh and mqsys.py add it
+  # too when a test runs on its own).
+  case ":${LSAN_OPTIONS:-}:" in
+    *:suppressions=*) ;;
+    *) export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$PWD/tests/lsan.supp:print_suppressions=0" ;;
+  esac
 fi
 bash tools/build.sh "${extra[@]}"
 ctest --test-dir "${MQ_BUILD_DIR:-build}" --output-on-failure -j "$(nproc)"

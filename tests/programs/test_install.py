@@ -1,12 +1,15 @@
 #!/usr/bin/python3
 """Installs the build into a temporary prefix and checks it as a desktop user
 and the package manager see it: launchers that start their programs by name,
-valid desktop entries, our file types and their default programs, and the
-Debian package that CPack makes of the same tree.
+valid desktop entries, our file types and the programs xdg-open starts for
+them (under GNOME and on a desktop xdg-utils does not know), the readme and
+licence files the About box names, and the Debian package that CPack makes of
+the same tree.
 
 Usage: test_install.py BUILD_DIR
 """
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -23,6 +26,49 @@ ENTRIES = {
     "movra-quindle-qsaeditor.desktop": ("QSAEditor", "application/x-movra-quindle-script", ".qsa"),
 }
 ICON_SIZES = [16, 32, 48, 64, 128, 256]
+# The files the About box names, beside the programs.
+NOTES = ["readme.txt", "licence.txt"]
+# Variables by which xdg-utils tells one desktop from another.
+DESKTOP_VARS = ["XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                "KDE_SESSION_VERSION", "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID",
+                "DBUS_SESSION_BUS_ADDRESS", "BROWSER"]
+SCALE = float(os.environ.get("MQ_TIMEOUT_SCALE") or 3)
+
+
+def source_dir():
+    with open(os.path.join(BUILD, "CMakeCache.txt"), encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("CMAKE_HOME_DIRECTORY:"):
+                return line.split("=", 1)[1].strip()
+    raise RuntimeError("no CMAKE_HOME_DIRECTORY in the build's cache")
+
+
+def about_versions():
+    """The versions the About boxes show, from their sources."""
+    found = set()
+    for rel in ("shell/dialogs/uAbout.cpp", "saver/uAbout.cpp"):
+        with open(os.path.join(source_dir(), rel), encoding="utf-8") as f:
+            found.update(re.findall(r'"Version ([0-9][0-9.]*)"', f.read()))
+    return found
+
+
+def check_notes(case, folder):
+    """readme.txt says what each program is and where the help is; licence.txt
+    holds the notices of the libraries the programs use."""
+    for name in NOTES:
+        case.assertTrue(os.path.isfile(os.path.join(folder, name)), f"{name} in {folder}")
+    with open(os.path.join(folder, "readme.txt"), encoding="utf-8") as f:
+        readme = f.read()
+    for program in PROGRAMS:
+        case.assertRegex(readme, rf"(?m)^{program}\s+\S", f"readme.txt says what {program} is")
+    flat = " ".join(readme.split())
+    for words in ("Movra_Quindle.html", "help/", "Linux x86-64", "Qt 6", "AUTORUN.INF", "licence.txt"):
+        case.assertIn(words, flat)
+    with open(os.path.join(folder, "licence.txt"), encoding="utf-8") as f:
+        licence = " ".join(f.read().split())
+    for words in ("Qt 6", "Lesser General Public License version 3", "zlib", "Jean-loup Gailly and Mark Adler",
+                  "libjpeg-turbo", "based in part on the work of the Independent JPEG Group", "libwmf", "FFmpeg"):
+        case.assertIn(words, licence)
 
 
 def run(cmd, **kw):
@@ -65,7 +111,7 @@ class InstalledTree(unittest.TestCase):
         proc = subprocess.Popen([launcher], cwd=self.home, env=self.user_env(),
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         exe = None
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + 10 * SCALE
         try:
             while time.monotonic() < deadline:
                 try:
@@ -131,6 +177,56 @@ class InstalledTree(unittest.TestCase):
                 got = run(["xdg-mime", "query", "default", mime], env=env).stdout.strip()
                 self.assertEqual(got, entry)
 
+    def test_the_about_box_files_lie_beside_the_programs(self):
+        check_notes(self, os.path.join(BUILD, "bin"))
+        check_notes(self, os.path.join(self.prefix, "lib", "movra-quindle"))
+        self.assertTrue(os.path.isfile(os.path.join(self.prefix, "share", "doc", "movra-quindle", "copyright")))
+
+    def test_xdg_open_starts_our_programs_on_gnome_and_on_other_desktops(self):
+        share = os.path.join(self.prefix, "share")
+        run(["update-mime-database", os.path.join(share, "mime")])
+        run(["update-desktop-database", os.path.join(share, "applications")])
+        appdir = os.path.join(self.prefix, "lib", "movra-quindle")
+        base = {k: v for k, v in self.user_env().items() if k not in DESKTOP_VARS}
+        # xdg-open asks for a display before it looks up a file's program; none
+        # is reached (the programs run offscreen), so the desktop stays unknown.
+        base["DISPLAY"] = ":65000"
+        for desktop in ("GNOME", None):
+            env = dict(base, XDG_CURRENT_DESKTOP=desktop) if desktop else base
+            for entry, (program, mime, ext) in ENTRIES.items():
+                with self.subTest(desktop=desktop or "generic", ext=ext):
+                    path = os.path.join(self.home, "open " + (desktop or "generic") + ext)
+                    with open(path, "wb") as f:
+                        f.write(b"JUMP(1)\r\n" if ext == ".qsa" else os.urandom(600))
+                    got = run(["xdg-mime", "query", "filetype", path], env=env).stdout.strip()
+                    self.assertEqual(got, mime)
+                    self.assertEqual(run(["xdg-mime", "query", "default", mime], env=env).stdout.strip(), entry)
+                    exe = os.path.join(appdir, program)
+                    self.assertEqual(program_processes(exe), [])
+                    with tempfile.TemporaryFile(mode="w+") as log:
+                        opener = subprocess.Popen(["xdg-open", path], env=env, cwd=self.home, stdout=log,
+                                                  stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+                        try:
+                            pids = []
+                            deadline = time.monotonic() + 15 * SCALE
+                            while not pids and opener.poll() in (None, 0) and time.monotonic() < deadline:
+                                pids = program_processes(exe)
+                                time.sleep(0.02)
+                            log.seek(0)
+                            self.assertEqual(len(pids), 1, f"xdg-open did not start {exe}: {log.read()}")
+                            with open(f"/proc/{pids[0]}/cmdline", "rb") as f:
+                                args = f.read().split(b"\0")[:-1]
+                            self.assertEqual([a.decode() for a in args[1:]], [path])
+                        finally:
+                            for pid in program_processes(exe):
+                                os.kill(pid, signal.SIGKILL)
+                            if opener.poll() is None:
+                                try:
+                                    opener.wait(10 * SCALE)
+                                except subprocess.TimeoutExpired:
+                                    opener.kill()
+                                    opener.wait()
+
     def test_destdir_stages_the_same_tree(self):
         stage = os.path.join(self.tmp, "stage")
         env = dict(os.environ, DESTDIR=stage)
@@ -195,11 +291,11 @@ class PrefixWithBlanks(unittest.TestCase):
                 # that would stay open while the program runs.
                 with tempfile.TemporaryFile(mode="w+") as log:
                     launched = subprocess.run(["gio", "launch", path, document], env=env, cwd=self.home,
-                                              stdout=log, stderr=subprocess.STDOUT, timeout=30)
+                                              stdout=log, stderr=subprocess.STDOUT, timeout=30 * SCALE)
                     log.seek(0)
                     self.assertEqual(launched.returncode, 0, log.read())
                 pids = []
-                deadline = time.monotonic() + 15
+                deadline = time.monotonic() + 15 * SCALE
                 while not pids and time.monotonic() < deadline:
                     pids = program_processes(exe)
                     time.sleep(0.02)
@@ -225,21 +321,40 @@ class DebianPackage(unittest.TestCase):
             self.assertEqual(len(debs), 1, debs)
             deb = os.path.join(out, debs[0])
             info = run(["dpkg-deb", "--info", deb]).stdout
-            depends = next(l for l in info.splitlines() if l.strip().startswith("Depends:"))
+
+            def field(name):
+                return run(["dpkg-deb", "--field", deb, name]).stdout.strip()
+            depends = field("Depends")
             for dep in ("libqt6widgets6", "libqt6gui6", "libqt6core6", "libqt6multimedia6",
                         "zlib1g", "libjpeg62-turbo", "qt6-qpa-plugins"):
                 self.assertIn(dep, depends)
+            recommends = [r.strip() for r in field("Recommends").split(",")]
+            self.assertIn("libfile-mimeinfo-perl", recommends)
+            self.assertIn("xdg-utils", recommends)
+            self.assertRegex(field("Maintainer"), r"^[^<>]+ <[^@<>\s]+@[^@<>\s]+\.[a-z]+>$", info)
+            versions = about_versions()
+            self.assertEqual(len(versions), 1, versions)
+            self.assertEqual(field("Version"), versions.pop())
             contents = run(["dpkg-deb", "--contents", deb]).stdout
             files = {l.split()[-1] for l in contents.splitlines() if l.strip()}
             expected = [f"./usr/bin/{p}" for p in PROGRAMS]
             expected += [f"./usr/lib/movra-quindle/{p}" for p in PROGRAMS]
             expected += ["./usr/lib/movra-quindle/" + f for f in ("stub.bin", "vantel.bin", "dozeshow.bin", "tips.tpf")]
             expected += [f"./usr/share/applications/{e}" for e in ENTRIES]
-            expected += ["./usr/share/mime/packages/movra-quindle.xml",
+            expected += ["./usr/lib/movra-quindle/" + f for f in NOTES]
+            expected += ["./usr/share/doc/movra-quindle/copyright",
+                         "./usr/share/mime/packages/movra-quindle.xml",
                          "./usr/share/icons/hicolor/48x48/apps/movra-quindle.png",
                          "./usr/share/icons/hicolor/scalable/apps/movra-quindle-qsaeditor.svg"]
             for f in expected:
                 self.assertIn(f, files)
+            unpacked = os.path.join(out, "root")
+            run(["dpkg-deb", "-x", deb, unpacked])
+            check_notes(self, os.path.join(unpacked, "usr", "lib", "movra-quindle"))
+            with open(os.path.join(unpacked, "usr", "share", "doc", "movra-quindle", "copyright"), encoding="utf-8") as f:
+                copyright = f.read()
+            self.assertIn("Orbenware", copyright)
+            self.assertIn("/usr/lib/movra-quindle/licence.txt", copyright)
         finally:
             shutil.rmtree(out, ignore_errors=True)
 

@@ -76,6 +76,23 @@ Proc (returned by Session.start)
 Waiting
     wait_for(predicate, timeout=10, interval=0.05, what="") -> predicate's
     value once truthy; raises TimeoutError naming `what` after the deadline.
+    scaled(seconds) -> seconds times the deadline scale (below).
+    grace(seconds)   a scaled pause, only for checks that something does NOT
+            happen within a while (no condition can show that); everything
+            else waits for its condition.
+
+Deadlines
+    Every deadline in this module (wait_for, wait_window, wait_screen,
+    wait_still, Proc.wait_exit, the X server's and the window manager's start,
+    the X tools' run time) and every scaled() figure of a test is multiplied by
+    one factor, MQ_TIMEOUT_SCALE (default 3, or 9 for a sanitizer build:
+    MQ_SANITIZED=1; a loaded two-core machine passes;
+    a quiet machine ends each wait as soon as its condition holds, so a larger
+    factor costs nothing there). Figures in messages are the scaled ones.
+    A wait that times out while a Session is open saves the screen as it was at
+    that moment into the test's output folder (MQ_TEST_OUTPUT, set by CTest to
+    <build>/tests/system/output/<test>; a temporary folder when unset) and names
+    the file in its message.
 
 Colours
     near(a, b, tol=12) -> bool     two RGB triples within tol per channel.
@@ -103,8 +120,7 @@ Session costs about half a second; judge a few pixels of known regions
 rather than whole pictures; wait for conditions with deadlines, never with
 fixed sleeps where a condition can be watched. A missing window is reported
 with the program's state and output, whether openbox still runs, and the
-root's windows. MQ_SYSTEM_SHOTS=<folder> keeps the last screenshot of a
-wait_screen that timed out.
+root's windows and the screenshot of that moment.
 """
 
 import collections
@@ -144,19 +160,107 @@ def program(name):
     return path
 
 
+def _sanitized():
+    """Whether the programs are a sanitizer build (CTest sets MQ_SANITIZED)."""
+    return os.environ.get("MQ_SANITIZED") == "1"
+
+
+def _scale():
+    raw = os.environ.get("MQ_TIMEOUT_SCALE", "")
+    try:
+        # A sanitizer build's programs run a few times slower and spend seconds
+        # on the leak check at their exit.
+        value = float(raw) if raw else (9.0 if _sanitized() else 3.0)
+    except ValueError:
+        raise RuntimeError("MQ_TIMEOUT_SCALE must be a number, not %r" % raw)
+    if not value > 0:
+        raise RuntimeError("MQ_TIMEOUT_SCALE must be above 0, not %r" % raw)
+    return value
+
+
+SCALE = _scale()
+
+
+def scaled(seconds):
+    """A deadline of the tests, stretched by MQ_TIMEOUT_SCALE."""
+    return seconds * SCALE
+
+
+def grace(seconds):
+    """Waits a scaled while: only for checks that something does not happen."""
+    time.sleep(scaled(seconds))
+
+
+# The innermost open Session: a wait that times out photographs its screen.
+_sessions = []
+
+
+def output_dir():
+    """The test's own output folder (screenshots of timed-out waits)."""
+    d = os.environ.get("MQ_TEST_OUTPUT")
+    if not d:
+        d = _paths.setdefault("out", tempfile.mkdtemp(prefix="mqsys-output-"))
+    os.makedirs(d, exist_ok=True)
+    return d
+
+
+def _test_name():
+    """The id of the unittest test method that runs now, from the stack."""
+    frame = sys._getframe(1)
+    while frame is not None:
+        me = frame.f_locals.get("self")
+        if isinstance(me, unittest.TestCase):
+            return me.id().split(".")[-1]
+        frame = frame.f_back
+    return "test"
+
+
+def _keep_screen(what, img=None):
+    """Saves img (by default the screen of the open Session as it is now);
+    returns a sentence naming the file, or why there is none."""
+    if img is None and not _sessions:
+        return ""
+    slug = re.sub(r"[^A-Za-z0-9]+", "-", what or "a-condition").strip("-")[:60]
+    path = os.path.join(output_dir(), "%s-%s-%d.png" % (_test_name(), slug, int(time.time() * 1000) % 100000000))
+    try:
+        if img is None:
+            _sessions[-1].screenshot(path)
+        else:
+            img.save(path)
+    except Exception as e:  # the X server may be what failed
+        return "; no screenshot (%s)" % e
+    return "; the screen at that moment: %s" % path
+
+
 def wait_for(predicate, timeout=10.0, interval=0.05, what=""):
+    return _wait(predicate, timeout, interval, what)
+
+
+def _wait(predicate, timeout, interval, what, last_shot=None):
+    timeout = scaled(timeout)
     deadline = time.monotonic() + timeout
     while True:
         value = predicate()
         if value:
             return value
         if time.monotonic() >= deadline:
-            raise TimeoutError("timed out after %.1f s waiting for %s" % (timeout, what or "a condition"))
+            img = last_shot() if last_shot else None
+            raise TimeoutError("timed out after %.1f s waiting for %s%s" %
+                               (timeout, what or "a condition", _keep_screen(what, img)))
         time.sleep(interval)
 
 
 def near(a, b, tol=12):
     return all(abs(int(x) - int(y)) <= tol for x, y in zip(a[:3], b[:3]))
+
+
+def lsan_options(given=""):
+    """LSAN_OPTIONS with the project's suppressions of system libraries' leaks
+    (tests/lsan.supp) added, unless given already names a list."""
+    if "suppressions=" in given:
+        return given
+    supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lsan.supp")
+    return ":".join(x for x in (given, "suppressions=" + os.path.normpath(supp), "print_suppressions=0") if x)
 
 
 def _need(tool):
@@ -198,9 +302,16 @@ class Display:
     def env(self):
         return {"DISPLAY": self.name}
 
+    def _own_env(self):
+        # The server, the window manager and the X tools keep their caches and
+        # settings in the display's scratch folder, never in the user's home.
+        d = self._logdir
+        return dict(os.environ, HOME=d, XDG_CACHE_HOME=os.path.join(d, "cache"),
+                    XDG_CONFIG_HOME=os.path.join(d, "config"), XDG_DATA_HOME=os.path.join(d, "data"))
+
     def _x(self, *cmd, check=True):
-        env = dict(os.environ, DISPLAY=self.name)
-        return subprocess.run(list(cmd), env=env, capture_output=True, text=True, check=check, timeout=20)
+        env = dict(self._own_env(), DISPLAY=self.name)
+        return subprocess.run(list(cmd), env=env, capture_output=True, text=True, check=check, timeout=scaled(20))
 
     def __enter__(self):
         try:
@@ -217,10 +328,10 @@ class Display:
                "-nolisten", "tcp", "-noreset", "+extension", "RANDR"]
         with open(os.path.join(self._logdir, "xvfb.log"), "wb") as log:
             self._xvfb = subprocess.Popen(cmd, pass_fds=(w,), stdout=log, stderr=log, stdin=subprocess.DEVNULL,
-                                          start_new_session=True, preexec_fn=_die_with_parent)
+                                          env=self._own_env(), start_new_session=True, preexec_fn=_die_with_parent)
         os.close(w)
         number = b""
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + scaled(20)
         with os.fdopen(r, "rb") as f:
             os.set_blocking(f.fileno(), False)
             while not number.endswith(b"\n"):
@@ -237,7 +348,7 @@ class Display:
         self.name = ":" + number.decode().strip()
         if not self.wm:
             return
-        env = dict(os.environ, DISPLAY=self.name)
+        env = dict(self._own_env(), DISPLAY=self.name)
         with open(os.path.join(self._logdir, "openbox.log"), "wb") as log:
             self._wm = subprocess.Popen([_need("openbox"), "--sm-disable"], env=env, stdout=log, stderr=log,
                                         stdin=subprocess.DEVNULL, start_new_session=True,
@@ -313,12 +424,13 @@ class Proc:
         return read(self._out), read(self._err)
 
     def wait_exit(self, timeout=10.0):
+        timeout = scaled(timeout)
         try:
             return self.popen.wait(timeout)
         except subprocess.TimeoutExpired:
             out, err = self.output()
-            raise AssertionError("%s still runs after %.1f s\nstdout: %s\nstderr: %s" %
-                                 (self.name, timeout, out[-2000:], err[-2000:]))
+            raise AssertionError("%s still runs after %.1f s%s\nstdout: %s\nstderr: %s" %
+                                 (self.name, timeout, _keep_screen(self.name + " to end"), out[-2000:], err[-2000:]))
 
     def signal(self, sig):
         if self.alive():
@@ -361,13 +473,24 @@ class Session:
         env.update(DISPLAY=self.display.name, HOME=self.home, XDG_CONFIG_HOME=self.config,
                    XDG_DATA_HOME=self.data, TMPDIR=self.tmp, XDG_RUNTIME_DIR=self.runtime,
                    QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8", NO_AT_BRIDGE="1")
-        # A sanitizer build reports the system libraries' own leaks at exit: not ours.
-        supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
-        env.setdefault("LSAN_OPTIONS", "suppressions=%s:print_suppressions=0" % supp)
+        # A sanitizer build reports the system libraries' own leaks at exit: not
+        # ours. The one list of them (tests/lsan.supp) holds for every program.
+        env["LSAN_OPTIONS"] = lsan_options(env.get("LSAN_OPTIONS", ""))
+        mesa = "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"
+        if _sanitized() and os.path.exists(mesa):
+            # Mesa's driver (the X server's OpenGL, which video playback uses)
+            # is unloaded before the leak check at exit, so blocks that its
+            # globals still hold count as leaks of an unknown module that no
+            # suppression can name. Loaded from the start it stays to the end.
+            env["LD_PRELOAD"] = " ".join(x for x in (mesa, env.get("LD_PRELOAD", "")) if x)
+            env["ASAN_OPTIONS"] = ":".join(x for x in (env.get("ASAN_OPTIONS", ""), "verify_asan_link_order=0") if x)
         self.env = env
+        _sessions.append(self)
         return self
 
     def __exit__(self, *exc):
+        if self in _sessions:
+            _sessions.remove(self)
         for p in self._procs:
             p.kill()
         self.display.__exit__(*exc)
@@ -391,7 +514,7 @@ class Session:
         return p
 
     def run_x(self, *cmd, check=True):
-        return subprocess.run(list(cmd), env=self.env, capture_output=True, text=True, check=check, timeout=20)
+        return subprocess.run(list(cmd), env=self.env, capture_output=True, text=True, check=check, timeout=scaled(20))
 
     # ---- windows ----
     def prop(self, win, name):
@@ -435,6 +558,8 @@ class Session:
 
     def wait_window(self, title=None, pid=None, timeout=20.0, gone=False):
         seen = []
+        owner = [p for p in self._procs if pid is not None and p.pid == pid]
+        ended = object()
 
         def look():
             ws = self.windows(pid)
@@ -442,10 +567,17 @@ class Session:
             hits = [w for w in ws if self._matches(w.title, title)]
             if gone:
                 return not hits
+            if not hits and owner and not owner[0].alive():
+                return ended  # an ended program shows no more windows
             return hits[0] if hits else None
 
         try:
             found = wait_for(look, timeout, 0.1, "window %r" % (title,))
+            if found is ended:
+                out, err = owner[0].output()
+                raise AssertionError("%s ended with %s before a window %r was seen; windows seen: %r%s\nstderr: %s" %
+                                     (owner[0].name, owner[0].popen.returncode, title, seen,
+                                      _keep_screen("window %r" % (title,)), err[-1500:]))
         except TimeoutError as e:
             detail = ""
             for p in self._procs:
@@ -495,13 +627,23 @@ class Session:
         self.run_x("xdotool", "click", str(button))
 
     def close_window(self, win):
-        self.activate(win)
+        # openbox closes the window that has the focus: on a loaded machine the
+        # activation can take a while, so wait (a bounded while) for the window
+        # to be the active one; one that never is (a modal child took the
+        # focus) still gets the key, as a user's would go.
+        deadline = time.monotonic() + scaled(5)
+        while True:
+            self.activate(win)
+            out = self.run_x("xdotool", "getactivewindow", check=False).stdout.strip()
+            if (out.isdigit() and int(out) == win.id) or time.monotonic() >= deadline:
+                break
+            time.sleep(0.1)
         self.run_x("xdotool", "key", "alt+F4")
 
     # ---- the screen ----
     def screenshot(self, path=None):
         data = subprocess.run(["/usr/bin/import", "-window", "root", "png:-"], env=self.env,
-                              capture_output=True, check=True, timeout=20).stdout
+                              capture_output=True, check=True, timeout=scaled(20)).stdout
         img = Image.open(io.BytesIO(data)).convert("RGB")
         if path:
             img.save(path)
@@ -529,12 +671,7 @@ class Session:
             last[:] = [img]
             return img if predicate(img) else None
 
-        try:
-            return wait_for(look, timeout, 0.1, what or "the screen")
-        except TimeoutError:
-            if last and os.environ.get("MQ_SYSTEM_SHOTS"):
-                last[0].save(os.path.join(os.environ["MQ_SYSTEM_SHOTS"], "timeout-%d.png" % os.getpid()))
-            raise
+        return _wait(look, timeout, 0.1, what or "the screen", lambda: last[0] if last else None)
 
     def wait_still(self, box, timeout=10.0, settle=0.3):
         """Waits until the screen inside box stops changing (two shots settle
@@ -548,7 +685,7 @@ class Session:
             prev[0] = img
             return img if same else None
 
-        return wait_for(look, timeout, 0.0, "the screen to settle")
+        return _wait(look, timeout, 0.0, "the screen to settle", lambda: prev[0])
 
     def temp_entries(self, records=True):
         """What is in TMPDIR. records=False leaves out the folder in which a
@@ -660,6 +797,14 @@ def raw_avi(path, size, rgb, frames=20, fps=10):
 def main():
     import warnings
     warnings.simplefilter("ignore", ResourceWarning)
+    # A warning option of its own keeps unittest from setting the filters anew.
+    sys.warnoptions.append("ignore::ResourceWarning")
+    # Screenshots of an earlier run would be taken for this run's.
+    out = os.environ.get("MQ_TEST_OUTPUT")
+    if out and os.path.isdir(out):
+        for name in os.listdir(out):
+            if name.endswith(".png"):
+                os.remove(os.path.join(out, name))
     argv = list(sys.argv)
     for flag, key in (("--bin-dir", "bin"), ("--source-dir", "src")):
         if flag in argv:

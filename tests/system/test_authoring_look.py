@@ -25,12 +25,14 @@ def ink(img, box, background):
 
 def row_bands(img, left, top, right, bottom):
     """The rows of a list's white viewport between top and bottom: runs of
-    scan lines whose dominant colour is the base colour and that hold text."""
+    scan lines whose dominant colour is the base colour, or the light tint the
+    style gives the current row (never a selection's colour), and that hold
+    text."""
     base = (255, 255, 255)
     bands, start = [], None
     for y in range(top, bottom):
         line = (left, y, right, y + 1)
-        inside = mqsys.near(dominant(img, line), base, 8)
+        inside = min(dominant(img, line)[:3]) >= 225
         has_ink = inside and ink(img, line, base) > 0
         if has_ink and start is None:
             start = y

@@ -4,7 +4,6 @@ opens a window that adds files: not the hidden import item (Ctrl+Alt+I), Open,
 New, Import Image Package, Add Directory or Add File. Once the compile has
 ended, the same keys work again."""
 import os
-import time
 import unittest
 
 import mqsys
@@ -41,7 +40,7 @@ class CompileLock(unittest.TestCase):
             before = sorted(w.title for w in s.windows(p.pid))
             s.key(*KEYS, win=main)  # one burst, while the compile is surely running
             still_running = os.path.isdir(temp) and not os.path.exists(output)
-            time.sleep(0.5)
+            mqsys.grace(0.5)  # time for a window the keys would open
             during = sorted(w.title for w in s.windows(p.pid))
             s.wait_for(lambda: os.path.isfile(output) and not os.path.exists(temp), 120, what="the compile's end")
             after = sorted(w.title for w in s.windows(p.pid))

@@ -47,7 +47,7 @@ class ScreenSaver(unittest.TestCase):
         rc = p.wait_exit(10)
         elapsed = time.monotonic() - started
         self.assertEqual(rc, 0, p.output())
-        self.assertLess(elapsed, 2.0, "the process outlived its show by %.1f s" % elapsed)
+        self.assertLess(elapsed, mqsys.scaled(2.0), "the process outlived its show by %.1f s" % elapsed)
         self.assertEqual(s.temp_entries(), [])
 
     def test_slides_in_turn_then_the_second_move_ends_it(self):
@@ -58,7 +58,7 @@ class ScreenSaver(unittest.TestCase):
             s.wait_screen(lambda img: share(s, img, BLUE) > 0.95, 20, "the blue slide")
             s.wait_screen(lambda img: share(s, img, RED) > 0.95, 20, "the red slide again")
             s.move_mouse_relative(1, 0)
-            time.sleep(0.5)
+            mqsys.grace(0.5)
             self.assertTrue(p.alive(), "a first small move is only remembered")
             s.move_mouse_relative(1, 0)
             started = time.monotonic()
@@ -75,7 +75,7 @@ class ScreenSaver(unittest.TestCase):
             with self.subTest(name), mqsys.Session() as s:
                 p, win = self.start_show(s)
                 s.move_mouse(200, 200)  # the first report is only remembered
-                time.sleep(0.3)
+                mqsys.grace(0.1)  # (a longer pause meets the change of slide)
                 act(s, win)
                 started = time.monotonic()
                 s.wait_window("Trip", pid=p.pid, gone=True, timeout=5)
@@ -98,7 +98,11 @@ class ScreenSaver(unittest.TestCase):
 
     def test_exit_action(self):
         with mqsys.Session() as s:
-            p, win = self.start_show(s, {"OnComplete": {"1": "EXIT()"}})
+            # The show ends itself after its first slide: a slow machine (a
+            # sanitizer build) may take the red slide's whole time to draw it,
+            # so its window is what shows that the show ran.
+            p = s.start(make_saver(s.root, extra={"OnComplete": {"1": "EXIT()"}}), "/s")
+            s.wait_window("Trip", pid=p.pid, timeout=30)
             s.wait_window("Trip", pid=p.pid, gone=True, timeout=10)
             self.assert_ended_cleanly(s, p, time.monotonic())
 

@@ -59,7 +59,7 @@ class Standalone(unittest.TestCase):
             p.signal(signal.SIGTERM)
             started = time.monotonic()
             rc = p.wait_exit(5)
-            self.assertLess(time.monotonic() - started, 2.0)
+            self.assertLess(time.monotonic() - started, mqsys.scaled(2.0))
             left = {n: sorted(os.listdir(os.path.join(s.tmp, n))) if os.path.isdir(os.path.join(s.tmp, n)) else "file"
                     for n in s.temp_entries()}
             self.assertEqual(left, {}, "exit status %r, output %r" % (rc, p.output()))

@@ -4,7 +4,6 @@ import math
 import os
 import shutil
 import struct
-import time
 import unittest
 import wave
 
@@ -181,7 +180,7 @@ class FrontEnd(unittest.TestCase):
             s.wait_screen(lambda img: s.region_share(inside, film, img=img) > 0.95, 20, "the film")
             s.wait_screen(lambda img: s.region_share(inside, RED, img=img) > 0.95, 20, "the slide after the film")
             s.close_window(win)
-            self.assertEqual(p.wait_exit(5), 0)
+            self.assertEqual(p.wait_exit(5), 0, p.output())
 
     def test_the_about_window_starts_every_line_at_its_left_edge(self):
         # The comments' line breaks are a line feed and a carriage return:
@@ -338,7 +337,7 @@ class FrontEnd(unittest.TestCase):
                     self.assertEqual(p.wait_exit(5), 0)
                 else:
                     self.assertEqual(w.title, "Untitled Slide Show")
-                    time.sleep(1)
+                    mqsys.grace(1)
                     self.assertTrue(p.alive())
                     s.close_window(w)
                     self.assertEqual(p.wait_exit(5), 0)

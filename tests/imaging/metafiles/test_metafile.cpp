@@ -118,28 +118,6 @@ TEST(Metafile, OurFilesHoldTheBitmap) {
       }
     EXPECT_LE(worst, tolerance);
   }
-  // ImageMagick plays our WMF through libwmf: the bitmap comes back.
-  if (QFile::exists("/usr/bin/convert")) {
-    const mqtest::ProcessResult r = mqtest::Run("/usr/bin/convert", {"-density", "96", dir.file("out.wmf"), "-depth", "8", "ppm:-"});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    const QImage magick = imgtest::ParseNetpbm(r.out);
-    ASSERT_EQ(magick.size(), pic.size());
-    EXPECT_EQ(imgtest::Compare(magick, pic, [](int v) { return v; }), QString());
-  }
-  // Inkscape imports our EMF.
-  if (QFile::exists("/usr/bin/inkscape")) {
-    const mqtest::ProcessResult r = mqtest::Run(
-        "/usr/bin/inkscape", {dir.file("out.EMF"), "--export-type=png", "--export-filename=" + dir.file("ink.png")}, {},
-        120000);
-    ASSERT_TRUE(QFile::exists(dir.file("ink.png"))) << r.err.toStdString();
-    QImage ink(dir.file("ink.png"));
-    ink = ink.convertToFormat(QImage::Format_RGB32);
-    ASSERT_LE(std::abs(ink.width() - pic.width()), 1);
-    ASSERT_LE(std::abs(ink.height() - pic.height()), 1);
-    // Resampling smooths neighbours: compare the middle of the picture loosely.
-    const QRgb a = ink.pixel(ink.width() / 2, ink.height() / 2), b = pic.pixel(pic.width() / 2, pic.height() / 2);
-    EXPECT_LE(std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)), 60);
-  }
   // The metafile keeps the form its assignment gave it.
   TMetafile m;
   ASSERT_TRUE(m.LoadFromFile(dir.file("out.EMF"), nullptr));
@@ -147,6 +125,45 @@ TEST(Metafile, OurFilesHoldTheBitmap) {
   TMetafile copy;
   copy.Assign(m);
   EXPECT_TRUE(copy.Enhanced);
+}
+
+// Independent players of our files. A missing one is reported as a skip,
+// never passed over: tools/setup.sh installs both.
+TEST(Metafile, ImageMagickPlaysOurWmf) {
+  if (!QFile::exists("/usr/bin/convert"))
+    GTEST_SKIP() << "/usr/bin/convert (ImageMagick) is not installed: our WMF is not played by libwmf";
+  mqtest::TempFolder dir;
+  const QImage pic = Picture(53, 31);
+  TBitmap bmp;
+  bmp.SetImage(pic);
+  SaveGraphicAs(dir.file("out.wmf"), bmp);
+  // ImageMagick plays our WMF through libwmf: the bitmap comes back.
+  const mqtest::ProcessResult r = mqtest::Run("/usr/bin/convert", {"-density", "96", dir.file("out.wmf"), "-depth", "8", "ppm:-"});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  const QImage magick = imgtest::ParseNetpbm(r.out);
+  ASSERT_EQ(magick.size(), pic.size());
+  EXPECT_EQ(imgtest::Compare(magick, pic, [](int v) { return v; }), QString());
+}
+
+TEST(Metafile, InkscapeImportsOurEmf) {
+  if (!QFile::exists("/usr/bin/inkscape"))
+    GTEST_SKIP() << "/usr/bin/inkscape is not installed: our EMF is not imported by an independent reader";
+  mqtest::TempFolder dir;
+  const QImage pic = Picture(53, 31);
+  TBitmap bmp;
+  bmp.SetImage(pic);
+  SaveGraphicAs(dir.file("out.EMF"), bmp);
+  const mqtest::ProcessResult r = mqtest::Run(
+      "/usr/bin/inkscape", {dir.file("out.EMF"), "--export-type=png", "--export-filename=" + dir.file("ink.png")}, {},
+      120000);
+  ASSERT_TRUE(QFile::exists(dir.file("ink.png"))) << r.err.toStdString();
+  QImage ink(dir.file("ink.png"));
+  ink = ink.convertToFormat(QImage::Format_RGB32);
+  ASSERT_LE(std::abs(ink.width() - pic.width()), 1);
+  ASSERT_LE(std::abs(ink.height() - pic.height()), 1);
+  // Resampling smooths neighbours: compare the middle of the picture loosely.
+  const QRgb a = ink.pixel(ink.width() / 2, ink.height() / 2), b = pic.pixel(pic.width() / 2, pic.height() / 2);
+  EXPECT_LE(std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)), 60);
 }
 
 TEST(Metafile, RefusedFilesSayWhy) {

@@ -56,12 +56,12 @@ TEST(SaveGraphicAs, ByExtension) {
     }
   }
   // WBMP through netpbm.
-  if (QFile::exists("/usr/bin/wbmptopbm")) {
-    SaveGraphicAs(tmp.file("w.WBMP"), bmp);
-    const mqtest::ProcessResult r = mqtest::Run("/usr/bin/wbmptopbm", {tmp.file("w.WBMP")});
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_TRUE(r.out.startsWith("P4\n9 5\n")) << r.out.left(10).constData();
-  }
+  if (!QFile::exists("/usr/bin/wbmptopbm"))
+    GTEST_SKIP() << "/usr/bin/wbmptopbm (netpbm) is not installed: the WBMP file is not read back";
+  SaveGraphicAs(tmp.file("w.WBMP"), bmp);
+  const mqtest::ProcessResult r = mqtest::Run("/usr/bin/wbmptopbm", {tmp.file("w.WBMP")});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(r.out.startsWith("P4\n9 5\n")) << r.out.left(10).constData();
 }
 
 TEST(SaveGraphicAs, RefusalsReachTheCaller) {
@@ -145,6 +145,7 @@ TEST(SaveGraphicAs, PcxLayoutFollowsThePixelFormat) {
     int planes;
   };
   const std::vector<Case> cases = {{"rgb.pcx", Sample(6, 3), 3}, {"indexed.pcx", indexed, 1}};
+  const bool referee = QFile::exists("/usr/bin/pcxtoppm");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QString file = tmp.file(c.name);
@@ -153,7 +154,7 @@ TEST(SaveGraphicAs, PcxLayoutFollowsThePixelFormat) {
     ASSERT_GT(data.size(), 128);
     EXPECT_EQ(int(data[3]), 8);           // bits a plane
     EXPECT_EQ(int(data[65]), c.planes);  // planes
-    if (!QFile::exists("/usr/bin/pcxtoppm")) continue;
+    if (!referee) continue;
     const mqtest::ProcessResult r = mqtest::Run("/usr/bin/pcxtoppm", {file});
     ASSERT_EQ(r.exitCode, 0);
     const QByteArray head = "P6\n6 3\n255\n";
@@ -169,6 +170,7 @@ TEST(SaveGraphicAs, PcxLayoutFollowsThePixelFormat) {
         EXPECT_EQ(qRgb(uint8_t(p[0]), uint8_t(p[1]), uint8_t(p[2])), want) << x << "," << y;
       }
   }
+  if (!referee) GTEST_SKIP() << "/usr/bin/pcxtoppm (netpbm) is not installed: the pixels are not read back";
 }
 
 TEST(ToBitmap24, Copies) {

@@ -155,6 +155,7 @@ TEST(Wbmp, WrittenFilesReadByNetpbm) {
 }
 
 TEST(Wbmp, RecordAndKeptBitmap) {
+  const bool referee = HaveTool("/usr/bin/wbmptopbm");
   const QByteArray first = Bytes({0, 0, 8, 1, 0xF0});   // 8 x 1, left half white
   const QByteArray second = Bytes({0, 0, 4, 2, 0x00, 0x00});  // 4 x 2, black
   {
@@ -178,7 +179,7 @@ TEST(Wbmp, RecordAndKeptBitmap) {
     QString error;
     ASSERT_TRUE(pic.SaveToFile(tmp.file("a.wbmp"), &error)) << error.toStdString();
     EXPECT_EQ(mqtest::ReadFile(tmp.file("a.wbmp")).toHex(), first.toHex());
-    if (HaveTool("/usr/bin/wbmptopbm")) {
+    if (referee) {
       const mqtest::ProcessResult r = mqtest::Run("/usr/bin/wbmptopbm", {tmp.file("a.wbmp")});
       EXPECT_EQ(r.out.toHex(), QByteArray("P4\n8 1\n\x0f").toHex());  // PBM: 1 is black
     }
@@ -215,6 +216,7 @@ TEST(Wbmp, RecordAndKeptBitmap) {
     EXPECT_EQ(dst.File().Height, 2);
     EXPECT_EQ(dst.File().Data().toHex(), QByteArray("a050"));
   }
+  if (!referee) GTEST_SKIP() << "/usr/bin/wbmptopbm (netpbm) is not installed: the saved file is not read back";
 }
 
 TEST(Wbmp, SizesAndShortData) {
