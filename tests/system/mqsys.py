@@ -369,22 +369,28 @@ class Display:
 
     def _probe_wm(self, env):
         # openbox announces itself before it manages windows: a window mapped
-        # in between stays unmanaged. A probe window shows when it is ready.
-        for _ in range(5):
+        # in between stays unmanaged. A probe window shows when it is ready;
+        # a new probe is tried until a deadline that holds on a loaded machine.
+        deadline = time.monotonic() + scaled(60)
+        while time.monotonic() < deadline:
             probe = subprocess.Popen([_need("xmessage"), "-name", "mqprobe", "ready"], env=env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
                                      preexec_fn=_die_with_parent)
             try:
-                wait_for(self._clients, 3, 0.02, "openbox to manage a probe window")
-                managed = True
-            except TimeoutError:
-                managed = False
+                # Polled here rather than through wait_for: a probe that is not
+                # managed yet is no failure to keep a screenshot of.
+                until = time.monotonic() + scaled(3)
+                managed = bool(self._clients())
+                while not managed and time.monotonic() < until:
+                    time.sleep(0.02)
+                    managed = bool(self._clients())
             finally:
                 _end(probe)
             if managed:
                 wait_for(lambda: not self._clients(), 5, 0.02, "the probe window to go")
                 return
-        raise RuntimeError("openbox does not manage windows")
+        raise RuntimeError("openbox does not manage windows: " +
+                           open(os.path.join(self._logdir, "openbox.log"), errors="replace").read())
 
     def __exit__(self, *exc):
         _end(self._wm)
