@@ -231,17 +231,10 @@ TEST(SaverShow, AFullTemporaryFolderGivesTheSystemsReason) {
   ScopedFakeVideo video;
   const QStringList before = tempEntries();
   // Files may not grow past 16 bytes while the show is restored, as on a full disk.
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  rlimit small = old;
-  small.rlim_cur = 16;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  bool started = true;
-  {
+  const bool started = mqtest::WithFileSizeLimit(16, [&] {
     TfrmMain w(f.saver);
-    started = w.StartUp();
-  }
-  setrlimit(RLIMIT_FSIZE, &old);
+    return w.StartUp();
+  });
   EXPECT_FALSE(started);
   ASSERT_EQ(d.fake.Messages().size(), 1);
   EXPECT_TRUE(d.fake.Messages().first().contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
