@@ -37,21 +37,22 @@ DESKTOP_VARS = ["XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION",
 SCALE = float(os.environ.get("MQ_TIMEOUT_SCALE") or 3)
 
 
-def source_dir():
+def cache_value(name):
+    """A value of the build's CMake cache."""
     with open(os.path.join(BUILD, "CMakeCache.txt"), encoding="utf-8") as f:
         for line in f:
-            if line.startswith("CMAKE_HOME_DIRECTORY:"):
+            if line.startswith(name + ":"):
                 return line.split("=", 1)[1].strip()
-    raise RuntimeError("no CMAKE_HOME_DIRECTORY in the build's cache")
+    raise RuntimeError(f"no {name} in the build's cache")
+
+
+def source_dir():
+    return cache_value("CMAKE_HOME_DIRECTORY")
 
 
 def project_version():
     """The build's version: the project version of the top CMakeLists.txt."""
-    with open(os.path.join(BUILD, "CMakeCache.txt"), encoding="utf-8") as f:
-        for line in f:
-            if line.startswith("CMAKE_PROJECT_VERSION:"):
-                return line.split("=", 1)[1].strip()
-    raise RuntimeError("no CMAKE_PROJECT_VERSION in the build's cache")
+    return cache_value("CMAKE_PROJECT_VERSION")
 
 
 def mqsys():
