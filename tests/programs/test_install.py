@@ -70,7 +70,10 @@ class Accessibility:
     reads them. Programs started with env() register with it."""
 
     def __init__(self, tmp):
-        from gi.repository import Gio, GLib  # python3-gi
+        import warnings
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", ImportWarning)  # gi's importer on Python 3.11
+            from gi.repository import Gio, GLib  # python3-gi
         self.Gio, self.GLib = Gio, GLib
         self.daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
