@@ -70,7 +70,10 @@ class Accessibility:
     reads them. Programs started with env() register with it."""
 
     def __init__(self, tmp):
-        from gi.repository import Gio, GLib  # python3-gi
+        import warnings
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", ImportWarning)  # gi's importer on Python 3.11
+            from gi.repository import Gio, GLib  # python3-gi
         self.Gio, self.GLib = Gio, GLib
         self.daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
@@ -163,10 +166,7 @@ def running_programs():
     if not shutil.which("dbus-daemon") or not os.path.exists("/usr/libexec/at-spi-bus-launcher"):
         raise unittest.SkipTest("dbus-daemon or at-spi2-core is not installed")
     try:
-        import warnings
-        with warnings.catch_warnings():
-            warnings.simplefilter("ignore", ImportWarning)  # gi's importer on Python 3.11
-            import gi  # noqa: F401
+        import gi  # noqa: F401
     except ImportError:
         raise unittest.SkipTest("python3-gi is not installed")
     m = mqsys()
