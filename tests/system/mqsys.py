@@ -39,7 +39,8 @@ Display(width=1024, height=768, wm=True)   context manager
 Session(width=1024, height=768, wm=True)   context manager
     A Display plus a fresh home: .root (scratch folder), .home, .config
     (XDG_CONFIG_HOME), .data (XDG_DATA_HOME), .tmp (TMPDIR), .env (the
-    environment programs get: DISPLAY, HOME, XDG_*, TMPDIR, QT_QPA_PLATFORM=xcb).
+    environment programs get: DISPLAY, HOME, XDG_*, TMPDIR, QT_QPA_PLATFORM=xcb,
+    and DBUS_SESSION_BUS_ADDRESS naming a bus that does not run).
     On exit every process started through it is killed and the scratch
     folder removed.
       start(prog, *args, cwd=None, env=None) -> Proc
