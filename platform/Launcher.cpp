@@ -57,8 +57,8 @@ pid_t SpawnWatched(const QString& program, const QString& arg, QString* why) {
   char* argv[] = {const_cast<char*>(prog.constData()), const_cast<char*>(a.constData()), nullptr};
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  // The opener and the browser start as from the desktop: no signal blocked
-  // or ignored that this program blocks or ignores.
+  // The opener and the browser start as from the desktop: nothing blocked,
+  // and the signals a program of ours may ignore back at their defaults.
   sigset_t none, defaults;
   sigemptyset(&none);
   sigemptyset(&defaults);
