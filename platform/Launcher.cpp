@@ -6,14 +6,25 @@
 #include "platform/Registry.h"
 #include "platform/System.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
 
 namespace mq {
 
@@ -28,7 +39,80 @@ class DesktopLauncher : public ILauncher {
   bool Run(const QString& program, const QStringList& args, const QString& workDir) override {
     return QProcess::startDetached(program, args, workDir);
   }
+  void OpenDocumentWatched(const QString& target, std::function<void(const QString&)> failed) override;
 };
+
+// How long an opener that ends is taken to have failed at once. A browser it
+// starts keeps it running for as long as the browser runs (or it hands the
+// page to a running browser and ends well), so an end with a failure inside
+// this window is the browser refusing or missing.
+constexpr int kOpenerWindowMs = 10000;
+constexpr int kOpenerPollMs = 50;
+
+// Starts program with one argument, as a child of ours whose end we see;
+// 0 with the system's reason when it cannot be started.
+pid_t SpawnWatched(const QString& program, const QString& arg, QString* why) {
+  const QByteArray prog = QFile::encodeName(program);
+  const QByteArray a = QFile::encodeName(arg);
+  char* argv[] = {const_cast<char*>(prog.constData()), const_cast<char*>(a.constData()), nullptr};
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  // The opener and the browser start as from the desktop: nothing blocked,
+  // and the signals a program of ours may ignore back at their defaults.
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int sig : {SIGPIPE, SIGXFSZ, SIGINT, SIGQUIT, SIGCHLD}) sigaddset(&defaults, sig);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, prog.constData(), nullptr, &attr, argv, environ);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) {
+    if (why) *why = QStringLiteral("%1 could not be started (%2)").arg(program, QString::fromLocal8Bit(std::strerror(rc)));
+    return 0;
+  }
+  return pid;
+}
+
+void DesktopLauncher::OpenDocumentWatched(const QString& target, std::function<void(const QString&)> failed) {
+  const QString path = QFileInfo(target).absoluteFilePath();
+  // The desktop's opener, as Qt itself starts it for a local document.
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (opener.isEmpty()) {
+    if (!OpenDocument(path))
+      QTimer::singleShot(0, [failed] { failed(QStringLiteral("no program to open it was found (xdg-open is missing)")); });
+    return;
+  }
+  QString why;
+  const pid_t pid = SpawnWatched(opener, path, &why);
+  if (pid == 0) {
+    QTimer::singleShot(0, [failed, why] { failed(why); });
+    return;
+  }
+  auto* timer = new QTimer(QCoreApplication::instance());
+  const QDeadlineTimer window(kOpenerWindowMs);
+  timer->setInterval(kOpenerPollMs);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, window, pid, opener, failed] {
+    int status = 0;
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == 0 && !window.hasExpired()) return;
+    timer->stop();
+    timer->deleteLater();
+    if (r == 0) {
+      // Still running: the page is up. Its end is reaped out of sight.
+      std::thread([pid] { while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {} }).detach();
+      return;
+    }
+    if (r < 0) return;  // reaped elsewhere: nothing is known of its end
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+      failed(QStringLiteral("%1 ended with status %2: no browser could show it").arg(BareName(opener)).arg(WEXITSTATUS(status)));
+    else if (WIFSIGNALED(status))
+      failed(QStringLiteral("%1 was ended by signal %2").arg(BareName(opener)).arg(WTERMSIG(status)));
+  });
+  timer->start();
+}
 
 DesktopLauncher g_desktop;
 std::atomic<ILauncher*> g_launcher{nullptr};
@@ -106,8 +190,10 @@ void ShowHelp(const QString& helpFile, const QString& topic, const QString& page
   const QString contents = HelpPageFile(helpFile, QString());
   for (const QString& f : {wanted, contents}) {
     if (QFileInfo(f).isFile()) {
-      if (!Launcher().OpenDocument(QFileInfo(f).absoluteFilePath()))
-        ShowMessage(QStringLiteral("The help page %1 could not be opened.").arg(f));
+      const QString page = QFileInfo(f).absoluteFilePath();
+      Launcher().OpenDocumentWatched(page, [page](const QString& why) {
+        ShowMessage(QStringLiteral("The help page %1 could not be shown: %2.").arg(page, why));
+      });
       return;
     }
   }
@@ -120,6 +206,11 @@ void ShowHelp(const QString& helpFile, const QString& topic, const QString& page
 bool RecordingLauncher::OpenDocument(const QString& target) {
   calls.push_back({QStringLiteral("open"), target, {}});
   return result;
+}
+
+void RecordingLauncher::OpenDocumentWatched(const QString& target, std::function<void(const QString&)> failed) {
+  calls.push_back({QStringLiteral("open"), target, {}});
+  if (!watchedFailure.isEmpty()) failed(watchedFailure);
 }
 
 bool RecordingLauncher::Run(const QString& program, const QStringList& args, const QString&) {

@@ -4,6 +4,7 @@
 // shell string. Tests install a RecordingLauncher.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace mq {
@@ -15,6 +16,12 @@ class ILauncher {
   virtual bool OpenDocument(const QString& target) = 0;
   // A program with its arguments, detached.
   virtual bool Run(const QString& program, const QStringList& args, const QString& workDir = QString()) = 0;
+  // A document through the desktop's opener, watched while it starts: when
+  // the opener cannot be started, or ends at once with a failure (no browser
+  // that runs, none for the type), failed(reason) runs in the event loop of
+  // the calling thread. An opener still running after a few seconds has shown
+  // the document.
+  virtual void OpenDocumentWatched(const QString& target, std::function<void(const QString& reason)> failed) = 0;
 };
 
 ILauncher& Launcher();
@@ -41,7 +48,8 @@ QString CurrentScreenSaver();
 // own (page = the window's object name, or a help item's name) is
 // "help/<page>.html". HelpPageFile gives the page meant, whether or not it
 // exists; ShowHelp opens it in the desktop's browser, or the contents when
-// that page is missing, and says so in a message when there is neither.
+// that page is missing, and says so in a message when there is neither, or
+// when the browser cannot show the page (a message naming the page).
 QString HelpPageFile(const QString& helpFile, const QString& topic, const QString& page = QString());
 void ShowHelp(const QString& helpFile, const QString& topic, const QString& page = QString());
 // The running program's help file.
@@ -56,8 +64,11 @@ class RecordingLauncher : public ILauncher {
   };
   std::vector<Call> calls;
   bool result = true;
+  // What a watched opening reports as its failure; "" for none.
+  QString watchedFailure;
   bool OpenDocument(const QString& target) override;
   bool Run(const QString& program, const QStringList& args, const QString& workDir) override;
+  void OpenDocumentWatched(const QString& target, std::function<void(const QString& reason)> failed) override;
 };
 
 class ScopedRecordingLauncher {

@@ -1,5 +1,6 @@
 #include "saver/uAbout.h"
 
+#include "mq/Version.h"
 #include "platform/Colors.h"
 #include "platform/Paths.h"
 #include "shell/ShowOptions.h"
@@ -55,7 +56,7 @@ TfrmAbout::TfrmAbout(const QString& programFile, QWidget* parent) : QDialog(pare
   pf.setPixelSize(16);
   product->setFont(pf);
   product->setStyleSheet("color: navy");
-  QLabel* version = label("Version 1.0", "Version", panel1);
+  QLabel* version = label(QString::fromLatin1(kVersionLine), "Version", panel1);
   QFont vf = version->font();
   vf.setItalic(true);
   version->setFont(vf);

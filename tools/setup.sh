@@ -8,7 +8,7 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   imagemagick netpbm python3 python3-pil pigz gzip xauth
   qt6-qpa-plugins libqt6svg6 fonts-dejavu-core ccache
-  xvfb openbox xdotool x11-utils dbus
+  xvfb openbox xdotool x11-utils dbus at-spi2-core python3-gi
   chromium chromium-driver python3-selenium
   libwmf-dev libwmf-bin libtiff-tools libvips-tools libmagickcore-6.q16-6-extra
   desktop-file-utils xdg-utils shared-mime-info libglib2.0-bin

@@ -1,5 +1,7 @@
 #include "shell/dialogs/uAbout.h"
 
+#include "mq/Version.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,7 +66,7 @@ TfrmAbout::TfrmAbout(QWidget* owner) : QDialog(owner) {
   auto* text = new QVBoxLayout;
   QLabel* product = Line(QStringLiteral("Movra Quindle"), panel, navy, true, false, 14);
   product->setObjectName(QStringLiteral("ProductName"));
-  QLabel* version = Line(QStringLiteral("Version 1.0"), panel, navy, false, true);
+  QLabel* version = Line(QString::fromLatin1(kVersionLine), panel, navy, false, true);
   version->setObjectName(QStringLiteral("Version"));
   QLabel* rights = Line(QStringLiteral("Copyright \u00A9 Orbenware. All rights reserved."), panel, navy, false, true);
   rights->setObjectName(QStringLiteral("Copyright"));

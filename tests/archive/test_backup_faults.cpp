@@ -239,6 +239,12 @@ TEST(BackupFaults, StandaloneShow) {
   ASSERT_TRUE(WriteFile(t.file("show"), show));
   QFile::setPermissions(t.file("show"), QFile::permissions(t.file("show")) | QFile::ExeOwner);
 
+  // The show's runtime folder (its sound layer keeps its sockets there) is
+  // one of the test's own: without one, Qt and the sound layer make their own
+  // folders in TMPDIR, which is what the test judges.
+  const QString runtime = t.file("run");
+  ASSERT_TRUE(QDir().mkpath(runtime));
+  ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
   const auto start = [&](const QString& tmp, const QString& shell) {
     QDir().mkpath(tmp);
     auto p = std::make_unique<QProcess>();
@@ -247,6 +253,7 @@ TEST(BackupFaults, StandaloneShow) {
     p->setChildProcessModifier([] { ::signal(SIGXFSZ, SIG_DFL); });
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TMPDIR", tmp);
+    env.insert("XDG_RUNTIME_DIR", runtime);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     p->setProcessEnvironment(env);
     p->start("/bin/sh", {"-c", shell, "sh", t.file("show")});
@@ -263,8 +270,7 @@ TEST(BackupFaults, StandaloneShow) {
     EXPECT_EQ(p->exitCode(), 1) << err.toStdString();
     EXPECT_TRUE(err.contains("Cannot read file")) << err.toStdString();
     EXPECT_TRUE(err.contains("File too large")) << err.toStdString();
-    EXPECT_EQ(Extra(tmp, {"runtime-" + qEnvironmentVariable("USER", "root")}), QStringList())
-        << "the partial folder is removed";
+    EXPECT_EQ(Extra(tmp, {}), QStringList()) << "the partial folder is removed";
   }
   {
     // Killed while b.bin is being written.
@@ -280,14 +286,12 @@ TEST(BackupFaults, StandaloneShow) {
     ::kill(pid_t(p->processId()), SIGKILL);
     p->waitForFinished(10000);
     EXPECT_TRUE(seen);
-    EXPECT_EQ(Extra(t.path(), {"src", "show.cab", "show", "tmp-full", "tmp-kill"}), QStringList());
+    EXPECT_EQ(Extra(t.path(), {"src", "show.cab", "show", "run", "tmp-full", "tmp-kill"}), QStringList());
     // What SIGKILL leaves behind stays inside TMPDIR: the private folder,
     // which the next start removes (that run fails on the size limit and
     // removes its own folder too). A folder a running show holds stays.
-    QStringList left;
-    for (const QString& d : QDir(tmp).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-      if (!d.startsWith("runtime-") && !d.startsWith("pulse-")) left << d;
-    ASSERT_EQ(left.size(), 1);
+    const QStringList left = QDir(tmp).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
     EXPECT_TRUE(left[0].startsWith("mqshow-")) << left[0].toStdString();
     // A show with a large file, stopped while it restores: it holds its folder.
     ASSERT_TRUE(WriteFile(t.file("big/d.bin"), RandomBytes(32 << 20, 4)));

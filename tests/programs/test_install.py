@@ -3,8 +3,10 @@
 and the package manager see it: launchers that start their programs by name,
 valid desktop entries, our file types and the programs xdg-open starts for
 them (under GNOME and on a desktop xdg-utils does not know), the readme and
-licence files the About box names, and the Debian package that CPack makes of
-the same tree.
+licence files the About box names, what readme.txt says of the programs'
+help against the installed programs running on an X display (their menus and
+About boxes read through the desktop's accessibility layer, as a screen reader
+reads them), and the Debian package that CPack makes of the same tree.
 
 Usage: test_install.py BUILD_DIR
 """
@@ -35,21 +37,203 @@ DESKTOP_VARS = ["XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION",
 SCALE = float(os.environ.get("MQ_TIMEOUT_SCALE") or 3)
 
 
-def source_dir():
+def cache_value(name):
+    """A value of the build's CMake cache."""
     with open(os.path.join(BUILD, "CMakeCache.txt"), encoding="utf-8") as f:
         for line in f:
-            if line.startswith("CMAKE_HOME_DIRECTORY:"):
+            if line.startswith(name + ":"):
                 return line.split("=", 1)[1].strip()
-    raise RuntimeError("no CMAKE_HOME_DIRECTORY in the build's cache")
+    raise RuntimeError(f"no {name} in the build's cache")
 
 
-def about_versions():
-    """The versions the About boxes show, from their sources."""
-    found = set()
-    for rel in ("shell/dialogs/uAbout.cpp", "saver/uAbout.cpp"):
-        with open(os.path.join(source_dir(), rel), encoding="utf-8") as f:
-            found.update(re.findall(r'"Version ([0-9][0-9.]*)"', f.read()))
-    return found
+def source_dir():
+    return cache_value("CMAKE_HOME_DIRECTORY")
+
+
+def project_version():
+    """The build's version: the project version of the top CMakeLists.txt."""
+    return cache_value("CMAKE_PROJECT_VERSION")
+
+
+def mqsys():
+    """The system tests' helpers: an X server with a window manager."""
+    folder = os.path.join(source_dir(), "tests", "system")
+    if folder not in sys.path:
+        sys.path.insert(0, folder)
+    import mqsys as helpers
+    return helpers
+
+
+class Accessibility:
+    """The desktop's accessibility layer (AT-SPI) on a private session bus:
+    the windows, menus and labels of running programs, as a screen reader
+    reads them. Programs started with env() register with it."""
+
+    def __init__(self, tmp):
+        import warnings
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", ImportWarning)  # gi's importer on Python 3.11
+            from gi.repository import Gio, GLib  # python3-gi
+        self.Gio, self.GLib = Gio, GLib
+        self.daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                                       env=dict(os.environ, XDG_RUNTIME_DIR=tmp, HOME=tmp))
+        self.address = self.daemon.stdout.readline().strip()
+        if not self.address:
+            raise RuntimeError("the session bus did not start")
+        flags = Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION
+        self.session = Gio.DBusConnection.new_for_address_sync(self.address, flags, None, None)
+        a11y = self.session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                                      GLib.VariantType("(s)"), 0, int(20000 * SCALE), None).unpack()[0]
+        self.bus = Gio.DBusConnection.new_for_address_sync(a11y, flags, None, None)
+
+    def close(self):
+        self.bus.close_sync(None)
+        self.session.close_sync(None)
+        self.daemon.terminate()
+        self.daemon.wait(10)
+        self.daemon.stdout.close()
+
+    def env(self):
+        return {"DBUS_SESSION_BUS_ADDRESS": self.address, "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
+
+    def _call(self, node, iface, method, sig, args=None):
+        return self.bus.call_sync(node[0], node[1], iface, method, args, self.GLib.VariantType(sig), 0,
+                                  int(10000 * SCALE), None).unpack()
+
+    def _name(self, node):
+        return self._call(node, "org.freedesktop.DBus.Properties", "Get", "(v)",
+                          self.GLib.Variant("(ss)", ("org.a11y.atspi.Accessible", "Name")))[0]
+
+    def tree(self, node, depth=8):
+        """(role, name, [children]) of one object and what lies below it."""
+        role = self._call(node, "org.a11y.atspi.Accessible", "GetRoleName", "(s)")[0]
+        kids = self._call(node, "org.a11y.atspi.Accessible", "GetChildren", "(a(so))")[0] if depth else []
+        return role, self._name(node), [self.tree(tuple(k), depth - 1) for k in kids]
+
+    def windows(self, pid):
+        """The top-level objects of the program with process id pid."""
+        found = []
+        root = ("org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root")
+        for app in self._call(root, "org.a11y.atspi.Accessible", "GetChildren", "(a(so))")[0]:
+            try:
+                owner = self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                           "GetConnectionUnixProcessID", self.GLib.Variant("(s)", (app[0],)),
+                                           self.GLib.VariantType("(u)"), 0, 5000, None).unpack()[0]
+                if owner == pid:
+                    found += [self.tree(tuple(w)) for w in self._call(
+                        tuple(app), "org.a11y.atspi.Accessible", "GetChildren", "(a(so))")[0]]
+            except self.GLib.Error:
+                pass  # a program that ended meanwhile
+        return found
+
+
+def walk(tree):
+    yield tree
+    for child in tree[2]:
+        yield from walk(child)
+
+
+def menu_titles(window):
+    """The titles of a window's menu bar."""
+    return [c[1] for node in walk(window) if node[0] == "menu bar" for c in node[2] if c[0] == "menu item"]
+
+
+def readme_help(readme):
+    """The programs that readme.txt's Help part says open the manual with
+    Help > Contents (F1), and those it says have no Help menu."""
+    part = re.search(r"(?ms)^Help\n-+\n(.*?)(?:\n\n[^\n]+\n-+\n|\Z)", readme)
+    if not part:
+        return None, None
+    sentences = re.split(r"(?<=[.;])\s+", " ".join(part.group(1).split()))
+
+    def named(marker):
+        hits = [x for x in sentences if marker in x]
+        return {p for x in hits for p in PROGRAMS if re.search(rf"\b{p}\b", x)} if hits else None
+    return named("Help > Contents (F1)"), named("no Help menu")
+
+
+_running = {}
+
+
+def running_programs():
+    """Each installed program started by its launcher on an X display with a
+    private session bus: its menu bar's titles, the page F1 asked the
+    desktop's opener to show (a recording opener, first on PATH) and the
+    version line of its About box. Done once for the tests that need it."""
+    if _running:
+        return _running
+    if not shutil.which("dbus-daemon") or not os.path.exists("/usr/libexec/at-spi-bus-launcher"):
+        raise unittest.SkipTest("dbus-daemon or at-spi2-core is not installed")
+    try:
+        import gi  # noqa: F401
+    except ImportError:
+        raise unittest.SkipTest("python3-gi is not installed")
+    m = mqsys()
+    tmp = tempfile.mkdtemp(prefix="mqrun.")
+    try:
+        prefix = os.path.join(tmp, "prefix")
+        run(["cmake", "--install", BUILD, "--prefix", prefix])
+        appdir = os.path.join(prefix, "lib", "movra-quindle")
+        # Vantel plays the show in IMG beside it.
+        img = os.path.join(appdir, "IMG")
+        os.makedirs(img)
+        m.solid_png(os.path.join(img, "red.png"), (200, 150), (200, 0, 0))
+        m.write_ini(os.path.join(img, "Options.ini"), {
+            "Header": {"Number": 1}, "O": {"Caption": "Readme Show", "ShowSpeed": 60, "CaptionsVisible": 0},
+            "F": {"0": "red.png"}, "Ignore": {"0": "no"}})
+        opener = os.path.join(tmp, "opener")
+        os.makedirs(opener)
+        with open(os.path.join(opener, "xdg-open"), "w") as f:
+            f.write('#!/bin/sh\nprintf \'%s\\n\' "$@" >> "$MQ_OPENED"\n')
+        os.chmod(os.path.join(opener, "xdg-open"), 0o755)
+        a11y_home = os.path.join(tmp, "bus")
+        os.makedirs(a11y_home, mode=0o700)
+        a11y = Accessibility(a11y_home)
+        try:
+            with m.Session() as s:
+                tips = os.path.join(s.config, "Orbenware", "Orbenware")
+                os.makedirs(tips)
+                with open(os.path.join(tips, "Kestrow.ini"), "w") as f:
+                    f.write("[Tips]\nCheckBox1.Checked=1\n")
+                for program in PROGRAMS:
+                    opened = os.path.join(tmp, program + ".opened")
+                    env = dict(a11y.env(), PATH=opener + ":" + os.environ.get("PATH", "/usr/bin:/bin"),
+                               MQ_OPENED=opened)
+                    p = s.start(os.path.join(prefix, "bin", program), env=env)
+                    win = s.wait_window(pid=p.pid)
+                    windows = m.wait_for(lambda: a11y.windows(p.pid), 20, what=f"{program} on the accessibility bus")
+                    seen = {"menus": [t for w in windows for t in menu_titles(w)], "opened": None, "version": None}
+                    # F1: the page the program asks the desktop to show, if any.
+                    s.key("F1", win=win)
+                    if "Help" in seen["menus"]:
+                        m.wait_for(lambda: os.path.exists(opened), 10, what=f"{program} opening its help")
+                    else:
+                        m.grace(1)
+                    if os.path.exists(opened):
+                        with open(opened) as f:
+                            seen["opened"] = f.read().splitlines()
+                    # The About box: Help > About... (Ctrl+F1) where there is a
+                    # Help menu; the screen saver's settings box is its About box.
+                    if "Help" in seen["menus"]:
+                        s.key("ctrl+F1", win=win)
+                        s.wait_window(re.compile(r"^About"), pid=p.pid)
+
+                    def version():
+                        for w in a11y.windows(p.pid):
+                            for node in walk(w):
+                                if node[0] == "label" and node[1].startswith("Version "):
+                                    return node[1]
+                        return None
+                    if "Help" in seen["menus"] or program == "dozeshow":
+                        seen["version"] = m.wait_for(version, 20, what=f"the version in {program}'s About box")
+                    _running[program] = seen
+                    p.kill()
+        finally:
+            a11y.close()
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+    return _running
 
 
 def check_notes(case, folder):
@@ -227,6 +411,39 @@ class InstalledTree(unittest.TestCase):
                                     opener.kill()
                                     opener.wait()
 
+    def test_readme_names_the_programs_that_open_the_manual(self):
+        """readme.txt's Help part against the programs as they run: the
+        programs it says open the manual with Help > Contents (F1) are those
+        with a Help menu, whose F1 shows the contents page beside them; those
+        it says have no Help menu have none, and F1 shows nothing."""
+        with open(os.path.join(self.prefix, "lib", "movra-quindle", "readme.txt"), encoding="utf-8") as f:
+            with_help, without = readme_help(f.read())
+        self.assertIsNotNone(with_help, "readme.txt says which programs have Help > Contents (F1)")
+        self.assertIsNotNone(without, "readme.txt says which programs have no Help menu")
+        self.assertEqual(with_help & without, set())
+        self.assertEqual(with_help | without, set(PROGRAMS))
+        seen = running_programs()
+        self.assertEqual({p for p in PROGRAMS if "Help" in seen[p]["menus"]}, with_help,
+                         {p: seen[p]["menus"] for p in PROGRAMS})
+        for program in PROGRAMS:
+            with self.subTest(program=program):
+                opened = seen[program]["opened"]
+                if program in with_help:
+                    self.assertEqual(len(opened), 1, opened)
+                    self.assertEqual(os.path.basename(opened[0]), "Movra_Quindle.html")
+                    self.assertEqual(os.path.basename(os.path.dirname(opened[0])), "movra-quindle")
+                else:
+                    self.assertIsNone(opened)
+
+    def test_the_running_about_boxes_show_the_build_version(self):
+        seen = running_programs()
+        shown = {p: seen[p]["version"] for p in PROGRAMS if seen[p]["version"]}
+        self.assertEqual(set(shown), {"Movra_Quindle", "dozeshow"})
+        for program, line in shown.items():
+            self.assertEqual(line, "Version " + project_version(), program)
+        with open(os.path.join(self.prefix, "lib", "movra-quindle", "readme.txt"), encoding="utf-8") as f:
+            self.assertEqual(f.readline().strip(), "Movra Quindle " + project_version())
+
     def test_destdir_stages_the_same_tree(self):
         stage = os.path.join(self.tmp, "stage")
         env = dict(os.environ, DESTDIR=stage)
@@ -332,9 +549,10 @@ class DebianPackage(unittest.TestCase):
             self.assertIn("libfile-mimeinfo-perl", recommends)
             self.assertIn("xdg-utils", recommends)
             self.assertRegex(field("Maintainer"), r"^[^<>]+ <[^@<>\s]+@[^@<>\s]+\.[a-z]+>$", info)
-            versions = about_versions()
-            self.assertEqual(len(versions), 1, versions)
-            self.assertEqual(field("Version"), versions.pop())
+            self.assertEqual(field("Version"), project_version())
+            # The version the running About boxes show.
+            versions = {v["version"] for v in running_programs().values() if v["version"]}
+            self.assertEqual(versions, {"Version " + field("Version")})
             contents = run(["dpkg-deb", "--contents", deb]).stdout
             files = {l.split()[-1] for l in contents.splitlines() if l.strip()}
             expected = [f"./usr/bin/{p}" for p in PROGRAMS]

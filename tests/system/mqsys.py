@@ -39,7 +39,8 @@ Display(width=1024, height=768, wm=True)   context manager
 Session(width=1024, height=768, wm=True)   context manager
     A Display plus a fresh home: .root (scratch folder), .home, .config
     (XDG_CONFIG_HOME), .data (XDG_DATA_HOME), .tmp (TMPDIR), .env (the
-    environment programs get: DISPLAY, HOME, XDG_*, TMPDIR, QT_QPA_PLATFORM=xcb).
+    environment programs get: DISPLAY, HOME, XDG_*, TMPDIR, QT_QPA_PLATFORM=xcb,
+    and DBUS_SESSION_BUS_ADDRESS naming a bus that does not run).
     On exit every process started through it is killed and the scratch
     folder removed.
       start(prog, *args, cwd=None, env=None) -> Proc
@@ -479,6 +480,13 @@ class Session:
         env.update(DISPLAY=self.display.name, HOME=self.home, XDG_CONFIG_HOME=self.config,
                    XDG_DATA_HOME=self.data, TMPDIR=self.tmp, XDG_RUNTIME_DIR=self.runtime,
                    QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8", NO_AT_BRIDGE="1")
+        # No session bus runs: the programs get the address where a desktop's
+        # would be, and find none there at once. With no address at all,
+        # libdbus would try to start a bus through the X server (dbus-launch),
+        # a road that leaks inside libdbus where no suppression can name it.
+        env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + "".join(
+            chr(b) if b < 128 and (chr(b).isalnum() or chr(b) in "-_/.") else "%%%02x" % b
+            for b in os.fsencode(os.path.join(self.runtime, "bus")))
         # A sanitizer build reports the system libraries' own leaks at exit: not
         # ours. The one list of them (tests/lsan.supp) holds for every program.
         env["LSAN_OPTIONS"] = lsan_options(env.get("LSAN_OPTIONS", ""))
