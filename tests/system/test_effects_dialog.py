@@ -34,39 +34,34 @@ class EffectsDialog(unittest.TestCase):
         before = s.wait_still((x0, y0, x0 + ww, y0 + wh))
         return p, w, layout, (x0, y0), before
 
-    def start_long_recompute(self, s, origin, layout):
-        x, y, bw, bh = layout["brightness"]
-        s.move_mouse(origin[0] + x + bw - 6, origin[1] + y + bh // 2)
+    def start_long_recompute(self, s, origin, layout, before, size):
+        """Moves the brightness bar (its recompute is held) and waits until,
+        past half a second, the window shows more than the moved slider."""
+        x0, y0 = origin
+        sx, sy, sw, sh = layout["brightness"]
+        s.move_mouse(x0 + sx + sw - 6, y0 + sy + sh // 2)
         s.click()
         s.move_mouse(0, 0)
+
+        def changed(img):
+            for yy in range(0, size[1], 2):
+                if sy - 2 <= yy <= sy + sh + 2:
+                    continue
+                line = (x0, y0 + yy, x0 + size[0], y0 + yy + 1)
+                if img.crop(line).tobytes() != before.crop(line).tobytes():
+                    return True
+            return False
+
+        return s.wait_screen(changed, what="the progress bar to show")
 
     def test_buttons_stay_put_while_the_progress_bar_shows(self):
         with mqsys.Session() as s:
             release = os.path.join(s.root, "release")
             p, w, layout, origin, before = self.open(s, release)
             size = mqsys.client_rect(s, w)[2:]
-            bar_before = crop(before, origin, layout["bar"]).tobytes()
-            self.start_long_recompute(s, origin, layout)
-            # Past half a second the bar shows; wait until something besides
-            # the moved slider has changed in the window.
             x0, y0 = origin
-            sx, sy, sw, sh = layout["brightness"]
-
-            def changed(img):
-                for yy in range(0, size[1], 2):
-                    if sy - 2 <= yy <= sy + sh + 2:
-                        continue
-                    a = img.crop((x0, y0 + yy, x0 + size[0], y0 + yy + 1)).tobytes()
-                    b = before.crop((x0, y0 + yy, x0 + size[0], y0 + yy + 1)).tobytes()
-                    if a != b:
-                        return True
-                return False
-
-            during = s.wait_screen(changed, what="the progress bar to show")
-            during = s.wait_still((x0, y0, x0 + size[0], y0 + size[1])) if not changed(during) else during
-            self.assertEqual(mqsys.client_rect(s, w)[2:], size, "the dialog changed its size")
-            self.assertNotEqual(crop(during, origin, layout["bar"]).tobytes(), bar_before,
-                                "no progress bar in its place")
+            bar_before = crop(before, origin, layout["bar"]).tobytes()
+            during = self.start_long_recompute(s, origin, layout, before, size)
             for name, rect in layout["buttons"].items():
                 with self.subTest(button=name):
                     # Two pixels around each button: a button moved by even a
@@ -75,6 +70,9 @@ class EffectsDialog(unittest.TestCase):
                     box = [x - 2, y - 2, bw + 4, bh + 4]
                     self.assertEqual(crop(during, origin, box).tobytes(), crop(before, origin, box).tobytes(),
                                      "%s is not drawn where it was" % name)
+            self.assertEqual(mqsys.client_rect(s, w)[2:], size, "the dialog changed its size")
+            self.assertNotEqual(crop(during, origin, layout["bar"]).tobytes(), bar_before,
+                                "no progress bar in its place")
 
             # OK while the recompute runs: the window stays live (its busy bar
             # goes on moving) until the picture is there, then closes.
@@ -96,11 +94,7 @@ class EffectsDialog(unittest.TestCase):
         with mqsys.Session() as s:
             release = os.path.join(s.root, "release")
             p, w, layout, origin, before = self.open(s, release)
-            self.start_long_recompute(s, origin, layout)
-            bar = layout["bar"]
-            bar_before = crop(before, origin, bar).tobytes()
-            s.wait_screen(lambda img: crop(img, origin, bar).tobytes() != bar_before,
-                          what="the progress bar to show")
+            self.start_long_recompute(s, origin, layout, before, mqsys.client_rect(s, w)[2:])
             x, y, bw, bh = layout["buttons"]["ButtonCancel"]
             s.move_mouse(origin[0] + x + bw // 2, origin[1] + y + bh // 2)
             s.click()
