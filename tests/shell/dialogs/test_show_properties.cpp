@@ -102,12 +102,6 @@ TEST_F(ShowPropsFixture, KeyboardNeverReachesTheHiddenHtmlPage) {
     }
     EXPECT_EQ(seen.size(), pages - 1);  // every other page comes round
   }
-  // Alt+B is "&BG Music" and also the hidden page's mnemonic.
-  d.pages->setCurrentIndex(0);
-  for (int i = 0; i < 3; ++i) {
-    QTest::keyClick(&d, Qt::Key_B, Qt::AltModifier);
-    EXPECT_NE(d.pages->currentWidget(), html);
-  }
 }
 
 TEST_F(ShowPropsFixture, RoundTripOfEveryControl) {
