@@ -1,0 +1,42 @@
+#!/usr/bin/python3
+"""The Tip Of The Day that opens at a plain start lies in the middle of the
+main window, where the window manager has put that window, on a screen as
+large as a user's."""
+import unittest
+
+import mqsys
+
+
+def centre(rect):
+    x, y, w, h = rect
+    return x + w / 2, y + h / 2
+
+
+class StartTipsPlace(unittest.TestCase):
+    def test_tips_at_start_are_centred_on_the_main_window(self):
+        with mqsys.Session(1280, 1024) as s:
+            p = s.start("Movra_Quindle")
+            main = s.wait_window("Movra Quindle", pid=p.pid)
+            tips = s.wait_window("Tip Of The Day", pid=p.pid)
+
+            def settled():
+                # The places as the X server has them, once two looks agree.
+                a = (mqsys.client_rect(s, main), mqsys.client_rect(s, tips))
+                b = (mqsys.client_rect(s, main), mqsys.client_rect(s, tips))
+                return a if a == b and a[1][2] > 1 else None
+
+            m, t = s.wait_for(settled, 10, what="both windows placed")
+            mx, my = centre(m)
+            tx, ty = centre(t)
+            # The main window's title bar lies above its client area: half of
+            # it may sit between the two centres.
+            self.assertLessEqual(abs(tx - mx), 4, (m, t))
+            self.assertLessEqual(abs(ty - my), 16, (m, t))
+            s.key("Return", win=tips)
+            s.wait_window("Tip Of The Day", pid=p.pid, gone=True)
+            s.close_window(main)
+            self.assertEqual(p.wait_exit(10), 0)
+
+
+if __name__ == "__main__":
+    mqsys.main()
