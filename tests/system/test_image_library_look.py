@@ -7,25 +7,8 @@ import collections
 import unittest
 
 import mqsys
+from test_authoring_look import row_bands
 from test_html_export_status import contrast
-
-INK = 150  # a text pixel differs from the box's background by more than this (sum of channels)
-
-
-def text_lines(img, box):
-    """(top, bottom) of each run of scan lines in box that hold ink."""
-    back = collections.Counter(img.crop(box).getdata()).most_common(1)[0][0]
-    lines, start = [], None
-    for y in range(box[1], box[3]):
-        row = img.crop((box[0], y, box[2], y + 1)).getdata()
-        ink = any(sum(abs(a - b) for a, b in zip(px[:3], back[:3])) > INK for px in row)
-        if ink and start is None:
-            start = y
-        elif not ink and start is not None:
-            lines.append((start, y))
-            start = None
-    return lines
-
 
 class ImageLibraryLook(unittest.TestCase):
     def test_percentage_and_new_message(self):
@@ -47,7 +30,7 @@ class ImageLibraryLook(unittest.TestCase):
             bx, by, bw, bh = mqsys.client_rect(s, box)
             shot = s.wait_still((bx, by, bx + bw, by + bh))
             # The text lies above the OK button, which takes the last 45 pixels.
-            lines = text_lines(shot, (bx + 10, by + 5, bx + bw - 10, by + bh - 45))
+            lines = row_bands(shot, bx + 10, by + 5, bx + bw - 10, by + bh - 45)
             self.assertEqual(len(lines), 2, lines)
             height = lines[0][1] - lines[0][0]
             gap = lines[1][0] - lines[0][1]

@@ -357,6 +357,28 @@ TEST(EffectsForm, ButtonsStayPutWhileTheProgressBarShows) {
   f.dlg.done(QDialog::Rejected);
 }
 
+namespace {
+
+// The dialog on show with a brightness change whose recompute is held.
+struct HeldChange {
+  Gate gate;
+  Fixture f;
+  std::thread watchdog;
+  HeldChange() {
+    f.dlg.show();
+    watchdog = gate.OpenLater(8000);
+    f.image.SetEffectsStartHook([this] { gate.Hold(); });
+    f.dlg.TrackBarBrightness->setValue(60);
+    gate.WaitForHeld();
+  }
+  ~HeldChange() {
+    gate.Open();
+    watchdog.join();
+  }
+};
+
+}  // namespace
+
 TEST(EffectsForm, OkOrCancelDuringALongRecomputeLeaveTheWindowLive) {
   struct Case {
     const char* name;
@@ -364,13 +386,8 @@ TEST(EffectsForm, OkOrCancelDuringALongRecomputeLeaveTheWindowLive) {
   };
   for (const Case c : {Case{"OK", true}, Case{"Cancel", false}}) {
     SCOPED_TRACE(c.name);
-    Fixture f;
-    f.dlg.show();
-    Gate gate;
-    std::thread watchdog = gate.OpenLater(8000);
-    f.image.SetEffectsStartHook([&] { gate.Hold(); });
-    f.dlg.TrackBarBrightness->setValue(60);
-    gate.WaitForHeld();
+    HeldChange h;
+    Fixture& f = h.f;
     QElapsedTimer t;
     t.start();
     QTest::mouseClick(c.ok ? f.dlg.ButtonOK : f.dlg.ButtonCancel, Qt::LeftButton);
@@ -384,7 +401,7 @@ TEST(EffectsForm, OkOrCancelDuringALongRecomputeLeaveTheWindowLive) {
       EXPECT_TRUE(f.dlg.ButtonCancel->isEnabled());
       QTest::qWait(50);  // events still run
       EXPECT_TRUE(f.dlg.isVisible());
-      gate.Open();
+      h.gate.Open();
       EXPECT_TRUE(QTest::qWaitFor([&] { return !f.dlg.isVisible(); }, 10000));
       EXPECT_EQ(f.dlg.result(), QDialog::Accepted);
       EXPECT_EQ(f.image.Picture(), Expected(Picture(), 60));
@@ -392,7 +409,7 @@ TEST(EffectsForm, OkOrCancelDuringALongRecomputeLeaveTheWindowLive) {
       EXPECT_FALSE(f.dlg.isVisible());
       EXPECT_EQ(f.dlg.result(), QDialog::Rejected);
       EXPECT_FALSE(f.image.BackgroundEffects());
-      gate.Open();
+      h.gate.Open();
       // The dropped recompute's result never replaces the picture.
       EXPECT_TRUE(QTest::qWaitFor([&] { return !f.image.EffectsBusy(); }, 10000));
       QTest::qWait(50);
@@ -401,18 +418,12 @@ TEST(EffectsForm, OkOrCancelDuringALongRecomputeLeaveTheWindowLive) {
       f.image.SetPicBrightness(20);
       EXPECT_EQ(f.image.Picture(), Expected(Picture(), 20));
     }
-    watchdog.join();
   }
 }
 
 TEST(EffectsForm, CancelWhileOkWaitsClosesAtOnce) {
-  Fixture f;
-  f.dlg.show();
-  Gate gate;
-  std::thread watchdog = gate.OpenLater(8000);
-  f.image.SetEffectsStartHook([&] { gate.Hold(); });
-  f.dlg.TrackBarBrightness->setValue(60);
-  gate.WaitForHeld();
+  HeldChange h;
+  Fixture& f = h.f;
   QTest::mouseClick(f.dlg.ButtonOK, Qt::LeftButton);
   ASSERT_TRUE(f.dlg.Closing());
   QTest::mouseClick(f.dlg.ButtonCancel, Qt::LeftButton);
@@ -420,6 +431,4 @@ TEST(EffectsForm, CancelWhileOkWaitsClosesAtOnce) {
   EXPECT_EQ(f.dlg.result(), QDialog::Rejected);
   EXPECT_FALSE(f.dlg.Closing());
   EXPECT_TRUE(f.dlg.PageControl->isEnabled());  // ready for the next showing
-  gate.Open();
-  watchdog.join();
 }
