@@ -233,6 +233,11 @@ void TfrmTips::hideEvent(QHideEvent* e) {
   QDialog::hideEvent(e);
 }
 
+void TfrmTips::resizeEvent(QResizeEvent* e) {
+  QDialog::resizeEvent(e);
+  if (isVisible()) CentreOnOwner();
+}
+
 bool TfrmTips::eventFilter(QObject* watched, QEvent* e) {
   if (watched == ownerWindow() && (e->type() == QEvent::Move || e->type() == QEvent::Resize) && isVisible())
     CentreOnOwner();

@@ -65,6 +65,8 @@ class TfrmTips : public QDialog {
   // opened, and a frameless dialog cannot be moved by the user anyway.
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
+  // And stays centred when its own size settles after it was placed.
+  void resizeEvent(QResizeEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:

@@ -19,19 +19,20 @@ class StartTipsPlace(unittest.TestCase):
             main = s.wait_window("Movra Quindle", pid=p.pid)
             tips = s.wait_window("Tip Of The Day", pid=p.pid)
 
-            def settled():
-                # The places as the X server has them, once two looks agree.
-                a = (mqsys.client_rect(s, main), mqsys.client_rect(s, tips))
-                b = (mqsys.client_rect(s, main), mqsys.client_rect(s, tips))
-                return a if a == b and a[1][2] > 1 else None
+            seen = []
 
-            m, t = s.wait_for(settled, 10, what="both windows placed")
-            mx, my = centre(m)
-            tx, ty = centre(t)
-            # The main window's title bar lies above its client area: half of
-            # it may sit between the two centres.
-            self.assertLessEqual(abs(tx - mx), 4, (m, t))
-            self.assertLessEqual(abs(ty - my), 16, (m, t))
+            def centred():
+                # The main window's title bar lies above its client area: half
+                # of it may sit between the two centres.
+                m, t = mqsys.client_rect(s, main), mqsys.client_rect(s, tips)
+                seen[:] = [m, t]
+                (mx, my), (tx, ty) = centre(m), centre(t)
+                return abs(tx - mx) <= 4 and abs(ty - my) <= 16
+
+            try:
+                s.wait_for(centred, 10, what="the tip centred on the main window")
+            except TimeoutError:
+                self.fail("the tip is not centred on the main window: main %r, tip %r" % tuple(seen))
             s.key("Return", win=tips)
             s.wait_window("Tip Of The Day", pid=p.pid, gone=True)
             s.close_window(main)
