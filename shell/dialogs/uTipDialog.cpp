@@ -211,15 +211,18 @@ void TfrmTips::CentreOnOwner() {
   const QWidget* owner = ownerWindow();
   const QScreen* screen = owner && owner->screen() ? owner->screen() : this->screen();
   const QRect area = screen ? screen->availableGeometry() : QRect();
-  QRect r = frameGeometry();
-  r.moveCenter(owner && owner->isVisible() ? owner->frameGeometry().center() : area.center());
+  // Client areas: while the window manager reparents a window, the frame
+  // Qt reckons for it can be nonsense (a 1 x 1 frame), and this dialog has
+  // no frame anyway.
+  QRect r(QPoint(), size());
+  r.moveCenter(owner && owner->isVisible() ? owner->geometry().center() : area.center());
   if (area.isValid()) {
     r.moveRight(std::min(r.right(), area.right()));
     r.moveBottom(std::min(r.bottom(), area.bottom()));
     r.moveLeft(std::max(r.left(), area.left()));
     r.moveTop(std::max(r.top(), area.top()));
   }
-  move(r.topLeft() + (pos() - frameGeometry().topLeft()));
+  move(r.topLeft());
 }
 
 void TfrmTips::showEvent(QShowEvent* e) {

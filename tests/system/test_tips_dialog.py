@@ -22,12 +22,10 @@ class StartTipsPlace(unittest.TestCase):
             seen = []
 
             def centred():
-                # The main window's title bar lies above its client area: half
-                # of it may sit between the two centres.
                 m, t = mqsys.client_rect(s, main), mqsys.client_rect(s, tips)
                 seen[:] = [m, t]
                 (mx, my), (tx, ty) = centre(m), centre(t)
-                return abs(tx - mx) <= 4 and abs(ty - my) <= 16
+                return abs(tx - mx) <= 2 and abs(ty - my) <= 2
 
             try:
                 s.wait_for(centred, 10, what="the tip centred on the main window")
