@@ -189,8 +189,7 @@ void TfrmEffects::done(int r) {
       // live (the bar goes on showing the progress, Cancel still drops the
       // change) and closes as soon as that picture is there.
       closingResult_ = r;
-      for (QWidget* w : std::initializer_list<QWidget*>{PageControl, ButtonReset, ButtonOK, ButtonThumbnails})
-        w->setEnabled(false);
+      setChangesEnabled(false);
       return;
     }
   }
@@ -202,9 +201,13 @@ void TfrmEffects::done(int r) {
   }
   busyTimer_->stop();
   pbEffects->setVisible(false);
-  for (QWidget* w : std::initializer_list<QWidget*>{PageControl, ButtonReset, ButtonOK, ButtonThumbnails})
-    w->setEnabled(true);
+  setChangesEnabled(true);
   QDialog::done(r);
+}
+
+void TfrmEffects::setChangesEnabled(bool on) {
+  for (QWidget* w : std::initializer_list<QWidget*>{PageControl, ButtonReset, ButtonOK, ButtonThumbnails})
+    w->setEnabled(on);
 }
 
 bool TfrmEffects::Closing() const { return closingResult_.has_value(); }

@@ -108,6 +108,8 @@ class TfrmEffects : public QDialog {
 
  private:
   void finishClosing();
+  // Everything but Cancel, which stays live while OK waits.
+  void setChangesEnabled(bool on);
 
   QTimer* busyTimer_ = nullptr;
   std::optional<int> closingResult_;
