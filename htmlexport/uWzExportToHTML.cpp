@@ -630,7 +630,10 @@ bool TfrmWzExportToHTML::run(int type, const QString& page, const QString& typed
   job.ProjectFileName = project_.ProjectFileName;
   job.Slides = project_.Slides;
   THtmlExportHooks h;
-  h.Log = [this](const QString& s) { lbStatus->addItem(s); };
+  h.Log = [this](const QString& s) {
+    lbStatus->addItem(s);
+    lbStatus->scrollToBottom();  // the newest line, at last the completion message, is the one in view
+  };
   h.SetMax = [this](int v) { pbar->SetMaxValue(v); };
   h.SetPosition = [this](int v) { pbar->SetPosition(v); };
   h.ProcessMessages = [this] {

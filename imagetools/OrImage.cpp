@@ -146,6 +146,13 @@ void TOrImage::SetBackgroundEffects(bool on) {
   }
 }
 
+void TOrImage::DropBackgroundEffects() {
+  if (!background_) return;
+  ++generation_;  // the result under way is not shown
+  if (work_) work_->DropPending();
+  background_ = false;
+}
+
 bool TOrImage::EffectsBusy() const { return work_ && work_->Busy(); }
 
 qint64 TOrImage::EffectsRunningMs() const { return work_ ? work_->RunningMs() : -1; }

@@ -108,6 +108,10 @@ class TOrImage : public QWidget {
   // overtaken is dropped. The shown picture changes when the latest result
   // arrives (the effectsShown signal follows).
   void SetBackgroundEffects(bool on);
+  // Switches background recomputes off without waiting: one still running
+  // finishes on the worker and its result is never shown; the shown picture
+  // stays as the last result left it.
+  void DropBackgroundEffects();
   bool BackgroundEffects() const { return background_; }
   // Whether a recompute is waiting or running.
   bool EffectsBusy() const;

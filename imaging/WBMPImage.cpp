@@ -41,13 +41,18 @@ QImage ToBlackWhite(const QImage& source) {
 
 }  // namespace
 
-uint32_t ReadMultiByteInt(const QByteArray& data, qsizetype& pos) {
+uint32_t ReadMultiByteInt(const QByteArray& data, qsizetype& pos, bool* ended) {
   uint32_t v = 0;
+  bool closed = pos >= data.size();  // nothing left: no integer was begun
   while (pos < data.size()) {
     const uint8_t b = uint8_t(data[pos++]);
     v = (v << 7) | (b & 0x7F);
-    if (!(b & 0x80)) break;
+    if (!(b & 0x80)) {
+      closed = true;
+      break;
+    }
   }
+  if (ended) *ended = closed;
   return v;
 }
 
@@ -71,10 +76,21 @@ void TWBMPFile::Assign(const TWBMPFile& source) {
 
 bool TWBMPFile::LoadFromData(const QByteArray& data, QString* error) {
   qsizetype pos = 0;
-  const uint16_t type = uint16_t(ReadMultiByteInt(data, pos));
-  const uint16_t fix = uint16_t(ReadMultiByteInt(data, pos));
-  const int32_t width = int32_t(ReadMultiByteInt(data, pos));
-  const int32_t height = int32_t(ReadMultiByteInt(data, pos));
+  uint32_t fields[4] = {};
+  static const char* const kFields[4] = {"type", "fixed header", "width", "height"};
+  for (int i = 0; i < 4; ++i) {
+    bool ended = true;
+    fields[i] = ReadMultiByteInt(data, pos, &ended);
+    if (!ended) {
+      // The file ends inside the number (every byte up to the end has bit 7 set).
+      if (error) *error = QStringLiteral("Invalid WBMP header: the %1 number never ends").arg(QLatin1String(kFields[i]));
+      return false;
+    }
+  }
+  const uint16_t type = uint16_t(fields[0]);
+  const uint16_t fix = uint16_t(fields[1]);
+  const int32_t width = int32_t(fields[2]);
+  const int32_t height = int32_t(fields[3]);
   if (width < 0 || height < 0) {
     if (error) *error = QStringLiteral("Invalid WBMP picture size (%1 x %2)").arg(width).arg(height);
     return false;

@@ -28,7 +28,9 @@ class EInvalidGraphicOperation : public std::runtime_error {
 // every byte but the last.
 // Reads from data[pos...] while bit 7 is set; the end of the data ends the
 // integer. Advances pos. Groups beyond 32 bits shift out of the value.
-uint32_t ReadMultiByteInt(const QByteArray& data, qsizetype& pos);
+// ended (when given) tells whether a byte without bit 7 closed the integer,
+// rather than the end of the data.
+uint32_t ReadMultiByteInt(const QByteArray& data, qsizetype& pos, bool* ended = nullptr);
 // Appends the value in as few bytes as it needs (one to five).
 void WriteMultiByteInt(QByteArray& out, uint32_t value);
 

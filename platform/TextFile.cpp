@@ -58,4 +58,12 @@ QStringList SplitLines(const QString& text) {
   return lines;
 }
 
+QString SingleLineBreaks(const QString& text) {
+  QString shown = text;
+  shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  shown.replace(u'\r', u'\n');
+  return shown;
+}
+
 }  // namespace mq

@@ -18,4 +18,8 @@ std::optional<QString> ReadTextFile(const QString& path);
 // Splits on CR LF, LF or a lone CR. A final line break gives no empty last line.
 QStringList SplitLines(const QString& text);
 
+// A text for a label or message box: each line break, written as LF CR, CR
+// LF, or a lone CR, becomes one LF, so no blank line opens between the lines.
+QString SingleLineBreaks(const QString& text);
+
 }  // namespace mq

@@ -4,8 +4,33 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 namespace mq {
+
+namespace {
+
+// Relative luminance of a colour, as contrast ratios are reckoned.
+double Luminance(QRgb c) {
+  auto lin = [](int v) {
+    const double s = v / 255.0;
+    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin(qRed(c)) + 0.7152 * lin(qGreen(c)) + 0.0722 * lin(qBlue(c));
+}
+
+}  // namespace
+
+double ContrastRatio(QRgb a, QRgb b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QRgb ReadableInk(QRgb wanted, QRgb background) {
+  if (ContrastRatio(wanted, background) >= kReadableContrast) return wanted;
+  const QRgb black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
+  return ContrastRatio(black, background) >= ContrastRatio(white, background) ? black : white;
+}
 
 TGradProgress::TGradProgress(QWidget* parent) : QWidget(parent) {
   resize(150, 16);
@@ -134,10 +159,31 @@ void TGradProgress::paintTo(QPainter& p) const {
     for (int y = top; y < bottom; ++y) reinterpret_cast<QRgb*>(off.scanLine(y))[x] = c;
   }
   if (showPercent_) {
-    QPainter tp(&off);
-    tp.setFont(font());
-    tp.setPen(palette().color(QPalette::WindowText));
-    tp.drawText(QRect(left, top, right - left, bottom - top), Qt::AlignCenter | Qt::TextSingleLine, PercentText());
+    // The text is drawn as a mask, then inked column by column: in the
+    // font's colour where that reads on the column's colour, else in black
+    // or white, whichever reads better. So the percentage stays readable on
+    // a light back colour, a light end of the gradient, and across the
+    // fill's edge.
+    QImage mask(off.size(), QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+      QPainter tp(&mask);
+      tp.setFont(font());
+      tp.setPen(Qt::white);
+      tp.drawText(QRect(left, top, right - left, bottom - top), Qt::AlignCenter | Qt::TextSingleLine, PercentText());
+    }
+    const QRgb fontInk = palette().color(QPalette::WindowText).rgb();
+    for (int x = left; x < right; ++x) {
+      const QRgb under = reinterpret_cast<const QRgb*>(off.constScanLine(top))[x];
+      const QRgb ink = ReadableInk(fontInk, under);
+      for (int y = top; y < bottom; ++y) {
+        const int a = qAlpha(reinterpret_cast<const QRgb*>(mask.constScanLine(y))[x]);
+        if (a == 0) continue;
+        QRgb& px = reinterpret_cast<QRgb*>(off.scanLine(y))[x];
+        auto mix = [a](int from, int to) { return (from * (255 - a) + to * a + 127) / 255; };
+        px = qRgb(mix(qRed(px), qRed(ink)), mix(qGreen(px), qGreen(ink)), mix(qBlue(px), qBlue(ink)));
+      }
+    }
   }
   p.drawImage(QPoint(left, top), off, QRect(left, top, right - left, bottom - top));
 }

@@ -1,7 +1,8 @@
 #pragma once
 // TGradProgress: a bevelled progress bar whose filled part runs in a colour
 // gradient from StartColor to EndColor over the filled width, with an
-// optional percentage text. Every setter that changes the look repaints at once.
+// optional percentage text, inked so that it reads on whatever lies below
+// it. Every setter that changes the look repaints at once.
 #include "platform/Colors.h"
 
 #include <QImage>
@@ -10,6 +11,12 @@
 namespace mq {
 
 enum class TBevelStyle { bsLowered, bsRaised };
+
+// The contrast ratio of two colours (1 to 21); text reads from 4.5 on.
+double ContrastRatio(QRgb a, QRgb b);
+constexpr double kReadableContrast = 4.5;
+// wanted when it reads on background, else black or white, whichever reads better.
+QRgb ReadableInk(QRgb wanted, QRgb background);
 
 class TGradProgress : public QWidget {
   Q_OBJECT

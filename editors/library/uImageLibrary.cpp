@@ -6,6 +6,7 @@
 #include "platform/FileOps.h"
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
+#include "platform/TextFile.h"
 #include "shell/GradProgress.h"
 
 #include <QApplication>
@@ -259,8 +260,8 @@ void TfrmImageLibrary::FormCreate(const QStringList& arguments) {
 void TfrmImageLibrary::btnNewClick() {
   showPage(pageCreate);
   LibraryFileName.clear();
-  ShowMessage(QStringLiteral("Please drag and drop files below to add them to your library") + QStringLiteral("\n\r") +
-                  QStringLiteral("and then press the save button to create"),
+  ShowMessage(SingleLineBreaks(QStringLiteral("Please drag and drop files below to add them to your library") +
+                               QStringLiteral("\n\r") + QStringLiteral("and then press the save button to create")),
               this);
 }
 

@@ -22,6 +22,7 @@
 
 #include <exception>
 #include <functional>
+#include <initializer_list>
 
 namespace mq {
 
@@ -124,15 +125,23 @@ TfrmEffects::TfrmEffects(QWidget* parent) : QDialog(parent) {
   tbMaskMandelBrot = bar(go, "tbMaskMandelBrot", "MandelBrot", 1, 50, "", &TfrmEffects::tbMaskMandelBrotChange);
   PageControl->addTab(more, QStringLiteral("&More"));
 
-  // Shown while a recompute has run for more than half a second.
+  // Shown while a recompute has run for more than half a second. Its place
+  // is kept while it is hidden, so the fixed-size window never grows and the
+  // buttons below stay where the user aims at them.
   pbEffects = new QProgressBar(this);
   pbEffects->setObjectName(QStringLiteral("pbEffects"));
   pbEffects->setRange(0, 100);
+  QSizePolicy keep = pbEffects->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  pbEffects->setSizePolicy(keep);
   pbEffects->setVisible(false);
   root->addWidget(pbEffects);
   busyTimer_ = new QTimer(this);
   busyTimer_->setInterval(100);
-  connect(busyTimer_, &QTimer::timeout, this, [this] { UpdateProgress(); });
+  connect(busyTimer_, &QTimer::timeout, this, [this] {
+    UpdateProgress();
+    finishClosing();
+  });
 
   auto* buttons = new QHBoxLayout;
   root->addLayout(buttons);
@@ -170,6 +179,21 @@ void TfrmEffects::showEvent(QShowEvent* e) {
 }
 
 void TfrmEffects::done(int r) {
+  if (busyTarget_ && busyTarget_->EffectsBusy()) {
+    if (r != QDialog::Accepted) {
+      // The caller puts the unchanged picture back: the recompute under way
+      // is not waited for, and its result is dropped.
+      busyTarget_->DropBackgroundEffects();
+    } else {
+      // The caller keeps the picture of the last change: the window stays
+      // live (the bar goes on showing the progress, Cancel still drops the
+      // change) and closes as soon as that picture is there.
+      closingResult_ = r;
+      setChangesEnabled(false);
+      return;
+    }
+  }
+  closingResult_.reset();
   // The caller reads the target's picture as the last change left it.
   if (busyTarget_) {
     busyTarget_->SetBackgroundEffects(false);
@@ -177,7 +201,20 @@ void TfrmEffects::done(int r) {
   }
   busyTimer_->stop();
   pbEffects->setVisible(false);
+  setChangesEnabled(true);
   QDialog::done(r);
+}
+
+void TfrmEffects::setChangesEnabled(bool on) {
+  for (QWidget* w : std::initializer_list<QWidget*>{PageControl, ButtonReset, ButtonOK, ButtonThumbnails})
+    w->setEnabled(on);
+}
+
+bool TfrmEffects::Closing() const { return closingResult_.has_value(); }
+
+void TfrmEffects::finishClosing() {
+  if (!closingResult_ || (busyTarget_ && busyTarget_->EffectsBusy())) return;
+  done(*closingResult_);
 }
 
 void TfrmEffects::UpdateProgress() {

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <optional>
+
 class QCheckBox;
 class QProgressBar;
 class QTimer;
@@ -95,13 +97,22 @@ class TfrmEffects : public QDialog {
   void tbTrianglesChange();
   void tbMaskMandelBrotChange();
 
+  // OK during a recompute closes once its picture is there, with the window
+  // live meanwhile; Cancel (or Escape) closes at once and drops it.
   void done(int r) override;
+  // Whether OK waits for a recompute to end.
+  bool Closing() const;
 
  protected:
   void showEvent(QShowEvent* e) override;
 
  private:
+  void finishClosing();
+  // Everything but Cancel, which stays live while OK waits.
+  void setChangesEnabled(bool on);
+
   QTimer* busyTimer_ = nullptr;
+  std::optional<int> closingResult_;
   QPointer<TOrImage> busyTarget_;
 };
 

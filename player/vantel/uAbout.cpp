@@ -1,5 +1,7 @@
 #include "player/vantel/uAbout.h"
 
+#include "platform/TextFile.h"
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -53,11 +55,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
 }
 
 void TfrmAbout::SetComments(const QString& text) {
-  QString shown = text;
-  shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
-  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  shown.replace(u'\r', u'\n');
-  Comments->setText(shown);
+  Comments->setText(SingleLineBreaks(text));
 }
 
 }  // namespace mq::vantel

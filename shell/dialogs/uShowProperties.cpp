@@ -235,7 +235,9 @@ TfrmShowProperties::TfrmShowProperties(const QString& workingDir, const TCompile
     cboBGImage2 = new TFileEdit(TFileEdit::Mode::File, QStringLiteral("BG Image Files|*.bmp;*.jpg;*.gif;*.png"), p);
     cboBGImage2->setObjectName(QStringLiteral("cboBGImage2"));
     f->addRow(Label18, cboBGImage2);
+    // Hidden and disabled: Ctrl+Tab, which skips only disabled pages, passes over it too.
     pages->setTabVisible(pages->indexOf(p), false);
+    pages->setTabEnabled(pages->indexOf(p), false);
   }
   // "&Compiler"
   {

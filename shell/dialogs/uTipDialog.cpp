@@ -10,15 +10,18 @@
 #include "shell/dialogs/DialogParts.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -200,6 +203,48 @@ void TfrmTips::btnOKClick() {
   txtTipNum->setText(QString::number(s.current));
   storeState();
   accept();
+}
+
+QWidget* TfrmTips::ownerWindow() const { return parentWidget() ? parentWidget()->window() : nullptr; }
+
+void TfrmTips::CentreOnOwner() {
+  const QWidget* owner = ownerWindow();
+  const QScreen* screen = owner && owner->screen() ? owner->screen() : this->screen();
+  const QRect area = screen ? screen->availableGeometry() : QRect();
+  // Client areas: while the window manager reparents a window, the frame
+  // Qt reckons for it can be nonsense (a 1 x 1 frame), and this dialog has
+  // no frame anyway.
+  QRect r(QPoint(), size());
+  r.moveCenter(owner && owner->isVisible() ? owner->geometry().center() : area.center());
+  if (area.isValid()) {
+    r.moveRight(std::min(r.right(), area.right()));
+    r.moveBottom(std::min(r.bottom(), area.bottom()));
+    r.moveLeft(std::max(r.left(), area.left()));
+    r.moveTop(std::max(r.top(), area.top()));
+  }
+  move(r.topLeft());
+}
+
+void TfrmTips::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (QWidget* owner = ownerWindow()) owner->installEventFilter(this);
+  CentreOnOwner();
+}
+
+void TfrmTips::hideEvent(QHideEvent* e) {
+  if (QWidget* owner = ownerWindow()) owner->removeEventFilter(this);
+  QDialog::hideEvent(e);
+}
+
+void TfrmTips::resizeEvent(QResizeEvent* e) {
+  QDialog::resizeEvent(e);
+  if (isVisible()) CentreOnOwner();
+}
+
+bool TfrmTips::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == ownerWindow() && (e->type() == QEvent::Move || e->type() == QEvent::Resize) && isVisible())
+    CentreOnOwner();
+  return QDialog::eventFilter(watched, e);
 }
 
 void TfrmTips::done(int r) {

@@ -54,12 +54,25 @@ class TfrmTips : public QDialog {
   QPushButton* btnNextTip = nullptr;
   QLineEdit* txtTipNum = nullptr;
 
+  // Puts the dialog in the middle of its owner's window (of the screen when
+  // it has none), inside the screen.
+  void CentreOnOwner();
+
  protected:
   void done(int r) override;
+  // While shown, the dialog follows its owner's window: at the program's
+  // start the window manager places the main window only after the tip has
+  // opened, and a frameless dialog cannot be moved by the user anyway.
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+  // And stays centred when its own size settles after it was placed.
+  void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void restoreState();
   void storeState();
+  QWidget* ownerWindow() const;
   QString programDir_;
 };
 

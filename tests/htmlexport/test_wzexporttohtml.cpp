@@ -410,3 +410,27 @@ TEST(WzExportToHTML, EnterInAnEditOpensNoPickerAndStartsNothing) {
   EXPECT_FALSE(QFileInfo::exists(e.tmp.file("out/index.html")));
   w.close();
 }
+
+TEST(WzExportToHTML, TheStatusListShowsItsNewestLineAfterGenerate) {
+  Env e;
+  e.project.Slides.clear();
+  for (int i = 0; i < 40; ++i) {
+    const QString name = QStringLiteral("p%1.jpg").arg(i);
+    WriteFile(e.project.WorkingDir + name, "P");
+    e.project.Slides.push_back({name, name});
+  }
+  TfrmWzExportToHTML w(e.project);
+  w.nbWizard->setCurrentIndex(6);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  w.deOutput->setText(e.tmp.file("out"));
+  w.feOutput->setText(e.tmp.file("out/show.html"));
+  w.cboType->setCurrentIndex(0);
+  QTest::mouseClick(w.btnGenerate, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  ASSERT_GT(w.lbStatus->count(), 80);
+  QListWidgetItem* last = w.lbStatus->item(w.lbStatus->count() - 1);
+  EXPECT_EQ(last->text(), "Thumbnail HTML Gallery Created");
+  const QRect shown = w.lbStatus->viewport()->rect();
+  EXPECT_TRUE(shown.contains(w.lbStatus->visualItemRect(last))) << "the completion message is scrolled out of view";
+}

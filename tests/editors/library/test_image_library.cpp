@@ -484,7 +484,7 @@ TEST_F(ImageLibraryForm, NewKeepsTheCreateListAndForgetsTheLibrary) {
   EXPECT_EQ(form.CreateListPaths(), QStringList{p});
   ASSERT_EQ(messages().size(), 1);
   EXPECT_EQ(messages()[0],
-            "Please drag and drop files below to add them to your library\n\rand then press the save button to create");
+            "Please drag and drop files below to add them to your library\nand then press the save button to create");
 
   // Extract right after New: nothing is loaded, even with files waiting.
   form.btnExtractClick();

@@ -13,8 +13,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 using namespace mq;
 
@@ -230,6 +232,17 @@ struct Gate {
     open = true;
     cv.notify_all();
   }
+  // Opens by itself after a while, so a window that waits for the held
+  // recompute on its own thread comes back (and the check shows it).
+  std::thread OpenLater(int ms) {
+    return std::thread([this, ms] {
+      std::unique_lock<std::mutex> lock(m);
+      if (!cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return open; })) {
+        open = true;
+        cv.notify_all();
+      }
+    });
+  }
 };
 
 QImage Expected(const QImage& source, int brightness) {
@@ -286,6 +299,7 @@ TEST(EffectsForm, LongRecomputeShowsProgressAndOkKeepsTheLastChange) {
   gate.Open();
   // OK waits for the recompute, so the viewer keeps the picture of the last change.
   f.dlg.ButtonOKClick();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !f.dlg.isVisible(); }, 10000));
   EXPECT_EQ(f.dlg.result(), QDialog::Accepted);
   EXPECT_FALSE(f.dlg.pbEffects->isVisible());
   QImage want = Picture();
@@ -305,4 +319,116 @@ TEST(EffectsForm, MorePageResultsAlsoComeFromTheWorker) {
   Triangles(want, 20);
   EXPECT_EQ(f.image.Picture(), want);  // the brightness result was overtaken
   f.dlg.done(QDialog::Rejected);
+}
+
+namespace {
+
+// Where the button row lies in the dialog.
+std::vector<QRect> ButtonRects(const TfrmEffects& dlg) {
+  std::vector<QRect> out;
+  for (QPushButton* b : {dlg.ButtonReset, dlg.ButtonOK, dlg.ButtonCancel, dlg.ButtonThumbnails})
+    out.push_back(QRect(b->mapTo(&dlg, QPoint(0, 0)), b->size()));
+  return out;
+}
+
+}  // namespace
+
+TEST(EffectsForm, ButtonsStayPutWhileTheProgressBarShows) {
+  Fixture f;
+  f.dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.dlg));
+  const QSize size = f.dlg.size();
+  const std::vector<QRect> before = ButtonRects(f.dlg);
+  Gate gate;
+  std::thread watchdog = gate.OpenLater(20000);
+  f.image.SetEffectsStartHook([&] { gate.Hold(); });
+  f.dlg.TrackBarGaussianBlur->setValue(5);
+  gate.WaitForHeld();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.dlg.pbEffects->isVisible(); }, 5000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f.dlg.size(), size);
+  EXPECT_EQ(ButtonRects(f.dlg), before);
+  // The bar lies between the pages and the buttons, above them all.
+  const QRect bar(f.dlg.pbEffects->mapTo(&f.dlg, QPoint(0, 0)), f.dlg.pbEffects->size());
+  for (const QRect& r : before) EXPECT_LE(bar.bottom(), r.top());
+  gate.Open();
+  watchdog.join();
+  f.image.WaitForEffects();
+  f.dlg.done(QDialog::Rejected);
+}
+
+namespace {
+
+// The dialog on show with a brightness change whose recompute is held.
+struct HeldChange {
+  Gate gate;
+  Fixture f;
+  std::thread watchdog;
+  HeldChange() {
+    f.dlg.show();
+    watchdog = gate.OpenLater(8000);
+    f.image.SetEffectsStartHook([this] { gate.Hold(); });
+    f.dlg.TrackBarBrightness->setValue(60);
+    gate.WaitForHeld();
+  }
+  ~HeldChange() {
+    gate.Open();
+    watchdog.join();
+  }
+};
+
+}  // namespace
+
+TEST(EffectsForm, OkOrCancelDuringALongRecomputeLeaveTheWindowLive) {
+  struct Case {
+    const char* name;
+    bool ok;
+  };
+  for (const Case c : {Case{"OK", true}, Case{"Cancel", false}}) {
+    SCOPED_TRACE(c.name);
+    HeldChange h;
+    Fixture& f = h.f;
+    QElapsedTimer t;
+    t.start();
+    QTest::mouseClick(c.ok ? f.dlg.ButtonOK : f.dlg.ButtonCancel, Qt::LeftButton);
+    // The click returns while the recompute is still held.
+    EXPECT_LT(t.elapsed(), 4000);
+    if (c.ok) {
+      // The window stays up and live until the picture of the last change is there.
+      EXPECT_TRUE(f.dlg.isVisible());
+      EXPECT_TRUE(f.dlg.Closing());
+      EXPECT_FALSE(f.dlg.PageControl->isEnabled());
+      EXPECT_TRUE(f.dlg.ButtonCancel->isEnabled());
+      QTest::qWait(50);  // events still run
+      EXPECT_TRUE(f.dlg.isVisible());
+      h.gate.Open();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !f.dlg.isVisible(); }, 10000));
+      EXPECT_EQ(f.dlg.result(), QDialog::Accepted);
+      EXPECT_EQ(f.image.Picture(), Expected(Picture(), 60));
+    } else {
+      EXPECT_FALSE(f.dlg.isVisible());
+      EXPECT_EQ(f.dlg.result(), QDialog::Rejected);
+      EXPECT_FALSE(f.image.BackgroundEffects());
+      h.gate.Open();
+      // The dropped recompute's result never replaces the picture.
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !f.image.EffectsBusy(); }, 10000));
+      QTest::qWait(50);
+      EXPECT_EQ(f.image.Picture(), Picture());
+      // The control computes on the interface thread again.
+      f.image.SetPicBrightness(20);
+      EXPECT_EQ(f.image.Picture(), Expected(Picture(), 20));
+    }
+  }
+}
+
+TEST(EffectsForm, CancelWhileOkWaitsClosesAtOnce) {
+  HeldChange h;
+  Fixture& f = h.f;
+  QTest::mouseClick(f.dlg.ButtonOK, Qt::LeftButton);
+  ASSERT_TRUE(f.dlg.Closing());
+  QTest::mouseClick(f.dlg.ButtonCancel, Qt::LeftButton);
+  EXPECT_FALSE(f.dlg.isVisible());
+  EXPECT_EQ(f.dlg.result(), QDialog::Rejected);
+  EXPECT_FALSE(f.dlg.Closing());
+  EXPECT_TRUE(f.dlg.PageControl->isEnabled());  // ready for the next showing
 }

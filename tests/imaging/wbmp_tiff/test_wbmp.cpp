@@ -89,10 +89,16 @@ TEST(WbmpInteger, CodingByteForByte) {
   }
   // The end of the data ends an integer whose last byte still has bit 7.
   qsizetype pos = 0;
-  EXPECT_EQ(ReadMultiByteInt(Bytes({0x82, 0x81}), pos), 257u);
+  bool ended = true;
+  EXPECT_EQ(ReadMultiByteInt(Bytes({0x82, 0x81}), pos, &ended), 257u);
   EXPECT_EQ(pos, 2);
+  EXPECT_FALSE(ended);  // and the caller learns it
   pos = 0;
-  EXPECT_EQ(ReadMultiByteInt(QByteArray(), pos), 0u);
+  EXPECT_EQ(ReadMultiByteInt(Bytes({0x82, 0x2C, 0x81}), pos, &ended), 300u);
+  EXPECT_TRUE(ended);
+  pos = 0;
+  EXPECT_EQ(ReadMultiByteInt(QByteArray(), pos, &ended), 0u);
+  EXPECT_TRUE(ended);  // nothing was begun
 }
 
 TEST(Wbmp, ReadsNetpbmFiles) {
@@ -256,7 +262,11 @@ TEST(Wbmp, HostileHeaders) {
       {"negative width", Bytes({0, 0, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 1}), "Invalid WBMP picture size (-1 x 1)"},
       {"too large", Bytes({0, 0, 0x81, 0x80, 0x80, 0x00, 0x81, 0x80, 0x80, 0x00}),
        "The picture is too large (2097152 x 2097152)"},
-      {"endless integer", QByteArray(100, char(0xFF)), QString()},
+      {"endless type", QByteArray(100, char(0xFF)), "Invalid WBMP header: the type number never ends"},
+      {"endless fixed header", Bytes({0}) + QByteArray(9, char(0x81)), "Invalid WBMP header: the fixed header number never ends"},
+      {"endless width", Bytes({0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), "Invalid WBMP header: the width number never ends"},
+      {"endless height", Bytes({0, 0, 8, 0x81}), "Invalid WBMP header: the height number never ends"},
+      {"height missing", Bytes({0, 0, 8}), QString()},  // an empty picture, as before
       {"overflowing groups", QByteArray(7, char(0x81)) + Bytes({0, 0, 1, 1}), QString()},
   };
   for (const Case& c : cases) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace mq;
 
 TEST(GradProgress, SettersFollowTheirRules) {
@@ -70,4 +72,54 @@ TEST(GradProgress, WideBevelLeavesNoInsideWithoutFailing) {
   g.SetBevelWidth(1);
   g.SetPosition(100);
   EXPECT_FALSE(g.Render().isNull());
+}
+
+TEST(GradProgress, PercentageReadsOnEveryPartOfTheBar) {
+  // The colours of the forms that show the percentage, empty, across the
+  // fill's edge and full; the font is white, as those forms set it.
+  struct Case {
+    const char* name;
+    TColor start, end;
+    int width, height, position;
+  };
+  const Case cases[] = {
+      {"library editor, empty", 0xFF8080, clNavy, 300, 18, 0},
+      {"library editor, half", 0xFF8080, clNavy, 300, 18, 50},
+      {"library editor, full", 0xFF8080, clNavy, 300, 18, 100},
+      {"web export, empty", clNavy, 0xE6D8AD, 300, 16, 0},
+      {"web export, half", clNavy, 0xE6D8AD, 300, 16, 50},
+      {"web export, full", clNavy, 0xE6D8AD, 300, 16, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TGradProgress g;
+    g.resize(c.width, c.height);
+    g.SetStartColor(c.start);
+    g.SetEndColor(c.end);
+    g.SetPosition(c.position);
+    const QImage with = g.Render();
+    g.SetShowPercent(false);
+    const QImage without = g.Render();
+    // The text's pixels, split by what lies below them: the fill or the back.
+    const int fill = g.FilledWidth();
+    double best[2] = {0, 0};
+    int count[2] = {0, 0};
+    for (int y = 0; y < with.height(); ++y)
+      for (int x = 0; x < with.width(); ++x) {
+        if (with.pixel(x, y) == without.pixel(x, y)) continue;
+        const int part = x <= fill ? 0 : 1;
+        ++count[part];
+        best[part] = std::max(best[part], ContrastRatio(with.pixel(x, y), without.pixel(x, y)));
+      }
+    ASSERT_GT(count[0] + count[1], 20) << "no text drawn";
+    for (int part = 0; part < 2; ++part)
+      if (count[part] > 8) EXPECT_GE(best[part], kReadableContrast) << (part ? "over the back" : "over the fill");
+  }
+}
+
+TEST(GradProgress, ReadableInkKeepsAColourThatReads) {
+  EXPECT_EQ(ReadableInk(qRgb(255, 255, 255), qRgb(0, 0, 128)), qRgb(255, 255, 255));
+  EXPECT_EQ(ReadableInk(qRgb(255, 255, 255), qRgb(240, 240, 240)), qRgb(0, 0, 0));
+  EXPECT_EQ(ReadableInk(qRgb(0, 0, 0), qRgb(20, 20, 20)), qRgb(255, 255, 255));
+  EXPECT_NEAR(ContrastRatio(qRgb(0, 0, 0), qRgb(255, 255, 255)), 21.0, 1e-9);
 }

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -77,6 +78,30 @@ TEST_F(ShowPropsFixture, DefaultsWhenKeysAreMissing) {
   ASSERT_GE(html, 0);
   EXPECT_EQ(d.pages->tabText(html), "&Basic HTML Show");
   EXPECT_FALSE(d.pages->isTabVisible(html));
+}
+
+TEST_F(ShowPropsFixture, KeyboardNeverReachesTheHiddenHtmlPage) {
+  TfrmShowProperties d(work.path(), {});
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  QWidget* html = d.txtHeading->parentWidget();
+  const int pages = d.pages->count();
+  // Ctrl+Tab and Ctrl+Shift+Tab, twice round, from every page the user can reach.
+  struct Key {
+    const char* name;
+    Qt::KeyboardModifiers mods;
+  };
+  for (const Key k : {Key{"Ctrl+Tab", Qt::ControlModifier}, Key{"Ctrl+Shift+Tab", Qt::ControlModifier | Qt::ShiftModifier}}) {
+    SCOPED_TRACE(k.name);
+    d.pages->setCurrentIndex(0);
+    QSet<int> seen;
+    for (int i = 0; i < 2 * pages; ++i) {
+      QTest::keyClick(d.pages->currentWidget(), Qt::Key_Tab, k.mods);
+      EXPECT_NE(d.pages->currentWidget(), html) << "after " << i + 1 << " presses";
+      seen.insert(d.pages->currentIndex());
+    }
+    EXPECT_EQ(seen.size(), pages - 1);  // every other page comes round
+  }
 }
 
 TEST_F(ShowPropsFixture, RoundTripOfEveryControl) {

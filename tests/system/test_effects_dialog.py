@@ -1,0 +1,111 @@
+#!/usr/bin/python3
+"""The Picture Effects dialog on the real display while a long recompute runs:
+its buttons are drawn at the same place before and while the progress bar
+shows, the window keeps its size, and OK or Cancel pressed meanwhile leave
+the window live (OK closes once the picture is there, Cancel at once).
+
+The dialog is shown by a small test program on a picture of its own; it
+holds every recompute at its start until the test creates a file, so the
+recompute lasts as long as the test needs, and it reports where the dialog's
+parts lie in its client area. What they draw is judged on screenshots."""
+import json
+import os
+import unittest
+
+import mqsys
+
+
+def crop(img, origin, rect):
+    x0, y0 = origin
+    x, y, w, h = rect
+    return img.crop((x0 + x, y0 + y, x0 + x + w, y0 + y + h))
+
+
+class EffectsDialog(unittest.TestCase):
+    def open(self, s, release):
+        tool = os.path.join(os.path.dirname(mqsys.bin_dir()), "tests", "effects_on_screen")
+        p = s.start(tool, release)
+        w = s.wait_window("Picture Effects", pid=p.pid, timeout=20)
+        line = mqsys.wait_for(lambda: p.output()[0].strip(), 20, what="the dialog's layout")
+        layout = json.loads(line.splitlines()[0])
+        x0, y0, ww, wh = mqsys.client_rect(s, w)
+        self.assertEqual([ww, wh], layout["window"][2:])
+        s.move_mouse(0, 0)  # no button under the pointer
+        before = s.wait_still((x0, y0, x0 + ww, y0 + wh))
+        return p, w, layout, (x0, y0), before
+
+    def start_long_recompute(self, s, origin, layout, before, size):
+        """Moves the brightness bar (its recompute is held) and waits until,
+        past half a second, the window shows more than the moved slider."""
+        x0, y0 = origin
+        sx, sy, sw, sh = layout["brightness"]
+        s.move_mouse(x0 + sx + sw - 6, y0 + sy + sh // 2)
+        s.click()
+        s.move_mouse(0, 0)
+
+        def changed(img):
+            for yy in range(0, size[1], 2):
+                if sy - 2 <= yy <= sy + sh + 2:
+                    continue
+                line = (x0, y0 + yy, x0 + size[0], y0 + yy + 1)
+                if img.crop(line).tobytes() != before.crop(line).tobytes():
+                    return True
+            return False
+
+        return s.wait_screen(changed, what="the progress bar to show")
+
+    def test_buttons_stay_put_while_the_progress_bar_shows(self):
+        with mqsys.Session() as s:
+            release = os.path.join(s.root, "release")
+            p, w, layout, origin, before = self.open(s, release)
+            size = mqsys.client_rect(s, w)[2:]
+            x0, y0 = origin
+            bar_before = crop(before, origin, layout["bar"]).tobytes()
+            during = self.start_long_recompute(s, origin, layout, before, size)
+            for name, rect in layout["buttons"].items():
+                with self.subTest(button=name):
+                    # Two pixels around each button: a button moved by even a
+                    # little draws its frame elsewhere.
+                    x, y, bw, bh = rect
+                    box = [x - 2, y - 2, bw + 4, bh + 4]
+                    self.assertEqual(crop(during, origin, box).tobytes(), crop(before, origin, box).tobytes(),
+                                     "%s is not drawn where it was" % name)
+            self.assertEqual(mqsys.client_rect(s, w)[2:], size, "the dialog changed its size")
+            self.assertNotEqual(crop(during, origin, layout["bar"]).tobytes(), bar_before,
+                                "no progress bar in its place")
+
+            # OK while the recompute runs: the window stays live (its busy bar
+            # goes on moving) until the picture is there, then closes.
+            ox, oy, obw, obh = layout["buttons"]["ButtonOK"]
+            s.move_mouse(x0 + ox + obw // 2, y0 + oy + obh // 2)
+            s.click()
+            s.move_mouse(0, 0)
+            first = crop(s.screenshot(), origin, layout["bar"]).tobytes()
+            s.wait_screen(lambda img: crop(img, origin, layout["bar"]).tobytes() != first,
+                          what="the busy bar to move after OK")
+            self.assertTrue(p.alive())
+            with open(release, "w"):
+                pass
+            s.wait_window("Picture Effects", pid=p.pid, gone=True, timeout=10)
+            self.assertEqual(p.wait_exit(10), 0)
+            self.assertIn('{"result":"accepted"}', p.output()[0])
+
+    def test_cancel_during_a_long_recompute_closes_at_once(self):
+        with mqsys.Session() as s:
+            release = os.path.join(s.root, "release")
+            p, w, layout, origin, before = self.open(s, release)
+            self.start_long_recompute(s, origin, layout, before, mqsys.client_rect(s, w)[2:])
+            x, y, bw, bh = layout["buttons"]["ButtonCancel"]
+            s.move_mouse(origin[0] + x + bw // 2, origin[1] + y + bh // 2)
+            s.click()
+            # The recompute is still held: the window goes all the same.
+            s.wait_window("Picture Effects", pid=p.pid, gone=True, timeout=10)
+            self.assertIn('{"result":"rejected"}', mqsys.wait_for(lambda: p.output()[0].count("\n") >= 2 and
+                                                                   p.output()[0], 10, what="the result"))
+            with open(release, "w"):
+                pass
+            self.assertEqual(p.wait_exit(10), 0)
+
+
+if __name__ == "__main__":
+    mqsys.main()
