@@ -179,6 +179,49 @@ class CompileContents(unittest.TestCase):
                 self.assertEqual(f.read(), saved, "the compile does not save the project")
             p.kill()
 
+    def test_names_in_other_capitals_stay_two_slides(self):
+        """IMG_0001.JPG (red) and img_0001.jpg (blue) compiled as a standalone
+        show and as a CD front end: two entries and two files, under names
+        that differ in any capitals, and the options name each slide's own."""
+        def colour(data):
+            return Image.open(io.BytesIO(data)).convert("RGB").getpixel((5, 5))
+
+        def named(files, ini):
+            by_lower = {n.lower(): d for n, d in files.items()}
+            return [colour(by_lower[ini["F"][k].lower()]) for k in ("0", "1")]
+
+        with mqsys.Session() as s:
+            shows = os.path.join(s.root, "shows")
+            os.makedirs(shows)
+            cd = os.path.join(s.root, "cd")
+            project = os.path.join(shows, "trip.mqp")
+            write_container(project, [
+                ("project.ini", ini_text({"Header": {"Number": "2"}, "F": {"0": "IMG_0001.JPG", "1": "img_0001.jpg"},
+                                          "O": {"VantelOutDir": cd, "VantelName": "Start"}})),
+                ("IMG_0001.JPG", png_bytes((255, 0, 0))), ("img_0001.jpg", png_bytes((0, 0, 255)))])
+            p = s.start("Movra_Quindle", project)
+            main = s.wait_window("trip.mqp - Movra Quindle", pid=p.pid, timeout=30)
+
+            s.key("ctrl+F9", win=main)
+            exe = os.path.join(shows, "trip.exe")
+            self.wait_compiled(s, exe)
+            entries = mqsys.show_entries(exe, mqsys.program("stub.bin"))
+            pictures = sorted(n for n in entries if n not in ("FILE:LIST", "options.ini"))
+            self.assertEqual(len(pictures), 2, sorted(entries))
+            self.assertEqual(named(entries, options_of(entries["options.ini"])), [(255, 0, 0), (0, 0, 255)])
+
+            s.key("shift+ctrl+F9", win=main)
+            img = os.path.join(cd, "img")
+            s.wait_for(lambda: os.path.isfile(os.path.join(img, "Options.ini"))
+                       and not [n for n in os.listdir(cd) if n.startswith(".")], 60, what="the CD front end")
+            files = {}
+            for n in os.listdir(img):
+                with open(os.path.join(img, n), "rb") as f:
+                    files[n] = f.read()
+            self.assertEqual(len({n.lower() for n in files}), 3, sorted(files))
+            self.assertEqual(named(files, options_of(files["Options.ini"])), [(255, 0, 0), (0, 0, 255)])
+            p.kill()
+
 
 if __name__ == "__main__":
     mqsys.main()

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <gtest/gtest.h>
 #include <map>
 #include <ostream>
@@ -459,7 +460,12 @@ TEST(Compile, MediaNamesTable) {
       {"../outside/x.png", MediaKind::Picture, "", leaves, false},
       {"../../../../secret/x", MediaKind::Picture, "", leaves, false},
       {"pics/../../outside/x.png", MediaKind::Picture, "", leaves, false},
-      {"C:\\pics\\x.png", MediaKind::Picture, "", leaves, false},
+      {"Pics\\X.PNG", MediaKind::Picture, proj + "pics/x.png", "", false},  // written where names carry no case
+      // A path of another system: its file is not here, and it leaves nothing.
+      {"C:\\pics\\x.png", MediaKind::Picture, "", "no such file", false},
+      {"C:pics\\x.png", MediaKind::Picture, "", "no such file", false},
+      {"\\\\server\\pics\\x.png", MediaKind::Picture, "", "no such file", false},
+      {"\\pics\\x.png", MediaKind::Picture, "", "no such file", false},
       {"out.png", MediaKind::Picture, "", leaves, false},  // a link that leads out
       {t.file("outside/notes.txt"), MediaKind::Sound, "", "not a sound file", false},
       {t.file("outside/key"), MediaKind::Picture, "", "not a picture file", false},
@@ -518,5 +524,62 @@ TEST(Compile, HostileMediaNamesAreLeftOutAndTheLogSaysWhy) {
     EXPECT_EQ(log.count("Left out /etc/passwd: not a picture file"), 1);
     EXPECT_EQ(log.count("Taken from outside the project's folder: " + f.t.file("pics/song.mp3")), 1);
     EXPECT_EQ(log.count("Taken from outside the project's folder: " + f.t.file("pics/bg.png")), 1);
+  }
+}
+
+// Two slides whose files differ only in capitals (IMG_0001.JPG red,
+// img_0001.jpg blue) stay two slides in the standalone show and in the CD
+// front end: two entries, two pictures, under names that differ in any
+// capitals, and the options the output carries name each one's own (the
+// second slide keeps its hot regions, which live under its file name).
+TEST(Compile, FilesWhoseNamesDifferOnlyInCapitalsStayTwoSlides) {
+  for (const bool cd : {false, true}) {
+    SCOPED_TRACE(cd ? "CD front end" : "standalone");
+    Fixture f;
+    WriteFile(f.state.WorkingDir + "IMG_0001.JPG", "red picture");
+    WriteFile(f.state.WorkingDir + "img_0001.jpg", "blue picture");
+    f.state.Rows.resize(2);
+    f.state.Rows[0].FileName = "IMG_0001.JPG";
+    f.state.Rows[1].FileName = "img_0001.jpg";
+    for (TSlideRec& r : f.state.Rows) r.Fields[sfBackground].clear();
+    f.options({{"img_0001.jpg", "Total", "1"}, {"img_0001.jpg", "1", "0,0,10,10,TEXT hi"}});
+    const QString out = f.t.file("cd");
+    if (cd) {
+      f.state.CompileAsCDFrontEnd = true;
+      f.options({{"O", "VantelOutDir", out}, {"O", "VantelName", "Start"}});
+    }
+    TShowCompiler c(f.state, f.view, ShowArchiveBackup());
+    ASSERT_TRUE(c.CompileProject().ok) << f.view.log.join('\n').toStdString();
+    // The output's files by name: the archive through the tests' own reader,
+    // the CD front end's img folder as it lies on disk.
+    std::vector<std::pair<QString, QByteArray>> files;
+    if (cd) {
+      for (const QString& n : QDir(out + "/img").entryList(QDir::Files, QDir::Name))
+        files.push_back({n, ReadFile(out + "/img/" + n)});
+    } else {
+      WriteFile(f.t.file("archive.bin"), ReadFile(f.shows() + "/trip.exe").mid(10));
+      QDir().mkpath(f.t.file("parsed"));
+      const auto r = mqtest::Run("/usr/bin/python3", {MQ_SOURCE_DIR "/tests/archive/archive_tool.py", "parse",
+                                                      f.t.file("archive.bin"), f.t.file("parsed")});
+      ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+      const QJsonArray entries = QJsonDocument::fromJson(r.out).object().value("entries").toArray();
+      for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QString name = entries[i].toObject().value("name").toString();
+        if (name != "FILE:LIST") files.push_back({BareName(name), ReadFile(f.t.file("parsed/" + QString::number(i)))});
+      }
+    }
+    ASSERT_EQ(files.size(), 3u);  // the options and two pictures
+    QSet<QString> lower;
+    std::map<QString, QByteArray> byName;
+    for (const auto& [n, bytes] : files) {
+      lower.insert(LowerAscii(n));
+      byName[LowerAscii(n)] = bytes;
+    }
+    EXPECT_EQ(lower.size(), 3);
+    const QByteArray options = byName["options.ini"];
+    const QString first = IniValue(options, "F", "0"), second = IniValue(options, "F", "1");
+    EXPECT_EQ(byName[LowerAscii(BareName(first))], "red picture") << first.toStdString();
+    EXPECT_EQ(byName[LowerAscii(BareName(second))], "blue picture") << second.toStdString();
+    EXPECT_EQ(IniValue(options, second, "Total"), "1");
   }
 }
