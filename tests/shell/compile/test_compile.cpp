@@ -89,6 +89,16 @@ struct Fixture {
     TShowCompiler c(state, view, backup());
     return c.CompileProject();
   }
+  // A compile with the real archive: the standalone show, or with cd the CD
+  // front end "Start" in <root>/cd.
+  bool compileWithArchive(bool cd) {
+    if (cd) {
+      state.CompileAsCDFrontEnd = true;
+      options({{"O", "VantelOutDir", t.file("cd")}, {"O", "VantelName", "Start"}});
+    }
+    TShowCompiler c(state, view, ShowArchiveBackup());
+    return c.CompileProject().ok;
+  }
   QStringList showsFolder() const { return QDir(shows()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name); }
 };
 
@@ -366,9 +376,11 @@ TEST(Compile, RealArchiveBehindTheStubReadsWithAnIndependentParser) {
 namespace {
 
 // The entries of the show archive behind the stub, read with the tests'
-// independent reader: bare entry name (lower case, as stored) -> bytes.
-std::map<QString, QByteArray> ArchiveBehindStub(const Fixture& f, const QString& output, qsizetype stubSize) {
-  std::map<QString, QByteArray> m;
+// independent reader, in archive order: bare entry name (lower case, as
+// stored) and bytes.
+std::vector<std::pair<QString, QByteArray>> ArchiveEntries(const Fixture& f, const QString& output,
+                                                           qsizetype stubSize) {
+  std::vector<std::pair<QString, QByteArray>> m;
   const QByteArray bytes = ReadFile(output);
   WriteFile(f.t.file("archive.bin"), bytes.mid(stubSize));
   QDir(f.t.file("parsed")).removeRecursively();
@@ -378,7 +390,15 @@ std::map<QString, QByteArray> ArchiveBehindStub(const Fixture& f, const QString&
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
   const QJsonArray entries = QJsonDocument::fromJson(r.out).object().value("entries").toArray();
   for (qsizetype i = 0; i < entries.size(); ++i)
-    m[BareName(entries[i].toObject().value("name").toString())] = ReadFile(f.t.file("parsed/" + QString::number(i)));
+    m.push_back({BareName(entries[i].toObject().value("name").toString()),
+                 ReadFile(f.t.file("parsed/" + QString::number(i)))});
+  return m;
+}
+
+// The same by name.
+std::map<QString, QByteArray> ArchiveBehindStub(const Fixture& f, const QString& output, qsizetype stubSize) {
+  std::map<QString, QByteArray> m;
+  for (const auto& [name, bytes] : ArchiveEntries(f, output, stubSize)) m[name] = bytes;
   return m;
 }
 
@@ -403,12 +423,7 @@ TEST(Compile, BuildsTheRowsTheWindowShows) {
     added.Fields[sfCaption] = "added, not saved";
     f.state.Rows.push_back(added);
     const QString out = f.t.file("cd");
-    if (cd) {
-      f.state.CompileAsCDFrontEnd = true;
-      f.options({{"O", "VantelOutDir", out}, {"O", "VantelName", "Start"}});
-    }
-    TShowCompiler c(f.state, f.view, ShowArchiveBackup());
-    ASSERT_TRUE(c.CompileProject().ok) << f.view.log.join('\n').toStdString();
+    ASSERT_TRUE(f.compileWithArchive(cd)) << f.view.log.join('\n').toStdString();
     QByteArray options, slide;
     if (cd) {
       options = ReadFile(out + "/img/Options.ini");
@@ -498,12 +513,7 @@ TEST(Compile, HostileMediaNamesAreLeftOutAndTheLogSaysWhy) {
                {"BGMusic", "2", "../../../../../../../../secret/id_key"}, {"BGMusic", "3", f.t.file("pics/song.mp3")},
                {"O", "Background", "/etc/passwd"}});
     const QString out = f.t.file("cd");
-    if (cd) {
-      f.state.CompileAsCDFrontEnd = true;
-      f.options({{"O", "VantelOutDir", out}, {"O", "VantelName", "Start"}});
-    }
-    TShowCompiler c(f.state, f.view, ShowArchiveBackup());
-    ASSERT_TRUE(c.CompileProject().ok) << f.view.log.join('\n').toStdString();
+    ASSERT_TRUE(f.compileWithArchive(cd)) << f.view.log.join('\n').toStdString();
     QStringList names;
     if (cd) {
       names = QDir(out + "/img").entryList(QDir::Files, QDir::Name);
@@ -544,12 +554,7 @@ TEST(Compile, FilesWhoseNamesDifferOnlyInCapitalsStayTwoSlides) {
     for (TSlideRec& r : f.state.Rows) r.Fields[sfBackground].clear();
     f.options({{"img_0001.jpg", "Total", "1"}, {"img_0001.jpg", "1", "0,0,10,10,TEXT hi"}});
     const QString out = f.t.file("cd");
-    if (cd) {
-      f.state.CompileAsCDFrontEnd = true;
-      f.options({{"O", "VantelOutDir", out}, {"O", "VantelName", "Start"}});
-    }
-    TShowCompiler c(f.state, f.view, ShowArchiveBackup());
-    ASSERT_TRUE(c.CompileProject().ok) << f.view.log.join('\n').toStdString();
+    ASSERT_TRUE(f.compileWithArchive(cd)) << f.view.log.join('\n').toStdString();
     // The output's files by name: the archive through the tests' own reader,
     // the CD front end's img folder as it lies on disk.
     std::vector<std::pair<QString, QByteArray>> files;
@@ -557,16 +562,10 @@ TEST(Compile, FilesWhoseNamesDifferOnlyInCapitalsStayTwoSlides) {
       for (const QString& n : QDir(out + "/img").entryList(QDir::Files, QDir::Name))
         files.push_back({n, ReadFile(out + "/img/" + n)});
     } else {
-      WriteFile(f.t.file("archive.bin"), ReadFile(f.shows() + "/trip.exe").mid(10));
-      QDir().mkpath(f.t.file("parsed"));
-      const auto r = mqtest::Run("/usr/bin/python3", {MQ_SOURCE_DIR "/tests/archive/archive_tool.py", "parse",
-                                                      f.t.file("archive.bin"), f.t.file("parsed")});
-      ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-      const QJsonArray entries = QJsonDocument::fromJson(r.out).object().value("entries").toArray();
-      for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QString name = entries[i].toObject().value("name").toString();
-        if (name != "FILE:LIST") files.push_back({BareName(name), ReadFile(f.t.file("parsed/" + QString::number(i)))});
-      }
+      files = ArchiveEntries(f, f.shows() + "/trip.exe", 10);
+      ASSERT_FALSE(files.empty());
+      ASSERT_EQ(files.front().first, "FILE:LIST");
+      files.erase(files.begin());
     }
     ASSERT_EQ(files.size(), 3u);  // the options and two pictures
     QSet<QString> lower;
