@@ -37,6 +37,8 @@ class TDistinctNames {
   // the first free "<stem> (2)<ext>", ...
   QString NameFor(const QString& identity, const QString& wanted);
   bool Taken(const QString& name) const;
+  // True once the file has its name.
+  bool Holds(const QString& identity) const { return byIdentity_.contains(identity); }
 
  private:
   QSet<QString> taken_;                // lower-cased

@@ -369,7 +369,11 @@ void TShowCompiler::startNames(const TBigIniFile& opts) {
 
 QString TShowCompiler::outputName(const QString& source, const QString& wanted, const QString& section,
                                   const QString& key) {
+  const bool known = names_.Holds(FileIdentity(source));
   const QString name = names_.NameFor(FileIdentity(source), BareName(wanted));
+  if (!known && name != BareName(wanted))
+    view_.Log(QStringLiteral("%1 goes into the output as %2: another of its files has that name, capitals aside")
+                  .arg(source, name));
   const QString named = packed_.ReadString(section, key, QString());
   if (LowerAscii(BareName(named)) == LowerAscii(name)) return name;
   packed_.WriteString(section, key, name);

@@ -543,9 +543,13 @@ TEST(Compile, HostileMediaNamesAreLeftOutAndTheLogSaysWhy) {
 // capitals, and the options the output carries name each one's own (the
 // second slide keeps its hot regions, which live under its file name).
 TEST(Compile, FilesWhoseNamesDifferOnlyInCapitalsStayTwoSlides) {
-  for (const bool cd : {false, true}) {
-    SCOPED_TRACE(cd ? "CD front end" : "standalone");
+  const struct { const char* what; bool cd, optimize; } cases[] = {
+      {"standalone", false, false}, {"standalone, optimized", false, true}, {"CD front end", true, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    const bool cd = k.cd;
     Fixture f;
+    f.state.OptimizeFiles = k.optimize;
     WriteFile(f.state.WorkingDir + "IMG_0001.JPG", "red picture");
     WriteFile(f.state.WorkingDir + "img_0001.jpg", "blue picture");
     f.state.Rows.resize(2);
@@ -580,5 +584,37 @@ TEST(Compile, FilesWhoseNamesDifferOnlyInCapitalsStayTwoSlides) {
     EXPECT_EQ(byName[LowerAscii(BareName(first))], "red picture") << first.toStdString();
     EXPECT_EQ(byName[LowerAscii(BareName(second))], "blue picture") << second.toStdString();
     EXPECT_EQ(IniValue(options, second, "Total"), "1");
+    EXPECT_EQ(f.view.log.count(f.state.WorkingDir + "img_0001.jpg goes into the output as " + second +
+                               ": another of its files has that name, capitals aside"),
+              1)
+        << f.view.log.join('\n').toStdString();
+  }
+}
+
+// The CD front end's img folder is replaced as a whole; what the user keeps
+// there besides the compile's files stays: in the folder itself, and in the
+// folder an "img" link leads to (where the files move in one by one).
+TEST(Compile, CdFrontEndKeepsTheUsersOwnFilesOfItsImgFolder) {
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "img is a link" : "img is a folder");
+    Fixture f;
+    const QString out = f.t.file("cd");
+    const QString img = link ? f.t.file("elsewhere") : out + "/img";
+    WriteFile(img + "/readme.txt", "the user's notes");
+    WriteFile(img + "/extras/more.txt", "more notes");
+    WriteFile(img + "/a.jpg", "older a.jpg");
+    WriteFile(img + "/OLD.JPG", "an older show's slide");
+    if (link) ASSERT_TRUE(QDir().mkpath(out) && QFile::link(img, out + "/img"));
+    ASSERT_TRUE(f.compileWithArchive(true)) << f.view.log.join('\n').toStdString();
+    EXPECT_EQ(ReadFile(out + "/img/readme.txt"), "the user's notes");
+    EXPECT_EQ(ReadFile(out + "/img/extras/more.txt"), "more notes");
+    EXPECT_EQ(ReadFile(out + "/img/OLD.JPG"), "an older show's slide");
+    EXPECT_EQ(ReadFile(out + "/img/a.jpg"), "slide a.jpg");
+    EXPECT_EQ(ReadFile(out + "/img/Options.ini"), ReadFile(f.state.WorkingDir + "project.ini"));
+    EXPECT_EQ(QFileInfo(out + "/img").isSymLink(), link);
+    EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{"AUTORUN.INF", "Start.exe", "img"}));
+    EXPECT_EQ(QDir(img).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{"OLD.JPG", "Options.ini", "a.jpg", "b.jpg", "bg.png", "c.jpg", "extras", "readme.txt"}));
   }
 }
