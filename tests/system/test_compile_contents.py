@@ -34,9 +34,9 @@ def ini_text(sections):
     return "\n".join(lines).encode()
 
 
-def png_bytes(rgb):
+def png_bytes(rgb, size=(40, 30), kind="PNG"):
     b = io.BytesIO()
-    Image.new("RGB", (40, 30), rgb).save(b, "PNG")
+    Image.new("RGB", size, rgb).save(b, kind)
     return b.getvalue()
 
 
@@ -184,11 +184,24 @@ class CompileContents(unittest.TestCase):
         show and as a CD front end: two entries and two files, under names
         that differ in any capitals, and the options name each slide's own."""
         def colour(data):
-            return Image.open(io.BytesIO(data)).convert("RGB").getpixel((5, 5))
+            """Red or blue, as the picture's middle shows."""
+            r, g, b = Image.open(io.BytesIO(data)).convert("RGB").getpixel((150, 100))
+            return "red" if r > 200 and b < 50 else "blue" if b > 200 and r < 50 else (r, g, b)
 
         def named(files, ini):
             by_lower = {n.lower(): d for n, d in files.items()}
             return [colour(by_lower[ini["F"][k].lower()]) for k in ("0", "1")]
+
+        def plays_red_then_blue(s, program):
+            """The compiled show on the screen: the red slide, then the blue one."""
+            show = s.start(program)
+            win = s.wait_window("Capitals", pid=show.pid, timeout=30)
+            x, y, w, h = s.geometry(win)
+            probe = (x + 60, y + 60, x + 240, y + 140)
+            for rgb in ((255, 0, 0), (0, 0, 255)):
+                s.wait_screen(lambda img: s.region_share(probe, rgb, img=img) > 0.95, 30, "slide %r" % (rgb,))
+            show.kill()
+            show.wait_exit(10)
 
         with mqsys.Session() as s:
             shows = os.path.join(s.root, "shows")
@@ -197,8 +210,11 @@ class CompileContents(unittest.TestCase):
             project = os.path.join(shows, "trip.mqp")
             write_container(project, [
                 ("project.ini", ini_text({"Header": {"Number": "2"}, "F": {"0": "IMG_0001.JPG", "1": "img_0001.jpg"},
-                                          "O": {"VantelOutDir": cd, "VantelName": "Start"}})),
-                ("IMG_0001.JPG", png_bytes((255, 0, 0))), ("img_0001.jpg", png_bytes((0, 0, 255)))])
+                                          "I": {"0": "1", "1": "1"}, "Ignore": {"0": "no", "1": "no"},
+                                          "O": {"VantelOutDir": cd, "VantelName": "Start", "Caption": "Capitals",
+                                                "BookTitle": "Capitals", "ShowSpeed": "1", "CaptionsVisible": "0"}})),
+                ("IMG_0001.JPG", png_bytes((255, 0, 0), (300, 200), "JPEG")),
+                ("img_0001.jpg", png_bytes((0, 0, 255), (300, 200), "JPEG"))])
             p = s.start("Movra_Quindle", project)
             main = s.wait_window("trip.mqp - Movra Quindle", pid=p.pid, timeout=30)
 
@@ -208,7 +224,8 @@ class CompileContents(unittest.TestCase):
             entries = mqsys.show_entries(exe, mqsys.program("stub.bin"))
             pictures = sorted(n for n in entries if n not in ("FILE:LIST", "options.ini"))
             self.assertEqual(len(pictures), 2, sorted(entries))
-            self.assertEqual(named(entries, options_of(entries["options.ini"])), [(255, 0, 0), (0, 0, 255)])
+            self.assertEqual(named(entries, options_of(entries["options.ini"])), ["red", "blue"])
+            plays_red_then_blue(s, exe)
 
             s.key("shift+ctrl+F9", win=main)
             img = os.path.join(cd, "img")
@@ -219,7 +236,8 @@ class CompileContents(unittest.TestCase):
                 with open(os.path.join(img, n), "rb") as f:
                     files[n] = f.read()
             self.assertEqual(len({n.lower() for n in files}), 3, sorted(files))
-            self.assertEqual(named(files, options_of(files["Options.ini"])), [(255, 0, 0), (0, 0, 255)])
+            self.assertEqual(named(files, options_of(files["Options.ini"])), ["red", "blue"])
+            plays_red_then_blue(s, os.path.join(cd, "Start.exe"))
             p.kill()
 
 
