@@ -52,6 +52,16 @@ class CompileContents(unittest.TestCase):
         tmp = os.path.splitext(exe)[0] + ".tmp"
         s.wait_for(lambda: os.path.isfile(exe) and not os.path.exists(tmp), 60, what="the compiled show")
 
+    def open_and_compile(self, s, project):
+        """The project opened in the authoring program and compiled as a
+        standalone show: the program, its main window and the show's entries."""
+        p = s.start("Movra_Quindle", project)
+        main = s.wait_window("trip.mqp - Movra Quindle", pid=p.pid, timeout=30)
+        s.key("ctrl+F9", win=main)
+        exe = os.path.splitext(project)[0] + ".exe"
+        self.wait_compiled(s, exe)
+        return p, main, mqsys.show_entries(exe, mqsys.program("stub.bin"))
+
     def compile_log(self, s, p):
         """The progress window's log as a user copies it: a click into it,
         Ctrl+A, Ctrl+C; read from the clipboard by another program."""
@@ -82,12 +92,7 @@ class CompileContents(unittest.TestCase):
                                           "B": {"0": "../../outside/x.png"},
                                           "BGMusic": {"Count": "2", "1": notes, "2": tune}})),
                 ("red.png", png_bytes((255, 0, 0)))])
-            p = s.start("Movra_Quindle", project)
-            main = s.wait_window("trip.mqp - Movra Quindle", pid=p.pid, timeout=30)
-            s.key("ctrl+F9", win=main)
-            exe = os.path.join(proj, "trip.exe")
-            self.wait_compiled(s, exe)
-            entries = mqsys.show_entries(exe, mqsys.program("stub.bin"))
+            p, _, entries = self.open_and_compile(s, project)
             self.assertEqual(sorted(entries), ["FILE:LIST", "options.ini", "red.png", "tune.wav"])
             for name, data in entries.items():
                 self.assertNotIn(b"PRIVATE NOTES", data, name)
@@ -215,17 +220,11 @@ class CompileContents(unittest.TestCase):
                                                 "BookTitle": "Capitals", "ShowSpeed": "1", "CaptionsVisible": "0"}})),
                 ("IMG_0001.JPG", png_bytes((255, 0, 0), (300, 200), "JPEG")),
                 ("img_0001.jpg", png_bytes((0, 0, 255), (300, 200), "JPEG"))])
-            p = s.start("Movra_Quindle", project)
-            main = s.wait_window("trip.mqp - Movra Quindle", pid=p.pid, timeout=30)
-
-            s.key("ctrl+F9", win=main)
-            exe = os.path.join(shows, "trip.exe")
-            self.wait_compiled(s, exe)
-            entries = mqsys.show_entries(exe, mqsys.program("stub.bin"))
+            p, main, entries = self.open_and_compile(s, project)
             pictures = sorted(n for n in entries if n not in ("FILE:LIST", "options.ini"))
             self.assertEqual(len(pictures), 2, sorted(entries))
             self.assertEqual(named(entries, options_of(entries["options.ini"])), ["red", "blue"])
-            plays_red_then_blue(s, exe)
+            plays_red_then_blue(s, os.path.join(shows, "trip.exe"))
 
             s.key("shift+ctrl+F9", win=main)
             img = os.path.join(cd, "img")
