@@ -618,3 +618,27 @@ TEST(Compile, CdFrontEndKeepsTheUsersOwnFilesOfItsImgFolder) {
               (QStringList{"OLD.JPG", "Options.ini", "a.jpg", "b.jpg", "bg.png", "c.jpg", "extras", "readme.txt"}));
   }
 }
+
+// A CD front-end compile that fails part-way (the disk fills up while a large
+// slide is copied) leaves the older front end's img folder as it was, with
+// nothing of the failed compile beside it, and says which file failed.
+TEST(Compile, AFailedCdFrontEndLeavesTheOlderImgFolderWhole) {
+  Fixture f;
+  ScopedFakeDialogs d;
+  WriteFile(f.state.WorkingDir + "d.jpg", mqtest::RandomBytes(300000, 4));
+  TSlideRec big;
+  big.FileName = "d.jpg";
+  f.state.Rows.push_back(big);
+  const QString out = f.t.file("cd");
+  WriteFile(out + "/img/Options.ini", "[Header]\nNumber=1\n[F]\n0=a.jpg\n");
+  WriteFile(out + "/img/a.jpg", "older a.jpg");
+  const auto before = QDir(out + "/img").entryList(QDir::Files, QDir::Name);
+  EXPECT_FALSE(mqtest::WithFileSizeLimit(100000, [&] { return f.compileWithArchive(true); }));
+  EXPECT_EQ(QDir(out + "/img").entryList(QDir::Files, QDir::Name), before);
+  EXPECT_EQ(ReadFile(out + "/img/Options.ini"), "[Header]\nNumber=1\n[F]\n0=a.jpg\n");
+  EXPECT_EQ(ReadFile(out + "/img/a.jpg"), "older a.jpg");
+  for (const QString& n : QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+    EXPECT_FALSE(n.startsWith('.')) << n.toStdString();
+  ASSERT_EQ(d.fake.Messages().size(), 1);
+  EXPECT_TRUE(d.fake.Messages()[0].contains(f.state.WorkingDir + "d.jpg")) << d.fake.Messages()[0].toStdString();
+}
