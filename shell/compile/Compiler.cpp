@@ -15,8 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
-#include <algorithm>
 #include <QSet>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
