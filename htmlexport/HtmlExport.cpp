@@ -9,6 +9,7 @@
 #include "imaging/Graphic.h"
 #include "imaging/uPictureConvert.h"
 #include "platform/BigIni.h"
+#include "platform/DistinctNames.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
 
@@ -73,10 +74,10 @@ void Pump(THtmlExportHooks& h) {
   if (h.ProcessMessages) h.ProcessMessages();
 }
 
-// Copies a file into a folder under its bare name, replacing; failures are
-// left out silently.
-void CopyInto(const QString& src, const QString& folder) {
-  const QString name = BareName(src);
+// Copies a file into a folder under its bare name (or the name given),
+// replacing; failures are left out silently.
+void CopyInto(const QString& src, const QString& folder, const QString& as = QString()) {
+  const QString name = as.isEmpty() ? BareName(src) : as;
   if (!IsPlainFileName(name)) return;
   std::optional<QString> dst = ConfinedJoin(folder, name);
   if (!dst || !QFileInfo(src).isFile()) return;
@@ -86,17 +87,46 @@ void CopyInto(const QString& src, const QString& folder) {
 
 // The slides under the names their files have on disk: a row may name its
 // file in another case, and the pages, the copies and the thumbnails must all
-// use the one name that the copied file has.
+// use the one name that the copied file has. Two files whose names differ
+// only in capitals (IMG_0001.JPG, img_0001.jpg) would be one picture on a
+// server or disc that ignores capitals: the later one is exported as
+// "img_0001 (2).jpg" (its thumbnail and page named after that).
 THtmlExportJob NamesOnDisk(const THtmlExportJob& job) {
   THtmlExportJob r = job;
+  TDistinctNames names;
   for (TExportSlide& s : r.Slides) {
-    const QString found = FindFileCI(job.WorkingDir, BareName(s.FileName));
-    if (!found.isEmpty()) s.FileName = BareName(found);
+    const QString bare = BareName(s.FileName);
+    if (!IsPlainFileName(bare)) continue;
+    const QString found = FindFileCI(job.WorkingDir, bare);
+    const QString path = found.isEmpty() ? job.WorkingDir + bare : found;
+    s.FileName = names.NameFor(FileIdentity(path), BareName(path));
+    if (s.FileName != BareName(path)) s.Path = path;
   }
   return r;
 }
 
+// The thumbnail form names a thumbnail after the slide's file: those of
+// slides exported under another name take that name too (in two steps, so no
+// thumbnail lands on one that is still to move).
+void RenameThumbnails(const THtmlExportJob& job, const QString& outputFolder) {
+  const QString folder = ThumbnailFolder(outputFolder, job.S.ThumbSub);
+  if (folder.isEmpty()) return;
+  std::vector<std::pair<QString, QString>> moves;  // parked name -> final name
+  for (const TExportSlide& s : job.Slides) {
+    if (s.Path.isEmpty()) continue;
+    const QString from = folder + ThumbnailName(job.S, BareName(s.Path));
+    const QString parked = from + QStringLiteral(".~%1").arg(moves.size());
+    if (QFileInfo(from).isFile() && QFile::rename(from, parked))
+      moves.push_back({parked, folder + ThumbnailName(job.S, s.FileName)});
+  }
+  for (const auto& [parked, to] : moves) {
+    QFile::remove(to);
+    QFile::rename(parked, to);
+  }
+}
+
 QString SlidePath(const THtmlExportJob& job, const TExportSlide& s) {
+  if (!s.Path.isEmpty()) return s.Path;
   const QString name = BareName(s.FileName);
   const QString found = FindFileCI(job.WorkingDir, name);
   return found.isEmpty() ? job.WorkingDir + name : found;
@@ -175,13 +205,14 @@ Prepared Prepare(const THtmlExportJob& job, const QString& outDir, bool scale, T
   p.images = SubFolder(p.out, job.S.ImageSub);
   SubFolder(p.out, job.S.ThumbSub);  // refuse before anything is written
   if (h.MakeThumbnails) h.MakeThumbnails(p.out, scale);
+  RenameThumbnails(job, p.out);
   MakeFolder(p.images);
   Log(h, QStringLiteral("Making Filelist"));
   const int n = int(job.Slides.size());
   for (int i = 0; i < n; ++i) {
     const TExportSlide& s = job.Slides[size_t(i)];
     Log(h, QStringLiteral("Copying File ") + s.FileName);
-    CopyInto(SlidePath(job, s), p.images);
+    CopyInto(SlidePath(job, s), p.images, s.FileName);
     SetMax(h, n - 1);
     SetPos(h, i);
     Pump(h);
@@ -509,8 +540,8 @@ bool ExportPopupGallery(const THtmlExportJob& given, const QString& page, const 
   Log(h, QStringLiteral("Writing Output File"));
   ThumbTable(job, L, h, [&](const TExportSlide& s) {
     int w = 640, ht = 480;
-    const QString file = FindFileCI(job.WorkingDir, BareName(s.FileName));
-    if (!file.isEmpty()) {
+    const QString file = SlidePath(job, s);
+    if (QFileInfo(file).isFile()) {
       try {
         const QSize size = measure(file);
         Pump(h);
@@ -567,7 +598,7 @@ bool ExportLinkedGallery(const THtmlExportJob& given, const QString& page, const
   const QString out = Folder(outDir);
   const QString images = SubFolder(out, S.ImageSub);
   MakeFolder(images);
-  for (const TExportSlide& s : job.Slides) CopyInto(SlidePath(job, s), images);
+  for (const TExportSlide& s : job.Slides) CopyInto(SlidePath(job, s), images, s.FileName);
 
   const QString indexName = BareName(page);
   auto pageName = [](const TExportSlide& s) { return ChangeFileExt(BareName(s.FileName), QStringLiteral(".html")); };
@@ -655,12 +686,13 @@ bool ExportConveyorBelt(const THtmlExportJob& given, const QString& page, const 
   MakeFolder(outDir);
   Log(h, QStringLiteral("Copying Files To Output Directory"));
   if (h.MakeThumbnails) h.MakeThumbnails(p.out, S.Scale);
+  RenameThumbnails(job, p.out);
   MakeFolder(p.images);
   const int n = int(job.Slides.size());
   for (int i = 0; i < n; ++i) {
     const TExportSlide& s = job.Slides[size_t(i)];
     Log(h, QStringLiteral("Copying File ") + s.FileName);
-    CopyInto(SlidePath(job, s), p.images);
+    CopyInto(SlidePath(job, s), p.images, s.FileName);
     SetMax(h, n - 1);
     SetPos(h, i);
   }

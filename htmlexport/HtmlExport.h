@@ -69,6 +69,9 @@ const QStringList& HtmlColorKeywords();
 struct TExportSlide {
   QString FileName;  // bare name in the working folder
   QString Caption;
+  // The file on disk when it is exported under another name than its own
+  // (a name that stays distinct in any capitals); "" looks FileName up.
+  QString Path = QString();
 };
 
 struct THtmlExportJob {

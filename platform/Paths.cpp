@@ -109,6 +109,11 @@ QString ShowFilePath(const QString& folder, const QString& name) {
   return found.isEmpty() ? IncludeTrailingSlash(folder) + bare : found;
 }
 
+bool IsWindowsAbsolutePath(const QString& path) {
+  if (path.startsWith(u'\\')) return true;
+  return path.size() >= 2 && path[1] == u':' && path[0].isLetter() && path[0].unicode() < 128;
+}
+
 QString FindPathCI(const QString& base, const QString& relative) {
   QString cur = base;
   QString part;

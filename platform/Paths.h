@@ -47,6 +47,11 @@ QString FindFileCI(const QString& folder, const QString& name);
 // "" when the bare name is no plain file name ("", "..").
 QString ShowFilePath(const QString& folder, const QString& name);
 
+// A path written on Windows that is absolute there ("C:\pics\a.jpg",
+// "C:pics\a.jpg", "\\server\x", "\pics\a.jpg"): it names no file here; only
+// its bare name can count.
+bool IsWindowsAbsolutePath(const QString& path);
+
 // Like FindFileCI for a relative path of several parts ("IMG/options.ini").
 QString FindPathCI(const QString& base, const QString& relative);
 

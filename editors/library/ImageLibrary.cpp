@@ -1,5 +1,6 @@
 #include "editors/library/ImageLibrary.h"
 
+#include "platform/DistinctNames.h"
 #include "platform/DosDate.h"
 #include "platform/Dialogs.h"
 #include "platform/FileOps.h"
@@ -47,18 +48,6 @@ std::vector<TLibraryRow> ParseFileIDList(const QStringList& lines, const QLocale
   return rows;
 }
 
-namespace {
-
-// What names one file on disk: its device and inode, or the path itself
-// for a name that leads to no file.
-QString FileIdentity(const QString& path) {
-  struct stat st{};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return QStringLiteral("path:") + path;
-  return QStringLiteral("file:%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
-}
-
-}  // namespace
-
 QStringList LibraryBackupList(const QStringList& paths) {
   QStringList sorted = paths;
   std::stable_sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
@@ -79,6 +68,16 @@ QStringList LibraryBackupList(const QStringList& paths) {
 
 QString LibraryEntryName(const QString& path) { return LowerAscii(BareName(path)); }
 
+QString UnpackableReason(const QString& path) {
+  struct stat st{};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return SystemErrorText(errno);
+  if (S_ISDIR(st.st_mode)) return QStringLiteral("a folder, not a file");
+  if (!S_ISREG(st.st_mode)) return QStringLiteral("not a regular file");
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return f.errorString();
+  return QString();
+}
+
 TLibraryDrop SortLibraryDrop(const QStringList& listed, const QStringList& dropped) {
   QHash<QString, QString> byName;  // library name -> the path that holds it
   auto named = [](const QString& p) { return !QFileInfo(p).isDir() && !LibraryEntryName(p).isEmpty(); };
@@ -86,6 +85,11 @@ TLibraryDrop SortLibraryDrop(const QStringList& listed, const QStringList& dropp
     if (named(p) && !byName.contains(LibraryEntryName(p))) byName.insert(LibraryEntryName(p), p);
   TLibraryDrop out;
   for (const QString& p : dropped) {
+    const QString why = UnpackableReason(p);
+    if (!why.isEmpty()) {
+      out.notFiles << QStringLiteral("%1 (%2)").arg(p, why);
+      continue;
+    }
     if (!named(p)) {
       out.accepted << p;
       continue;
@@ -107,6 +111,10 @@ TLibraryDrop SortLibraryDrop(const QStringList& listed, const QStringList& dropp
 QString RefusedDropMessage(const QStringList& refused) {
   return QStringLiteral("Not added, because a file of the same name (in any capitals) is already in the list:\n") +
          refused.join(u'\n');
+}
+
+QString NotFilesDropMessage(const QStringList& notFiles) {
+  return QStringLiteral("Not added, because only files can go into a library:\n") + notFiles.join(u'\n');
 }
 
 void ConfigureLibraryArchive(TBackupFile& buf) {
@@ -133,6 +141,18 @@ void ReportWriteFailure(TBackupFile& buf, const QString& why) {
     MessageDlg(text + u'\n' + why, MsgType::Error, mbOK);
 }
 
+// A listed file that the library would lack: told as the archive tells a
+// file it cannot read, naming it.
+bool ReportUnpacked(TBackupFile& buf, const QString& path, const QString& why) {
+  const QString text = BackupErrorMessage(errReadFile);
+  const QString detail = QStringLiteral("%1: %2").arg(path, why);
+  if (buf.OnError)
+    buf.OnError(buf, errReadFile, text + u'\n' + detail);
+  else
+    MessageDlg(text + u'\n' + detail, MsgType::Error, mbOK);
+  return false;
+}
+
 }  // namespace
 
 bool CreateLibraryFile(TBackupFile& buf, const QStringList& paths, const QString& libraryFile) {
@@ -142,6 +162,10 @@ bool CreateLibraryFile(TBackupFile& buf, const QStringList& paths, const QString
   QStringList list;
   for (const QString& p : paths)
     if (!SameFile(p, real)) list << p;
+  for (const QString& p : list) {
+    const QString why = UnpackableReason(p);
+    if (!why.isEmpty()) return ReportUnpacked(buf, p, why);
+  }
   QString tmp;
   const int fd = OpenTemporaryBeside(real, &tmp);
   if (fd < 0) {
@@ -151,6 +175,20 @@ bool CreateLibraryFile(TBackupFile& buf, const QStringList& paths, const QString
   }
   bool ok = buf.Backup(list, tmp);
   QString why;
+  // Whatever the archive left out, or lost on the way, fails the save.
+  QString lost, lostWhy;
+  if (ok && !buf.LeftOutNames().isEmpty()) {
+    lost = buf.LeftOutNames().first();
+    lostWhy = QStringLiteral("left out of the archive");
+  }
+  for (const QString& p : list) {
+    if (!ok || !lost.isEmpty()) break;
+    if (!QFileInfo(p).isFile()) {
+      lost = p;
+      lostWhy = QStringLiteral("it went away while the library was written");
+    }
+  }
+  if (!lost.isEmpty()) ok = false;
   // The new library reaches the disk before it takes the old one's place.
   if (ok && ::fsync(fd) != 0) {
     const int err = errno;
@@ -171,6 +209,7 @@ bool CreateLibraryFile(TBackupFile& buf, const QStringList& paths, const QString
   }
   ::unlink(QFile::encodeName(tmp).constData());
   ForgetTemporary(tmp);
+  if (!lost.isEmpty()) return ReportUnpacked(buf, lost, lostWhy);
   if (!why.isEmpty()) ReportWriteFailure(buf, why);
   return false;
 }

@@ -32,24 +32,35 @@ QStringList LibraryBackupList(const QStringList& paths);
 // end as one file in the folder a library is extracted into.
 QString LibraryEntryName(const QString& path);
 
-// Dropped files split into those that join the Create list and those refused
+// Why a file cannot be packed into a library, "" when it can: it must be a
+// regular file (a link counts by what it leads to) that can be read.
+QString UnpackableReason(const QString& path);
+
+// Dropped files split into those that join the Create list, those refused
 // because a different file of the same library name (whatever its capitals
-// or folder) is listed already or comes earlier in the same drop. The same
-// file dropped again joins (it is packed once).
+// or folder) is listed already or comes earlier in the same drop, and those
+// that are no file to pack (a folder, a missing or unreadable file), listed
+// as "<path> (<reason>)". The same file dropped again joins (it is packed
+// once).
 struct TLibraryDrop {
   QStringList accepted;
   QStringList refused;
+  QStringList notFiles;
 };
 TLibraryDrop SortLibraryDrop(const QStringList& listed, const QStringList& dropped);
-// The message that names the refused files.
+// The messages that name the refused files.
 QString RefusedDropMessage(const QStringList& refused);
+QString NotFilesDropMessage(const QStringList& notFiles);
 
 // Sets the archive component up as image libraries need it: title
 // "Image Library", everything, maximum compression, no volumes, archive flag,
 // bare names on restore, file-ID list saved.
 void ConfigureLibraryArchive(TBackupFile& buf);
 
-// Packs the paths into the library file. The archive is written next to the
+// Packs the paths into the library file. Every path must be packed: one that
+// cannot be (gone since it was listed, a folder, unreadable, left out by the
+// archive) fails the save, reported as the archive reports a file it cannot
+// read, with the path and the reason. The archive is written next to the
 // target under a temporary name, recorded as this process's temporary from
 // the moment it exists (a signal removes it, a later start removes what a
 // kill left), and renamed over the target only when it is complete, so a

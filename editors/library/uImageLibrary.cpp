@@ -276,6 +276,7 @@ void TfrmImageLibrary::JvDragDrop1Drop(const QStringList& paths) {
   }
   if (!drop.accepted.isEmpty()) createModified_ = true;
   if (!drop.refused.isEmpty()) ShowMessage(RefusedDropMessage(drop.refused), this);
+  if (!drop.notFiles.isEmpty()) ShowMessage(NotFilesDropMessage(drop.notFiles), this);
 }
 
 void TfrmImageLibrary::btnSaveClick() {

@@ -2,6 +2,7 @@
 
 #include "archive/backup.h"
 #include "platform/BigIni.h"
+#include "platform/DistinctNames.h"
 #include "platform/Dialogs.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
@@ -14,8 +15,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QSet>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace mq {
 
@@ -30,7 +36,8 @@ struct FileEntry {
 };
 
 // The compile's list of files: in adding order with repeats, or sorted and
-// without repeats (names compared without regard to case) when optimizing.
+// without repeats (one file however it is named: IMG_0001.JPG and
+// img_0001.jpg are two) when optimizing.
 class FileList {
  public:
   explicit FileList(bool optimize) : optimize_(optimize) { coll_.setCaseSensitivity(Qt::CaseInsensitive); }
@@ -40,9 +47,9 @@ class FileList {
       entries_.push_back(e);
       return;
     }
-    const QString key = LowerAscii(source);
+    const QString key = FileIdentity(source);
     for (const FileEntry& x : entries_)
-      if (LowerAscii(x.source) == key) return;
+      if (FileIdentity(x.source) == key) return;
     auto pos = std::upper_bound(entries_.begin(), entries_.end(), e, [this](const FileEntry& a, const FileEntry& b) {
       return coll_.compare(a.source, b.source) < 0;
     });
@@ -107,6 +114,134 @@ QString missingFileMessage(const QString& path) {
   return QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(path);
 }
 
+QString withoutSlash(const QString& folder) { return folder.endsWith(u'/') ? folder.chopped(1) : folder; }
+
+bool lstatOf(const QString& path, struct stat& st) { return ::lstat(QFile::encodeName(path).constData(), &st) == 0; }
+
+// A CD front end's "img" folder replaced as a whole. The new files go into a
+// folder of their own beside it (recorded as a temporary of this process, so
+// a kill leaves nothing for long); Commit gives it the files of the older
+// folder that the compile does not write (a user's own additions), then puts
+// it in the older one's place in one step, and removes the older one. Where
+// the file system cannot exchange two folders, or "img" is a link to a folder
+// elsewhere, the files move in one by one, the options last.
+class TImgFolderUpdate {
+ public:
+  explicit TImgFolderUpdate(const QString& img) : img_(withoutSlash(img)) {}
+  ~TImgFolderUpdate() {
+    if (stage_.isEmpty()) return;
+    DeleteTree(stage_);
+    ForgetTemporary(stage_);
+  }
+
+  bool Begin(QString* failure) {
+    const QString parent = ExtractFilePath(img_);
+    const std::optional<QString> made = MakePrivateTempDir(parent, QStringLiteral(".img-"));
+    if (!made) {
+      *failure = QStringLiteral("Cannot create a folder in %1: %2").arg(parent, SystemErrorText(errno));
+      return false;
+    }
+    stage_ = withoutSlash(*made);
+    RecordTemporary(stage_);
+    struct stat st {};
+    const mode_t mode = lstatOf(img_, st) && S_ISDIR(st.st_mode) ? st.st_mode & 07777 : 0777 & ~CurrentUmask();
+    ::chmod(QFile::encodeName(stage_).constData(), mode);
+    return true;
+  }
+  QString Stage() const { return stage_ + u'/'; }
+  bool Holds(const QString& name) const { return written_.contains(LowerAscii(name)); }
+  void Written(const QString& name) {
+    if (!Holds(name)) {
+      written_.insert(LowerAscii(name));
+      order_ << name;
+    }
+  }
+
+  bool Commit(QString* failure) {
+    struct stat st {};
+    const QByteArray target = QFile::encodeName(img_), stage = QFile::encodeName(stage_);
+    if (!lstatOf(img_, st)) {
+      if (::rename(stage.constData(), target.constData()) != 0) return fail(failure, errno);
+      ForgetTemporary(stage_);
+      stage_.clear();
+      return true;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      QStringList later;  // folders and links of the older folder: moved after the exchange
+      if (!carryOver(later, failure)) return false;
+      if (::renameat2(AT_FDCWD, stage.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
+        // The older folder now lies at the new one's former name.
+        ForgetTemporary(stage_);
+        RecordTemporary(stage_);
+        bool all = true;
+        for (const QString& e : later) {
+          const QByteArray from = QFile::encodeName(stage_ + u'/' + e), to = QFile::encodeName(img_ + u'/' + e);
+          all = ::rename(from.constData(), to.constData()) == 0 && all;
+        }
+        if (!all) {  // what could not move back stays where it is, and is not removed
+          ForgetTemporary(stage_);
+          stage_.clear();
+        }
+        return true;
+      }
+      if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EXDEV) return fail(failure, errno);
+    } else if (!QFileInfo(img_).isDir()) {
+      *failure = QStringLiteral("Cannot create the folder %1: a file of that name is in the way").arg(img_);
+      return false;
+    }
+    // One file at a time, the options last.
+    QStringList names = order_;
+    names.removeAll(options::kOptionsIni);
+    names << options::kOptionsIni;
+    for (const QString& n : names) {
+      const QString from = stage_ + u'/' + n, to = img_ + u'/' + n;
+      if (!QFileInfo::exists(from)) continue;
+      QString why;
+      if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0 &&
+          !CopyFileAtomic(from, to, &why)) {
+        *failure = QStringLiteral("The file %1 could not be copied to %2: %3").arg(from, to, why);
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  bool fail(QString* failure, int err) {
+    *failure = QStringLiteral("Cannot replace the folder %1: %2").arg(img_, SystemErrorText(err));
+    return false;
+  }
+  // Files of the older folder that this compile does not write join the new
+  // one (as second links to the same file, or copies); names that differ
+  // from a new file's only in capitals are the older output of that file.
+  bool carryOver(QStringList& later, QString* failure) {
+    const QStringList entries =
+        QDir(img_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& e : entries) {
+      if (Holds(e)) continue;
+      const QString from = img_ + u'/' + e, to = stage_ + u'/' + e;
+      struct stat st {};
+      if (!lstatOf(from, st)) continue;
+      if (!S_ISREG(st.st_mode)) {
+        later << e;
+        continue;
+      }
+      QString why;
+      if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0 &&
+          !CopyFileAtomic(from, to, &why)) {
+        *failure = QStringLiteral("The file %1 could not be kept: %2").arg(from, why);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  QString img_;
+  QString stage_;
+  QSet<QString> written_;  // lower-cased
+  QStringList order_;
+};
+
 }  // namespace
 
 TShowCompiler::TShowCompiler(CompileState& state, ICompileView& view, ArchiveBackupFn backup)
@@ -149,17 +284,28 @@ MediaVerdict JudgeMediaName(const QString& projectFolder, const QString& stored,
     v.refusal = QStringLiteral("no file named");
     return v;
   }
+  // "C:\pics\x.png" names a file of the system the project was made on,
+  // which is not here: it neither leaves the folder nor lies in it.
+  if (IsWindowsAbsolutePath(stored)) {
+    v.refusal = QStringLiteral("no such file");
+    return v;
+  }
   const bool relative = !stored.startsWith(u'/');
   QString path;
   if (relative) {
-    // "sub/../a.png" stays below the folder; "../a.png", "C:\a.png" do not.
-    const std::optional<QString> joined =
-        ConfinedJoin(projectFolder, QDir::cleanPath(QString(stored).replace(u'\\', u'/')));
+    // "sub/../a.png" stays below the folder; "../a.png" does not.
+    const QString rel = QDir::cleanPath(QString(stored).replace(u'\\', u'/'));
+    const std::optional<QString> joined = ConfinedJoin(projectFolder, rel);
     if (!joined || projectFolder.isEmpty()) {
       v.refusal = leaves;
       return v;
     }
     path = *joined;
+    // Written where names carry no case ("Pics\X.PNG" for pics/x.png).
+    if (!QFileInfo::exists(path)) {
+      const QString found = FindPathCI(projectFolder, rel);
+      if (!found.isEmpty()) path = found;
+    }
   } else {
     path = QDir::cleanPath(stored);
   }
@@ -214,6 +360,35 @@ QString TShowCompiler::mediaFile(const QString& stored, MediaKind kind) {
   return v.source;
 }
 
+void TShowCompiler::startNames(const TBigIniFile& opts) {
+  names_ = TDistinctNames();
+  names_.Reserve(options::kOptionsIni);
+  packed_ = opts;
+  renamed_ = false;
+}
+
+QString TShowCompiler::outputName(const QString& source, const QString& wanted, const QString& section,
+                                  const QString& key) {
+  const bool known = names_.Holds(FileIdentity(source));
+  const QString name = names_.NameFor(FileIdentity(source), BareName(wanted));
+  if (!known && name != BareName(wanted))
+    view_.Log(QStringLiteral("%1 goes into the output as %2: another of its files has that name, capitals aside")
+                  .arg(source, name));
+  const QString named = packed_.ReadString(section, key, QString());
+  if (LowerAscii(BareName(named)) == LowerAscii(name)) return name;
+  packed_.WriteString(section, key, name);
+  // A slide's hot regions live in the section of its file name.
+  if (section == options::kFileSection) {
+    const QString regions = BareName(named);
+    if (!regions.isEmpty() && packed_.SectionExists(regions) && !packed_.SectionExists(name))
+      for (const auto& [k, v] : packed_.ReadSectionValues(regions)) packed_.WriteString(name, k, v);
+  }
+  renamed_ = true;
+  return name;
+}
+
+QByteArray TShowCompiler::packedOptions() const { return packed_.ToText().toUtf8(); }
+
 QByteArray AutorunText(const QString& exePath) {
   const QString text = QStringLiteral("[AUTORUN]\r\nOPEN=%1\r\nICON=%1,0\r\nShell\\Run Slide Show = Run Slid&e Show\r\n"
                                       "Shell\\Run Slide\\Command = %1\r\n")
@@ -237,6 +412,7 @@ CompileResult TShowCompiler::CompileProject() {
   mediaLogged_.clear();
   if (!writeShownRows()) return res;
   const TBigIniFile opts(projectIniPath(state_.WorkingDir));
+  startNames(opts);
 
   if (state_.CompileAsFlash && !state_.CompileAsScreenSaver)
     ShowMessage(QStringLiteral(
@@ -249,11 +425,13 @@ CompileResult TShowCompiler::CompileProject() {
 
   FileList files(state_.OptimizeFiles);
   if (state_.OptimizeFiles) view_.Log(QStringLiteral("Compiler Optimized To Remove Duplicate Files"));
-  auto addMedia = [&](const QString& stored, MediaKind kind) {
+  auto addMedia = [&](const QString& section, const QString& key, MediaKind kind) {
+    const QString stored = opts.ReadString(section, key, QString());
     const QString source = mediaFile(stored, kind);
-    if (!source.isEmpty()) files.add(source, BareName(stored));
+    if (!source.isEmpty()) files.add(source, outputName(source, stored, section, key));
   };
-  for (const QString& music : opts.ReadNumberedList(options::kBGMusic)) addMedia(music, MediaKind::Sound);
+  const qsizetype musicCount = opts.ReadNumberedList(options::kBGMusic).size();
+  for (qsizetype k = 1; k <= musicCount; ++k) addMedia(options::kBGMusic, QString::number(k), MediaKind::Sound);
 
   // The older output stays until the new one replaces it whole.
   if (!QFileInfo(stub).isFile()) {
@@ -263,7 +441,7 @@ CompileResult TShowCompiler::CompileProject() {
   }
   view_.Log(QStringLiteral("Adding background files"));
   files.add(projectIniPath(state_.WorkingDir), options::kOptionsIni);
-  addMedia(opts.ReadString(options::kShow, QStringLiteral("Background"), QString()), MediaKind::Picture);
+  addMedia(options::kShow, QStringLiteral("Background"), MediaKind::Picture);
 
   if (state_.Rows.empty()) {
     view_.SetBar(100, 0);
@@ -273,8 +451,10 @@ CompileResult TShowCompiler::CompileProject() {
   const int rowCount = int(state_.Rows.size());
   for (int i = 0; i < rowCount; ++i) {
     view_.SetBar(rowCount - 1, i);
-    files.add(rowFile(state_, state_.Rows[size_t(i)].FileName));
-    addMedia(opts.ReadString(QStringLiteral("B"), QString::number(i), QString()), MediaKind::Picture);
+    const QString slide = rowFile(state_, state_.Rows[size_t(i)].FileName);
+    if (QFileInfo(slide).isFile())
+      files.add(slide, outputName(slide, slide, options::kFileSection, QString::number(i)));
+    addMedia(QStringLiteral("B"), QString::number(i), MediaKind::Picture);
     view_.PumpEvents();
   }
 
@@ -316,7 +496,10 @@ CompileResult TShowCompiler::CompileProject() {
       const QString dst = temp + e.destName;
       const bool ours = inFolder(e.source, state_.WorkingDir);
       QString why;
-      if (!LinkOrCopyFile(e.source, dst, ours, &why))
+      // Options that name a file by another name than the slide list's are
+      // written as the show holds them.
+      const bool options = renamed_ && e.destName == options::kOptionsIni;
+      if (options ? !WriteFileAtomic(dst, packedOptions(), &why) : !LinkOrCopyFile(e.source, dst, ours, &why))
         return failWith(QStringLiteral("The file %1 could not be copied to the temporary folder: %2").arg(e.source, why));
       if (!copied.contains(dst)) copied << dst;
     }
@@ -405,35 +588,41 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
   const QString img = outDir + QStringLiteral("img/");
 
   view_.Open();
+  startNames(opts);
   if (!QFileInfo(player).isFile()) {
     view_.Log(missingFileMessage(player));
     ShowErrorBox(missingFileMessage(player));
     return res;
   }
-  if (!QDir().mkpath(img)) {
-    const QString msg = QStringLiteral("Cannot create the folder %1").arg(img);
-    view_.Log(msg);
-    ShowErrorBox(msg);
+  QString failure;
+  auto failed = [&] {
+    view_.Log(failure);
+    ShowErrorBox(failure);
     return res;
+  };
+  if (!QDir().mkpath(outDir)) {
+    failure = QStringLiteral("Cannot create the folder %1").arg(outDir);
+    return failed();
   }
   QDir::setCurrent(outDir);
 
+  // The new img folder is made whole beside the older one and takes its
+  // place in one step at the end: a front end started at any moment, or
+  // left by a compile that was killed or failed, plays the older show or
+  // the new one, never options naming slides of another compile.
+  TImgFolderUpdate update(img);
+  if (!update.Begin(&failure)) return failed();
+  const QString stage = update.Stage();
+
   // A file that is there but cannot be copied stops the compile with its name;
   // a missing one is simply not in the output.
-  QString failure;
   auto copyChecked = [&](const QString& source, const QString& dst, bool program = false) {
     if (!failure.isEmpty() || !QFileInfo(source).isFile()) return;
     QString why;
     if (!CopyFileAtomic(source, dst, &why, program))
       failure = QStringLiteral("The file %1 could not be copied to %2: %3").arg(source, dst, why);
   };
-  auto failed = [&] {
-    view_.Log(failure);
-    ShowErrorBox(failure);
-    return res;
-  };
   view_.Log(QStringLiteral("Copying Configuration Files"));
-  copyChecked(projectIniPath(state_.WorkingDir), img + options::kOptionsIni);
   copyChecked(player, exe, true);
   if (!failure.isEmpty()) return failed();
 
@@ -446,27 +635,44 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
     view_.Log(QStringLiteral("Autorun.Inf File Created"));
   }
 
-  // Every destination is a bare name below img/.
-  auto copyIntoImg = [&](const QString& source, const QString& name) {
-    const QString bare = BareName(name);
-    if (IsPlainFileName(bare)) copyChecked(source, img + bare);
+  // Every destination is a bare name below img/, distinct in any capitals.
+  auto copyIntoImg = [&](const QString& source, const QString& wanted, const QString& section, const QString& key) {
+    if (!failure.isEmpty() || !QFileInfo(source).isFile() || !IsPlainFileName(BareName(wanted))) return;
+    const QString name = outputName(source, wanted, section, key);
+    if (update.Holds(name)) return;  // one file named twice
+    copyChecked(source, stage + name);
+    update.Written(name);
   };
-  auto copyMedia = [&](const QString& stored, MediaKind kind) {
+  auto copyMedia = [&](const QString& section, const QString& key, MediaKind kind) {
+    const QString stored = opts.ReadString(section, key, QString());
     const QString source = mediaFile(stored, kind);
-    if (!source.isEmpty()) copyIntoImg(source, stored);
+    if (!source.isEmpty()) copyIntoImg(source, stored, section, key);
   };
   view_.Log(QStringLiteral("Copying Files..."));
   for (size_t i = 0; i < state_.Rows.size() && failure.isEmpty(); ++i) {
     const QString fileName = state_.Rows[i].FileName;
     view_.Log(QStringLiteral("Copying File ") + fileName);
     const QString slide = rowFile(state_, fileName);
-    copyIntoImg(slide, slide);
-    copyMedia(opts.ReadString(QStringLiteral("B"), QString::number(i), QString()), MediaKind::Picture);
+    copyIntoImg(slide, slide, options::kFileSection, QString::number(i));
+    copyMedia(QStringLiteral("B"), QString::number(i), MediaKind::Picture);
   }
   if (!failure.isEmpty()) return failed();
   view_.Log(QStringLiteral("Copying Auxillary Files"));
-  for (const QString& music : opts.ReadNumberedList(options::kBGMusic)) copyMedia(music, MediaKind::Sound);
-  copyMedia(opts.ReadString(options::kShow, QStringLiteral("Background"), QString()), MediaKind::Picture);
+  const qsizetype musicCount = opts.ReadNumberedList(options::kBGMusic).size();
+  for (qsizetype k = 1; k <= musicCount; ++k) copyMedia(options::kBGMusic, QString::number(k), MediaKind::Sound);
+  copyMedia(options::kShow, QStringLiteral("Background"), MediaKind::Picture);
+  if (!failure.isEmpty()) return failed();
+
+  // The options last, naming the files as this compile wrote them.
+  if (renamed_) {
+    QString why;
+    if (!WriteFileAtomic(stage + options::kOptionsIni, packedOptions(), &why))
+      failure = QStringLiteral("Cannot write %1").arg(why);
+  } else {
+    copyChecked(projectIniPath(state_.WorkingDir), stage + options::kOptionsIni);
+  }
+  update.Written(options::kOptionsIni);
+  if (failure.isEmpty()) update.Commit(&failure);
   if (!failure.isEmpty()) return failed();
 
   view_.Log(QString::number(FileSizeOf(exe)) + QStringLiteral(" bytes output"));

@@ -3,6 +3,8 @@
 // The compile of a project into a standalone show (".exe"), a screen saver
 // (".scr") or a CD front-end folder. Plain logic: the main window hands it the
 // project's state, a view for the log and the bar, and the archive backup.
+#include "platform/BigIni.h"
+#include "platform/DistinctNames.h"
 #include "shell/SlideRow.h"
 
 #include <QIODevice>
@@ -96,10 +98,23 @@ class TShowCompiler {
   // from outside the project's folder (each once).
   QString mediaFile(const QString& stored, MediaKind kind);
 
+  // Every file of the output gets a name that no other file of it has in
+  // any capitals (the archive stores names lower-cased, players and other
+  // systems look them up without regard to case), "Options.ini" kept for the
+  // options. Where that name is not the one the options entry (section, key)
+  // names, the options the output carries name it instead.
+  void startNames(const TBigIniFile& opts);
+  QString outputName(const QString& source, const QString& wanted, const QString& section, const QString& key);
+  // The options file as the output holds it.
+  QByteArray packedOptions() const;
+
   CompileState& state_;
   ICompileView& view_;
   ArchiveBackupFn backup_;
   QStringList mediaLogged_;
+  TDistinctNames names_;
+  TBigIniFile packed_;
+  bool renamed_ = false;
 };
 
 // The lines of "AUTORUN.INF" for a CD front-end program, each ended by CR LF.

@@ -1,5 +1,6 @@
 #include "shell/importer/ForeignShow.h"
 
+#include "platform/DistinctNames.h"
 #include "platform/FileOps.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
@@ -8,6 +9,7 @@
 #include "shell/ShowOptions.h"
 #include "shell/ZLIBArchive.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -28,22 +30,6 @@ const QString kSrcFiles = QStringLiteral("Files");
 
 // The file name of an entry without folder and without extension.
 QString CaptionOf(const QString& entry) { return ChangeFileExt(BareName(entry), QString()); }
-
-// name, or when a name of that spelling (case ignored) is taken, the first
-// of "<stem> (2)<ext>", "<stem> (3)<ext>", ... that is free; the stem gives
-// way, whole characters at a time, so the name stays within 255 bytes.
-QString FreeName(const QString& name, const QSet<QString>& taken) {
-  if (!taken.contains(LowerAscii(name))) return name;
-  const QString ext = ExtractFileExt(name);
-  const QString stem = name.left(name.size() - ext.size());
-  for (int k = 2;; ++k) {
-    const QString tail = QStringLiteral(" (%1)").arg(k) + ext;
-    QString s = stem;
-    while (!s.isEmpty() && (s + tail).toUtf8().size() > 255) s.chop(s.back().isLowSurrogate() ? 2 : 1);
-    const QString candidate = s + tail;
-    if (!taken.contains(LowerAscii(candidate))) return candidate;
-  }
-}
 
 bool Fail(QString* error, const QString& why) {
   if (error) *error = why;
@@ -105,13 +91,6 @@ bool ClimbsOut(const QString& relative) {
   return false;
 }
 
-// "C:\pics\a.jpg", "\\server\x", "\pics\a.jpg": a path of the other
-// product's system, which names no file here; only its bare name counts.
-bool IsForeignAbsolute(const QString& entry) {
-  if (entry.startsWith(u'\\')) return true;
-  return entry.size() >= 2 && entry[1] == u':' && entry[0].isLetter() && entry[0].unicode() < 128;
-}
-
 // The verdict on a path that exists (lstat succeeded): a link counts by the
 // file it leads to, which must lie inside the show's folder; anything else
 // must be a regular file.
@@ -142,7 +121,7 @@ TForeignEntry CheckForeignEntry(const QString& entry, const QString& sourceDir, 
   const QString realShowDir = RealFolder(sourceDir);
   struct stat lst {};
   auto exists = [&](const QString& p) { return !p.isEmpty() && ::lstat(QFile::encodeName(p).constData(), &lst) == 0; };
-  if (!IsForeignAbsolute(entry)) {
+  if (!IsWindowsAbsolutePath(entry)) {
     if (QFileInfo(entry).isAbsolute()) {
       // The format's normal case: a file anywhere, taken only as a regular
       // file (or a link into the show's folder).
@@ -150,7 +129,10 @@ TForeignEntry CheckForeignEntry(const QString& entry, const QString& sourceDir, 
     } else {
       // A relative entry stays inside the show's folder, by name and on disk.
       if (ClimbsOut(entry)) return TForeignEntry::Outside;
-      const QString candidate = IncludeTrailingSlash(sourceDir) + entry;
+      QString candidate = IncludeTrailingSlash(sourceDir) + entry;
+      // The other product wrote "pics\sunset.JPG" on a system where "\"
+      // separates folders and names carry no case.
+      if (!exists(candidate)) candidate = FindPathCI(sourceDir, QDir::cleanPath(QString(entry).replace(u'\\', u'/')));
       if (exists(candidate)) {
         if (!S_ISLNK(lst.st_mode)) {
           const QString real = QFileInfo(candidate).canonicalFilePath();
@@ -282,7 +264,7 @@ bool BuildForeignProject(const QString& source, const QString& target, QString* 
     const QString real = QFileInfo(from).canonicalFilePath();
     QString name = copies.value(real);
     if (name.isEmpty()) {
-      name = FreeName(BareName(entry), taken);
+      name = FreeName(BareName(entry), [&](const QString& n) { return taken.contains(LowerAscii(n)); });
       QString why;
       if (!CopyFileAtomic(from, stage + name, &why)) return Fail(error, QStringLiteral("%1: %2").arg(entry, why));
       taken.insert(LowerAscii(name));

@@ -42,8 +42,11 @@ enum class TForeignEntry {
   LinkOutside, // a link to a file outside the show's folder
 };
 // Judges an entry: it is looked up as it stands (a relative entry below the
-// show's folder), else by its bare name (without regard to case) in the
-// show's folder. A relative entry must stay inside the show's folder, by its
+// show's folder, its folders separated by "/" or "\" and named in any
+// capitals, as the other product wrote "pics\sunset.JPG"), else by its bare
+// name (without regard to case) in the show's folder; an entry absolute on
+// Windows ("C:\pics\a.jpg") is looked up by its bare name only, and is
+// Missing when that is not there. A relative entry must stay inside the show's folder, by its
 // name ("../x.jpg") and on the disk (a folder link leading out); an absolute
 // one is taken only as a regular file. A symbolic link is taken only when it
 // leads to a regular file of a kind the add routine takes inside the show's

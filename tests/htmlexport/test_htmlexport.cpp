@@ -8,9 +8,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
+#include <QUrl>
 
 #include "htmlexport/HtmlExport.h"
 #include "platform/BigIni.h"
+#include "platform/Paths.h"
 #include "support/TestSupport.h"
 
 using namespace mq;
@@ -709,4 +712,56 @@ TEST(ScriptedShows, FixedPartsComeWhole) {
   ASSERT_GE(style, 0);
   EXPECT_EQ(fl.mid(style, 5), (QStringList{"<STYLE type=text/css>#im {", "\topacity: 0.5;", "\tFILTER: alpha(opacity=50)",
                                            "}", "</STYLE>"}));
+}
+
+// Two slides whose files differ only in capitals (IMG_0001.JPG red,
+// img_0001.jpg blue) are two pictures of the pages under names that differ in
+// any capitals, as a server or a disc that ignores capitals needs them: each
+// link, each thumbnail and each slide page leads to that slide's own file.
+TEST(HtmlExportNames, FilesWhoseNamesDifferOnlyInCapitalsStayTwoPictures) {
+  for (const int type : {0, 1}) {
+    SCOPED_TRACE(type);
+    Fixture f;
+    f.job.S.ImageSub = "images";
+    f.job.S.ThumbSub = "thumbs";
+    f.slide("IMG_0001.JPG", "red", "red picture");
+    f.slide("img_0001.jpg", "blue", "blue picture");
+    // The thumbnail form names each thumbnail after the slide's file.
+    f.hooks.MakeThumbnails = [&f](const QString& folder, bool) {
+      const QString thumbs = ThumbnailFolder(folder, f.job.S.ThumbSub);
+      for (const TExportSlide& s : f.job.Slides)
+        WriteFile(thumbs + ThumbnailName(f.job.S, s.FileName), "thumbnail of " + s.Caption.toUtf8());
+    };
+    ASSERT_TRUE(RunExport(type, f.job, f.page, f.out, f.hooks));
+    // The pages as a browser reads them: the address of every picture,
+    // thumbnail and slide page, resolved against the page that holds it.
+    auto target = [&](const QString& page, const QString& ref) {
+      return QFileInfo(page).absolutePath() + u'/' + QUrl::fromPercentEncoding(ref.toUtf8());
+    };
+    QStringList pictures, thumbnails;
+    if (type == 0) {
+      const Parsed p = ParseHtml(f.page);
+      for (const QJsonObject& a : p.all("a")) pictures << target(f.page, a["href"].toString());
+      for (const QJsonObject& i : p.all("img")) thumbnails << target(f.page, i["src"].toString());
+    } else {
+      for (const QJsonObject& a : ParseHtml(f.page).all("a")) {
+        const QString slidePage = target(f.page, a["href"].toString());
+        if (!slidePage.endsWith(".html") || slidePage == f.page) continue;
+        for (const QJsonObject& i : ParseHtml(slidePage).all("img")) pictures << target(slidePage, i["src"].toString());
+      }
+    }
+    ASSERT_EQ(pictures.size(), 2) << pictures.join(' ').toStdString();
+    EXPECT_NE(LowerAscii(pictures[0]), LowerAscii(pictures[1]));
+    EXPECT_EQ(ReadFile(pictures[0]), "red picture") << pictures[0].toStdString();
+    EXPECT_EQ(ReadFile(pictures[1]), "blue picture") << pictures[1].toStdString();
+    QSet<QString> names;
+    for (const QString& n : QDir(f.out + "/images").entryList(QDir::Files)) names.insert(LowerAscii(n));
+    EXPECT_EQ(names.size(), 2);
+    if (type == 0) {
+      ASSERT_EQ(thumbnails.size(), 2);
+      EXPECT_NE(LowerAscii(thumbnails[0]), LowerAscii(thumbnails[1]));
+      EXPECT_EQ(ReadFile(thumbnails[0]), "thumbnail of red");
+      EXPECT_EQ(ReadFile(thumbnails[1]), "thumbnail of blue");
+    }
+  }
 }

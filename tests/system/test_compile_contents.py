@@ -34,9 +34,9 @@ def ini_text(sections):
     return "\n".join(lines).encode()
 
 
-def png_bytes(rgb):
+def png_bytes(rgb, size=(40, 30), kind="PNG"):
     b = io.BytesIO()
-    Image.new("RGB", (40, 30), rgb).save(b, "PNG")
+    Image.new("RGB", size, rgb).save(b, kind)
     return b.getvalue()
 
 
@@ -51,6 +51,16 @@ class CompileContents(unittest.TestCase):
     def wait_compiled(self, s, exe):
         tmp = os.path.splitext(exe)[0] + ".tmp"
         s.wait_for(lambda: os.path.isfile(exe) and not os.path.exists(tmp), 60, what="the compiled show")
+
+    def open_and_compile(self, s, project):
+        """The project opened in the authoring program and compiled as a
+        standalone show: the program, its main window and the show's entries."""
+        p = s.start("Movra_Quindle", project)
+        main = s.wait_window("trip.mqp - Movra Quindle", pid=p.pid, timeout=30)
+        s.key("ctrl+F9", win=main)
+        exe = os.path.splitext(project)[0] + ".exe"
+        self.wait_compiled(s, exe)
+        return p, main, mqsys.show_entries(exe, mqsys.program("stub.bin"))
 
     def compile_log(self, s, p):
         """The progress window's log as a user copies it: a click into it,
@@ -82,12 +92,7 @@ class CompileContents(unittest.TestCase):
                                           "B": {"0": "../../outside/x.png"},
                                           "BGMusic": {"Count": "2", "1": notes, "2": tune}})),
                 ("red.png", png_bytes((255, 0, 0)))])
-            p = s.start("Movra_Quindle", project)
-            main = s.wait_window("trip.mqp - Movra Quindle", pid=p.pid, timeout=30)
-            s.key("ctrl+F9", win=main)
-            exe = os.path.join(proj, "trip.exe")
-            self.wait_compiled(s, exe)
-            entries = mqsys.show_entries(exe, mqsys.program("stub.bin"))
+            p, _, entries = self.open_and_compile(s, project)
             self.assertEqual(sorted(entries), ["FILE:LIST", "options.ini", "red.png", "tune.wav"])
             for name, data in entries.items():
                 self.assertNotIn(b"PRIVATE NOTES", data, name)
@@ -177,6 +182,61 @@ class CompileContents(unittest.TestCase):
             self.assertEqual(ini["C"]["1"], CAPTION)
             with open(project, "rb") as f:
                 self.assertEqual(f.read(), saved, "the compile does not save the project")
+            p.kill()
+
+    def test_names_in_other_capitals_stay_two_slides(self):
+        """IMG_0001.JPG (red) and img_0001.jpg (blue) compiled as a standalone
+        show and as a CD front end: two entries and two files, under names
+        that differ in any capitals, and the options name each slide's own."""
+        def colour(data):
+            """Red or blue, as the picture's middle shows."""
+            r, g, b = Image.open(io.BytesIO(data)).convert("RGB").getpixel((150, 100))
+            return "red" if r > 200 and b < 50 else "blue" if b > 200 and r < 50 else (r, g, b)
+
+        def named(files, ini):
+            by_lower = {n.lower(): d for n, d in files.items()}
+            return [colour(by_lower[ini["F"][k].lower()]) for k in ("0", "1")]
+
+        def plays_red_then_blue(s, program):
+            """The compiled show on the screen: the red slide, then the blue one."""
+            show = s.start(program)
+            win = s.wait_window("Capitals", pid=show.pid, timeout=30)
+            x, y, w, h = s.geometry(win)
+            probe = (x + 60, y + 60, x + 240, y + 140)
+            for rgb in ((255, 0, 0), (0, 0, 255)):
+                s.wait_screen(lambda img: s.region_share(probe, rgb, img=img) > 0.95, 30, "slide %r" % (rgb,))
+            show.kill()
+            show.wait_exit(10)
+
+        with mqsys.Session() as s:
+            shows = os.path.join(s.root, "shows")
+            os.makedirs(shows)
+            cd = os.path.join(s.root, "cd")
+            project = os.path.join(shows, "trip.mqp")
+            write_container(project, [
+                ("project.ini", ini_text({"Header": {"Number": "2"}, "F": {"0": "IMG_0001.JPG", "1": "img_0001.jpg"},
+                                          "I": {"0": "1", "1": "1"}, "Ignore": {"0": "no", "1": "no"},
+                                          "O": {"VantelOutDir": cd, "VantelName": "Start", "Caption": "Capitals",
+                                                "BookTitle": "Capitals", "ShowSpeed": "1", "CaptionsVisible": "0"}})),
+                ("IMG_0001.JPG", png_bytes((255, 0, 0), (300, 200), "JPEG")),
+                ("img_0001.jpg", png_bytes((0, 0, 255), (300, 200), "JPEG"))])
+            p, main, entries = self.open_and_compile(s, project)
+            pictures = sorted(n for n in entries if n not in ("FILE:LIST", "options.ini"))
+            self.assertEqual(len(pictures), 2, sorted(entries))
+            self.assertEqual(named(entries, options_of(entries["options.ini"])), ["red", "blue"])
+            plays_red_then_blue(s, os.path.join(shows, "trip.exe"))
+
+            s.key("shift+ctrl+F9", win=main)
+            img = os.path.join(cd, "img")
+            s.wait_for(lambda: os.path.isfile(os.path.join(img, "Options.ini"))
+                       and not [n for n in os.listdir(cd) if n.startswith(".")], 60, what="the CD front end")
+            files = {}
+            for n in os.listdir(img):
+                with open(os.path.join(img, n), "rb") as f:
+                    files[n] = f.read()
+            self.assertEqual(len({n.lower() for n in files}), 3, sorted(files))
+            self.assertEqual(named(files, options_of(files["Options.ini"])), ["red", "blue"])
+            plays_red_then_blue(s, os.path.join(cd, "Start.exe"))
             p.kill()
 
 

@@ -24,6 +24,9 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sys/stat.h>
+
 using namespace mq;
 
 namespace {
@@ -105,17 +108,21 @@ TEST(LibraryDrop, SecondFileOfOneNameIsRefused) {
     mqtest::WriteFile(t.file(n), n);
   ASSERT_TRUE(QFile::link(t.file("Photo.jpg"), t.file("sub/Photo.jpg")));
   QDir().mkpath(t.file("folder/photo.jpg"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(t.file("pipe.jpg")).constData(), 0600), 0);
   const struct {
     const char* what;
-    QStringList listed, dropped, accepted, refused;
+    QStringList listed, dropped, accepted, refused, notFiles = {};
   } cases[] = {
       {"capitals only", {t.file("Photo.jpg")}, {t.file("photo.JPG")}, {}, {t.file("photo.JPG")}},
       {"same name, other folder", {t.file("Photo.jpg")}, {t.file("sub/photo.jpg")}, {}, {t.file("sub/photo.jpg")}},
       {"both in one drop", {}, {t.file("other.png"), t.file("Other.PNG")}, {t.file("other.png")}, {t.file("Other.PNG")}},
       {"the same file again", {t.file("Photo.jpg")}, {t.file("Photo.jpg")}, {t.file("Photo.jpg")}, {}},
       {"another name of the same file", {t.file("Photo.jpg")}, {t.file("sub/Photo.jpg")}, {t.file("sub/Photo.jpg")}, {}},
-      {"a folder is no file of the library", {t.file("Photo.jpg")}, {t.file("folder/photo.jpg")},
-       {t.file("folder/photo.jpg")}, {}},
+      // What cannot be packed is refused at the drop, with the reason.
+      {"a folder is no file of the library", {t.file("Photo.jpg")}, {t.file("folder/photo.jpg"), t.file("other.png")},
+       {t.file("other.png")}, {}, {t.file("folder/photo.jpg") + " (a folder, not a file)"}},
+      {"a FIFO", {}, {t.file("pipe.jpg")}, {}, {}, {t.file("pipe.jpg") + " (not a regular file)"}},
+      {"a file that is gone", {}, {t.file("gone.jpg")}, {}, {}, {t.file("gone.jpg") + " (No such file or directory)"}},
       {"other names", {t.file("Photo.jpg")}, {t.file("other.png")}, {t.file("other.png")}, {}},
   };
   for (const auto& c : cases) {
@@ -123,6 +130,7 @@ TEST(LibraryDrop, SecondFileOfOneNameIsRefused) {
     const TLibraryDrop d = SortLibraryDrop(c.listed, c.dropped);
     EXPECT_EQ(d.accepted, c.accepted);
     EXPECT_EQ(d.refused, c.refused);
+    EXPECT_EQ(d.notFiles, c.notFiles);
   }
 }
 
@@ -156,6 +164,41 @@ TEST(CreateLibraryFile, FailureKeepsTheOldLibrary) {
   EXPECT_EQ(title, "Image Library");
   EXPECT_EQ(ids.size(), 1);
   EXPECT_EQ(QDir(t.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// A listed entry that cannot be packed fails the save with a message naming
+// it, and the library that was there stays byte for byte: the same table of
+// entries the drop refuses, met at Save because they changed after the drop.
+TEST(CreateLibraryFile, AListedEntryThatCannotBePackedFailsTheSave) {
+  const struct {
+    const char* what;
+    std::function<void(const QString&)> make;  // turns the listed file into what Save meets
+    const char* reason;
+  } cases[] = {
+      {"deleted before Save", [](const QString& p) { QFile::remove(p); }, "No such file or directory"},
+      {"a folder now", [](const QString& p) { QFile::remove(p), QDir().mkpath(p); }, "a folder, not a file"},
+      {"a FIFO now", [](const QString& p) { QFile::remove(p), ::mkfifo(QFile::encodeName(p).constData(), 0600); },
+       "not a regular file"},
+      {"a dangling link now", [](const QString& p) { QFile::remove(p), QFile::link(p + ".none", p); },
+       "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    mqtest::TempFolder t;
+    ScopedFakeDialogs dlg;
+    mqtest::WriteFile(t.file("a.jpg"), mqtest::RandomBytes(5000, 1));
+    mqtest::WriteFile(t.file("b.jpg"), mqtest::RandomBytes(5000, 2));
+    mqtest::WriteFile(t.file("old.qlx"), "old library");
+    c.make(t.file("b.jpg"));
+    TBackupFile buf;
+    ConfigureLibraryArchive(buf);
+    EXPECT_FALSE(CreateLibraryFile(buf, {t.file("a.jpg"), t.file("b.jpg")}, t.file("old.qlx")));
+    EXPECT_EQ(mqtest::ReadFile(t.file("old.qlx")), "old library");
+    ASSERT_EQ(dlg.fake.Messages().size(), 1);
+    EXPECT_EQ(dlg.fake.Messages()[0], "Cannot read file\n" + t.file("b.jpg") + ": " + c.reason);
+    const QStringList left = QDir(t.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& n : left) EXPECT_FALSE(n.startsWith('.')) << n.toStdString();  // no temporary library stays
+  }
 }
 
 // The temporary library is this process's recorded temporary from the start:
@@ -379,6 +422,31 @@ TEST_F(ImageLibraryForm, ClosingAsksBeforeItDropsAnUnsavedList) {
   }
 }
 
+// A folder dropped onto the window is refused with a message; a listed file
+// deleted before Save fails the save, naming it, and keeps the old library
+// and the Create list.
+TEST_F(ImageLibraryForm, NothingListedIsLeftOutOfALibraryWithoutAWord) {
+  const QString a = pic("a.jpg", 3000, 1), b = pic("b.jpg", 4000, 2);
+  QDir().mkpath(t.file("src/holiday"));
+  form.JvDragDrop1Drop({a, t.file("src/holiday"), b});
+  EXPECT_EQ(form.CreateListPaths(), QStringList({a, b}));
+  ASSERT_EQ(messages().size(), 1);
+  EXPECT_EQ(messages()[0], "Not added, because only files can go into a library:\n" + t.file("src/holiday") +
+                               " (a folder, not a file)");
+
+  const QString lib = t.file("lib.qlx");
+  mqtest::WriteFile(lib, "old library");
+  QFile::remove(b);
+  dlg.fake.saveAnswers.push_back(lib);
+  form.btnSaveClick();
+  EXPECT_EQ(mqtest::ReadFile(lib), "old library");
+  ASSERT_EQ(messages().size(), 3) << messages().join("; ").toStdString();
+  EXPECT_TRUE(messages()[1].contains(b)) << messages()[1].toStdString();
+  EXPECT_EQ(messages()[2], "Unable to create image library");
+  EXPECT_EQ(form.CreateListPaths(), QStringList({a, b}));
+  EXPECT_TRUE(form.CreateListModified());
+}
+
 TEST_F(ImageLibraryForm, CancelledSaveDoesNothing) {
   form.JvDragDrop1Drop({pic("x.jpg")});
   form.LibraryFileName = "keep";
@@ -521,13 +589,20 @@ TEST_F(ImageLibraryForm, DeleteRemovesEverySelectedItem) {
       {{3, 0, 2}, {"b"}},
       {{}, {"a", "b", "c", "d"}},
   };
+  for (const char* n : {"a", "b", "c", "d"}) pic(n);
+  auto paths = [this](const QStringList& names) {
+    QStringList r;
+    for (const QString& n : names) r << t.file("src/" + n);
+    return r;
+  };
   for (const Case& c : cases) {
     form.Clear1Click();
     EXPECT_EQ(form.lvCreate->topLevelItemCount(), 0);
-    form.JvDragDrop1Drop({"a", "b", "c", "d"});
+    form.JvDragDrop1Drop(paths({"a", "b", "c", "d"}));
+    ASSERT_EQ(form.lvCreate->topLevelItemCount(), 4);
     for (int i : c.select) form.lvCreate->topLevelItem(i)->setSelected(true);
     form.DeleteItem1->trigger();
-    EXPECT_EQ(form.CreateListPaths(), c.left);
+    EXPECT_EQ(form.CreateListPaths(), paths(c.left));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <gtest/gtest.h>
 #include <map>
 #include <ostream>
@@ -87,6 +88,16 @@ struct Fixture {
   CompileResult compile() {
     TShowCompiler c(state, view, backup());
     return c.CompileProject();
+  }
+  // A compile with the real archive: the standalone show, or with cd the CD
+  // front end "Start" in <root>/cd.
+  bool compileWithArchive(bool cd) {
+    if (cd) {
+      state.CompileAsCDFrontEnd = true;
+      options({{"O", "VantelOutDir", t.file("cd")}, {"O", "VantelName", "Start"}});
+    }
+    TShowCompiler c(state, view, ShowArchiveBackup());
+    return c.CompileProject().ok;
   }
   QStringList showsFolder() const { return QDir(shows()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name); }
 };
@@ -365,9 +376,11 @@ TEST(Compile, RealArchiveBehindTheStubReadsWithAnIndependentParser) {
 namespace {
 
 // The entries of the show archive behind the stub, read with the tests'
-// independent reader: bare entry name (lower case, as stored) -> bytes.
-std::map<QString, QByteArray> ArchiveBehindStub(const Fixture& f, const QString& output, qsizetype stubSize) {
-  std::map<QString, QByteArray> m;
+// independent reader, in archive order: bare entry name (lower case, as
+// stored) and bytes.
+std::vector<std::pair<QString, QByteArray>> ArchiveEntries(const Fixture& f, const QString& output,
+                                                           qsizetype stubSize) {
+  std::vector<std::pair<QString, QByteArray>> m;
   const QByteArray bytes = ReadFile(output);
   WriteFile(f.t.file("archive.bin"), bytes.mid(stubSize));
   QDir(f.t.file("parsed")).removeRecursively();
@@ -377,7 +390,15 @@ std::map<QString, QByteArray> ArchiveBehindStub(const Fixture& f, const QString&
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
   const QJsonArray entries = QJsonDocument::fromJson(r.out).object().value("entries").toArray();
   for (qsizetype i = 0; i < entries.size(); ++i)
-    m[BareName(entries[i].toObject().value("name").toString())] = ReadFile(f.t.file("parsed/" + QString::number(i)));
+    m.push_back({BareName(entries[i].toObject().value("name").toString()),
+                 ReadFile(f.t.file("parsed/" + QString::number(i)))});
+  return m;
+}
+
+// The same by name.
+std::map<QString, QByteArray> ArchiveBehindStub(const Fixture& f, const QString& output, qsizetype stubSize) {
+  std::map<QString, QByteArray> m;
+  for (const auto& [name, bytes] : ArchiveEntries(f, output, stubSize)) m[name] = bytes;
   return m;
 }
 
@@ -402,12 +423,7 @@ TEST(Compile, BuildsTheRowsTheWindowShows) {
     added.Fields[sfCaption] = "added, not saved";
     f.state.Rows.push_back(added);
     const QString out = f.t.file("cd");
-    if (cd) {
-      f.state.CompileAsCDFrontEnd = true;
-      f.options({{"O", "VantelOutDir", out}, {"O", "VantelName", "Start"}});
-    }
-    TShowCompiler c(f.state, f.view, ShowArchiveBackup());
-    ASSERT_TRUE(c.CompileProject().ok) << f.view.log.join('\n').toStdString();
+    ASSERT_TRUE(f.compileWithArchive(cd)) << f.view.log.join('\n').toStdString();
     QByteArray options, slide;
     if (cd) {
       options = ReadFile(out + "/img/Options.ini");
@@ -459,7 +475,12 @@ TEST(Compile, MediaNamesTable) {
       {"../outside/x.png", MediaKind::Picture, "", leaves, false},
       {"../../../../secret/x", MediaKind::Picture, "", leaves, false},
       {"pics/../../outside/x.png", MediaKind::Picture, "", leaves, false},
-      {"C:\\pics\\x.png", MediaKind::Picture, "", leaves, false},
+      {"Pics\\X.PNG", MediaKind::Picture, proj + "pics/x.png", "", false},  // written where names carry no case
+      // A path of another system: its file is not here, and it leaves nothing.
+      {"C:\\pics\\x.png", MediaKind::Picture, "", "no such file", false},
+      {"C:pics\\x.png", MediaKind::Picture, "", "no such file", false},
+      {"\\\\server\\pics\\x.png", MediaKind::Picture, "", "no such file", false},
+      {"\\pics\\x.png", MediaKind::Picture, "", "no such file", false},
       {"out.png", MediaKind::Picture, "", leaves, false},  // a link that leads out
       {t.file("outside/notes.txt"), MediaKind::Sound, "", "not a sound file", false},
       {t.file("outside/key"), MediaKind::Picture, "", "not a picture file", false},
@@ -492,12 +513,7 @@ TEST(Compile, HostileMediaNamesAreLeftOutAndTheLogSaysWhy) {
                {"BGMusic", "2", "../../../../../../../../secret/id_key"}, {"BGMusic", "3", f.t.file("pics/song.mp3")},
                {"O", "Background", "/etc/passwd"}});
     const QString out = f.t.file("cd");
-    if (cd) {
-      f.state.CompileAsCDFrontEnd = true;
-      f.options({{"O", "VantelOutDir", out}, {"O", "VantelName", "Start"}});
-    }
-    TShowCompiler c(f.state, f.view, ShowArchiveBackup());
-    ASSERT_TRUE(c.CompileProject().ok) << f.view.log.join('\n').toStdString();
+    ASSERT_TRUE(f.compileWithArchive(cd)) << f.view.log.join('\n').toStdString();
     QStringList names;
     if (cd) {
       names = QDir(out + "/img").entryList(QDir::Files, QDir::Name);
@@ -519,4 +535,110 @@ TEST(Compile, HostileMediaNamesAreLeftOutAndTheLogSaysWhy) {
     EXPECT_EQ(log.count("Taken from outside the project's folder: " + f.t.file("pics/song.mp3")), 1);
     EXPECT_EQ(log.count("Taken from outside the project's folder: " + f.t.file("pics/bg.png")), 1);
   }
+}
+
+// Two slides whose files differ only in capitals (IMG_0001.JPG red,
+// img_0001.jpg blue) stay two slides in the standalone show and in the CD
+// front end: two entries, two pictures, under names that differ in any
+// capitals, and the options the output carries name each one's own (the
+// second slide keeps its hot regions, which live under its file name).
+TEST(Compile, FilesWhoseNamesDifferOnlyInCapitalsStayTwoSlides) {
+  const struct { const char* what; bool cd, optimize; } cases[] = {
+      {"standalone", false, false}, {"standalone, optimized", false, true}, {"CD front end", true, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    const bool cd = k.cd;
+    Fixture f;
+    f.state.OptimizeFiles = k.optimize;
+    WriteFile(f.state.WorkingDir + "IMG_0001.JPG", "red picture");
+    WriteFile(f.state.WorkingDir + "img_0001.jpg", "blue picture");
+    f.state.Rows.resize(2);
+    f.state.Rows[0].FileName = "IMG_0001.JPG";
+    f.state.Rows[1].FileName = "img_0001.jpg";
+    for (TSlideRec& r : f.state.Rows) r.Fields[sfBackground].clear();
+    f.options({{"img_0001.jpg", "Total", "1"}, {"img_0001.jpg", "1", "0,0,10,10,TEXT hi"}});
+    const QString out = f.t.file("cd");
+    ASSERT_TRUE(f.compileWithArchive(cd)) << f.view.log.join('\n').toStdString();
+    // The output's files by name: the archive through the tests' own reader,
+    // the CD front end's img folder as it lies on disk.
+    std::vector<std::pair<QString, QByteArray>> files;
+    if (cd) {
+      for (const QString& n : QDir(out + "/img").entryList(QDir::Files, QDir::Name))
+        files.push_back({n, ReadFile(out + "/img/" + n)});
+    } else {
+      files = ArchiveEntries(f, f.shows() + "/trip.exe", 10);
+      ASSERT_FALSE(files.empty());
+      ASSERT_EQ(files.front().first, "FILE:LIST");
+      files.erase(files.begin());
+    }
+    ASSERT_EQ(files.size(), 3u);  // the options and two pictures
+    QSet<QString> lower;
+    std::map<QString, QByteArray> byName;
+    for (const auto& [n, bytes] : files) {
+      lower.insert(LowerAscii(n));
+      byName[LowerAscii(n)] = bytes;
+    }
+    EXPECT_EQ(lower.size(), 3);
+    const QByteArray options = byName["options.ini"];
+    const QString first = IniValue(options, "F", "0"), second = IniValue(options, "F", "1");
+    EXPECT_EQ(byName[LowerAscii(BareName(first))], "red picture") << first.toStdString();
+    EXPECT_EQ(byName[LowerAscii(BareName(second))], "blue picture") << second.toStdString();
+    EXPECT_EQ(IniValue(options, second, "Total"), "1");
+    EXPECT_EQ(f.view.log.count(f.state.WorkingDir + "img_0001.jpg goes into the output as " + second +
+                               ": another of its files has that name, capitals aside"),
+              1)
+        << f.view.log.join('\n').toStdString();
+  }
+}
+
+// The CD front end's img folder is replaced as a whole; what the user keeps
+// there besides the compile's files stays: in the folder itself, and in the
+// folder an "img" link leads to (where the files move in one by one).
+TEST(Compile, CdFrontEndKeepsTheUsersOwnFilesOfItsImgFolder) {
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "img is a link" : "img is a folder");
+    Fixture f;
+    const QString out = f.t.file("cd");
+    const QString img = link ? f.t.file("elsewhere") : out + "/img";
+    WriteFile(img + "/readme.txt", "the user's notes");
+    WriteFile(img + "/extras/more.txt", "more notes");
+    WriteFile(img + "/a.jpg", "older a.jpg");
+    WriteFile(img + "/OLD.JPG", "an older show's slide");
+    if (link) ASSERT_TRUE(QDir().mkpath(out) && QFile::link(img, out + "/img"));
+    ASSERT_TRUE(f.compileWithArchive(true)) << f.view.log.join('\n').toStdString();
+    EXPECT_EQ(ReadFile(out + "/img/readme.txt"), "the user's notes");
+    EXPECT_EQ(ReadFile(out + "/img/extras/more.txt"), "more notes");
+    EXPECT_EQ(ReadFile(out + "/img/OLD.JPG"), "an older show's slide");
+    EXPECT_EQ(ReadFile(out + "/img/a.jpg"), "slide a.jpg");
+    EXPECT_EQ(ReadFile(out + "/img/Options.ini"), ReadFile(f.state.WorkingDir + "project.ini"));
+    EXPECT_EQ(QFileInfo(out + "/img").isSymLink(), link);
+    EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{"AUTORUN.INF", "Start.exe", "img"}));
+    EXPECT_EQ(QDir(img).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{"OLD.JPG", "Options.ini", "a.jpg", "b.jpg", "bg.png", "c.jpg", "extras", "readme.txt"}));
+  }
+}
+
+// A CD front-end compile that fails part-way (the disk fills up while a large
+// slide is copied) leaves the older front end's img folder as it was, with
+// nothing of the failed compile beside it, and says which file failed.
+TEST(Compile, AFailedCdFrontEndLeavesTheOlderImgFolderWhole) {
+  Fixture f;
+  ScopedFakeDialogs d;
+  WriteFile(f.state.WorkingDir + "d.jpg", mqtest::RandomBytes(300000, 4));
+  TSlideRec big;
+  big.FileName = "d.jpg";
+  f.state.Rows.push_back(big);
+  const QString out = f.t.file("cd");
+  WriteFile(out + "/img/Options.ini", "[Header]\nNumber=1\n[F]\n0=a.jpg\n");
+  WriteFile(out + "/img/a.jpg", "older a.jpg");
+  const auto before = QDir(out + "/img").entryList(QDir::Files, QDir::Name);
+  EXPECT_FALSE(mqtest::WithFileSizeLimit(100000, [&] { return f.compileWithArchive(true); }));
+  EXPECT_EQ(QDir(out + "/img").entryList(QDir::Files, QDir::Name), before);
+  EXPECT_EQ(ReadFile(out + "/img/Options.ini"), "[Header]\nNumber=1\n[F]\n0=a.jpg\n");
+  EXPECT_EQ(ReadFile(out + "/img/a.jpg"), "older a.jpg");
+  for (const QString& n : QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+    EXPECT_FALSE(n.startsWith('.')) << n.toStdString();
+  ASSERT_EQ(d.fake.Messages().size(), 1);
+  EXPECT_TRUE(d.fake.Messages()[0].contains(f.state.WorkingDir + "d.jpg")) << d.fake.Messages()[0].toStdString();
 }

@@ -68,6 +68,25 @@ std::map<QString, QByteArray> Tree(const QString& folder) {
   return m;
 }
 
+// A saved project at <root>/<file> whose slides are the given names with
+// random bytes of the given seeds, its CD front end going to <root>/cd.
+void SaveProject(const TempFolder& root, const QString& file, const std::vector<std::pair<QString, quint32>>& slides) {
+  TMovraProject p;
+  p.Start({});
+  for (const auto& [name, seed] : slides) {
+    const QString src = root.file(QStringLiteral("src%1/").arg(seed) + name);
+    WriteFile(src, RandomBytes(200000, seed));
+    EXPECT_TRUE(p.AddFile(src));
+  }
+  TBigIniFile ini(p.OptionsFile());
+  ini.WriteString("O", "VantelOutDir", root.file("cd"));
+  ini.WriteString("O", "VantelName", "Start");
+  EXPECT_TRUE(ini.UpdateFile());
+  QDir().mkpath(ExtractFilePath(root.file(file)));
+  EXPECT_TRUE(p.SaveAs(root.file(file)));
+  p.Shutdown();
+}
+
 // <root>/shows/trip.mqp with three slides of random bytes (the archive stores
 // them in many blocks), a CD front end going to <root>/cd.
 struct Project {
@@ -79,20 +98,7 @@ struct Project {
     WriteFile(prog + "stub.bin", RandomBytes(20000, 1));
     WriteFile(prog + "dozeshow.bin", RandomBytes(20000, 2));
     WriteFile(prog + "vantel.bin", RandomBytes(300000, 3));
-    TMovraProject p;
-    p.Start({});
-    for (int i = 0; i < 3; ++i) {
-      const QString src = root.file(QStringLiteral("src/s%1.jpg").arg(i));
-      WriteFile(src, RandomBytes(200000, 10 + quint32(i)));
-      EXPECT_TRUE(p.AddFile(src));
-    }
-    TBigIniFile ini(p.OptionsFile());
-    ini.WriteString("O", "VantelOutDir", root.file("cd"));
-    ini.WriteString("O", "VantelName", "Start");
-    EXPECT_TRUE(ini.UpdateFile());
-    QDir().mkpath(root.file("shows"));
-    EXPECT_TRUE(p.SaveAs(file));
-    p.Shutdown();
+    SaveProject(root, "shows/trip.mqp", {{"s0.jpg", 10}, {"s1.jpg", 11}, {"s2.jpg", 12}});
   }
   // The stub's bytes, then a show archive that the tests' independent reader
   // reads to its end marker, with nothing after it.
@@ -106,8 +112,8 @@ struct Project {
                                                      root.file("archive.bin"), root.file("parsed")});
     return r.exitCode == 0 && r.out.contains("\"end\": true") && r.out.contains("\"trailing\": false");
   }
-  Child run(const QString& kind, const QString& moment) {
-    return RunHelper({file, prog, kind, moment}, root.file("child.out"));
+  Child run(const QString& kind, const QString& moment, const QString& project = QString()) {
+    return RunHelper({project.isEmpty() ? file : project, prog, kind, moment}, root.file("child.out"));
   }
 };
 
@@ -150,16 +156,50 @@ TEST(CompileKill, TheOlderOutputStaysUntilTheNewOneIsWhole) {
   }
 }
 
-TEST(CompileKill, EveryFileOfACdFrontEndIsTheOlderOrTheNewOneWhole) {
+// The slides a CD front end's options name, each with the bytes the folder
+// holds for it ("" for a slide the folder lacks).
+std::map<QString, QByteArray> NamedSlides(const std::map<QString, QByteArray>& tree, const QString& scratch) {
+  std::map<QString, QByteArray> named;
+  const auto options = tree.find("img/Options.ini");
+  if (options == tree.end()) return named;
+  WriteFile(scratch, options->second);
+  const TBigIniFile ini(scratch);
+  const int n = ini.ReadInteger("Header", "Number", 0);
+  for (int i = 0; i < n; ++i) {
+    const QString name = BareName(ini.ReadString("F", QString::number(i), QString()));
+    QByteArray bytes;
+    for (const auto& [path, b] : tree)
+      if (LowerAscii(path) == LowerAscii("img/" + name)) bytes = b;
+    named[name] = bytes;
+  }
+  return named;
+}
+
+// A CD front end over an older one, killed as each line is logged: the
+// folder's options are the older compile's or the new one's, and every slide
+// they name is in the folder whole, as that same compile wrote it; nothing
+// else of the folder is half written, and the next start leaves nothing of
+// the killed compile behind.
+TEST(CompileKill, ACdFrontEndKilledAnywherePlaysTheOlderShowOrTheNewOneWhole) {
   Project pr;
   const QString cd = pr.root.file("cd");
+  // The older show: other bytes under the same names, and a slide the new one lacks.
+  SaveProject(pr.root, "older/older.mqp", {{"s0.jpg", 20}, {"s1.jpg", 21}, {"gone.jpg", 22}});
+  const Child first = pr.run("cd", "none", pr.root.file("older/older.mqp"));
+  ASSERT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0) << first.out.constData();
+  const std::map<QString, QByteArray> older = Tree(cd);
+  const std::map<QString, QByteArray> olderSlides = NamedSlides(older, pr.root.file("probe.ini"));
+  ASSERT_EQ(olderSlides.size(), 3u);
   const Child whole = pr.run("cd", "none");
   ASSERT_TRUE(WIFEXITED(whole.status) && WEXITSTATUS(whole.status) == 0) << whole.out.constData();
   const std::map<QString, QByteArray> fresh = Tree(cd);
-  ASSERT_EQ(fresh.size(), 6u);  // Start.exe, AUTORUN.INF, img/ with Options.ini and the three slides
+  const std::map<QString, QByteArray> freshSlides = NamedSlides(fresh, pr.root.file("probe.ini"));
+  ASSERT_EQ(freshSlides.size(), 3u);
+  ASSERT_NE(olderSlides.at("s0.jpg"), freshSlides.at("s0.jpg"));
+  // Start.exe, AUTORUN.INF, img/ with Options.ini, the three slides and the older show's gone.jpg
+  ASSERT_EQ(fresh.size(), 7u);
+  EXPECT_EQ(freshSlides.at("s2.jpg"), RandomBytes(200000, 12));
   const QStringList lines = QString::fromUtf8(whole.out).split(u'\n', Qt::SkipEmptyParts);
-  std::map<QString, QByteArray> older;
-  for (const auto& [name, bytes] : fresh) older[name] = "older " + name.toUtf8();
   for (qsizetype k = 0; k < lines.size(); ++k) {
     ASSERT_TRUE(QDir(cd).removeRecursively());
     for (const auto& [name, bytes] : older) WriteFile(cd + u'/' + name, bytes);
@@ -167,8 +207,16 @@ TEST(CompileKill, EveryFileOfACdFrontEndIsTheOlderOrTheNewOneWhole) {
     ASSERT_TRUE(KilledBySigkill(c)) << k;
     SweepStaleTemporaries();
     const std::map<QString, QByteArray> now = Tree(cd);
-    ASSERT_EQ(now.size(), fresh.size()) << "killed at line " << k;
-    for (const auto& [name, bytes] : now)
-      EXPECT_TRUE(bytes == older[name] || bytes == fresh.at(name)) << name.toStdString() << " killed at line " << k;
+    const QByteArray options = now.count("img/Options.ini") ? now.at("img/Options.ini") : QByteArray();
+    const bool isOlder = options == older.at("img/Options.ini");
+    ASSERT_TRUE(isOlder || options == fresh.at("img/Options.ini")) << "killed at line " << k;
+    EXPECT_EQ(NamedSlides(now, pr.root.file("probe.ini")), isOlder ? olderSlides : freshSlides)
+        << "killed at line " << k << " (" << lines[k].toStdString() << ")";
+    for (const auto& [name, bytes] : now) {
+      const bool asOlder = older.count(name) && older.at(name) == bytes;
+      const bool asFresh = fresh.count(name) && fresh.at(name) == bytes;
+      EXPECT_TRUE(asOlder || asFresh) << name.toStdString() << " killed at line " << k;
+    }
+    for (const auto& [name, bytes] : older) EXPECT_TRUE(now.count(name)) << name.toStdString() << " lost at line " << k;
   }
 }

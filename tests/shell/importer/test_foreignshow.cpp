@@ -205,6 +205,7 @@ TEST(ForeignShow, OnlyRegularFilesOfAddableKindsComeIn) {
   const QString dir = t.file("shows");
   WriteFile(t.file("shows/a.jpg"), "picture a");
   WriteFile(t.file("shows/sub/rel.png"), "relative");
+  WriteFile(t.file("shows/pics/sunset.JPG"), "sunset");
   WriteFile(t.file("shows/notes.txt"), "text");
   QDir().mkpath(t.file("shows/folder.jpg"));
   ASSERT_EQ(::mkfifo(QFile::encodeName(t.file("shows/x.jpg")).constData(), 0600), 0);
@@ -228,6 +229,17 @@ TEST(ForeignShow, OnlyRegularFilesOfAddableKindsComeIn) {
       {t.file("shows/a.jpg"), TForeignEntry::Taken, t.file("shows/a.jpg")},
       {"D:\\old\\A.JPG", TForeignEntry::Taken, t.file("shows/a.jpg")},  // bare name, case ignored
       {"sub/rel.png", TForeignEntry::Taken, t.file("shows/sub/rel.png")},  // below the show's folder
+      // Written by the other product: "\" separates folders, capitals do not count.
+      {"pics\\sunset.JPG", TForeignEntry::Taken, t.file("shows/pics/sunset.JPG")},
+      {"PICS\\Sunset.jpg", TForeignEntry::Taken, t.file("shows/pics/sunset.JPG")},
+      {".\\pics\\sunset.JPG", TForeignEntry::Taken, t.file("shows/pics/sunset.JPG")},
+      {"pics\\..\\..\\sunset.JPG", TForeignEntry::Outside, ""},
+      {"pics\\gone.jpg", TForeignEntry::Missing, ""},
+      // Absolute where they were written: not here, so not found (nothing leaves the folder).
+      {"C:/gone/gone.png", TForeignEntry::Missing, ""},
+      {"C:gone\\gone.png", TForeignEntry::Missing, ""},
+      {"\\\\server\\share\\gone.png", TForeignEntry::Missing, ""},
+      {"\\gone\\gone.png", TForeignEntry::Missing, ""},
       {t.file("shows/link.jpg"), TForeignEntry::Taken, QFileInfo(t.file("shows/a.jpg")).canonicalFilePath()},
   };
   for (const Case& c : cases) {
@@ -378,5 +390,29 @@ TEST(ForeignShow, EntriesOfOneBareNameAreAllKept) {
   EXPECT_EQ(ReadFile(p.WorkingDir + "x (2).jpg"), "second");
   EXPECT_EQ(ReadFile(p.WorkingDir + "X (3).JPG"), "third");
   EXPECT_EQ(ReadFile(p.WorkingDir + "x (2) (2).jpg"), "fourth");
+  p.Shutdown();
+}
+
+// A show of the other product names its pictures relative to its own folder
+// with "\": every slide comes in, and the report names only what is not there.
+TEST(ForeignShow, RelativeEntriesWithBackslashesComeIn) {
+  TempFolder t;
+  WriteFile(t.file("s/pics/sunset.JPG"), "sunset");
+  WriteFile(t.file("s/pics/Beach/dunes.png"), "dunes");
+  WriteFile(t.file("s/s.qmvzt"),
+            "[Header]\nNumber=3\n[Files]\n0=pics\\sunset.JPG\n1=pics\\beach\\DUNES.png\n2=C:\\pics\\x.png\n"
+            "3=pics\\gone.jpg\n");
+  QString error;
+  QStringList refused;
+  ASSERT_TRUE(BuildForeignProject(t.file("s/s.qmvzt"), t.file("s/s.mqp"), &error, &refused)) << error.toStdString();
+  EXPECT_EQ(refused, QStringList({"C:\\pics\\x.png (not found)", "pics\\gone.jpg (not found)"}));
+  TMovraProject p;
+  p.Start({});
+  ASSERT_TRUE(p.LoadProject(t.file("s/s.mqp")));
+  ASSERT_EQ(p.Slides.Count(), 2);
+  EXPECT_EQ(p.Slides.Row(0).FileName, "sunset.JPG");
+  EXPECT_EQ(p.Slides.Row(1).FileName, "DUNES.png");
+  EXPECT_EQ(ReadFile(p.WorkingDir + "sunset.JPG"), "sunset");
+  EXPECT_EQ(ReadFile(p.WorkingDir + "DUNES.png"), "dunes");
   p.Shutdown();
 }
