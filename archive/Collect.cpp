@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "archive/Confine.h"
 #include "archive/backup.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
@@ -72,15 +73,27 @@ void TFileCollector::Add(const QString& real) {
   if (!archiveAbs_.isEmpty() && (LowerAscii(real) == LowerAscii(archiveAbs_) || SameFile(real, archiveAbs_))) return;
   if (incremental_ && !ArchiveFlagSet(real)) return;
   seen_.insert(stored);
-  // A reader refuses such an entry, so the archive would never restore
-  // whole (a show holding it would not start).
-  if (HasControlCharacter(stored)) {
-    leftOut_.push_back({real, HasControlCharacter(BareName(stored))
-                                  ? QStringLiteral("its name holds a control character")
-                                  : QStringLiteral("its folder's name holds a control character")});
+  // An entry no reader would restore under the file's own name: the archive
+  // would never restore whole (a show holding it would not start).
+  const QString fault = EntryNameFault(stored, stored.mid(stored.lastIndexOf(u'/') + 1));
+  if (!fault.isEmpty()) {
+    leftOut_.push_back({real, fault});
     return;
   }
   items_.push_back({real, stored, stored});
+}
+
+bool TFileCollector::NotUtf8(const QString& path, bool folder) {
+  // A name whose bytes are not UTF-8 is listed with U+FFFD in their place,
+  // and by that name no such entry exists.
+  if (!path.contains(QChar(QChar::ReplacementCharacter))) return false;
+  struct stat st;
+  if (::lstat(QFile::encodeName(path).constData(), &st) == 0) return false;  // a name that holds U+FFFD itself
+  if (seen_.contains(LowerAscii(path))) return true;
+  seen_.insert(LowerAscii(path));
+  leftOut_.push_back({path, folder ? QStringLiteral("its folder's name is not valid UTF-8, so nothing in it is archived")
+                                   : QStringLiteral("its name is not valid UTF-8")});
+  return true;
 }
 
 void TFileCollector::Collect(const QString& maskPath, bool recursive) {
@@ -97,6 +110,7 @@ void TFileCollector::Collect(const QString& maskPath, bool recursive) {
     const QStringList subs = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& s : subs) {
       if (s.startsWith(u'.')) continue;  // hidden folders
+      if (NotUtf8(prefix + s, true)) continue;
       if (!IsRealFolder(prefix + s)) continue;  // never through a link
       Collect(prefix + s + u'/' + filePart, true);
     }
@@ -105,9 +119,13 @@ void TFileCollector::Collect(const QString& maskPath, bool recursive) {
     const QStringList files =
         QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& f : files)
-      if (MaskMatch(maskLower, LowerAscii(f)) && IsRegularFile(prefix + f)) Add(prefix + f);
+      if (MaskMatch(maskLower, LowerAscii(f)) && !NotUtf8(prefix + f, false) && IsRegularFile(prefix + f))
+        Add(prefix + f);
   } else {
-    const QString found = FindFileCI(folder, filePart);
+    QString found = FindFileCI(folder, filePart);
+    // A name the look-up does not take (a "\" or a control character in
+    // it) is taken as spelt, so that it is left out with its reason.
+    if (found.isEmpty() && !IsPlainFileName(filePart) && IsRegularFile(prefix + filePart)) found = prefix + filePart;
     if (!found.isEmpty() && IsRegularFile(found)) Add(found);
   }
 }

@@ -28,12 +28,16 @@ class TFileCollector {
   TFileCollector(bool incremental, const QString& archiveName, bool toStream);
   void AddLine(const QString& line);
   std::vector<TCollectedFile>& Items() { return items_; }
-  // Files that match but whose entry no reader could restore (a control
-  // character in the name), in the order met.
+  // Files that match but are not archived, in the order met: those whose
+  // entry would not restore under their own name (EntryNameFault), and
+  // names (of files, or of folders a "/s" line walks) that are not UTF-8.
   const std::vector<TLeftOutFile>& LeftOut() const { return leftOut_; }
 
  private:
   void Add(const QString& real);
+  // True, with the name left out, when the listed path holds bytes that
+  // are not UTF-8.
+  bool NotUtf8(const QString& path, bool folder);
   void Collect(const QString& maskPath, bool recursive);
 
   bool incremental_;

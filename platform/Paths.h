@@ -29,6 +29,13 @@ bool IsPlainFileName(const QString& name);
 // name that is restored, joined or looked up may hold.
 bool HasControlCharacter(const QString& text);
 
+// A name as a message, a log line or a terminal may show it: every character
+// that would break a line, move the text or steer a terminal is made
+// visible. C0 controls and DEL become their control pictures (U+2400..,
+// "\n" shows as U+240A), C1 controls, the line and paragraph separators and
+// the direction overrides as "<U+XXXX>". Every other character stays.
+QString VisibleControls(const QString& text);
+
 // Joins a relative name below a folder. Refuses "", ".", "..", absolute parts
 // ("/x", "C:\x", "\\srv\x"), any ".." part and control characters, so the
 // result never leaves the folder. Both "/" and "\" separate parts.
