@@ -1,5 +1,6 @@
 #include "archive/Collect.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -83,17 +84,28 @@ void TFileCollector::Add(const QString& real) {
   items_.push_back({real, stored, stored});
 }
 
-bool TFileCollector::NotUtf8(const QString& path, bool folder) {
-  // A name whose bytes are not UTF-8 is listed with U+FFFD in their place,
-  // and by that name no such entry exists.
-  if (!path.contains(QChar(QChar::ReplacementCharacter))) return false;
-  struct stat st;
-  if (::lstat(QFile::encodeName(path).constData(), &st) == 0) return false;  // a name that holds U+FFFD itself
-  if (seen_.contains(LowerAscii(path))) return true;
-  seen_.insert(LowerAscii(path));
-  leftOut_.push_back({path, folder ? QStringLiteral("its folder's name is not valid UTF-8, so nothing in it is archived")
-                                   : QStringLiteral("its name is not valid UTF-8")});
-  return true;
+void TFileCollector::NoteNotUtf8(const QString& folder, const QString& maskLower, bool files, bool folders) {
+  // Qt lists no entry whose name's bytes are not UTF-8, so they are looked
+  // for below it: otherwise they would be left out without a word.
+  DIR* d = ::opendir(QFile::encodeName(folder).constData());
+  if (!d) return;
+  const QByteArray base = QFile::encodeName(IncludeTrailingSlash(folder));
+  while (const dirent* e = ::readdir(d)) {
+    const QByteArray raw(e->d_name);
+    const QString name = QString::fromUtf8(raw);
+    if (name.toUtf8() == raw) continue;  // valid UTF-8
+    struct stat st;
+    if (::lstat((base + raw).constData(), &st) != 0 || notUtf8Seen_.contains(base + raw)) continue;
+    notUtf8Seen_.insert(base + raw);
+    const QString shown = IncludeTrailingSlash(folder) + name;
+    if (folders && S_ISDIR(st.st_mode) && !name.startsWith(u'.')) {
+      leftOut_.push_back({shown, QStringLiteral("its folder's name is not valid UTF-8, so nothing in it is archived")});
+    } else if (files && MaskMatch(maskLower, LowerAscii(name)) &&
+               ::stat((base + raw).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+      leftOut_.push_back({shown, QStringLiteral("its name is not valid UTF-8")});
+    }
+  }
+  ::closedir(d);
 }
 
 void TFileCollector::Collect(const QString& maskPath, bool recursive) {
@@ -106,21 +118,21 @@ void TFileCollector::Collect(const QString& maskPath, bool recursive) {
   if (folder.isEmpty()) return;
   const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
   const QString maskLower = LowerAscii(filePart);
+  const bool wild = HasWildcard(filePart);
+  if (recursive || wild) NoteNotUtf8(folder, maskLower, wild, recursive);
   if (recursive) {
     const QStringList subs = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& s : subs) {
       if (s.startsWith(u'.')) continue;  // hidden folders
-      if (NotUtf8(prefix + s, true)) continue;
       if (!IsRealFolder(prefix + s)) continue;  // never through a link
       Collect(prefix + s + u'/' + filePart, true);
     }
   }
-  if (HasWildcard(filePart)) {
+  if (wild) {
     const QStringList files =
         QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& f : files)
-      if (MaskMatch(maskLower, LowerAscii(f)) && !NotUtf8(prefix + f, false) && IsRegularFile(prefix + f))
-        Add(prefix + f);
+      if (MaskMatch(maskLower, LowerAscii(f)) && IsRegularFile(prefix + f)) Add(prefix + f);
   } else {
     QString found = FindFileCI(folder, filePart);
     // A name the look-up does not take (a "\" or a control character in

@@ -3,6 +3,7 @@
 // a line ending in the separate token " /s" also takes the subfolders (depth
 // first, before the folder's own files). Names are compared without case;
 // links to folders are never followed.
+#include <QByteArray>
 #include <QSet>
 #include <QString>
 #include <vector>
@@ -35,15 +36,16 @@ class TFileCollector {
 
  private:
   void Add(const QString& real);
-  // True, with the name left out, when the listed path holds bytes that
-  // are not UTF-8.
-  bool NotUtf8(const QString& path, bool folder);
+  // Leaves out the entries of folder whose names are not UTF-8: files
+  // that match the mask, and (folders) subfolders a "/s" line would walk.
+  void NoteNotUtf8(const QString& folder, const QString& maskLower, bool files, bool folders);
   void Collect(const QString& maskPath, bool recursive);
 
   bool incremental_;
   QString archiveLower_;
   QString archiveAbs_;
   QSet<QString> seen_;
+  QSet<QByteArray> notUtf8Seen_;
   std::vector<TCollectedFile> items_;
   std::vector<TLeftOutFile> leftOut_;
 };

@@ -17,11 +17,9 @@ std::optional<QString> refused(QString* why, const char* reason) {
 
 QString EntryNameFault(const QString& stored, const QString& ownName) {
   const QString bare = BareName(stored);
-  if (!ownName.isNull() && bare != ownName) {
-    if (ownName.contains(u'\\'))
-      return QStringLiteral("its name holds a \"\\\", which an archive reads as a folder separator");
-    return QStringLiteral("it would restore under another name");
-  }
+  // Only a "\" in the file's own name can make the two differ.
+  if (!ownName.isNull() && bare != ownName)
+    return QStringLiteral("its name holds a \"\\\", which an archive reads as a folder separator");
   if (HasControlCharacter(bare)) return QStringLiteral("its name holds a control character");
   if (!IsPlainFileName(bare)) return QStringLiteral("it names no file");
   return QString();

@@ -251,7 +251,7 @@ TEST(BackupReader, AVolumeRecordNamesOnlyTheNextVolume) {
     int prompts;                      // the disks asked for before the refusal
     QString failure;
   };
-  const QByteArray first = Header() + Entry("c:\a", kDate, Segment({Block("part one")}));
+  const QByteArray first = Header() + Entry("c:\\a", kDate, Segment({Block("part one")}));
   const QByteArray more = Segment({Block(" and more")});
   const auto rec = [](const char* ddd) { return I32(12) + QByteArray("NEXT:DISK") + ddd; };
   const QString bad = "Invalid archive type: volume %1 of %2 names volume %3 as the next one, where only volume %4 "

@@ -541,6 +541,14 @@ TEST(BackupWriter, EveryNameTheReaderRefusesIsLeftOut) {
   for (const auto& [n, why] : odd) ASSERT_TRUE(WriteFile(t.file("pics/" + n), "odd"));
   // Bytes that are not UTF-8, made below Qt, which cannot name them.
   const QByteArray pics = QFile::encodeName(t.file("pics/"));
+  struct RemoveRaw {  // Qt cannot name these to remove them with the folder
+    QByteArray pics;
+    ~RemoveRaw() {
+      ::unlink((pics + "bad\xff.jpg").constData());
+      ::unlink((pics + "dir\xfe/inside.jpg").constData());
+      ::rmdir((pics + "dir\xfe").constData());
+    }
+  } removeRaw{pics};
   for (const QByteArray& raw : {pics + "bad\xff.jpg", pics + "dir\xfe"}) {
     if (raw.endsWith(".jpg")) {
       const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
@@ -575,10 +583,10 @@ TEST(BackupWriter, EveryNameTheReaderRefusesIsLeftOut) {
   QStringList got = cab.LeftOutNames();
   got.sort();
   expectedOut.sort();
-  EXPECT_EQ(got, expectedOut);
+  EXPECT_EQ(mq::VisibleControls(got.join(" | ")).toStdString(), mq::VisibleControls(expectedOut.join(" | ")).toStdString());
   logged.sort();
   expectedLog.sort();
-  EXPECT_EQ(logged, expectedLog);
+  EXPECT_EQ(logged.join("\n").toStdString(), expectedLog.join("\n").toStdString());
   for (const QString& l : logged) EXPECT_FALSE(mq::HasControlCharacter(l)) << l.toStdString();
 
   TempFolder out;
