@@ -376,7 +376,8 @@ struct TBackupFile::Reader {
                        : S_ISFIFO(mode) ? "a FIFO"
                        : S_ISSOCK(mode) ? "a socket"
                                         : "not a regular file";
-    return QStringLiteral("%1 is %2, which a restored file never replaces").arg(VisibleControls(target), QLatin1String(what));
+    return QStringLiteral("%1 is %2, which a restored file never replaces")
+        .arg(VisibleControls(target), QLatin1String(what));
   }
 
   void MapFileSeg(Seg r) {

@@ -326,8 +326,8 @@ struct TBackupFile::Writer {
       if (!f.exists() || !f.open(QIODevice::ReadOnly)) continue;
       total += f.size();
       if (b.SaveFileID)
-        fileIds += NameBytes(VisibleControls(it.stored)) + '\t' + QByteArray::number(DosDateOf(QFileInfo(it.real))) + '=' +
-                   QByteArray::number(f.size()) + "\r\n";
+        fileIds += NameBytes(VisibleControls(it.stored)) + '\t' +
+                   QByteArray::number(DosDateOf(QFileInfo(it.real))) + '=' + QByteArray::number(f.size()) + "\r\n";
     }
     const int32_t fileCount = int32_t(items.size());
     QTemporaryFile fidFile(TempDir() + QStringLiteral("FIDXXXXXX"));

@@ -892,8 +892,9 @@ void TfrmMovra::ExportImagePackage1Click() {
       return;
     }
     if (!leftOut.isEmpty())
-      ShowMessage(ListText(QStringLiteral("The image package %1 was written without these files:").arg(target), leftOut),
-                  this);
+      ShowMessage(
+          ListText(QStringLiteral("The image package %1 was written without these files:").arg(target), leftOut),
+          this);
   }
   sbar->showMessage(QStringLiteral("Export Complete"));
 }

@@ -583,7 +583,8 @@ TEST(BackupWriter, EveryNameTheReaderRefusesIsLeftOut) {
   QStringList got = cab.LeftOutNames();
   got.sort();
   expectedOut.sort();
-  EXPECT_EQ(mq::VisibleControls(got.join(" | ")).toStdString(), mq::VisibleControls(expectedOut.join(" | ")).toStdString());
+  EXPECT_EQ(mq::VisibleControls(got.join(" | ")).toStdString(),
+            mq::VisibleControls(expectedOut.join(" | ")).toStdString());
   logged.sort();
   expectedLog.sort();
   EXPECT_EQ(logged.join("\n").toStdString(), expectedLog.join("\n").toStdString());
@@ -607,7 +608,8 @@ TEST(BackupWriter, EveryNameTheReaderRefusesIsLeftOut) {
     EXPECT_EQ(ids[i].count('\t'), 1) << ids[i].toStdString();
     EXPECT_TRUE(ids[i].endsWith('\r')) << ids[i].toStdString();
   }
-  EXPECT_TRUE(ids[0].startsWith(mq::LowerAscii(mq::VisibleControls(t.file("pics/fold\ter/inner.jpg"))).toUtf8() + '\t'));
+  const QString oddFolder = mq::LowerAscii(mq::VisibleControls(t.file("pics/fold\ter/inner.jpg")));
+  EXPECT_TRUE(ids[0].startsWith(oddFolder.toUtf8() + '\t'));
 
   // Restored by bare names, as every program here restores: whole.
   mq::TBackupFile r;

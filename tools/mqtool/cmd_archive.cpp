@@ -89,7 +89,8 @@ int Restore(QStringList a) {
   if (a.size() != 2) return Usage(), 2;
   const bool ok = offset >= 0 ? cab.RestoreAt(a[0], offset, a[1]) : cab.Restore(a[0], a[1]);
   if (!ok && !cab.FailureText().isEmpty()) std::fprintf(stderr, "%s\n", cab.FailureText().toUtf8().constData());
-  for (const QString& r : cab.RefusedNames()) std::fprintf(stderr, "refused: %s\n", mq::VisibleControls(r).toUtf8().constData());
+  for (const QString& r : cab.RefusedNames())
+    std::fprintf(stderr, "refused: %s\n", mq::VisibleControls(r).toUtf8().constData());
   return ok ? 0 : 1;
 }
 
