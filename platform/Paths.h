@@ -30,10 +30,10 @@ bool IsPlainFileName(const QString& name);
 bool HasControlCharacter(const QString& text);
 
 // A name as a message, a log line or a terminal may show it: every character
-// that would break a line, move the text or steer a terminal is made
-// visible. C0 controls and DEL become their control pictures (U+2400..,
-// "\n" shows as U+240A), C1 controls, the line and paragraph separators and
-// the direction overrides as "<U+XXXX>". Every other character stays.
+// that would break a line, move the text or steer a terminal (the C0 and C1
+// controls, DEL, the line and paragraph separators, the direction marks and
+// overrides) is shown as "<U+XXXX>", so a line feed reads "<U+000A>" in any
+// font. Every other character stays.
 QString VisibleControls(const QString& text);
 
 // Joins a relative name below a folder. Refuses "", ".", "..", absolute parts

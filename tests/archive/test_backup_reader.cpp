@@ -403,8 +403,7 @@ TEST(BackupReader, ARefusedEntryIsNamedWithItsReason) {
   EXPECT_FALSE(cab.Restore(t.file("h.cab"), t.file("dest")));
   ASSERT_EQ(dlg.fake.Messages().size(), 1);
   EXPECT_EQ(dlg.fake.Messages()[0],
-            QString::fromUtf8("Cannot read file\nc:\\a\u2409b: its name holds a control character (2 entries "
-                              "refused in all)"));
+            "Cannot read file\nc:\\a<U+0009>b: its name holds a control character (2 entries refused in all)");
 }
 
 // A target that is there and is no regular file (a FIFO, a device, a link)

@@ -608,7 +608,7 @@ TEST(BackupWriter, EveryNameTheReaderRefusesIsLeftOut) {
     EXPECT_EQ(ids[i].count('\t'), 1) << ids[i].toStdString();
     EXPECT_TRUE(ids[i].endsWith('\r')) << ids[i].toStdString();
   }
-  const QString oddFolder = mq::LowerAscii(mq::VisibleControls(t.file("pics/fold\ter/inner.jpg")));
+  const QString oddFolder = mq::VisibleControls(mq::LowerAscii(t.file("pics/fold\ter/inner.jpg")));
   EXPECT_TRUE(ids[0].startsWith(oddFolder.toUtf8() + '\t'));
 
   // Restored by bare names, as every program here restores: whole.

@@ -82,10 +82,10 @@ TEST(Paths, VisibleControlsShowWhatWouldSteerTheText) {
   } cases[] = {
       {"plain name.jpg", "plain name.jpg"},
       {QString::fromUtf8("caf\u00e9 \u20ac\u65e5.jpg"), QString::fromUtf8("caf\u00e9 \u20ac\u65e5.jpg")},
-      {"line\nfeed.txt", QString::fromUtf8("line\u240afeed.txt")},
-      {"tab\tcr\r", QString::fromUtf8("tab\u2409cr\u240d")},
-      {QString("esc") + QChar(0x1b) + "[2J", QString::fromUtf8("esc\u241b[2J")},
-      {QString("nul") + QChar(0) + "del" + QChar(0x7f), QString::fromUtf8("nul\u2400del\u2421")},
+      {"line\nfeed.txt", "line<U+000A>feed.txt"},
+      {"tab\tcr\r", "tab<U+0009>cr<U+000D>"},
+      {QString("esc") + QChar(0x1b) + "[2J", "esc<U+001B>[2J"},
+      {QString("nul") + QChar(0) + "del" + QChar(0x7f), "nul<U+0000>del<U+007F>"},
       {QString("csi") + QChar(0x9b) + "nel" + QChar(0x85), "csi<U+009B>nel<U+0085>"},
       {QString("ls") + QChar(0x2028) + "ps" + QChar(0x2029), "ls<U+2028>ps<U+2029>"},
       {QString("rlo") + QChar(0x202e) + "gpj.exe", "rlo<U+202E>gpj.exe"},
@@ -104,7 +104,7 @@ TEST(Paths, ListMessageShowsTenVisibleNames) {
   const QStringList lines = m.split(u'\n');
   ASSERT_EQ(lines.size(), 12);
   EXPECT_EQ(lines[0], "Heading:");
-  EXPECT_EQ(lines[1], QString::fromUtf8("first\u240asecond.txt"));
+  EXPECT_EQ(lines[1], "first<U+000A>second.txt");
   EXPECT_EQ(lines[10], "n9.jpg");
   EXPECT_EQ(lines[11], "(and 2 more)");
 }
