@@ -1,11 +1,13 @@
 #include "archive/Collect.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include "archive/Confine.h"
 #include "archive/backup.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
@@ -72,15 +74,38 @@ void TFileCollector::Add(const QString& real) {
   if (!archiveAbs_.isEmpty() && (LowerAscii(real) == LowerAscii(archiveAbs_) || SameFile(real, archiveAbs_))) return;
   if (incremental_ && !ArchiveFlagSet(real)) return;
   seen_.insert(stored);
-  // A reader refuses such an entry, so the archive would never restore
-  // whole (a show holding it would not start).
-  if (HasControlCharacter(stored)) {
-    leftOut_.push_back({real, HasControlCharacter(BareName(stored))
-                                  ? QStringLiteral("its name holds a control character")
-                                  : QStringLiteral("its folder's name holds a control character")});
+  // An entry no reader would restore under the file's own name: the archive
+  // would never restore whole (a show holding it would not start).
+  const QString fault = EntryNameFault(stored, stored.mid(stored.lastIndexOf(u'/') + 1));
+  if (!fault.isEmpty()) {
+    leftOut_.push_back({real, fault});
     return;
   }
   items_.push_back({real, stored, stored});
+}
+
+void TFileCollector::NoteNotUtf8(const QString& folder, const QString& maskLower, bool files, bool folders) {
+  // Qt lists no entry whose name's bytes are not UTF-8, so they are looked
+  // for below it: otherwise they would be left out without a word.
+  DIR* d = ::opendir(QFile::encodeName(folder).constData());
+  if (!d) return;
+  const QByteArray base = QFile::encodeName(IncludeTrailingSlash(folder));
+  while (const dirent* e = ::readdir(d)) {
+    const QByteArray raw(e->d_name);
+    const QString name = QString::fromUtf8(raw);
+    if (name.toUtf8() == raw) continue;  // valid UTF-8
+    struct stat st;
+    if (::lstat((base + raw).constData(), &st) != 0 || notUtf8Seen_.contains(base + raw)) continue;
+    notUtf8Seen_.insert(base + raw);
+    const QString shown = IncludeTrailingSlash(folder) + name;
+    if (folders && S_ISDIR(st.st_mode) && !name.startsWith(u'.')) {
+      leftOut_.push_back({shown, QStringLiteral("its folder's name is not valid UTF-8, so nothing in it is archived")});
+    } else if (files && MaskMatch(maskLower, LowerAscii(name)) &&
+               ::stat((base + raw).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+      leftOut_.push_back({shown, QStringLiteral("its name is not valid UTF-8")});
+    }
+  }
+  ::closedir(d);
 }
 
 void TFileCollector::Collect(const QString& maskPath, bool recursive) {
@@ -93,6 +118,8 @@ void TFileCollector::Collect(const QString& maskPath, bool recursive) {
   if (folder.isEmpty()) return;
   const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
   const QString maskLower = LowerAscii(filePart);
+  const bool wild = HasWildcard(filePart);
+  if (recursive || wild) NoteNotUtf8(folder, maskLower, wild, recursive);
   if (recursive) {
     const QStringList subs = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& s : subs) {
@@ -101,13 +128,16 @@ void TFileCollector::Collect(const QString& maskPath, bool recursive) {
       Collect(prefix + s + u'/' + filePart, true);
     }
   }
-  if (HasWildcard(filePart)) {
+  if (wild) {
     const QStringList files =
         QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& f : files)
       if (MaskMatch(maskLower, LowerAscii(f)) && IsRegularFile(prefix + f)) Add(prefix + f);
   } else {
-    const QString found = FindFileCI(folder, filePart);
+    QString found = FindFileCI(folder, filePart);
+    // A name the look-up does not take (a "\" or a control character in
+    // it) is taken as spelt, so that it is left out with its reason.
+    if (found.isEmpty() && !IsPlainFileName(filePart) && IsRegularFile(prefix + filePart)) found = prefix + filePart;
     if (!found.isEmpty() && IsRegularFile(found)) Add(found);
   }
 }

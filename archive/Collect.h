@@ -3,6 +3,7 @@
 // a line ending in the separate token " /s" also takes the subfolders (depth
 // first, before the folder's own files). Names are compared without case;
 // links to folders are never followed.
+#include <QByteArray>
 #include <QSet>
 #include <QString>
 #include <vector>
@@ -28,18 +29,23 @@ class TFileCollector {
   TFileCollector(bool incremental, const QString& archiveName, bool toStream);
   void AddLine(const QString& line);
   std::vector<TCollectedFile>& Items() { return items_; }
-  // Files that match but whose entry no reader could restore (a control
-  // character in the name), in the order met.
+  // Files that match but are not archived, in the order met: those whose
+  // entry would not restore under their own name (EntryNameFault), and
+  // names (of files, or of folders a "/s" line walks) that are not UTF-8.
   const std::vector<TLeftOutFile>& LeftOut() const { return leftOut_; }
 
  private:
   void Add(const QString& real);
+  // Leaves out the entries of folder whose names are not UTF-8: files
+  // that match the mask, and (folders) subfolders a "/s" line would walk.
+  void NoteNotUtf8(const QString& folder, const QString& maskLower, bool files, bool folders);
   void Collect(const QString& maskPath, bool recursive);
 
   bool incremental_;
   QString archiveLower_;
   QString archiveAbs_;
   QSet<QString> seen_;
+  QSet<QByteArray> notUtf8Seen_;
   std::vector<TCollectedFile> items_;
   std::vector<TLeftOutFile> leftOut_;
 };

@@ -15,10 +15,22 @@ std::optional<QString> refused(QString* why, const char* reason) {
 
 }  // namespace
 
-std::optional<QString> RestoreTarget(const QString& stored, const QString& dest, bool fullPath, QString* why) {
+QString EntryNameFault(const QString& stored, const QString& ownName) {
   const QString bare = BareName(stored);
-  if (HasControlCharacter(bare)) return refused(why, "its name holds a control character");
-  if (!IsPlainFileName(bare)) return refused(why, "it names no file");
+  // Only a "\" in the file's own name can make the two differ.
+  if (!ownName.isNull() && bare != ownName)
+    return QStringLiteral("its name holds a \"\\\", which an archive reads as a folder separator");
+  if (HasControlCharacter(bare)) return QStringLiteral("its name holds a control character");
+  if (!IsPlainFileName(bare)) return QStringLiteral("it names no file");
+  return QString();
+}
+
+std::optional<QString> RestoreTarget(const QString& stored, const QString& dest, bool fullPath, QString* why) {
+  const QString fault = EntryNameFault(stored);
+  if (!fault.isEmpty()) {
+    if (why) *why = fault;
+    return std::nullopt;
+  }
   const char* outside = "it would land outside the destination folder";
   if (dest.isEmpty()) {
     QString p = stored;

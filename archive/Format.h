@@ -18,6 +18,7 @@ inline constexpr int32_t kMaxNameLength = 32768;     // longest stored name read
 inline constexpr int32_t kMaxTitleLength = 1 << 20;  // longest title read back
 inline constexpr qint64 kMaxFileIdText = 64ll << 20; // longest file-ID list read back
 inline constexpr int kMaxDiskPrompts = 100;          // prompts for one missing volume
+inline constexpr int kMaxVolume = 999;               // volume k follows k - 1, the first is 1
 
 inline QByteArray Int32Bytes(int32_t v) {
   const uint32_t u = uint32_t(v);

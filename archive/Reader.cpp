@@ -46,6 +46,7 @@ struct TBackupFile::Reader {
   bool destMade = false;  // the destination is made once, for the first entry restored
   bool volumesAllowed = true;
   QString archiveName;
+  int volume = 1;  // the number of the volume being read
   int64_t total = 0;
   int64_t done = 0;
   std::unique_ptr<TWorkPool> pool;
@@ -327,7 +328,7 @@ struct TBackupFile::Reader {
       ::unlink(t.constData());
       if (b.error_ == 0) {
         b.error_ = errReadFile;
-        b.reason_ = QStringLiteral("%1: %2").arg(e.target, QString::fromLocal8Bit(std::strerror(err)));
+        b.reason_ = About(e.target, QString::fromLocal8Bit(std::strerror(err)));
       }
       b.continue_ = false;
     }
@@ -350,6 +351,11 @@ struct TBackupFile::Reader {
     return true;
   }
 
+  // A name and what happened to it, as a message shows it.
+  static QString About(const QString& name, const QString& why) {
+    return QStringLiteral("%1: %2").arg(VisibleControls(name), why);
+  }
+
   // An entry that is not restored; the first one's name and reason go
   // with the error, the count of the others after it.
   bool reasonIsRefusal = false;
@@ -357,7 +363,7 @@ struct TBackupFile::Reader {
     b.refused_ << stored;
     b.error_ = errReadFile;
     if (b.reason_.isEmpty()) {
-      b.reason_ = QStringLiteral("%1: %2").arg(stored, why);
+      b.reason_ = About(stored, why);
       reasonIsRefusal = true;
     }
   }
@@ -370,7 +376,8 @@ struct TBackupFile::Reader {
                        : S_ISFIFO(mode) ? "a FIFO"
                        : S_ISSOCK(mode) ? "a socket"
                                         : "not a regular file";
-    return QStringLiteral("%1 is %2, which a restored file never replaces").arg(target, QLatin1String(what));
+    return QStringLiteral("%1 is %2, which a restored file never replaces")
+        .arg(VisibleControls(target), QLatin1String(what));
   }
 
   void MapFileSeg(Seg r) {
@@ -414,7 +421,7 @@ struct TBackupFile::Reader {
     if (fd < 0) {
       b.error_ = errReadFile;
       b.continue_ = false;
-      b.reason_ = QStringLiteral("%1: %2").arg(e.target, QString::fromLocal8Bit(std::strerror(errno)));
+      b.reason_ = About(e.target, QString::fromLocal8Bit(std::strerror(errno)));
       return;
     }
     auto file = std::make_unique<QFile>();
@@ -423,13 +430,13 @@ struct TBackupFile::Reader {
       ::close(fd);
       b.error_ = errReadFile;
       b.continue_ = false;
-      b.reason_ = QStringLiteral("%1: %2").arg(e.target, file->errorString());
+      b.reason_ = About(e.target, file->errorString());
       return;
     }
     writeErrno = 0;
     const Seg r = ReadToFile(*file, e.target);
     MapFileSeg(r);
-    if (r == Seg::Write) b.reason_ = QStringLiteral("%1: %2").arg(e.target, WriteReason(*file));
+    if (r == Seg::Write) b.reason_ = About(e.target, WriteReason(*file));
     if (b.OnFileRestored) b.OnFileRestored(b, e.target, file);
     bool written = true;
     // A failed flush or close: the data are not whole, and the first fault's
@@ -440,7 +447,7 @@ struct TBackupFile::Reader {
         writeErrno = errno;
         b.error_ = errReadFile;
         b.continue_ = false;
-        b.reason_ = QStringLiteral("%1: %2").arg(e.target, WriteReason(*file));
+        b.reason_ = About(e.target, WriteReason(*file));
       }
     };
     if (file && file->isOpen()) {
@@ -471,12 +478,24 @@ struct TBackupFile::Reader {
     if (!digits || !volumesAllowed) throw Fault{BackupErrorMessage(errArchiveType)};
     const QString ddd = QString::fromLatin1(name.mid(9));
     const int number = ddd.toInt();
+    // A record names the volume that follows this one, and nothing else: a
+    // volume naming itself or an earlier one would be read again at every
+    // OK without end, one skipping a number would join parts that do not
+    // belong together. It is refused before anything is asked.
+    if (number != volume + 1 || number > kMaxVolume)
+      throw Fault{QStringLiteral("%1: volume %2 of %3 names volume %4 as the next one, where only volume %5 can follow")
+                      .arg(BackupErrorMessage(errArchiveType))
+                      .arg(volume)
+                      .arg(VisibleControls(archiveName))
+                      .arg(number)
+                      .arg(volume + 1)};
     own.close();
     QString next;
     for (int tries = 0;; ++tries) {
       if (tries >= kMaxDiskPrompts) {
         b.continue_ = false;
-        b.failure_ = QStringLiteral("Cannot read archive: volume %1 (%2) was not found").arg(number).arg(next);
+        b.failure_ =
+            QStringLiteral("Cannot read archive: volume %1 (%2) was not found").arg(number).arg(VisibleControls(next));
         break;
       }
       if (!b.AskForDisk(number)) break;
@@ -488,6 +507,7 @@ struct TBackupFile::Reader {
       return;
     }
     archiveName = next;
+    volume = number;
     if (!Open(archiveName)) throw Fault{BackupErrorMessage(errReadArchive)};
     if (last.valid && last.restoring)
       RestoreInto(last, true);

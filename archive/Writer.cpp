@@ -227,10 +227,11 @@ struct TBackupFile::Writer {
         QIODevice* dev = toStream ? b.OutputStream : static_cast<QIODevice*>(&archive);
         const QString why = dev ? dev->errorString() : QString();
         if (!why.isEmpty() && why != QLatin1String("Unknown error"))
-          b.reason_ = QStringLiteral("%1: %2").arg(toStream ? QString::fromLatin1(kStreamName) : archiveName, why);
+          b.reason_ = QStringLiteral("%1: %2").arg(
+              VisibleControls(toStream ? QString::fromLatin1(kStreamName) : archiveName), why);
       } else if (code == errReadFile && src_ && !src_->file.errorString().isEmpty() &&
                  src_->file.error() != QFileDevice::NoError) {
-        b.reason_ = QStringLiteral("%1: %2").arg(current, src_->file.errorString());
+        b.reason_ = QStringLiteral("%1: %2").arg(VisibleControls(current), src_->file.errorString());
       }
     }
     b.error_ = code;
@@ -283,7 +284,7 @@ struct TBackupFile::Writer {
     if (!out.PutInt(0)) return Fail(errWriteArchive);
     if (remaining > 0 && b.continue_) {
       ++volume;
-      if (volume > 999) return Fail(errWriteArchive);
+      if (volume > kMaxVolume) return Fail(errWriteArchive);
       const QString digits = VolumeDigits(volume);
       if (!out.PutInt(12) || !out.Put(kNextDisk + digits.toLatin1())) return Fail(errWriteArchive);
       if (!CloseVolume()) return Fail(errWriteArchive);
@@ -306,7 +307,7 @@ struct TBackupFile::Writer {
     b.leftOut_.clear();
     for (const TLeftOutFile& f : collector.LeftOut()) {
       b.leftOut_ << f.real;
-      const QString line = QStringLiteral("%1: left out of the archive: %2").arg(f.real, f.reason);
+      const QString line = QStringLiteral("%1: left out of the archive: %2").arg(VisibleControls(f.real), f.reason);
       if (b.OnLog)
         b.OnLog(b, line);
       else
@@ -316,15 +317,17 @@ struct TBackupFile::Writer {
     b.continue_ = true;
     b.FireProgress(QString(), 0, 1);
 
-    // Measure, and build the file-ID lines.
+    // Measure, and build the file-ID lines. A folder's name may hold a
+    // control character (the entry restores by its bare name); in the list
+    // it is shown made visible, so a tab or a line break cannot split a line.
     QByteArray fileIds;
     for (const Item& it : items) {
       QFile f(it.real);
       if (!f.exists() || !f.open(QIODevice::ReadOnly)) continue;
       total += f.size();
       if (b.SaveFileID)
-        fileIds += NameBytes(it.stored) + '\t' + QByteArray::number(DosDateOf(QFileInfo(it.real))) + '=' +
-                   QByteArray::number(f.size()) + "\r\n";
+        fileIds += NameBytes(VisibleControls(it.stored)) + '\t' +
+                   QByteArray::number(DosDateOf(QFileInfo(it.real))) + '=' + QByteArray::number(f.size()) + "\r\n";
     }
     const int32_t fileCount = int32_t(items.size());
     QTemporaryFile fidFile(TempDir() + QStringLiteral("FIDXXXXXX"));

@@ -124,7 +124,8 @@ class TBackupFile {
   TRestoreFileEvent OnRestoreFile;
   TFileRestoredEvent OnFileRestored;
   TBackupErrorEvent OnError;
-  // Without a handler the lines go to standard error.
+  // Without a handler the lines go to standard error. Names in the lines
+  // have their control characters made visible (VisibleControls).
   TBackupLogEvent OnLog;
   // "Let pending window messages run": called after every piece and block.
   // Programs set it to QCoreApplication::processEvents; empty does nothing.
@@ -142,13 +143,17 @@ class TBackupFile {
   // ---- Operations ----
   // Archives every file FileList names (one path or mask per line; a line
   // ending in " /s" also takes the subfolders). True only when every file
-  // and the end marker were written. A file whose path holds a control
-  // character is left out (no reader restores such an entry) with a line
-  // through OnLog; it is not a failure.
+  // and the end marker were written. A file whose entry would not restore
+  // under its own name (EntryNameFault in Confine.h: a control character
+  // or a "\" in its name), and a file or walked folder whose name is not
+  // UTF-8, is left out with a line through OnLog; that is not a failure.
   bool Backup(const QStringList& FileList, const QString& ArchiveName);
   // Extracts the archive into DestDir (every entry under its bare name, or
   // below DestDir by its stored path with RestoreFullPath). False when the
-  // archive does not exist, on any error, on an abort.
+  // archive does not exist, on any error, on an abort. A volume record must
+  // name the volume that follows (2 after the first, at most 999); any
+  // other number ends the restore before a prompt, with FailureText saying
+  // which volume named which.
   bool Restore(const QString& ArchiveName, const QString& DestDir);
   // Restore of an archive that starts at a byte offset of a file (a program
   // with an appended show). Volume records are refused there.
@@ -166,11 +171,13 @@ class TBackupFile {
   // The reason for the first error of a file or of the archive, with the
   // path or entry it concerns ("/tmp/x/a.jpg: File too large", "../../x:
   // it would land outside the destination folder"); "" when there is none.
-  // The built-in error box shows it below the message.
+  // The name in it is shown with its control characters made visible. The
+  // built-in error box shows it below the message.
   QString SystemReason() const { return reason_; }
   // Entries Restore refused (a name that would land outside the
   // destination or holds a control character, a link or a device at the
-  // target's place), by their names as stored in the archive.
+  // target's place), by their names as stored in the archive (as data: a
+  // caller that shows them makes them visible).
   QStringList RefusedNames() const { return refused_; }
   // Files the last Backup left out, as found on disk.
   QStringList LeftOutNames() const { return leftOut_; }

@@ -1,5 +1,7 @@
 #include "platform/Dialogs.h"
 
+#include "platform/Paths.h"
+
 #include <QFileInfo>
 #include <QTextStream>
 #include <atomic>
@@ -56,6 +58,14 @@ void ShowMessage(const QString& text, QWidget* parent) {
 
 MsgResult MessageDlg(const QString& text, MsgType type, unsigned buttons, QWidget* parent) {
   return Dialogs().Message(parent, QString(), text, type, buttons);
+}
+
+QString ListMessage(const QString& heading, const QStringList& items) {
+  constexpr int kShown = 10;
+  QString text = heading;
+  for (int i = 0; i < items.size() && i < kShown; ++i) text += u'\n' + VisibleControls(items[i]);
+  if (items.size() > kShown) text += QStringLiteral("\n(and %1 more)").arg(items.size() - kShown);
+  return text;
 }
 
 void ShowErrorBox(const QString& text, QWidget* parent) {

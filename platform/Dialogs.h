@@ -56,6 +56,12 @@ MsgResult MessageDlg(const QString& text, MsgType type, unsigned buttons, QWidge
 // The box the platform showed for a failure that reached the event loop.
 void ShowErrorBox(const QString& text, QWidget* parent = nullptr);
 
+// The text of a message that lists names: the heading, then the first ten
+// items one a line and "(and N more)" for the rest. Every item is shown with
+// its control characters made visible (VisibleControls), so a name from a
+// received file can neither split the list nor steer a terminal.
+QString ListMessage(const QString& heading, const QStringList& items);
+
 // Records every call and answers from queues; an empty queue gives the
 // default (OK or the first given button, cancelled pickers).
 class FakeDialogs : public IDialogs {

@@ -51,6 +51,23 @@ bool HasControlCharacter(const QString& s) {
 
 static bool hasControl(const QString& s) { return HasControlCharacter(s); }
 
+QString VisibleControls(const QString& s) {
+  const auto steering = [](char16_t u) {
+    return u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029 || u == 0x200e || u == 0x200f ||
+           (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069);
+  };
+  QString r;
+  r.reserve(s.size());
+  for (QChar c : s) {
+    const char16_t u = c.unicode();
+    if (steering(u))
+      r += QStringLiteral("<U+%1>").arg(QString::number(int(u), 16).toUpper().rightJustified(4, u'0'));
+    else
+      r += c;
+  }
+  return r;
+}
+
 bool IsPlainFileName(const QString& name) {
   if (name.isEmpty() || name == u"." || name == u"..") return false;
   for (QChar c : name)

@@ -29,6 +29,13 @@ bool IsPlainFileName(const QString& name);
 // name that is restored, joined or looked up may hold.
 bool HasControlCharacter(const QString& text);
 
+// A name as a message, a log line or a terminal may show it: every character
+// that would break a line, move the text or steer a terminal (the C0 and C1
+// controls, DEL, the line and paragraph separators, the direction marks and
+// overrides) is shown as "<U+XXXX>", so a line feed reads "<U+000A>" in any
+// font. Every other character stays.
+QString VisibleControls(const QString& text);
+
 // Joins a relative name below a folder. Refuses "", ".", "..", absolute parts
 // ("/x", "C:\x", "\\srv\x"), any ".." part and control characters, so the
 // result never leaves the folder. Both "/" and "\" separate parts.

@@ -87,6 +87,9 @@ class QtDialogs : public IDialogs {
     if (caption.isEmpty()) caption = QApplication::applicationName();
     box.setWindowTitle(caption);
     box.setIcon(icon);
+    // Texts are plain: a name in them that looks like markup ("<b>x.jpg")
+    // is shown as it is and cannot join the message's lines into one.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     struct Map { unsigned bit; QMessageBox::StandardButton sb; MsgResult r; };
     static const Map maps[] = {{mbYes, QMessageBox::Yes, MsgResult::Yes},       {mbNo, QMessageBox::No, MsgResult::No},

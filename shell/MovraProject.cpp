@@ -418,12 +418,9 @@ namespace {
 bool RowNamesAreSafe(const QString& project, const QString& folder) {
   const QStringList bad = options::UnsafeRowNames(TBigIniFile(options::ProjectIniIn(folder)));
   if (bad.isEmpty()) return true;
-  constexpr int kShown = 10;
-  QString text = QStringLiteral("The project %1 was not opened: its slide list names files outside the project:")
-                     .arg(project);
-  for (int i = 0; i < bad.size() && i < kShown; ++i) text += u'\n' + bad[i];
-  if (bad.size() > kShown) text += QStringLiteral("\n(and %1 more)").arg(bad.size() - kShown);
-  ShowMessage(text);
+  ShowMessage(ListMessage(
+      QStringLiteral("The project %1 was not opened: its slide list names files outside the project:").arg(project),
+      bad));
   return false;
 }
 }  // namespace

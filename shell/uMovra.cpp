@@ -804,13 +804,7 @@ static TPackageErrorFn PackageErrorToLog(TfrmMovra* form) {
 
 namespace {
 // A heading and the first few items of a list, one a line.
-QString ListText(const QString& heading, const QStringList& items) {
-  constexpr int kShown = 10;
-  QString text = heading;
-  for (int i = 0; i < items.size() && i < kShown; ++i) text += u'\n' + items[i];
-  if (items.size() > kShown) text += QStringLiteral("\n(and %1 more)").arg(items.size() - kShown);
-  return text;
-}
+QString ListText(const QString& heading, const QStringList& items) { return ListMessage(heading, items); }
 }  // namespace
 
 void TfrmMovra::ImportImagePackage1Click() {
@@ -878,17 +872,29 @@ void TfrmMovra::ExportImagePackage1Click() {
     QStringList names;
     for (const TSlideRec& r : Rows()) names << r.FileName;
     QStringList problems;
+    QStringList leftOut;
     const TPackageErrorFn toLog = PackageErrorToLog(this);
-    const bool ok = ExportImagePackage(PackageFileList(WorkingDir, names), target, [&](int32_t code, const QString& text) {
-      if (!problems.contains(text)) problems << text;
-      toLog(code, text);
-    });
+    const bool ok = ExportImagePackage(
+        PackageFileList(WorkingDir, names), target,
+        [&](int32_t code, const QString& text) {
+          if (!problems.contains(text)) problems << text;
+          toLog(code, text);
+        },
+        [&](const QString& line) {
+          leftOut << line;
+          if (frmProgress) frmProgress->Log(line);
+        });
     if (!ok) {
       if (problems.isEmpty()) problems << QStringLiteral("Unable to create archive file");
+      problems << leftOut;
       sbar->clearMessage();
       ShowErrorBox(ListText(QStringLiteral("The image package %1 could not be written:").arg(target), problems), this);
       return;
     }
+    if (!leftOut.isEmpty())
+      ShowMessage(
+          ListText(QStringLiteral("The image package %1 was written without these files:").arg(target), leftOut),
+          this);
   }
   sbar->showMessage(QStringLiteral("Export Complete"));
 }

@@ -286,9 +286,17 @@ void TfrmImageLibrary::btnSaveClick() {
   if (chosen.isEmpty()) return;
   const QStringList list = LibraryBackupList(CreateListPaths());
   LibraryFileName = chosen;
-  if (CreateLibraryFile(buf, list, LibraryFileName)) {
+  // The files the archive leaves out (a name no extraction would restore as
+  // it is) are told once the library is listed.
+  QStringList leftOut;
+  buf.OnLog = [&leftOut](TBackupFile&, const QString& line) { leftOut << line; };
+  const bool created = CreateLibraryFile(buf, list, LibraryFileName);
+  buf.OnLog = nullptr;
+  if (created) {
     createModified_ = false;
     LoadImageLibrary(LibraryFileName);
+    if (!leftOut.isEmpty())
+      ShowMessage(ListMessage(QStringLiteral("These files were left out of the library:"), leftOut), this);
   } else {
     ShowMessage(QStringLiteral("Unable to create image library"), this);
   }

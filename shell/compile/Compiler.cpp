@@ -530,7 +530,8 @@ CompileResult TShowCompiler::CompileProject() {
   OutputDevice device(out);
   const bool backedUp = backup_ && backup_(copied, device, state_.CompressionChoice,
                                            [this](const QString& f, int p) { cabProgress(f, p); },
-                                           [this](int n, const QString& t) { cabError(n, t); });
+                                           [this](int n, const QString& t) { cabError(n, t); },
+                                           [this](const QString& line) { view_.Log(line); });
   if (!backedUp) {
     view_.Log(QStringLiteral("Unable to create archive file"));
     if (!out.ErrorString().isEmpty()) return failWith(QStringLiteral("Cannot write %1").arg(out.ErrorString()));
@@ -690,7 +691,8 @@ namespace mq {
 ArchiveBackupFn ShowArchiveBackup() {
   return [](const QStringList& files, QIODevice& out, int compressionChoice,
             const std::function<void(const QString&, int)>& progress,
-            const std::function<void(int, const QString&)>& error) {
+            const std::function<void(int, const QString&)>& error,
+            const std::function<void(const QString&)>& log) {
     TBackupFile cab;
     cab.BackupTitle = QStringLiteral("Movra Quindle Slide Show");
     cab.SetBackupMode(bmAll);
@@ -703,6 +705,9 @@ ArchiveBackupFn ShowArchiveBackup() {
     cab.SaveFileID = true;
     cab.OnProgress = [&](TBackupFile&, const QString& f, int pct, bool&) { progress(f, pct); };
     cab.OnError = [&](TBackupFile&, int32_t code, const QString& text) { error(code, text); };
+    cab.OnLog = [&](TBackupFile&, const QString& line) {
+      if (log) log(line);
+    };
     cab.ProcessMessages = [] {
       if (QCoreApplication::instance()) QCoreApplication::processEvents();
     };

@@ -29,10 +29,12 @@ class ICompileView {
 
 // Packs files into the show archive, written to out from its current
 // position: true on success. progress(file, percent), error(number, text) as
-// the archive component reports them.
+// the archive component reports them; log(line) for each file it leaves out
+// and why.
 using ArchiveBackupFn = std::function<bool(const QStringList& files, QIODevice& out, int compressionChoice,
                                            const std::function<void(const QString&, int)>& progress,
-                                           const std::function<void(int, const QString&)>& error)>;
+                                           const std::function<void(int, const QString&)>& error,
+                                           const std::function<void(const QString&)>& log)>;
 
 struct CompileState {
   QString ProjectFileName;   // empty: never saved

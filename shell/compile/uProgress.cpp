@@ -3,6 +3,7 @@
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
 #include "platform/Launcher.h"
+#include "platform/Paths.h"
 #include "shell/GradProgress.h"
 
 #include <QApplication>
@@ -129,7 +130,9 @@ void TfrmProgress::Open() {
   }
 }
 
-void TfrmProgress::Log(const QString& line) { lb->appendPlainText(line); }
+// One line each: a name in it (a row of a received project, a file the
+// archive left out) can neither split it nor steer the text.
+void TfrmProgress::Log(const QString& line) { lb->appendPlainText(VisibleControls(line)); }
 
 void TfrmProgress::SetBar(int maxValue, int position) {
   pbar->SetMaxValue(maxValue);

@@ -82,7 +82,8 @@ class AtomicDevice : public QIODevice {
 
 }  // namespace
 
-bool ExportImagePackage(const QStringList& files, const QString& packageFile, const TPackageErrorFn& onError) {
+bool ExportImagePackage(const QStringList& files, const QString& packageFile, const TPackageErrorFn& onError,
+                        const TPackageLogFn& onLog) {
   // A failed export leaves a package of that name as it was, and says why
   // with the system's words ("...: No space left on device").
   TAtomicFile file(packageFile, false, true);
@@ -104,6 +105,7 @@ bool ExportImagePackage(const QStringList& files, const QString& packageFile, co
           code == errWriteArchive && !file.ErrorString().isEmpty() ? file.ErrorString() : sender.SystemReason();
       onError(code, reason.isEmpty() ? text : text + QStringLiteral(": ") + reason);
     };
+  if (onLog) cab.OnLog = [&onLog](TBackupFile&, const QString& line) { onLog(line); };
   cab.SaveFileID = true;
   cab.CompressionLevel = clMax;
   cab.SetArchiveFlag = true;

@@ -31,9 +31,14 @@ using TPackageErrorFn = std::function<void(int32_t code, const QString& text)>;
 // Whether the file exists is not tested.
 QStringList PackageFileList(const QString& workingDir, const QStringList& fileNames);
 
+using TPackageLogFn = std::function<void(const QString& line)>;
+
 // Packs the files into one archive: the package title, the file-ID list as
 // its first entry, maximum compression. True when every file was written.
-bool ExportImagePackage(const QStringList& files, const QString& packageFile, const TPackageErrorFn& onError = {});
+// onLog hears a line for each file the archive leaves out and why (a name
+// no reader would restore as it is); that is no failure.
+bool ExportImagePackage(const QStringList& files, const QString& packageFile, const TPackageErrorFn& onError = {},
+                        const TPackageLogFn& onLog = {});
 
 struct TPackageImport {
   bool restored = false;       // Restore wrote every entry

@@ -90,6 +90,8 @@ def parse(path, outdir):
         if name.startswith(b"NEXT:DISK"):
             if n != 12 or not name[9:].isdigit():
                 raise ValueError("bad volume record %r" % name)
+            if int(name[9:]) != len(v.names) + 1:
+                raise ValueError("volume %d names volume %s as the next one" % (len(v.names), name[9:].decode()))
             if not v.at_end():
                 raise ValueError("data after the volume record")
             e = entries[-1]

@@ -240,6 +240,70 @@ TEST(BackupReader, RefusedVolumePromptStops) {
   }
 }
 
+// A volume record names the volume that follows, and only that one: a
+// volume naming itself, an earlier one, or one past the next is refused at
+// its record, before any prompt, with the numbers in the failure text. The
+// cut file leaves nothing behind, and a file that was there stays as it was.
+TEST(BackupReader, AVolumeRecordNamesOnlyTheNextVolume) {
+  struct Case {
+    const char* what;
+    std::vector<QByteArray> volumes;  // v.cab, v.002, ...: each ends with its record
+    int prompts;                      // the disks asked for before the refusal
+    QString failure;
+  };
+  const QByteArray first = Header() + Entry("c:\\a", kDate, Segment({Block("part one")}));
+  const QByteArray more = Segment({Block(" and more")});
+  const auto rec = [](const char* ddd) { return I32(12) + QByteArray("NEXT:DISK") + ddd; };
+  const QString bad = "Invalid archive type: volume %1 of %2 names volume %3 as the next one, where only volume %4 "
+                      "can follow";
+  const Case cases[] = {
+      {"the first names itself", {first + rec("001")}, 0, bad.arg(1).arg("v.cab").arg(1).arg(2)},
+      {"the second names itself", {first + rec("002"), more + rec("002")}, 1, bad.arg(2).arg("v.002").arg(2).arg(3)},
+      {"the first skips a number", {first + rec("003"), more + I32(0), more + I32(0)}, 0,
+       bad.arg(1).arg("v.cab").arg(3).arg(2)},
+      {"the third names the second", {first + rec("002"), more + rec("003"), more + rec("002")}, 2,
+       bad.arg(3).arg("v.003").arg(2).arg(4)},
+      {"the second names the first", {first + rec("002"), more + rec("001")}, 1,
+       bad.arg(2).arg("v.002").arg(1).arg(3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder t;
+    for (size_t i = 0; i < c.volumes.size(); ++i)
+      ASSERT_TRUE(WriteFile(t.file(i == 0 ? QString("v.cab") : QString("v.%1").arg(i + 1, 3, 10, QChar('0'))),
+                            c.volumes[i]));
+    TempFolder dest;
+    ASSERT_TRUE(WriteFile(dest.file("a"), "there before"));
+    mq::TBackupFile cab;
+    std::vector<int> asked;
+    // Goes on at every prompt; a reader that loops is stopped here.
+    cab.OnNeedDisk = [&](mq::TBackupFile&, uint16_t disk, bool& go) {
+      asked.push_back(disk);
+      if (asked.size() > 10) go = false;
+    };
+    cab.OnError = [](mq::TBackupFile&, int32_t code, const QString&) { ADD_FAILURE() << code; };
+    EXPECT_FALSE(cab.Restore(t.file("v.cab"), dest.path()));
+    EXPECT_EQ(int(asked.size()), c.prompts);
+    EXPECT_EQ(cab.FailureText(), QString(c.failure).replace("v.", t.file("v.")));
+    EXPECT_EQ(ReadFile(dest.file("a")), "there before");
+    EXPECT_EQ(FilesBelow(dest.path()), QStringList{"a"});
+  }
+  // Through the built-in prompt: one question for the second volume, one
+  // OK, and then the refusal; nothing is asked again.
+  TempFolder t;
+  ASSERT_TRUE(WriteFile(t.file("v.cab"), first + rec("002")));
+  ASSERT_TRUE(WriteFile(t.file("v.002"), more + rec("002")));
+  mq::ScopedFakeDialogs dlg;
+  dlg.fake.messageAnswers = {mq::MsgResult::OK, mq::MsgResult::OK, mq::MsgResult::Cancel};
+  TempFolder dest;
+  mq::TBackupFile cab;
+  EXPECT_FALSE(cab.Restore(t.file("v.cab"), dest.path()));
+  EXPECT_EQ(dlg.fake.Messages(), QStringList{"Please insert disk 2 and click OK to continue."});
+  EXPECT_TRUE(cab.FailureText().contains("names volume 2 as the next one")) << cab.FailureText().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(dest.file("a")));
+  EXPECT_EQ(FilesBelow(dest.path()), QStringList{});
+}
+
 // A stored date that is no valid DOS date leaves the file's own time.
 TEST(BackupReader, InvalidDatesAreNotSet) {
   TempFolder t;
@@ -323,7 +387,11 @@ TEST(BackupReader, ARefusedEntryIsNamedWithItsReason) {
     EXPECT_FALSE(cab.Restore(t.file("h.cab"), t.file("dest")));
     EXPECT_EQ(ReadFile(t.file("dest/fine.txt")), "fine");
     ASSERT_EQ(dlg.fake.Messages().size(), 1);
-    EXPECT_EQ(dlg.fake.Messages()[0], "Cannot read file\n" + QString::fromUtf8(c.name) + ": " + c.reason);
+    // The name is shown with its control characters made visible: the box
+    // keeps its two lines.
+    EXPECT_EQ(dlg.fake.Messages()[0],
+              "Cannot read file\n" + mq::VisibleControls(QString::fromUtf8(c.name)) + ": " + c.reason);
+    EXPECT_EQ(dlg.fake.Messages()[0].count(u'\n'), 1);
     EXPECT_EQ(cab.RefusedNames(), QStringList{QString::fromUtf8(c.name)});
   }
   // Several refused: the first is named, with the count.
@@ -335,7 +403,7 @@ TEST(BackupReader, ARefusedEntryIsNamedWithItsReason) {
   EXPECT_FALSE(cab.Restore(t.file("h.cab"), t.file("dest")));
   ASSERT_EQ(dlg.fake.Messages().size(), 1);
   EXPECT_EQ(dlg.fake.Messages()[0],
-            "Cannot read file\nc:\\a\tb: its name holds a control character (2 entries refused in all)");
+            "Cannot read file\nc:\\a<U+0009>b: its name holds a control character (2 entries refused in all)");
 }
 
 // A target that is there and is no regular file (a FIFO, a device, a link)

@@ -14,6 +14,10 @@
 #include "platform/System.h"
 #include "support/TestSupport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace arctest;
 using mqtest::ReadFile;
 using mqtest::TempFolder;
@@ -510,54 +514,108 @@ TEST(BackupWriter, VolumeNumbersStopAt999) {
   EXPECT_FALSE(QFile::exists(t.file("v.1000")));
 }
 
-// A file whose path holds a control character is left out with a line for
-// the log, so the archive restores whole; the header counts only what is in
-// it (checked with the independent tool), and Backup succeeds.
-TEST(BackupWriter, NamesWithControlCharactersAreLeftOut) {
+// The writer leaves out every file whose entry the reader would refuse or
+// restore under another name, by the one rule they share, with a line for
+// the log; names that are not UTF-8 (a file's, or a walked folder's) are
+// left out the same way. What is packed restores whole by bare names, and
+// a file in a folder whose name holds a control character is packed: it
+// restores by its bare name. The header counts only what is in the archive
+// and the file-ID list keeps one line per file (checked with the
+// independent tool); Backup succeeds.
+TEST(BackupWriter, EveryNameTheReaderRefusesIsLeftOut) {
   TempFolder t;
   ASSERT_TRUE(WriteFile(t.file("pics/good.jpg"), "good"));
-  const QStringList odd = {"tab\there.jpg", "line\nfeed.jpg", QString("bell") + QChar(7) + ".jpg",
-                           QString("del") + QChar(0x7f) + ".jpg"};
-  for (const QString& n : odd) ASSERT_TRUE(WriteFile(t.file("pics/" + n), "odd"));
   ASSERT_TRUE(WriteFile(t.file("pics/fold\ter/inner.jpg"), "in an odd folder"));
+  const QString control = "its name holds a control character";
+  const QString backslash = "its name holds a \"\\\", which an archive reads as a folder separator";
+  const std::vector<std::pair<QString, QString>> odd = {
+      {"tab\there.jpg", control},
+      {"line\nfeed.jpg", control},
+      {QString("bell") + QChar(7) + ".jpg", control},
+      {QString("del") + QChar(0x7f) + ".jpg", control},
+      {QString("esc") + QChar(0x1b) + "[31m.jpg", control},
+      {"a\\b.jpg", backslash},   // would restore as "b.jpg"
+      {"trail\\", backslash},    // would restore as nothing
+      {"..\\..\\up.jpg", backslash},
+  };
+  for (const auto& [n, why] : odd) ASSERT_TRUE(WriteFile(t.file("pics/" + n), "odd"));
+  // Bytes that are not UTF-8, made below Qt, which cannot name them.
+  const QByteArray pics = QFile::encodeName(t.file("pics/"));
+  struct RemoveRaw {  // Qt cannot name these to remove them with the folder
+    QByteArray pics;
+    ~RemoveRaw() {
+      ::unlink((pics + "bad\xff.jpg").constData());
+      ::unlink((pics + "dir\xfe/inside.jpg").constData());
+      ::rmdir((pics + "dir\xfe").constData());
+    }
+  } removeRaw{pics};
+  for (const QByteArray& raw : {pics + "bad\xff.jpg", pics + "dir\xfe"}) {
+    if (raw.endsWith(".jpg")) {
+      const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      ASSERT_GE(fd, 0);
+      ::close(fd);
+    } else {
+      ASSERT_EQ(::mkdir(raw.constData(), 0755), 0);
+      const int fd = ::open((raw + "/inside.jpg").constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      ASSERT_GE(fd, 0);
+      ::close(fd);
+    }
+  }
+  const QString notUtf8File = t.file("pics/bad") + QChar(QChar::ReplacementCharacter) + ".jpg";
+  const QString notUtf8Folder = t.file("pics/dir") + QChar(QChar::ReplacementCharacter);
+
   mq::TBackupFile cab;
   cab.SaveFileID = true;
   QStringList logged;
   cab.OnLog = [&](mq::TBackupFile&, const QString& line) { logged << line; };
   cab.OnError = [](mq::TBackupFile&, int32_t code, const QString&) { ADD_FAILURE() << code; };
-  ASSERT_TRUE(cab.Backup({t.file("pics/*.jpg /s")}, t.file("a.cab")));
+  ASSERT_TRUE(cab.Backup({t.file("pics/* /s")}, t.file("a.cab")));
 
-  QStringList expectedOut;
-  for (const QString& n : odd) expectedOut << t.file("pics/" + n);
-  expectedOut << t.file("pics/fold\ter/inner.jpg");
+  QStringList expectedOut, expectedLog;
+  for (const auto& [n, why] : odd) {
+    expectedOut << t.file("pics/" + n);
+    expectedLog << mq::VisibleControls(t.file("pics/" + n)) + ": left out of the archive: " + why;
+  }
+  expectedOut << notUtf8File << notUtf8Folder;
+  expectedLog << notUtf8File + ": left out of the archive: its name is not valid UTF-8"
+              << notUtf8Folder + ": left out of the archive: its folder's name is not valid UTF-8, so nothing in it "
+                                 "is archived";
   QStringList got = cab.LeftOutNames();
   got.sort();
   expectedOut.sort();
-  EXPECT_EQ(got, expectedOut);
-  ASSERT_EQ(logged.size(), expectedOut.size());
-  for (const QString& l : logged) {
-    EXPECT_TRUE(l.contains("left out of the archive")) << l.toStdString();
-    EXPECT_TRUE(l.contains("control character")) << l.toStdString();
-  }
-  EXPECT_EQ(logged.filter("its folder's name").size(), 1);
+  EXPECT_EQ(mq::VisibleControls(got.join(" | ")).toStdString(),
+            mq::VisibleControls(expectedOut.join(" | ")).toStdString());
+  logged.sort();
+  expectedLog.sort();
+  EXPECT_EQ(logged.join("\n").toStdString(), expectedLog.join("\n").toStdString());
+  for (const QString& l : logged) EXPECT_FALSE(mq::HasControlCharacter(l)) << l.toStdString();
 
   TempFolder out;
   const QJsonObject p = Parse(t.file("a.cab"), out.path());
   const QJsonArray e = p["entries"].toArray();
-  ASSERT_EQ(e.size(), 2);
+  ASSERT_EQ(e.size(), 3);
   EXPECT_EQ(e[0].toObject()["name"].toString(), "FILE:LIST");
-  EXPECT_EQ(e[1].toObject()["name"].toString(), mq::LowerAscii(t.file("pics/good.jpg")));
-  EXPECT_EQ(p["count"].toInt(), 1);
+  EXPECT_EQ(e[1].toObject()["name"].toString(), mq::LowerAscii(t.file("pics/fold\ter/inner.jpg")));
+  EXPECT_EQ(e[2].toObject()["name"].toString(), mq::LowerAscii(t.file("pics/good.jpg")));
+  EXPECT_EQ(p["count"].toInt(), 2);
   EXPECT_TRUE(p["end"].toBool());
-  EXPECT_EQ(ReadFile(out.file("0")).count('\n'), 1);  // the file-ID list names the one file
-
-  // Every reader restores it: bare names and full paths.
-  for (bool fullPath : {false, true}) {
-    mq::TBackupFile r;
-    r.RestoreFullPath = fullPath;
-    r.OnError = [](mq::TBackupFile&, int32_t code, const QString&) { ADD_FAILURE() << code; };
-    EXPECT_TRUE(r.Restore(t.file("a.cab"), t.file(fullPath ? "full" : "bare")));
-    EXPECT_TRUE(r.RefusedNames().isEmpty());
+  // One line per file, each "path<TAB>date=size": the folder's tab is shown
+  // made visible there, so it cannot split the line.
+  const QList<QByteArray> ids = ReadFile(out.file("0")).split('\n');
+  ASSERT_EQ(ids.size(), 3);
+  EXPECT_TRUE(ids[2].isEmpty());
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(ids[i].count('\t'), 1) << ids[i].toStdString();
+    EXPECT_TRUE(ids[i].endsWith('\r')) << ids[i].toStdString();
   }
-  EXPECT_EQ(FilesBelow(t.file("bare")), QStringList{"good.jpg"});
+  const QString oddFolder = mq::VisibleControls(mq::LowerAscii(t.file("pics/fold\ter/inner.jpg")));
+  EXPECT_TRUE(ids[0].startsWith(oddFolder.toUtf8() + '\t'));
+
+  // Restored by bare names, as every program here restores: whole.
+  mq::TBackupFile r;
+  r.OnError = [](mq::TBackupFile&, int32_t code, const QString&) { ADD_FAILURE() << code; };
+  EXPECT_TRUE(r.Restore(t.file("a.cab"), t.file("bare")));
+  EXPECT_TRUE(r.RefusedNames().isEmpty());
+  EXPECT_EQ(FilesBelow(t.file("bare")), (QStringList{"good.jpg", "inner.jpg"}));
+  EXPECT_EQ(ReadFile(t.file("bare/inner.jpg")), "in an odd folder");
 }

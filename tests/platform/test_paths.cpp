@@ -1,4 +1,5 @@
 #include "platform/Paths.h"
+#include "platform/Dialogs.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -70,4 +71,40 @@ TEST(Paths, AsciiCaseOnly) {
   EXPECT_EQ(LowerAscii(QString::fromUtf8("ÄBC.JPG")), QString::fromUtf8("Äbc.jpg"));
   EXPECT_EQ(UpperAscii(QString::fromUtf8("straße")), QString::fromUtf8("STRAßE"));
   EXPECT_TRUE(SameTextAscii("Options.INI", "options.ini"));
+}
+
+// Names shown in messages, logs and on a terminal: what would break a line,
+// move the text or steer the terminal is made visible; the rest stays.
+TEST(Paths, VisibleControlsShowWhatWouldSteerTheText) {
+  const struct {
+    QString in;
+    QString out;
+  } cases[] = {
+      {"plain name.jpg", "plain name.jpg"},
+      {QString::fromUtf8("caf\u00e9 \u20ac\u65e5.jpg"), QString::fromUtf8("caf\u00e9 \u20ac\u65e5.jpg")},
+      {"line\nfeed.txt", "line<U+000A>feed.txt"},
+      {"tab\tcr\r", "tab<U+0009>cr<U+000D>"},
+      {QString("esc") + QChar(0x1b) + "[2J", "esc<U+001B>[2J"},
+      {QString("nul") + QChar(0) + "del" + QChar(0x7f), "nul<U+0000>del<U+007F>"},
+      {QString("csi") + QChar(0x9b) + "nel" + QChar(0x85), "csi<U+009B>nel<U+0085>"},
+      {QString("ls") + QChar(0x2028) + "ps" + QChar(0x2029), "ls<U+2028>ps<U+2029>"},
+      {QString("rlo") + QChar(0x202e) + "gpj.exe", "rlo<U+202E>gpj.exe"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(VisibleControls(c.in), c.out) << c.in.toStdString();
+    EXPECT_EQ(VisibleControls(c.out), c.out);  // showing twice changes nothing
+  }
+}
+
+// A message that lists names shows ten of them, made visible, and counts the rest.
+TEST(Paths, ListMessageShowsTenVisibleNames) {
+  QStringList names{"first\nsecond.txt"};
+  for (int i = 1; i < 12; ++i) names << QStringLiteral("n%1.jpg").arg(i);
+  const QString m = ListMessage("Heading:", names);
+  const QStringList lines = m.split(u'\n');
+  ASSERT_EQ(lines.size(), 12);
+  EXPECT_EQ(lines[0], "Heading:");
+  EXPECT_EQ(lines[1], "first<U+000A>second.txt");
+  EXPECT_EQ(lines[10], "n9.jpg");
+  EXPECT_EQ(lines[11], "(and 2 more)");
 }

@@ -6,6 +6,7 @@ an empty or partial one, nor a temporary file behind."""
 import json
 import os
 import signal
+import struct
 import subprocess
 import sys
 import unittest
@@ -91,6 +92,38 @@ class AlbumEditor(unittest.TestCase):
             with open(os.path.join(out, "Huge.bin"), "rb") as f:
                 left = f.read()
             self.assertTrue(left in (KEEP, big), "Huge.bin holds %d bytes of neither" % len(left))
+
+    def test_a_volume_naming_itself_is_refused_once(self):
+        """The second volume of a library names itself as the next: one
+        prompt for disk 2, one OK, then one error box saying which volume
+        named which; nothing is asked again and no part of the file stays."""
+        with mqsys.Session() as s:
+            out = os.path.join(s.root, "out")
+            os.makedirs(out)
+
+            def i32(v):
+                return struct.pack("<i", v)
+
+            def segment(data):
+                return b"EC2\x00" + i32(-len(data)) + data + i32(0)
+
+            name = b"c:\\pics\\a.bin"
+            with open(os.path.join(s.root, "Vol.qlx"), "wb") as f:
+                f.write(i32(0) + i32(0) + i32(1) + i32(len(name)) + name + i32(0) + segment(b"part one")
+                        + i32(12) + b"NEXT:DISK002")
+            with open(os.path.join(s.root, "Vol.002"), "wb") as f:
+                f.write(segment(b" and again") + i32(12) + b"NEXT:DISK002")
+            p = s.start("AlbumEditor", "../Vol.qlx", cwd=out)
+            s.key("Return", win=s.wait_window("Image Library Editor", pid=p.pid, timeout=30))  # no file list
+            win = extract_here(s, p)
+            s.key("Return", win=s.wait_window("Information", pid=p.pid, timeout=20))  # disk 2: OK
+            box = s.wait_window("Error", pid=p.pid, timeout=20)
+            s.key("Return", win=box)
+            s.wait_window("Error", pid=p.pid, timeout=10, gone=True)
+            self.assertFalse([w for w in s.windows(p.pid) if w.title in ("Information", "Error")])
+            self.assertEqual(os.listdir(out), [])
+            s.close_window(win)
+            self.assertEqual(p.wait_exit(10), 0)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 
 #include "archive/backup.h"
 #include "mqtool.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -61,10 +62,10 @@ int List(const QStringList& a) {
   QString title;
   if (!cab.ReadArchiveInfo(a[0], &ids, title)) return 1;
   std::printf("title: %s\n", title.toUtf8().constData());
-  for (const QString& id : ids) std::printf("id: %s\n", id.toUtf8().constData());
+  for (const QString& id : ids) std::printf("id: %s\n", mq::VisibleControls(id).toUtf8().constData());
   cab.OnNeedDisk = [](mq::TBackupFile&, uint16_t, bool&) {};
   cab.OnRestoreFile = [](mq::TBackupFile&, QString& name, int32_t date, bool& doRestore) {
-    std::printf("entry: %s\t%d\n", name.toUtf8().constData(), int(date));
+    std::printf("entry: %s\t%d\n", mq::VisibleControls(name).toUtf8().constData(), int(date));
     doRestore = false;
   };
   // With no destination the targets are the stored names themselves.
@@ -88,7 +89,8 @@ int Restore(QStringList a) {
   if (a.size() != 2) return Usage(), 2;
   const bool ok = offset >= 0 ? cab.RestoreAt(a[0], offset, a[1]) : cab.Restore(a[0], a[1]);
   if (!ok && !cab.FailureText().isEmpty()) std::fprintf(stderr, "%s\n", cab.FailureText().toUtf8().constData());
-  for (const QString& r : cab.RefusedNames()) std::fprintf(stderr, "refused: %s\n", r.toUtf8().constData());
+  for (const QString& r : cab.RefusedNames())
+    std::fprintf(stderr, "refused: %s\n", mq::VisibleControls(r).toUtf8().constData());
   return ok ? 0 : 1;
 }
 

@@ -2,6 +2,7 @@
 #include "editors/library/uImageLibrary.h"
 #include "platform/Dialogs.h"
 #include "platform/DosDate.h"
+#include "platform/Paths.h"
 #include "platform/System.h"
 #include "platform/Temporaries.h"
 #include "shell/GradProgress.h"
@@ -375,6 +376,25 @@ TEST_F(ImageLibraryForm, SecondFileOfOneNameIsRefusedAndSaid) {
   form.btnExtractClick();
   EXPECT_EQ(mqtest::ReadFile(t.file("out/photo.jpg")), mqtest::ReadFile(upper));
   EXPECT_EQ(messages().size(), 1) << messages().join("; ").toStdString();
+}
+
+// A dropped file that no extraction would restore under its own name is
+// left out of the library, and a message names it with the reason once the
+// library is listed; the others are packed.
+TEST_F(ImageLibraryForm, FilesLeftOutOfTheLibraryAreSaid) {
+  const QString good = pic("good.jpg", 3000, 1), odd = pic("a\\b.jpg", 4000, 2), lf = pic("two\nlines.jpg", 10, 3);
+  form.JvDragDrop1Drop({good, odd, lf});
+  dlg.fake.saveAnswers.push_back(t.file("l.qlx"));
+  form.btnSaveClick();
+  ASSERT_EQ(form.lvFiles->topLevelItemCount(), 1);
+  EXPECT_EQ(cell(0, 0), "good.jpg");
+  ASSERT_EQ(messages().size(), 1) << messages().join("; ").toStdString();
+  const QString m = messages()[0];
+  EXPECT_TRUE(m.startsWith("These files were left out of the library:\n")) << m.toStdString();
+  EXPECT_TRUE(m.contains(odd + ": left out of the archive: its name holds a \"\\\"")) << m.toStdString();
+  EXPECT_TRUE(m.contains(VisibleControls(lf) + ": left out of the archive: its name holds a control character"))
+      << m.toStdString();
+  EXPECT_EQ(m.count(u'\n'), 2);  // the heading and one line for each
 }
 
 // Closing the window asks before it drops files that wait in the Create list;

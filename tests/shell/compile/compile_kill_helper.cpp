@@ -83,9 +83,9 @@ int main(int argc, char** argv) {
   st.CompileAsCDFrontEnd = kind == QLatin1String("cd");
   const ArchiveBackupFn real = ShowArchiveBackup();
   ArchiveBackupFn backup = [&](const QStringList& files, QIODevice& out, int level, const auto& progress,
-                               const auto& error) {
+                               const auto& error, const auto& log) {
     CountingDevice counted(out, byteLimit);
-    return real(files, counted, level, progress, error);
+    return real(files, counted, level, progress, error, log);
   };
   TShowCompiler compiler(st, view, backup);
   const CompileResult r = compiler.CompileProject();

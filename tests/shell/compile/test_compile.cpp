@@ -75,7 +75,8 @@ struct Fixture {
     ini.UpdateFile();
   }
   ArchiveBackupFn backup() {
-    return [this](const QStringList& files, QIODevice& out, int level, const auto& progress, const auto&) {
+    return [this](const QStringList& files, QIODevice& out, int level, const auto& progress, const auto&,
+                  const auto&) {
       archived = files;
       levelSeen = level;
       tmpDuringBackup = QDir(shows() + "/trip.tmp").entryList(QDir::Files, QDir::Name);
@@ -411,6 +412,24 @@ QString IniValue(const QByteArray& text, const QString& section, const QString& 
 
 // The rows as the window shows them reach the show, unsaved as they are; the
 // dialogs' sections of the options file stay, and the project file is not written.
+// A file the show archive leaves out (a name the player would not restore
+// as it is) is named in the compile log with the reason.
+TEST(Compile, WhatTheArchiveLeavesOutIsLogged) {
+  Fixture f;
+  const QString odd = f.t.file("odd/a\\b.jpg");
+  WriteFile(odd, "odd");
+  const ArchiveBackupFn real = ShowArchiveBackup();
+  const ArchiveBackupFn withOdd = [&](const QStringList& files, QIODevice& out, int level, const auto& progress,
+                                      const auto& error, const auto& log) {
+    return real(files + QStringList{odd}, out, level, progress, error, log);
+  };
+  TShowCompiler c(f.state, f.view, withOdd);
+  ASSERT_TRUE(c.CompileProject().ok);
+  const QStringList lines = f.view.log.filter("left out of the archive");
+  ASSERT_EQ(lines.size(), 1) << f.view.log.join('\n').toStdString();
+  EXPECT_TRUE(lines[0].startsWith(odd + ": ")) << lines[0].toStdString();
+}
+
 TEST(Compile, BuildsTheRowsTheWindowShows) {
   for (const bool cd : {false, true}) {
     Fixture f;

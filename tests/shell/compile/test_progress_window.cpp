@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -51,4 +52,15 @@ TEST(ProgressWindow, HeadingFitsItsPanelWithAndWithoutTheButtons) {
     }
     w.hide();
   }
+}
+
+// Every log line stays one line: a name holding a line feed or an escape
+// sequence is shown with them made visible.
+TEST(ProgressWindow, ALogLineStaysOneLine) {
+  TfrmProgress w;
+  w.Open();
+  w.Log(QStringLiteral("Copying File evil\n.txt To Temporary Directory"));
+  w.Log(QStringLiteral("Copying File ") + QChar(0x1b) + QStringLiteral("[2Jx.jpg To Temporary Directory"));
+  EXPECT_EQ(w.lb->toPlainText(), QStringLiteral("Copying File evil<U+000A>.txt To Temporary Directory\n"
+                                                "Copying File <U+001B>[2Jx.jpg To Temporary Directory"));
 }

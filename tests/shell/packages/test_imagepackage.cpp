@@ -88,6 +88,27 @@ TEST(ImagePackage, ExportWritesTitleFileListFirstAndTheFilesInOrder) {
   EXPECT_TRUE(lines[1].endsWith("=3")) << lines[1].toStdString();
 }
 
+// A file the archive leaves out (a name no import would restore as it is)
+// reaches the caller's log with its reason; the export still succeeds.
+TEST(ImagePackage, ExportTellsTheFilesItLeavesOut) {
+  TempFolder t;
+  const QString wd = t.file("work/");
+  WriteFile(wd + "x.jpg", "x");
+  WriteFile(wd + "line\nfeed.jpg", "odd");
+  WriteFile(wd + "a\\b.jpg", "odd");
+  QStringList errors, logged;
+  ASSERT_TRUE(ExportImagePackage({wd + "x.jpg", wd + "line\nfeed.jpg", wd + "a\\b.jpg"}, t.file("pics.qlx"),
+                                 [&](int32_t, const QString& text) { errors << text; },
+                                 [&](const QString& line) { logged << line; }));
+  EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+  ASSERT_EQ(logged.size(), 2);
+  EXPECT_TRUE(logged[0].startsWith(VisibleControls(wd + "line\nfeed.jpg") + ": left out")) << logged[0].toStdString();
+  EXPECT_TRUE(logged[1].startsWith(wd + "a\\b.jpg: left out")) << logged[1].toStdString();
+  const QJsonArray entries = Parse(t.file("pics.qlx"), t.file("parsed"))["entries"].toArray();
+  ASSERT_EQ(entries.size(), 2);
+  EXPECT_EQ(entries[1].toObject()["name"].toString(), LowerAscii(wd + "x.jpg"));
+}
+
 TEST(ImagePackage, ImportRestoresEveryEntryAndHandsOnTheImportableKinds) {
   TempFolder t;
   const QString src = t.file("src/");
