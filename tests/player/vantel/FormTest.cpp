@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QToolBar>
 #include <QSlider>
@@ -272,6 +273,48 @@ TEST_F(FormFixture, AboutWindowCaption) {
   // One break per line feed and carriage return, nothing left to draw as a blank.
   EXPECT_EQ(comments.split(u'\n').mid(0, 2), QStringList({"Coast walks", "Compiled By Movra Quindle"}));
   EXPECT_FALSE(comments.contains(u'\r'));
+}
+
+// Long texts show whole: each label is as tall as its wrapped text needs,
+// inside the window, and none reaches under the OK button.
+TEST(AboutWindow, LongTextsShowWhole) {
+  const QString site = "Walks along the coast, the cliffs and the coves of the whole county, www.example.org/walks";
+  const QString title = "Coastal walks for the whole family and for the dog as well";
+  const struct {
+    const char* name;
+    QString product, comments;
+  } cases[] = {
+      {"short texts", "Walks", "Coast walks\n\rCompiled By Movra Quindle\n\rMake your own shows."},
+      {"a web site that wraps", "Walks", site + "\n\rCompiled By Movra Quindle\n\rMake your own shows with Movra Quindle."},
+      {"a long book title", title, "Coast walks\n\rCompiled By Movra Quindle\n\rMake your own shows."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TfrmAbout about;
+    about.ProductName->setText(c.product);
+    about.Version->setText("Sam Walker");
+    about.Copyright->setText("Copyright Sam Walker 2026");
+    about.SetComments(c.comments);
+    about.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    const QRect inside = about.rect();
+    EXPECT_EQ(about.width(), 298);
+    EXPECT_GE(about.height(), 157);
+    EXPECT_GE(about.Comments->width(), 269);
+    EXPECT_GE(about.Comments->height(), 52);
+    const QRect ok = about.OKButton->geometry();
+    EXPECT_TRUE(inside.contains(ok)) << ok.y() << " " << ok.height() << " " << about.height();
+    for (QLabel* l : {about.ProductName, about.Version, about.Copyright, about.Comments}) {
+      SCOPED_TRACE(l->objectName().toStdString());
+      EXPECT_GE(l->height(), l->heightForWidth(l->width())) << l->text().toStdString();
+      EXPECT_TRUE(inside.contains(l->geometry()));
+      EXPECT_LE(l->geometry().bottom(), ok.top()) << "under the OK button";
+      // Every word fits the label's width.
+      const QFontMetrics fm(l->font());
+      for (const QString& line : l->text().split(u'\n'))
+        for (const QString& word : line.split(u' ', Qt::SkipEmptyParts)) EXPECT_LE(fm.horizontalAdvance(word), l->width());
+    }
+  }
 }
 
 TEST_F(FormFixture, PopupWindows) {
