@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QPointer>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -342,6 +344,31 @@ TEST_F(FormFixture, PopupWindows) {
   form->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(form->Popups().isEmpty());
+}
+
+// A press on a popup's picture whose region action ends up closing that
+// popup (the show ends while a sound plays and the window messages run): the
+// popup goes only after the press has been delivered to it.
+TEST_F(FormFixture, APopupClosedByItsOwnRegionActionOutlivesThePress) {
+  Picture("a.png", {60, 40}, Qt::green);
+  Options({"a.png"}, "[O]\nCaption=Pop\n[a.png]\nTotal=1\nRegion0=\"0\",\"0\",\"59\",\"39\",\"PLAYWAV(ding.wav)\"\n");
+  Start();
+  int played = 0;
+  mq::SetWavePlayer([&](const QString&) {
+    ++played;
+    form->close();
+    QEventLoop loop;  // as a real sound does, the window messages run meanwhile
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+    return true;
+  });
+  form->Interpreter().RunAction("POPUP(10,10,200,150,single,a.png)");
+  ASSERT_EQ(form->Popups().size(), 1);
+  QPointer<TfrmPopup> popup = form->Popups().first();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(popup.data()));
+  QTest::mouseClick(popup->imgSlide, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return played == 1 && !popup; }, 5000));
+  mq::SetWavePlayer({});
 }
 
 TEST_F(FormFixture, ExitInARegionClosesThePlayerMidLoop) {
