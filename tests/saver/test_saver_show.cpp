@@ -80,6 +80,14 @@ void quickTransitions(TfrmMain& w) {
   w.imgSlide->SetTiming(timing);
 }
 
+// Starts the show and puts its window on the screen.
+bool StartOnScreen(TfrmMain& w) {
+  quickTransitions(w);
+  if (!w.StartUp()) return false;
+  w.show();
+  return QTest::qWaitFor([&] { return w.OnScreen(); }, 10000);
+}
+
 QStringList tempEntries() {
   return QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
@@ -354,10 +362,7 @@ TEST(SaverShow, OnlyTheUsersOwnInputEndsTheShow) {
   ScopedFakeMedia media;
   ScopedFakeVideo video;
   TfrmMain w(f.saver);
-  quickTransitions(w);
-  ASSERT_TRUE(w.StartUp());
-  w.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return w.OnScreen(); }, 10000));
+  ASSERT_TRUE(StartOnScreen(w));
   QWidget other;
   other.resize(100, 100);
   other.show();
@@ -406,10 +411,7 @@ TEST(SaverShow, NextFileReplacedWhileTheCurrentSlideShows) {
     ScopedFakeMedia media;
     ScopedFakeVideo video;
     TfrmMain w(f.saver);
-    quickTransitions(w);
-    ASSERT_TRUE(w.StartUp());
-    w.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.OnScreen(); }, 10000));
+    ASSERT_TRUE(StartOnScreen(w));
     ASSERT_EQ(QColor(w.imgSlide->DisplayBitmap().pixel(5, 5)), QColor(Qt::red));
     w.LookAhead().WaitIdle();
     const QString next = w.ExtractDir() + "b.bmp";
