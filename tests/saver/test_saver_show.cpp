@@ -21,9 +21,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <functional>
 
 using namespace mq;
@@ -266,35 +264,6 @@ TEST(SaverShow, AFullTemporaryFolderGivesTheSystemsReason) {
   EXPECT_EQ(tempEntries(), before);
 }
 
-// What standard error receives while it lives: a pipe, which a file-size
-// limit does not cut short.
-class StandardErrorCapture {
- public:
-  StandardErrorCapture() {
-    std::fflush(stderr);
-    saved_ = ::dup(2);
-    if (::pipe(pipe_) == 0) ::dup2(pipe_[1], 2);
-  }
-  QString Text() {
-    std::fflush(stderr);
-    ::dup2(saved_, 2);
-    ::close(pipe_[1]);
-    QByteArray all;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(pipe_[0], buf, sizeof buf)) > 0;) all.append(buf, n);
-    ::close(pipe_[0]);
-    return QString::fromUtf8(all);
-  }
-  ~StandardErrorCapture() {
-    ::dup2(saved_, 2);
-    ::close(saved_);
-  }
-
- private:
-  int saved_ = -1;
-  int pipe_[2] = {-1, -1};
-};
-
 // A start-up that ends without a show tells why: in its box and on standard
 // error with the reason, or as nothing to play, and leaves nothing behind.
 TEST(SaverShow, AStartUpThatEndsSaysWhatWentWrong) {
@@ -324,7 +293,7 @@ TEST(SaverShow, AStartUpThatEndsSaysWhatWentWrong) {
     bool started = true, failed = false;
     QString nothing, err;
     {
-      StandardErrorCapture capture;
+      mqtest::StandardErrorCapture capture;
       auto run = [&] {
         TfrmMain w(f.saver);
         started = w.StartUp();
