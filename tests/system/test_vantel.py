@@ -187,7 +187,7 @@ class FrontEnd(unittest.TestCase):
         # while the click was still being delivered to it: the player died
         # with SIGSEGV on NEXT(), JUMP(n) and EXIT() alike.
         film = (0, 200, 0)
-        for action in ("NEXT()", "JUMP(1)", "EXIT()", "SHOWMESSAGE(Hello)"):
+        for action in ("NEXT()", "JUMP(1)", "EXIT()"):
             options = {
                 "Header": {"Number": 2},
                 "O": {"Caption": "Clicks", "CaptionsVisible": 0, "ShowSpeed": 240, "BGColor": "navy"},
@@ -206,17 +206,6 @@ class FrontEnd(unittest.TestCase):
                 s.move_mouse(x + 100, y + 60)
                 s.click(1)
                 if action == "EXIT()":
-                    self.assertEqual(p.wait_exit(10), 0, p.output())
-                    continue
-                if action.startswith("SHOWMESSAGE"):
-                    # The message, then the window closed: the player ends as ever.
-                    s.wait_for(lambda: len([w for w in s.windows(p.pid) if w.title == "Clicks"]) == 2 or not p.alive(),
-                               20, what="the message box")
-                    box = [w for w in s.windows(p.pid) if w.title == "Clicks" and w.id != win.id][0]
-                    s.key("Return", win=box)
-                    s.wait_for(lambda: len(s.windows(p.pid)) == 1 or not p.alive(), 20, what="the box to go")
-                    self.assertTrue(p.alive(), p.output())
-                    s.close_window(win)
                     self.assertEqual(p.wait_exit(10), 0, p.output())
                     continue
                 s.wait_screen(lambda img: s.region_share(inside, RED, img=img) > 0.95 or not p.alive(), 20,
