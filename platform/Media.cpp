@@ -2,7 +2,9 @@
 
 #include <QAudioDevice>
 #include <QAudioOutput>
+#include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
@@ -11,15 +13,33 @@ namespace mq {
 
 namespace {
 
+thread_local int quietDepth = 0;
+QtMessageHandler passOn = nullptr;
+
+void FilterMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (quietDepth > 0 && type != QtFatalMsg) return;
+  if (passOn) passOn(type, context, text);
+}
+
 class QtMediaPlayer : public IMediaPlayer {
  public:
   QtMediaPlayer() {
-    if (AudioOutputAvailable()) player_.setAudioOutput(&audio_);
-    QObject::connect(&player_, &QMediaPlayer::mediaStatusChanged, [this](QMediaPlayer::MediaStatus s) {
+    QuietMediaScope quiet;
+    player_ = std::make_unique<QMediaPlayer>();
+    if (AudioOutputAvailable()) {
+      audio_ = std::make_unique<QAudioOutput>();
+      player_->setAudioOutput(audio_.get());
+    }
+    QObject::connect(player_.get(), &QMediaPlayer::mediaStatusChanged, [this](QMediaPlayer::MediaStatus s) {
       if (s == QMediaPlayer::EndOfMedia && OnEnded) OnEnded();
     });
   }
-  ~QtMediaPlayer() override { player_.stop(); }
+  ~QtMediaPlayer() override {
+    QuietMediaScope quiet;
+    ClearMediaSource(*player_, device_);
+    player_.reset();
+    audio_.reset();
+  }
 
   bool Open(const QString& fileName, QString* error) override {
     Close();
@@ -28,37 +48,70 @@ class QtMediaPlayer : public IMediaPlayer {
       if (error) *error = QStringLiteral("Cannot open the file \"%1\".").arg(fileName);
       return false;
     }
-    player_.setSource(QUrl::fromLocalFile(fi.absoluteFilePath()));
-    if (player_.error() != QMediaPlayer::NoError) {
-      if (error) *error = player_.errorString();
-      player_.setSource(QUrl());
-      return false;
-    }
+    if (!SetMediaSource(*player_, device_, fi.absoluteFilePath(), error)) return false;
     file_ = fileName;
     return true;
   }
   void Play() override {
     // Without a sound output the track stays silent: nothing plays.
-    if (!file_.isEmpty() && player_.audioOutput()) player_.play();
+    QuietMediaScope quiet;
+    if (!file_.isEmpty() && player_->audioOutput()) player_->play();
   }
-  void Stop() override { player_.stop(); }
+  void Stop() override {
+    QuietMediaScope quiet;
+    player_->stop();
+  }
   void Close() override {
-    player_.stop();
-    player_.setSource(QUrl());
+    ClearMediaSource(*player_, device_);
     file_.clear();
   }
   QString FileName() const override { return file_; }
-  bool IsPlaying() const override { return player_.playbackState() == QMediaPlayer::PlayingState; }
+  bool IsPlaying() const override { return player_->playbackState() == QMediaPlayer::PlayingState; }
 
  private:
-  QMediaPlayer player_;
-  QAudioOutput audio_;
+  std::unique_ptr<QMediaPlayer> player_;
+  std::unique_ptr<QAudioOutput> audio_;
+  std::unique_ptr<QFile> device_;  // the medium, opened here
   QString file_;
 };
 
 }  // namespace
 
-bool AudioOutputAvailable() { return !QMediaDevices::audioOutputs().isEmpty(); }
+QuietMediaScope::QuietMediaScope() { ++quietDepth; }
+QuietMediaScope::~QuietMediaScope() { --quietDepth; }
+
+bool SetMediaSource(QMediaPlayer& player, std::unique_ptr<QFile>& device, const QString& fileName,
+                    QString* error) {
+  QuietMediaScope quiet;
+  ClearMediaSource(player, device);
+  auto file = std::make_unique<QFile>(fileName);
+  if (!file->open(QIODevice::ReadOnly)) {
+    if (error) *error = QStringLiteral("Cannot open the file \"%1\": %2").arg(fileName, file->errorString());
+    return false;
+  }
+  // The URL only tells the back end the file's name and kind; the data come
+  // from the device.
+  player.setSourceDevice(file.get(), QUrl::fromLocalFile(fileName));
+  device = std::move(file);
+  if (player.error() != QMediaPlayer::NoError) {
+    if (error) *error = player.errorString();
+    ClearMediaSource(player, device);
+    return false;
+  }
+  return true;
+}
+
+void ClearMediaSource(QMediaPlayer& player, std::unique_ptr<QFile>& device) {
+  QuietMediaScope quiet;
+  player.stop();
+  player.setSource(QUrl());
+  device.reset();
+}
+
+bool AudioOutputAvailable() {
+  QuietMediaScope quiet;
+  return !QMediaDevices::audioOutputs().isEmpty();
+}
 
 namespace {
 
@@ -127,6 +180,12 @@ ScopedFakeMedia::~ScopedFakeMedia() { SetMediaPlayerFactory({}); }
 
 void ChooseMediaBackend() {
   if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+  QLoggingCategory::setFilterRules(QStringLiteral("qt.multimedia*=false"));
+  static bool installed = false;
+  if (!installed) {
+    installed = true;
+    passOn = qInstallMessageHandler(FilterMessage);
+  }
 }
 
 }  // namespace mq

@@ -14,6 +14,9 @@
 #include <functional>
 #include <memory>
 
+class QFile;
+class QMediaPlayer;
+
 namespace mq {
 
 class IMediaPlayer {
@@ -34,8 +37,36 @@ std::unique_ptr<IMediaPlayer> CreateMediaPlayer();
 
 // Programs call this first thing in main(): the ffmpeg back end of Qt
 // Multimedia, unless QT_MEDIA_BACKEND says otherwise (the GStreamer one
-// crashes without its base plug-ins).
+// crashes without its base plug-ins). It also keeps Qt Multimedia's own chatter
+// ("listing codecs", the sound server it could not reach, the hardware
+// decoders it looked for) off standard error: its logging categories are off
+// (QT_LOGGING_RULES still turns them on), and what it logs without a category
+// while the media layer calls it (QuietMediaScope) is dropped. The programs'
+// own lines never go through Qt's messages, so they all still show, and so do
+// the messages of the rest of Qt.
 void ChooseMediaBackend();
+
+// While one lives in a thread, the messages Qt logs in that thread are held
+// back (fatal ones excepted): the media layer wraps its calls of Qt
+// Multimedia in one. Takes effect once ChooseMediaBackend has run.
+class QuietMediaScope {
+ public:
+  QuietMediaScope();
+  ~QuietMediaScope();
+  QuietMediaScope(const QuietMediaScope&) = delete;
+  QuietMediaScope& operator=(const QuietMediaScope&) = delete;
+};
+
+// Gives a local file to a media player as a file opened here (the player
+// reads the device; device keeps it open until it is reset or replaced). A
+// file URL would not do: the ffmpeg back end hands the URL's percent-encoded
+// path on to FFmpeg, which then looks for a file named with the %XX escapes,
+// so a name that is not plain ASCII ("tüne.wav") never opened. False, with
+// the reason, when the file cannot be opened or the player refuses it.
+bool SetMediaSource(QMediaPlayer& player, std::unique_ptr<QFile>& device, const QString& fileName,
+                    QString* error);
+// Forgets the player's medium and closes the device.
+void ClearMediaSource(QMediaPlayer& player, std::unique_ptr<QFile>& device);
 
 // Whether the system offers a sound output. Without one the media back end
 // of Debian 12 crashes in its render thread as soon as sound would play, so

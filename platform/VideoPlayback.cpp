@@ -6,6 +6,7 @@
 #include <QAudioOutput>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QMouseEvent>
@@ -19,11 +20,21 @@ namespace mq {
 
 namespace {
 
+// A click on the video picture. Its handler runs once the release has been
+// delivered, never inside it: what the click does (another slide, the end of
+// the show) closes the video and takes its picture widget away, and Qt would
+// still be delivering the event to that widget.
 class ClickFilter : public QObject {
  public:
   std::function<void()> onClick;
   bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::MouseButtonRelease && onClick) onClick();
+    if (e->type() == QEvent::MouseButtonRelease && onClick)
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            if (onClick) onClick();
+          },
+          Qt::QueuedConnection);
     return false;
   }
 };
@@ -41,24 +52,36 @@ class ResizeFilter : public QObject {
 class QtVideoPlayer : public IVideoPlayer {
  public:
   QtVideoPlayer() {
-    if (AudioOutputAvailable()) player_.setAudioOutput(&audio_);  // else the picture plays without sound
+    {
+      QuietMediaScope quiet;
+      player_ = std::make_unique<QMediaPlayer>();
+      if (AudioOutputAvailable()) {  // else the picture plays without sound
+        audio_ = std::make_unique<QAudioOutput>();
+        player_->setAudioOutput(audio_.get());
+      }
+    }
     // The end of a medium is told once per play: stopping a medium that has
     // ended makes the media back end report its end again, and a handler
     // that stops it on that report would run in a loop.
-    QObject::connect(&player_, &QMediaPlayer::mediaStatusChanged, [this](QMediaPlayer::MediaStatus s) {
+    QObject::connect(player_.get(), &QMediaPlayer::mediaStatusChanged, [this](QMediaPlayer::MediaStatus s) {
       if (s != QMediaPlayer::EndOfMedia && s != QMediaPlayer::InvalidMedia) return;
       if (endTold_) return;
       endTold_ = true;
       if (OnNotify) OnNotify();
     });
-    QObject::connect(&player_, &QMediaPlayer::errorOccurred, [this](QMediaPlayer::Error, const QString&) {
+    QObject::connect(player_.get(), &QMediaPlayer::errorOccurred, [this](QMediaPlayer::Error, const QString&) {
       if (OnNotify) OnNotify();
     });
     filter_.onClick = [this] {
       if (OnClick) OnClick();
     };
   }
-  ~QtVideoPlayer() override { Close(); }
+  ~QtVideoPlayer() override {
+    Close();
+    QuietMediaScope quiet;
+    player_.reset();
+    audio_.reset();
+  }
 
   bool Open(const QString& fileName, QWidget* display, bool fill, QString* error) override {
     Close();
@@ -109,11 +132,9 @@ class QtVideoPlayer : public IVideoPlayer {
         };
         display->installEventFilter(&resize_);
       }
-      player_.setVideoOutput(widget_.data());
+      player_->setVideoOutput(widget_.data());
     }
-    player_.setSource(QUrl::fromLocalFile(fileName));
-    if (player_.error() != QMediaPlayer::NoError) {
-      if (error) *error = player_.errorString();
+    if (!SetMediaSource(*player_, device_, fileName, error)) {
       Close();
       return false;
     }
@@ -121,28 +142,40 @@ class QtVideoPlayer : public IVideoPlayer {
   }
   void Play() override {
     endTold_ = false;
-    player_.play();
+    QuietMediaScope quiet;
+    player_->play();
   }
-  void Stop() override { player_.stop(); }
+  void Stop() override {
+    QuietMediaScope quiet;
+    player_->stop();
+  }
   void Close() override {
-    player_.stop();
+    ClearMediaSource(*player_, device_);
     if (display_) display_->removeEventFilter(&resize_);
     display_ = nullptr;
     resize_.onResize = nullptr;
-    player_.setVideoOutput(static_cast<QObject*>(nullptr));
-    player_.setSource(QUrl());
-    delete widget_.data();
+    player_->setVideoOutput(static_cast<QObject*>(nullptr));
+    // Close may run inside an event that Qt is delivering to the picture
+    // widget (a key or pointer event that ends the show): the widget goes
+    // once that delivery is over.
+    if (QVideoWidget* w = widget_.data()) {
+      widget_ = nullptr;
+      w->removeEventFilter(&filter_);
+      w->hide();
+      w->deleteLater();
+    }
   }
   bool GoesOn() const override {
-    const qint64 length = player_.duration();
-    return length > 0 && player_.position() < length && player_.mediaStatus() != QMediaPlayer::EndOfMedia &&
-           player_.error() == QMediaPlayer::NoError;
+    const qint64 length = player_->duration();
+    return length > 0 && player_->position() < length && player_->mediaStatus() != QMediaPlayer::EndOfMedia &&
+           player_->error() == QMediaPlayer::NoError;
   }
 
  private:
-  QMediaPlayer player_;
-  QAudioOutput audio_;
-  bool endTold_ = false;  // the end of the medium that plays has been told
+  std::unique_ptr<QMediaPlayer> player_;
+  std::unique_ptr<QAudioOutput> audio_;
+  std::unique_ptr<QFile> device_;  // the medium, opened here
+  bool endTold_ = false;           // the end of the medium that plays has been told
   QPointer<QVideoWidget> widget_;
   QPointer<QWidget> display_;
   ClickFilter filter_;

@@ -96,6 +96,22 @@ QImage ReadSlidePicture(const QString& file) {
   return picture;
 }
 
+// What the screen saver tells when the show that follows it cannot be
+// restored: the reason, and the file it concerns.
+QString RestoreFailureText(const TBackupFile& cab, int32_t code) {
+  // The archive's code 1 ("Cannot read file") stands for a restored file
+  // that could not be written (the reason names it and why), an entry it
+  // refused, or, without a reason, archive data that ran short.
+  const QString reason = cab.SystemReason();
+  if (code == errReadFile && !cab.RefusedNames().isEmpty())
+    return QStringLiteral("The show holds a file that is not restored: %1").arg(reason);
+  if (code == errReadFile && !reason.isEmpty()) return QStringLiteral("Cannot write the show's files: %1").arg(reason);
+  QString text = code && code != errReadFile ? BackupErrorMessage(code) : cab.FailureText();
+  if (text.isEmpty()) text = BackupErrorMessage(errReadArchive);
+  if (!reason.isEmpty()) text += QStringLiteral(": ") + reason;
+  return QStringLiteral("The show that follows the program cannot be read: %1").arg(text);
+}
+
 }  // namespace
 
 TfrmMain::TfrmMain(const QString& programFile, QWidget* parent)
@@ -127,8 +143,8 @@ TfrmMain::TfrmMain(const QString& programFile, QWidget* parent)
   imgSlide->setCursor(Qt::PointingHandCursor);
   imgSlide->SetThreadPriority(TThreadPriority::tpHigher);
   imgSlide->OnComplete = [this](TCustomPicReveal&) { imgSlideComplete(); };
-  imgSlide->OnClick = [this](TCustomPicReveal&) { close(); };
-  imgSlide->OnDblClick = [this](TCustomPicReveal&) { close(); };
+  imgSlide->OnClick = [this](TCustomPicReveal&) { endShow(); };
+  imgSlide->OnDblClick = [this](TCustomPicReveal&) { endShow(); };
 
   tmrSlide.setObjectName("tmrSlide");
   mapWatch_ = new TMapWatch(this);
@@ -329,11 +345,16 @@ bool TfrmMain::StartUp() {
     endWithoutShow();
     return false;
   }
+  // The archive's faults are told here, with what went wrong: its own box
+  // says "Cannot read file" for a file it could not write.
+  int32_t restoreError = 0;
+  bucab.OnError = [&restoreError](TBackupFile&, int32_t code, const QString&) {
+    if (!restoreError) restoreError = code;
+  };
   if (!bucab.RestoreAt(programFile_, offset, extractDir_)) {
-    const QString failure = bucab.FailureText();
-    if (!failure.isEmpty()) ShowErrorBox(failure, this);
-    NoteOnStandardError(QStringLiteral("Nothing to play: the show that follows the program cannot be read%1")
-                            .arg(failure.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + failure));
+    const QString failure = RestoreFailureText(bucab, restoreError);
+    ShowErrorBox(failure, this);
+    NoteOnStandardError(failure);
     failed_ = true;
     endWithoutShow();
     return false;
@@ -386,13 +407,20 @@ bool TfrmMain::StartUp() {
     return false;
   }
   slides_ = GatherSaverSlides(*options_, extractDir_, number);
+  if (slides_.empty()) {
+    // Rows, but every one of them a sound or a text: nothing would show.
+    nothingToPlay_ = QStringLiteral("Nothing to play: none of the show's rows is a slide (sounds and texts are "
+                                    "not shown).");
+    endWithoutShow();
+    return false;
+  }
 
   // 20-22: music, background, the picture area.
   music_ = CreateMediaPlayer();
   music_->OnEnded = [this] { MediaPlayer1Notify(); };
   video_ = CreateVideoPlayer();
   video_->OnNotify = [this] { mpvNotify(); };
-  video_->OnClick = [this] { close(); };
+  video_->OnClick = [this] { endShow(); };
   musicTrack_ = 1;
   if (settings_.MusicAllowed) startMusic(1);
   slideIndex_ = 0;
@@ -560,6 +588,14 @@ void TfrmMain::MediaPlayer1Notify() {
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
   if (!started_ || ending_ || dialogsUp_ > 0) return QWidget::eventFilter(watched, event);
+  // Only the user's own input ends the show: what the window system reports
+  // to this window's widgets. Qt sends pointer moves of its own (when a
+  // widget under the pointer appears or goes: the video picture, the slide
+  // hidden for a video), placed where it asks the X server the pointer is,
+  // which can lie a pixel beside the position the real events carry; and the
+  // splash window is no part of the show.
+  if (!event->spontaneous() || !watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != this)
+    return QWidget::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::MouseMove: {
       const QPoint g = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
@@ -567,17 +603,26 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
         first_ = g;
         firstMove_ = false;
       } else if (g != first_) {
-        close();
+        endShow();
       }
       break;
     }
     case QEvent::KeyPress:
-      if (!static_cast<QKeyEvent*>(event)->text().isEmpty()) close();
+      if (!static_cast<QKeyEvent*>(event)->text().isEmpty()) endShow();
       break;
     default:
       break;
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void TfrmMain::endShow() {
+  // The end of the show runs once the event that asked for it has been
+  // delivered: it closes the video, whose picture widget may be the very
+  // one that gets the event.
+  if (endQueued_ || ending_) return;
+  endQueued_ = true;
+  QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 void TfrmMain::cleanUpFiles() {

@@ -115,6 +115,9 @@ class TfrmMain : public QWidget, public IActionHost {
 
  private:
   void endWithoutShow();
+  // Ends the show on the user's input, once the event has been delivered.
+  void endShow();
+  bool endQueued_ = false;
   void cleanUpFiles();
   void setTimerMs(int ms);
   void startMusic(int track);

@@ -137,6 +137,7 @@ void TPlayerCore::StartWithImgDir(const QString& imgDir) {
       nothingToPlay_ = QStringLiteral("Nothing to play: the show folder %1 holds no \"Options.ini\".")
                            .arg(QDir::toNativeSeparators(QDir::cleanPath(imgDir_)));
   } catch (const std::exception& e) {
+    failed_ = true;
     view_.ReportError(FailureText(e));
     Close();
     view_.Terminate();
@@ -161,6 +162,13 @@ void TPlayerCore::startUp() {
     view_.Terminate();
   }
   slides_ = GatherSlides(ini_, imgDir_, slideCount_);
+  if (slides_.empty() && slideCount_ != 0) {
+    // Rows, but none of them shows: the program ends as for an empty show.
+    nothingToPlay_ = QStringLiteral("Nothing to play: none of the rows of the show in %1 is a slide (sounds and "
+                                    "texts are not shown, nor rows whose \"Ignore\" entry is not \"no\").")
+                         .arg(QDir::toNativeSeparators(QDir::cleanPath(imgDir_)));
+    view_.Terminate();
+  }
   slideCount_ = int(slides_.size());
   musicTrack_ = 1;
   const QString first = ini_.ReadString(kBGMusic, QStringLiteral("1"), QString());

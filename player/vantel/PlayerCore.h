@@ -140,6 +140,9 @@ class TPlayerCore {
   // folder, no options file in it, or a show without slides. The program
   // then ends.
   const QString& NothingToPlay() const { return nothingToPlay_; }
+  // A start-up step failed (its error box has been shown): the program
+  // ends with a failure status.
+  bool Failed() const { return failed_; }
 
   // State.
   bool Running() const { return running_; }
@@ -195,6 +198,7 @@ class TPlayerCore {
   TOptionsRec options_;
   QString imgDir_;
   QString nothingToPlay_;
+  bool failed_ = false;
   QString currentFile_;
   std::vector<TSlideEntry> slides_;
   THotRegions regions_;

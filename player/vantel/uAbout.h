@@ -17,6 +17,15 @@ class TfrmAbout : public QDialog {
   void SetComments(const QString& text);
   QLabel *ProductName, *Version, *Copyright, *Comments;
   QPushButton* OKButton;
+  // Sizes the window to its texts: 298 pixels wide, as tall as they need
+  // (157 at least), centred on the screen. Runs again as it shows.
+  void Fit();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  static constexpr int kWidth = 298, kHeight = 157;
 };
 
 }  // namespace mq::vantel

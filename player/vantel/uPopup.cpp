@@ -5,6 +5,8 @@
 #include "player/vantel/PlayerCore.h"
 #include "platform/Paths.h"
 
+#include <QApplication>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace mq::vantel {
@@ -28,8 +30,16 @@ TfrmPopup::TfrmPopup(TPlayerCore& core)
   imgSlide->setGeometry(0, 0, 100, 100);
   imgSlide->SetThreadPriority(TThreadPriority::tpHigher);
   imgSlide->setCursor(Qt::ArrowCursor);
+  // The region actions run once the press has been delivered: one may close
+  // this window (EXIT ends the show, which closes its popups), and it must
+  // not go while Qt still delivers the press to it.
   imgSlide->OnMouseDown = [this](TCustomPicReveal&, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
-    core_.PopupMouseDown(x, y);
+    QMetaObject::invokeMethod(
+        qApp,
+        [popup = QPointer<TfrmPopup>(this), x, y] {
+          if (popup) popup->core_.PopupMouseDown(x, y);
+        },
+        Qt::QueuedConnection);
   };
   imgSlide->OnMouseMove = [this](TCustomPicReveal&, Qt::KeyboardModifiers, int x, int y) {
     if (const auto hand = core_.PopupMouseMove(x, y)) imgSlide->setCursor(*hand ? Qt::PointingHandCursor : Qt::ArrowCursor);

@@ -92,8 +92,11 @@ int main(int argc, char** argv) {
   }
   if (frmMain.TerminateRequested()) {
     // Started from a menu or a shell on a folder without a show: say so.
+    // A start-up step that failed has shown its error: a launcher or a
+    // shell sees the failure too.
     const QString nothing = frmMain.Core().NothingToPlay();
-    return nothing.isEmpty() ? 0 : mq::TellNothingToPlay(nothing);
+    if (!nothing.isEmpty()) return mq::TellNothingToPlay(nothing);
+    return frmMain.Core().Failed() ? 1 : 0;
   }
   frmMain.show();
   return app.exec();

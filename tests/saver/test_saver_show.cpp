@@ -22,6 +22,8 @@
 #include <cstring>
 #include <sys/resource.h>
 
+#include <functional>
+
 using namespace mq;
 using namespace mq::saver;
 
@@ -76,15 +78,35 @@ void quickTransitions(TfrmMain& w) {
   w.imgSlide->SetTiming(timing);
 }
 
+// Starts the show and puts its window on the screen.
+bool StartOnScreen(TfrmMain& w) {
+  quickTransitions(w);
+  if (!w.StartUp()) return false;
+  w.show();
+  return QTest::qWaitFor([&] { return w.OnScreen(); }, 10000);
+}
+
 QStringList tempEntries() {
   return QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
+// The pointer moved by the user: an event from the window system.
 void moveTo(QWidget* w, QPoint global) {
   QMouseEvent e(QEvent::MouseMove, w->mapFromGlobal(QPointF(global)), QPointF(global), Qt::NoButton, Qt::NoButton,
                 Qt::NoModifier);
-  QApplication::sendEvent(w, &e);
+  QSpontaneKeyEvent::setSpontaneous(&e);
+  qApp->notify(w, &e);
 }
+
+// A key typed by the user.
+void typeKey(QWidget* w, Qt::Key key, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QKeyEvent e(QEvent::KeyPress, key, modifiers, text);
+  QSpontaneKeyEvent::setSpontaneous(&e);
+  qApp->notify(w, &e);
+}
+
+// The show ends once the event that ended it has been delivered.
+bool endsSoon(TfrmMain& w) { return QTest::qWaitFor([&] { return w.Ending(); }, 5000); }
 
 }  // namespace
 
@@ -143,12 +165,13 @@ TEST(SaverShow, ExtractsPlaysAndEndsOnMovementLeavingNothingBehind) {
     w.show();
     const QString dir = w.ExtractDir();
     moveTo(w.imgSlide, QPoint(100, 100));  // the first report is only remembered
+    QTest::qWait(50);
     EXPECT_FALSE(w.Ending());
-    QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
-    QApplication::sendEvent(&w, &shift);
+    typeKey(&w, Qt::Key_Shift, QString(), Qt::ShiftModifier);
+    QTest::qWait(50);
     EXPECT_FALSE(w.Ending());
     moveTo(w.imgSlide, QPoint(101, 100));
-    EXPECT_TRUE(w.Ending());
+    EXPECT_TRUE(endsSoon(w));
     EXPECT_FALSE(QFileInfo::exists(dir));
     w.close();  // a second request changes nothing
   }
@@ -170,9 +193,8 @@ TEST(SaverShow, CharacterKeyEndsAndUserSettingsApply) {
   EXPECT_EQ(w.tmrSlide.interval(), 3000);
   EXPECT_EQ(w.palette().color(QPalette::Window), QColor(0, 128, 128));
   EXPECT_FALSE(media.log.join(' ').contains("song.mid"));
-  QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
-  QApplication::sendEvent(&w, &a);
-  EXPECT_TRUE(w.Ending());
+  typeKey(&w, Qt::Key_A, "a");
+  EXPECT_TRUE(endsSoon(w));
 }
 
 TEST(SaverShow, DamagedOrMissingArchiveEndsWithTheErrorAndLeavesNothing) {
@@ -242,6 +264,107 @@ TEST(SaverShow, AFullTemporaryFolderGivesTheSystemsReason) {
   EXPECT_EQ(tempEntries(), before);
 }
 
+// A start-up that ends without a show tells why: in its box and on standard
+// error with the reason, or as nothing to play, and leaves nothing behind.
+TEST(SaverShow, AStartUpThatEndsSaysWhatWentWrong) {
+  const QString tooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
+  const struct Case {
+    const char* name;
+    std::vector<std::array<QString, 3>> rows;
+    rlim_t sizeLimit;  // 0: none
+    bool damaged;
+    bool failed;
+    QString told;     // in the box (failed) or as nothing to play
+    QString stderrHas;  // "" for nothing to play: the program tells that
+    QString never;
+  } cases[] = {
+      {"a write that fails", {}, 16, false, true, "Cannot write the show's files: ", tooLarge, "Cannot read file"},
+      {"a damaged show", {}, 0, true, true, "cannot be read", "cannot be read", ""},
+      {"only sounds and texts", {{"F", "0", "intro.wav"}, {"F", "2", "notes.txt"}}, 0, false, false,
+       "Nothing to play: none of the show's rows is a slide", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SaverFixture f(c.rows, c.damaged);
+    ScopedFakeDialogs d;
+    ScopedFakeMedia media;
+    ScopedFakeVideo video;
+    const QStringList before = tempEntries();
+    bool started = true, failed = false;
+    QString nothing, err;
+    {
+      mqtest::StandardErrorCapture capture;
+      auto run = [&] {
+        TfrmMain w(f.saver);
+        started = w.StartUp();
+        failed = w.Failed();
+        nothing = w.NothingToPlay();
+        return started;
+      };
+      if (c.sizeLimit) mqtest::WithFileSizeLimit(c.sizeLimit, run);
+      else run();
+      err = capture.Text();
+    }
+    EXPECT_FALSE(started);
+    EXPECT_EQ(failed, c.failed);
+    if (c.failed) {
+      ASSERT_EQ(d.fake.Messages().size(), 1);
+      const QString box = d.fake.Messages().first();
+      EXPECT_TRUE(box.contains(c.told)) << box.toStdString();
+      if (!c.never.isEmpty()) EXPECT_FALSE(box.contains(c.never)) << box.toStdString();
+      if (c.sizeLimit) EXPECT_TRUE(box.contains(tooLarge)) << box.toStdString();
+      EXPECT_TRUE(err.contains(c.stderrHas)) << err.toStdString();
+      if (!c.never.isEmpty()) EXPECT_FALSE(err.contains(c.never)) << err.toStdString();
+    } else {
+      EXPECT_TRUE(d.fake.Messages().isEmpty()) << d.fake.Messages().join("; ").toStdString();
+      EXPECT_TRUE(nothing.startsWith(c.told)) << nothing.toStdString();
+    }
+    EXPECT_EQ(tempEntries(), before);
+  }
+}
+
+// Only the user's own pointer and keys end the show: the moves Qt makes
+// itself (a widget under the pointer appears or goes) and what reaches other
+// windows do not, not even as the first move.
+TEST(SaverShow, OnlyTheUsersOwnInputEndsTheShow) {
+  SaverFixture f;
+  ScopedFakeMedia media;
+  ScopedFakeVideo video;
+  TfrmMain w(f.saver);
+  ASSERT_TRUE(StartOnScreen(w));
+  QWidget other;
+  other.resize(100, 100);
+  other.show();
+  const auto synthetic = [](QWidget* target, QPoint global) {
+    QMouseEvent e(QEvent::MouseMove, target->mapFromGlobal(QPointF(global)), QPointF(global), Qt::NoButton,
+                  Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &e);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> act;
+  } ignored[] = {
+      {"a move Qt makes", [&] { synthetic(w.imgSlide, QPoint(7, 7)); }},
+      {"a move Qt makes elsewhere", [&] { synthetic(w.sbImage, QPoint(300, 200)); }},
+      {"a move in another window", [&] { moveTo(&other, QPoint(40, 40)); }},
+      {"a key Qt sends", [&] {
+         QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+         QApplication::sendEvent(&w, &a);
+       }},
+      {"the user's first move", [&] { moveTo(w.imgSlide, QPoint(100, 100)); }},
+      {"a move Qt makes after it", [&] { synthetic(w.imgSlide, QPoint(9, 9)); }},
+      {"the user's pointer where it was", [&] { moveTo(w.sbImage, QPoint(100, 100)); }},
+  };
+  for (const auto& c : ignored) {
+    SCOPED_TRACE(c.name);
+    c.act();
+    QTest::qWait(20);
+    EXPECT_FALSE(w.Ending());
+  }
+  moveTo(w.imgSlide, QPoint(100, 101));
+  EXPECT_TRUE(endsSoon(w));
+}
+
 // The slide after the one on screen is read ahead; a file that is replaced or
 // removed before its tick is read again, or skipped, as without look-ahead.
 TEST(SaverShow, NextFileReplacedWhileTheCurrentSlideShows) {
@@ -257,10 +380,7 @@ TEST(SaverShow, NextFileReplacedWhileTheCurrentSlideShows) {
     ScopedFakeMedia media;
     ScopedFakeVideo video;
     TfrmMain w(f.saver);
-    quickTransitions(w);
-    ASSERT_TRUE(w.StartUp());
-    w.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.OnScreen(); }, 10000));
+    ASSERT_TRUE(StartOnScreen(w));
     ASSERT_EQ(QColor(w.imgSlide->DisplayBitmap().pixel(5, 5)), QColor(Qt::red));
     w.LookAhead().WaitIdle();
     const QString next = w.ExtractDir() + "b.bmp";

@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "platform/System.h"
 
@@ -74,6 +76,28 @@ ProcessResult Run(const QString& program, const QStringList& args, const QByteAr
 
 ProcessResult RunPython(const QString& script, const QStringList& args, const QByteArray& input) {
   return Run(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args, input);
+}
+
+StandardErrorCapture::StandardErrorCapture() {
+  std::fflush(stderr);
+  saved_ = ::dup(2);
+  if (::pipe(pipe_) == 0) ::dup2(pipe_[1], 2);
+}
+
+StandardErrorCapture::~StandardErrorCapture() { Text(); }
+
+QString StandardErrorCapture::Text() {
+  if (saved_ < 0) return text_;
+  std::fflush(stderr);
+  ::dup2(saved_, 2);
+  ::close(saved_);
+  saved_ = -1;
+  ::close(pipe_[1]);
+  QByteArray all;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(pipe_[0], buf, sizeof buf)) > 0;) all.append(buf, n);
+  ::close(pipe_[0]);
+  return text_ = QString::fromUtf8(all);
 }
 
 QByteArray RandomBytes(qsizetype n, quint32 seed) {

@@ -69,6 +69,24 @@ auto WithFileSizeLimit(rlim_t limit, F body) {
   return body();
 }
 
+// Takes what the test process writes to standard error (its file
+// descriptor 2, so what Qt and the programs' own lines write too) while it
+// lives, into a pipe, which a file-size limit does not cut short. Text()
+// ends the capture and returns what came.
+class StandardErrorCapture {
+ public:
+  StandardErrorCapture();
+  ~StandardErrorCapture();
+  StandardErrorCapture(const StandardErrorCapture&) = delete;
+  StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+  QString Text();
+
+ private:
+  int saved_ = -1;
+  int pipe_[2] = {-1, -1};
+  QString text_;
+};
+
 // Deterministic pseudo-random bytes.
 QByteArray RandomBytes(qsizetype n, quint32 seed);
 

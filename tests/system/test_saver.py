@@ -127,6 +127,35 @@ class ScreenSaver(unittest.TestCase):
             s.wait_window("Trip", pid=p.pid, gone=True, timeout=5)
             self.assert_ended_cleanly(s, p, started)
 
+    def test_a_left_click_or_a_move_on_a_playing_video_ends_the_show(self):
+        # Ending the show closed the video and deleted its picture widget
+        # while the click was still being delivered to it: the screen saver
+        # died with SIGSEGV and left its temporary folder behind.
+        film = (200, 0, 200)
+        ways = {
+            "a left click": lambda s: s.click(1),
+            "a move": lambda s: (s.move_mouse(210, 200), mqsys.grace(0.2), s.move_mouse(220, 200)),
+        }
+        for name, act in ways.items():
+            with self.subTest(name), mqsys.Session() as s:
+                clip = mqsys.raw_avi(os.path.join(s.root, "clip.avi"), SLIDE, film, frames=300, fps=10)
+                ini = os.path.join(s.root, "Options.ini")
+                mqsys.write_ini(ini, {"Header": {"Number": 1}, "O": {"Caption": "Trip"}, "F": {"0": "clip.avi"}})
+                saver = mqsys.build_standalone(os.path.join(s.root, "reel.scr"), mqsys.program("dozeshow.bin"),
+                                               {"options.ini": ini, "clip.avi": clip})
+                # The pointer waits on the picture: only what the test does ends the show.
+                s.move_mouse(200, 200)
+                p = s.start(saver, "/s")
+                s.wait_window("Trip", pid=p.pid, timeout=30)
+                s.wait_screen(lambda img: share(s, img, film) > 0.95, 30, "the film")
+                self.assertTrue(p.alive())
+                act(s)
+                started = time.monotonic()
+                s.wait_window("Trip", pid=p.pid, gone=True, timeout=5)
+                self.assert_ended_cleanly(s, p, started)
+                # Standard error holds only the screen saver's own lines.
+                self.assertEqual(p.output()[1], "")
+
     def test_the_first_slide_gets_its_whole_interval_on_screen(self):
         # The first slide's second began when its transition ended, during
         # start-up, before the window manager had put the window up.

@@ -43,6 +43,36 @@ class Standalone(unittest.TestCase):
             self.assertEqual(p.wait_exit(5), 0)
             self.assertEqual(s.temp_entries(), [])
 
+    def test_music_whose_name_is_not_plain_ascii_plays_like_any_other(self):
+        # A name beyond ASCII reached FFmpeg percent-encoded: "Could not open
+        # file", and the show ended at its splash.
+        from test_vantel import write_wav
+        for name in ("song.wav", "t\u00fcne.wav", "Caf\u00e9.mp3"):
+            with self.subTest(name), mqsys.Session() as s:
+                tune = os.path.join(s.root, "tune")
+                write_wav(tune)
+                files = show_files(s.root, {name: tune})
+                mqsys.write_ini(files["options.ini"], {
+                    "Header": {"Number": 2},
+                    "O": {"Caption": "Alone", "BookTitle": "Alone", "ShowSpeed": 1, "CaptionsVisible": 0},
+                    "F": {"0": "red.png", "1": "blue.png"},
+                    "Ignore": {"0": "no", "1": "no"},
+                    "BGMusic": {"Count": 1, "1": "C:\\Music\\" + name},
+                })
+                exe = mqsys.build_standalone(os.path.join(s.root, "alone"), mqsys.program("stub.bin"), files)
+                p = s.start(exe)
+                win = s.wait_window(lambda t: t in ("Alone", "Error"), pid=p.pid, timeout=30)
+                self.assertEqual(win.title, "Alone", p.output())
+                x, y, w, h = s.geometry(win)
+                probe = (x + 50, y + 50, x + 250, y + 150)
+                for colour in (RED, BLUE):
+                    s.wait_screen(lambda img: s.region_share(probe, colour, img=img) > 0.95, 20, "slide %r" % (colour,))
+                self.assertTrue(p.alive())
+                s.close_window(win)
+                self.assertEqual(p.wait_exit(5), 0)
+                self.assertEqual(p.output()[1], "")
+                self.assertEqual(s.temp_entries(), [])
+
     def test_sigterm_during_the_restore_of_a_large_show_ends_it_at_once(self):
         with mqsys.Session() as s:
             big = os.path.join(s.root, "big.bin")

@@ -46,7 +46,8 @@ class Titles(unittest.TestCase):
             box = s.wait_window(lambda t: t.startswith("Error"), pid=p.pid, timeout=30)
             self.assertEqual(box.title, "Error")
             s.key("Return", win=box)
-            self.assertEqual(p.wait_exit(10), 0)
+            # A start-up that failed ends with a failure status.
+            self.assertEqual(p.wait_exit(10), 1)
 
     def test_editors(self):
         for program, title in (("QSAEditor", "QuillScript for Applications Editor"), ("AlbumEditor", "Image Library")):

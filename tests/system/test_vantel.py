@@ -182,6 +182,60 @@ class FrontEnd(unittest.TestCase):
             s.close_window(win)
             self.assertEqual(p.wait_exit(5), 0, p.output())
 
+    def test_a_click_on_a_playing_video_runs_its_action(self):
+        # The click's action closed the video and deleted its picture widget
+        # while the click was still being delivered to it: the player died
+        # with SIGSEGV on NEXT(), JUMP(n) and EXIT() alike.
+        film = (0, 200, 0)
+        for action in ("NEXT()", "JUMP(1)", "EXIT()"):
+            options = {
+                "Header": {"Number": 2},
+                "O": {"Caption": "Clicks", "CaptionsVisible": 0, "ShowSpeed": 240, "BGColor": "navy"},
+                "F": {"0": "clip.avi", "1": "red.png"},
+                "Ignore": {"0": "no", "1": "no"},
+                "OnMouseClick": {"0": action},
+            }
+            files = {"clip.avi": lambda path: mqsys.raw_avi(path, (240, 180), film, frames=300, fps=10),
+                     "red.png": picture(RED, "PNG")}
+            with self.subTest(action), mqsys.Session() as s:
+                p = s.start(front_end(s.root, options, files))
+                win = s.wait_window("Clicks", pid=p.pid, timeout=30)
+                x, y, w, h = mqsys.client_rect(s, win)
+                inside = (x + 20, y + 20, x + 140, y + 100)
+                s.wait_screen(lambda img: s.region_share(inside, film, img=img) > 0.95, 30, "the film")
+                s.move_mouse(x + 100, y + 60)
+                s.click(1)
+                if action == "EXIT()":
+                    self.assertEqual(p.wait_exit(10), 0, p.output())
+                    continue
+                s.wait_screen(lambda img: s.region_share(inside, RED, img=img) > 0.95 or not p.alive(), 20,
+                              "the next slide")
+                self.assertTrue(p.alive(), p.output())
+                s.close_window(win)
+                self.assertEqual(p.wait_exit(10), 0, p.output())
+                # Standard error holds only the player's own lines: none of Qt Multimedia's chatter.
+                self.assertEqual(p.output()[1], "")
+
+    def test_nothing_playable_is_told_and_only_that_reaches_standard_error(self):
+        # Rows, but none that shows: an empty window waited for ever. Qt
+        # Multimedia's start-up chatter went to standard error before it.
+        options = {
+            "Header": {"Number": 2},
+            "O": {"Caption": "Sounds"},
+            "F": {"0": "intro.wav", "1": "notes.txt"},
+            "Ignore": {"0": "no", "1": "no"},
+            "BGMusic": {"Count": 1, "1": "intro.wav"},
+        }
+        with mqsys.Session() as s:
+            p = s.start(front_end(s.root, options, {"intro.wav": write_wav,
+                                                    "notes.txt": lambda path: open(path, "w").write("notes")}))
+            box = s.wait_window("Error", pid=p.pid, timeout=30)
+            self.assertEqual([w.title for w in s.windows(p.pid)], ["Error"], "no show window")
+            s.key("Return", win=box)
+            self.assertEqual(p.wait_exit(10), 1)
+            err = p.output()[1]
+            self.assertRegex(err, r"^Vantel: Nothing to play: none of the rows of the show in .*\n$")
+
     def test_the_about_window_starts_every_line_at_its_left_edge(self):
         # The comments' line breaks are a line feed and a carriage return:
         # the carriage return drew as a blank at the start of the next line.
@@ -334,7 +388,8 @@ class FrontEnd(unittest.TestCase):
                 if w.title == "Error":
                     self.assertEqual(name, "a bad colour")
                     s.key("Return", win=w)
-                    self.assertEqual(p.wait_exit(5), 0)
+                    # A start-up that failed ends with a failure status, for a launcher or a shell.
+                    self.assertEqual(p.wait_exit(5), 1)
                 else:
                     self.assertEqual(w.title, "Untitled Slide Show")
                     mqsys.grace(1)

@@ -15,8 +15,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QPointer>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QToolBar>
 #include <QSlider>
@@ -274,6 +277,48 @@ TEST_F(FormFixture, AboutWindowCaption) {
   EXPECT_FALSE(comments.contains(u'\r'));
 }
 
+// Long texts show whole: each label is as tall as its wrapped text needs,
+// inside the window, and none reaches under the OK button.
+TEST(AboutWindow, LongTextsShowWhole) {
+  const QString site = "Walks along the coast, the cliffs and the coves of the whole county, www.example.org/walks";
+  const QString title = "Coastal walks for the whole family and for the dog as well";
+  const struct {
+    const char* name;
+    QString product, comments;
+  } cases[] = {
+      {"short texts", "Walks", "Coast walks\n\rCompiled By Movra Quindle\n\rMake your own shows."},
+      {"a web site that wraps", "Walks", site + "\n\rCompiled By Movra Quindle\n\rMake your own shows with Movra Quindle."},
+      {"a long book title", title, "Coast walks\n\rCompiled By Movra Quindle\n\rMake your own shows."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TfrmAbout about;
+    about.ProductName->setText(c.product);
+    about.Version->setText("Sam Walker");
+    about.Copyright->setText("Copyright Sam Walker 2026");
+    about.SetComments(c.comments);
+    about.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    const QRect inside = about.rect();
+    EXPECT_EQ(about.width(), 298);
+    EXPECT_GE(about.height(), 157);
+    EXPECT_GE(about.Comments->width(), 269);
+    EXPECT_GE(about.Comments->height(), 52);
+    const QRect ok = about.OKButton->geometry();
+    EXPECT_TRUE(inside.contains(ok)) << ok.y() << " " << ok.height() << " " << about.height();
+    for (QLabel* l : {about.ProductName, about.Version, about.Copyright, about.Comments}) {
+      SCOPED_TRACE(l->objectName().toStdString());
+      EXPECT_GE(l->height(), l->heightForWidth(l->width())) << l->text().toStdString();
+      EXPECT_TRUE(inside.contains(l->geometry()));
+      EXPECT_LE(l->geometry().bottom(), ok.top()) << "under the OK button";
+      // Every word fits the label's width.
+      const QFontMetrics fm(l->font());
+      for (const QString& line : l->text().split(u'\n'))
+        for (const QString& word : line.split(u' ', Qt::SkipEmptyParts)) EXPECT_LE(fm.horizontalAdvance(word), l->width());
+    }
+  }
+}
+
 TEST_F(FormFixture, PopupWindows) {
   Picture("a.png", {30, 20}, Qt::green);
   Options({"a.png"}, "[O]\nCaption=Pop\n");
@@ -299,6 +344,31 @@ TEST_F(FormFixture, PopupWindows) {
   form->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(form->Popups().isEmpty());
+}
+
+// A press on a popup's picture whose region action ends up closing that
+// popup (the show ends while a sound plays and the window messages run): the
+// popup goes only after the press has been delivered to it.
+TEST_F(FormFixture, APopupClosedByItsOwnRegionActionOutlivesThePress) {
+  Picture("a.png", {60, 40}, Qt::green);
+  Options({"a.png"}, "[O]\nCaption=Pop\n[a.png]\nTotal=1\nRegion0=\"0\",\"0\",\"59\",\"39\",\"PLAYWAV(ding.wav)\"\n");
+  Start();
+  int played = 0;
+  mq::SetWavePlayer([&](const QString&) {
+    ++played;
+    form->close();
+    QEventLoop loop;  // as a real sound does, the window messages run meanwhile
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+    return true;
+  });
+  form->Interpreter().RunAction("POPUP(10,10,200,150,single,a.png)");
+  ASSERT_EQ(form->Popups().size(), 1);
+  QPointer<TfrmPopup> popup = form->Popups().first();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(popup.data()));
+  QTest::mouseClick(popup->imgSlide, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return played == 1 && !popup; }, 5000));
+  mq::SetWavePlayer({});
 }
 
 TEST_F(FormFixture, ExitInARegionClosesThePlayerMidLoop) {

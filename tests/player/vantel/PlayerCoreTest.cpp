@@ -317,6 +317,42 @@ TEST_F(PlayerFixture, FailingStartUpStepsEndThePlayer) {
   }
 }
 
+// How a start-up ends: a failed step (its error shown) is a failure for the
+// program's status; a show with nothing that shows says so, whether its
+// Number is 0 or every row is left out.
+TEST_F(PlayerFixture, AStartUpThatEndsSaysWhy) {
+  const struct {
+    const char* name;
+    QString options;
+    bool failMusic;
+    bool failed;
+    QString nothing;  // what NothingToPlay begins with
+  } cases[] = {
+      {"a show that plays", Rows({"p0.png"}), false, false, ""},
+      {"a bad colour", Rows({"p0.png"}, "[O]\nBGColor=$nothex\n"), false, true, ""},
+      {"a first track that fails", Rows({"p0.png"}, "[BGMusic]\nCount=1\n1=tune.wav\n"), true, true, ""},
+      {"a failing OnLoadShow", Rows({"p0.png"}, "[Events]\nOnLoadShow=FAIL load\n"), false, true, ""},
+      {"Number 0", "[Header]\nNumber=0\n", false, false, "Nothing to play: the show in"},
+      {"only sounds and texts", Rows({"intro.wav", "notes.txt", "tune.mp3"}), false, false,
+       "Nothing to play: none of the rows of the show in"},
+      {"no Ignore entries", "[Header]\nNumber=2\n[F]\n0=p0.png\n1=p0.png\n", false, false,
+       "Nothing to play: none of the rows of the show in"},
+  };
+  Picture("p0.png");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    view = FakePlayerView();
+    view.failMusic = c.failMusic;
+    Options(c.options);
+    Start();
+    EXPECT_EQ(core->Failed(), c.failed);
+    EXPECT_EQ(view.errors.size(), c.failed ? 1 : 0) << view.errors.join("; ").toStdString();
+    if (c.nothing.isEmpty()) EXPECT_TRUE(core->NothingToPlay().isEmpty()) << core->NothingToPlay().toStdString();
+    else EXPECT_TRUE(core->NothingToPlay().startsWith(c.nothing)) << core->NothingToPlay().toStdString();
+    EXPECT_EQ(view.terminates > 0, c.failed || !c.nothing.isEmpty());
+  }
+}
+
 TEST_F(PlayerFixture, WindowSetupFromOptions) {
   StartShow(1,
             "[O]\nCaptionStyle=CSWAVE\nCaptionPosition=cpBottom\nHideTools=1\nFormStyle=Dialog\n"

@@ -1,0 +1,84 @@
+// The media layer with the real Qt Multimedia back end (FFmpeg), on the
+// offscreen platform: the files it is given open whatever their names, and
+// the back end's own chatter stays off standard error.
+#include "platform/Media.h"
+#include "platform/VideoPlayback.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+
+namespace {
+
+// A short mono wave file, written byte by byte.
+QByteArray Wave() {
+  const int rate = 8000, samples = 800;
+  QByteArray data(samples * 2, '\0');
+  for (int i = 0; i < samples; ++i) data[2 * i + 1] = char((i / 20) % 2 ? 0x20 : 0xE0);
+  auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+  auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+  return "RIFF" + le32(36 + data.size()) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(rate) + le32(rate * 2) +
+         le16(2) + le16(16) + "data" + le32(data.size()) + data;
+}
+
+// An uncompressed video, written by the system tests' helper.
+bool WriteVideo(const QString& path) {
+  const auto r = mqtest::RunPython(
+      "import sys; sys.path.insert(0, sys.argv[1]); import mqsys; mqsys.raw_avi(sys.argv[2], (32, 24), (0, 200, 0))",
+      {QStringLiteral(MQ_SOURCE_DIR "/tests/system"), path});
+  return r.exitCode == 0;
+}
+
+}  // namespace
+
+// A file URL reached FFmpeg percent-encoded, so a name beyond plain ASCII (or
+// one holding a "%") named no file there: "Could not open file".
+TEST(MediaLayer, FilesOpenWhateverTheirNames) {
+  mq::ChooseMediaBackend();
+  mqtest::TempFolder dir;
+  QWidget display;
+  display.resize(64, 48);
+  const char* names[] = {"song", "t\u00fcne", "Caf\u00e9", "100% pure", "#1 hit", "\u97f3\u697d"};
+  for (const char* n : names) {
+    const QString name = QString::fromUtf8(n);
+    SCOPED_TRACE(name.toStdString());
+    const QString sound = dir.file(name + ".wav"), film = dir.file(name + ".avi");
+    ASSERT_TRUE(mqtest::WriteFile(sound, Wave()));
+    ASSERT_TRUE(WriteVideo(film));
+    QString error;
+    auto music = mq::CreateMediaPlayer();
+    EXPECT_TRUE(music->Open(sound, &error)) << error.toStdString();
+    EXPECT_EQ(music->FileName(), sound);
+    music->Close();
+    auto video = mq::CreateVideoPlayer();
+    error.clear();
+    EXPECT_TRUE(video->Open(film, &display, false, &error)) << error.toStdString();
+    video->Close();
+  }
+}
+
+// Qt Multimedia's start-up chatter ("listing codecs", the sound server it
+// could not reach, the hardware decoders it looked for) stays off standard
+// error; the rest of Qt's messages still reach it.
+TEST(MediaLayer, QtMultimediaKeepsQuiet) {
+  mq::ChooseMediaBackend();
+  mqtest::TempFolder dir;
+  ASSERT_TRUE(WriteVideo(dir.file("clip.avi")));
+  QWidget display;
+  display.resize(64, 48);
+  mqtest::StandardErrorCapture capture;
+  {
+    auto music = mq::CreateMediaPlayer();
+    auto video = mq::CreateVideoPlayer();
+    EXPECT_TRUE(video->Open(dir.file("clip.avi"), &display, true));
+    video->Play();
+    QTest::qWait(200);
+    video->Close();
+  }
+  qWarning("a message of the rest of Qt");
+  const QString err = capture.Text();
+  EXPECT_EQ(err.trimmed(), "a message of the rest of Qt") << err.toStdString();
+}
