@@ -147,11 +147,11 @@ TfrmMovra::TfrmMovra(QWidget* parent) : QMainWindow(parent) {
     if (!(rec == Rows()[size_t(row)])) SetRow(row, rec);  // written by OK or Apply
   };
   ShowRegionEditor = [this](int row) {
-    if (row < 0 || row >= int(Rows().size())) return;
+    if (row < 0 || row >= int(Rows().size())) return false;
     TfrmRegions dlg(WorkingDir, this);
     dlg.SlideFileName = Rows()[size_t(row)].FileName;
     dlg.LoadRegions();
-    dlg.exec();
+    return dlg.exec() == QDialog::Accepted;
   };
   ShowScriptEditor = [this](const QString& path) {
     TfrmQSAEditor dlg(this);
@@ -605,6 +605,18 @@ void TfrmMovra::RemoveObsolete1Click() { MRU.RemoveObsolete(); }
 
 // ---------------------------------------------------------------- slide list
 
+namespace {
+// A heading and the first few items of a list, one a line.
+QString ListText(const QString& heading, const QStringList& items) {
+  constexpr int kShown = 10;
+  QString text = heading;
+  for (int i = 0; i < items.size() && i < kShown; ++i) text += u'\n' + items[i];
+  if (items.size() > kShown) text += QStringLiteral("\n(and %1 more)").arg(items.size() - kShown);
+  return text;
+}
+}  // namespace
+
+
 void TfrmMovra::FileDropper1Drop(const QString& path) {
   if (refuseWhileCompiling()) return;
   AddFile(path);
@@ -612,13 +624,25 @@ void TfrmMovra::FileDropper1Drop(const QString& path) {
 
 void TfrmMovra::btnAddFileClick() {
   if (refuseWhileCompiling()) return;
-  const QStringList files = Dialogs().OpenFiles(this, QStringLiteral("Add File"), QString(), kAddFileFilter, true);
-  for (const QString& f : files) FileDropper1Drop(f);
+  addFiles(Dialogs().OpenFiles(this, QStringLiteral("Add File"), QString(), kAddFileFilter, true));
 }
 
 void TfrmMovra::dndDrop(const QStringList& paths) {
   if (refuseWhileCompiling()) return;
-  for (const QString& p : paths) FileDropper1Drop(p);
+  addFiles(paths);
+}
+
+void TfrmMovra::addFiles(const QStringList& paths) {
+  // One message for every file that was not added, each with its reason.
+  QStringList refused;
+  for (const QString& p : paths) {
+    QString why;
+    if (!AddFile(p, &why) && !why.isEmpty()) refused << why;
+  }
+  if (refused.size() == 1)
+    ShowErrorBox(refused.first(), this);
+  else if (!refused.isEmpty())
+    ShowErrorBox(ListText(QStringLiteral("%1 files were not added:").arg(refused.size()), refused), this);
 }
 
 void TfrmMovra::lvFilesDblClick() {
@@ -710,7 +734,9 @@ void TfrmMovra::Regions1Click() {
   const QString name = Slides.Row(row).FileName;
   if (name.isEmpty()) return;  // a row whose file is missing names no picture and no section
   if (ExtensionListed(name, QString::fromLatin1(kNoRegionExtensions))) return;
-  if (ShowRegionEditor) ShowRegionEditor(row);
+  // OK wrote the regions into the working folder's "project.ini": only a
+  // save puts them into the project file.
+  if (ShowRegionEditor && ShowRegionEditor(row)) SetModified(true);
 }
 
 // ---------------------------------------------------------------- windows of their own
@@ -725,6 +751,7 @@ void TfrmMovra::b() {
     ShowMessage(QStringLiteral("Please save file first"), this);
     return;
   }
+  if (!RequireScratch(QStringLiteral("The show properties cannot be edited"))) return;
   TfrmShowProperties dlg(WorkingDir,
                          {CompressionChoice, OptimizeFiles, CompileAsCDFrontEnd, CompileAsScreenSaver, CompileAsFlash},
                          this);
@@ -739,6 +766,7 @@ void TfrmMovra::b() {
   SetModified(true);
 }
 void TfrmMovra::btnCompileHTMLClick() {
+  if (!RequireScratch(QStringLiteral("The show cannot be exported"))) return;
   try {
     TWizardProject project;
     project.WorkingDir = WorkingDir;
@@ -802,17 +830,6 @@ static TPackageErrorFn PackageErrorToLog(TfrmMovra* form) {
   };
 }
 
-namespace {
-// A heading and the first few items of a list, one a line.
-QString ListText(const QString& heading, const QStringList& items) {
-  constexpr int kShown = 10;
-  QString text = heading;
-  for (int i = 0; i < items.size() && i < kShown; ++i) text += u'\n' + items[i];
-  if (items.size() > kShown) text += QStringLiteral("\n(and %1 more)").arg(items.size() - kShown);
-  return text;
-}
-}  // namespace
-
 void TfrmMovra::ImportImagePackage1Click() {
   if (refuseWhileCompiling()) return;
   const QStringList chosen = Dialogs().OpenFiles(this, QStringLiteral("Open"), QString(),
@@ -821,6 +838,8 @@ void TfrmMovra::ImportImagePackage1Click() {
   if (!chosen.isEmpty() && !chosen.first().isEmpty())
     folder = Dialogs().BrowseFolder(this, QStringLiteral("Select Folder"), QStringLiteral("/"));
   QStringList problems;
+  QStringList notes;  // what became of the files the folder held, and what Cancel left out
+  bool cancelled = false;
   if (!folder.isEmpty()) {
     BusyCursor busy;
     const TPackageErrorFn toLog = PackageErrorToLog(this);
@@ -828,25 +847,50 @@ void TfrmMovra::ImportImagePackage1Click() {
         chosen.first(), folder,
         [&](const QString& p) {
           // Kinds the add routine does not take are left in the folder on purpose.
-          if (!AddFile(p) && ExtensionListed(p, QString::fromLatin1(kAddableExtensions)))
-            problems << QStringLiteral("%1: could not be added to the project").arg(p);
+          QString why;
+          if (!AddFile(p, &why) && ExtensionListed(p, QString::fromLatin1(kAddableExtensions))) problems << why;
         },
         [&](int32_t code, const QString& text) {
           problems << text;
           toLog(code, text);
+        },
+        [this](const QString& existing) {
+          QApplication::setOverrideCursor(Qt::ArrowCursor);  // not the busy cursor over a question
+          const MsgResult a = MessageDlg(
+              QStringLiteral("%1 already exists.\nReplace it with the file of the image package?\n\nNo keeps your "
+                             "file and restores the package's file beside it under a numbered name.")
+                  .arg(existing),
+              MsgType::Confirmation, mbYes | mbYesToAll | mbNo | mbNoToAll | mbCancel, this);
+          QApplication::restoreOverrideCursor();
+          switch (a) {
+            case MsgResult::Yes: return TReplaceAnswer::Yes;
+            case MsgResult::YesToAll: return TReplaceAnswer::YesToAll;
+            case MsgResult::No: return TReplaceAnswer::No;
+            case MsgResult::NoToAll: return TReplaceAnswer::NoToAll;
+            default: return TReplaceAnswer::Cancel;  // Cancel, or the box closed without an answer
+          }
         });
     for (const QString& name : r.refused) problems << QStringLiteral("%1: would lie outside the folder").arg(name);
-    if (!r.restored && problems.isEmpty()) problems << QStringLiteral("Cannot read archive");
+    problems << r.notRestored;
+    if (!r.restored && !r.cancelled && problems.isEmpty()) problems << QStringLiteral("Cannot read archive");
+    notes << r.kept << r.replaced;
+    for (const QString& name : r.skipped) notes << QStringLiteral("%1: not restored (the import was cancelled)").arg(name);
+    cancelled = r.cancelled;
+    if (frmProgress)
+      for (const QString& n : notes) frmProgress->Log(n);
   }
   SetModified(true);
   if (!problems.isEmpty()) {
     sbar->clearMessage();
     ShowErrorBox(ListText(QStringLiteral("The image package %1 was not imported completely:").arg(chosen.first()),
-                          problems),
+                          problems + notes),
                  this);
     return;
   }
-  sbar->showMessage(QStringLiteral("Import Complete"));
+  sbar->showMessage(cancelled ? QStringLiteral("Import Cancelled") : QStringLiteral("Import Complete"));
+  if (!notes.isEmpty())
+    ShowMessage(ListText(QStringLiteral("The image package %1 was imported into %2:").arg(chosen.first(), folder), notes),
+                this);
 }
 
 void TfrmMovra::PallotCreskSlideShow1Click() {
@@ -964,6 +1008,7 @@ void TfrmMovra::runCompile(bool cdFrontEnd) {
     ShowMessage(QStringLiteral("Please save file first"), this);
     return;
   }
+  if (!RequireScratch(QStringLiteral("The project cannot be compiled"))) return;
   if (!frmProgress) {
     frmProgress = new TfrmProgress(this);
     frmProgress->OnStatus = [this](const QString& t) { sbar->showMessage(t); };

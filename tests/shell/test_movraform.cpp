@@ -309,7 +309,7 @@ TEST(MovraForm, SaveOfAnUnnamedProjectRunsSaveAs) {
 
 TEST(MovraForm, FailedSaveAsKeepsTheTitle) {
   ChangedProject w;
-  QDir().mkpath(w.src.file("other.~temp/blocked"));
+  ASSERT_TRUE(SetFileSize(w.f.WorkingDir + "b.jpg", kTooLargeForAProject));  // no container can hold it
   w.dlg.fake.saveAnswers = {w.src.file("other.mqp")};
   w.f.Action("mnuSaveAs")->trigger();
   EXPECT_EQ(w.f.windowTitle(), "trip.mqp - Movra Quindle");
@@ -387,7 +387,7 @@ TEST(MovraForm, FailedSaveOnClosingStopsTheClose) {
   w.addFile("a.jpg");
   ASSERT_TRUE(w.f.SaveAs(w.src.file("c.mqp")));
   w.addFile("b.jpg");
-  QDir().mkpath(w.src.file("c.~temp/blocked"));
+  ASSERT_TRUE(SetFileSize(w.f.WorkingDir + "b.jpg", kTooLargeForAProject));  // no container can hold it
   w.dlg.fake.messageAnswers = {MsgResult::Yes};
   w.f.show();
   EXPECT_FALSE(w.f.close());
@@ -480,14 +480,20 @@ TEST(MovraForm, RenameRegionsAndCheckFiles) {
   w.addFile("a.jpg");
   w.addFile("intro.wav");
   w.f.SetSelectedRows({0});
+  w.f.SetModified(false);
   w.dlg.fake.inputAnswers = {QStringLiteral("z.jpg")};
   w.f.Action("Rename1")->trigger();
   EXPECT_EQ(w.f.Rows()[0].FileName, "z.jpg");
   EXPECT_EQ(w.dlg.fake.calls.back().title, "Movra Quindle");
   EXPECT_EQ(w.dlg.fake.calls.back().text, "Rename");
+  EXPECT_TRUE(w.f.Modified);  // only a save puts the new name into the project file
 
   int regions = 0;
-  w.f.ShowRegionEditor = [&](int) { ++regions; };
+  bool pressedOK = false;
+  w.f.ShowRegionEditor = [&](int) {
+    ++regions;
+    return pressedOK;
+  };
   w.f.Regions1Click();
   EXPECT_EQ(w.dlg.fake.Messages().value(0), "Please save project first");
   w.f.ProjectFileName = w.src.file("x.mqp");
@@ -495,8 +501,15 @@ TEST(MovraForm, RenameRegionsAndCheckFiles) {
   w.f.Regions1Click();  // a sound has no regions
   EXPECT_EQ(regions, 0);
   w.f.SetSelectedRows({0});
-  w.f.Regions1Click();
-  EXPECT_EQ(regions, 1);
+  // Cancel changes nothing; OK wrote the regions, which only a save keeps.
+  for (const bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    w.f.SetModified(false);
+    pressedOK = ok;
+    w.f.Action("Regions1")->trigger();
+    EXPECT_EQ(w.f.Modified, ok);
+  }
+  EXPECT_EQ(regions, 2);
 
   QFile::remove(w.f.WorkingDir + "intro.wav");
   w.f.Action("CheckFiles1")->trigger();
