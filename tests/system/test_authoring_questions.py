@@ -32,10 +32,7 @@ class SaveQuestion(unittest.TestCase):
         w = s.wait_window("show.mqp - Movra Quindle", pid=p.pid)
         s.activate(w)
         s.key("Insert", win=w)
-        add = s.wait_window("Add File", pid=p.pid)
-        s.type_text(green, win=add)
-        s.key("Return", win=add)
-        s.wait_window("Add File", pid=p.pid, gone=True)
+        s.enter_path("Add File", green, pid=p.pid)
         return p, w, project
 
     def answer(self, s, p, keys):
@@ -114,10 +111,7 @@ class SaveQuestion(unittest.TestCase):
             w = s.wait_window("Movra Quindle", pid=p.pid)
             s.activate(w)
             s.key("Insert", win=w)
-            add = s.wait_window("Add File", pid=p.pid)
-            s.type_text(pic, win=add)
-            s.key("Return", win=add)
-            s.wait_window("Add File", pid=p.pid, gone=True)
+            s.enter_path("Add File", pic, pid=p.pid)
             s.close_window(w)
             self.answer(s, p, "alt+y")  # Yes: Save As
             save = s.wait_window("Save As", pid=p.pid)

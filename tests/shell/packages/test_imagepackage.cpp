@@ -13,6 +13,8 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include <cerrno>
 #include <csignal>
@@ -32,6 +34,18 @@ QJsonObject Parse(const QString& archive, const QString& out) {
   const auto r = mqtest::Run("/usr/bin/python3", {MQ_SOURCE_DIR "/tests/archive/archive_tool.py", "parse", archive, out});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
   return QJsonDocument::fromJson(r.out).object();
+}
+
+// A package of the files (relative name, bytes), written below t's "src/".
+QString MakePackage(const TempFolder& t, const std::vector<std::pair<QString, QByteArray>>& files) {
+  QStringList paths;
+  for (const auto& [name, bytes] : files) {
+    WriteFile(t.file("src/" + name), bytes);
+    paths << t.file("src/" + name);
+  }
+  const QString package = t.file("p.qlx");
+  EXPECT_TRUE(ExportImagePackage(paths, package));
+  return package;
 }
 
 }  // namespace
@@ -204,10 +218,8 @@ TEST(ImagePackage, FailuresOnAFullDiskCarryTheSystemsReason) {
 TEST(ImagePackage, ImportReplacesAFileOfTheFolderOnlyAfterAYes) {
   TempFolder t;
   const QString src = t.file("src/");
-  WriteFile(src + "holiday.jpg", "the package's holiday");
-  WriteFile(src + "new.jpg", "the package's new");
-  WriteFile(src + "c.jpg", "the package's c");
-  ASSERT_TRUE(ExportImagePackage({src + "holiday.jpg", src + "new.jpg", src + "c.jpg"}, t.file("p.qlx")));
+  const QString package = MakePackage(
+      t, {{"holiday.jpg", "the package's holiday"}, {"new.jpg", "the package's new"}, {"c.jpg", "the package's c"}});
   using A = TReplaceAnswer;
   const QByteArray mine = "my own holiday", myC = "my own c";
   struct Case {
@@ -243,7 +255,7 @@ TEST(ImagePackage, ImportReplacesAFileOfTheFolderOnlyAfterAYes) {
     };
     QStringList added;
     const TPackageImport r =
-        ImportImagePackage(t.file("p.qlx"), into.path(), [&](const QString& p) { added << p; }, {},
+        ImportImagePackage(package, into.path(), [&](const QString& p) { added << p; }, {},
                            c.ask ? ask : TAskReplaceFn());
     EXPECT_EQ(asked.size(), c.questions) << asked.join('|').toStdString();
     if (!asked.isEmpty()) EXPECT_EQ(asked[0], into.file("holiday.jpg"));
@@ -272,14 +284,12 @@ TEST(ImagePackage, ImportReplacesAFileOfTheFolderOnlyAfterAYes) {
 // second is no question, since the folder did not hold it before.
 TEST(ImagePackage, EntriesOfOneNameInAPackageStayTwoFiles) {
   TempFolder t;
-  WriteFile(t.file("one/x.jpg"), "first x");
-  WriteFile(t.file("two/x.jpg"), "second x");
-  ASSERT_TRUE(ExportImagePackage({t.file("one/x.jpg"), t.file("two/x.jpg")}, t.file("p.qlx")));
+  const QString package = MakePackage(t, {{"one/x.jpg", "first x"}, {"two/x.jpg", "second x"}});
   QDir().mkpath(t.file("into"));
   int questions = 0;
   QStringList added;
   const TPackageImport r = ImportImagePackage(
-      t.file("p.qlx"), t.file("into"), [&](const QString& p) { added << p; }, {},
+      package, t.file("into"), [&](const QString& p) { added << p; }, {},
       [&](const QString&) {
         ++questions;
         return TReplaceAnswer::Yes;
