@@ -37,11 +37,13 @@
 #include <QPointer>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 #include <QUrl>
 
 #include <exception>
+#include <utility>
 
 namespace mq {
 
@@ -633,12 +635,18 @@ void TfrmMovra::dndDrop(const QStringList& paths) {
 }
 
 void TfrmMovra::addFiles(const QStringList& paths) {
+  for (const QString& p : paths) addFileTold(p);
+  showRefusals();
+}
+
+void TfrmMovra::addFileTold(const QString& path) {
+  QString why;
+  if (!AddFile(path, &why) && !why.isEmpty()) refusals_ << why;
+}
+
+void TfrmMovra::showRefusals() {
   // One message for every file that was not added, each with its reason.
-  QStringList refused;
-  for (const QString& p : paths) {
-    QString why;
-    if (!AddFile(p, &why) && !why.isEmpty()) refused << why;
-  }
+  const QStringList refused = std::exchange(refusals_, {});
   if (refused.size() == 1)
     ShowErrorBox(refused.first(), this);
   else if (!refused.isEmpty())
@@ -744,7 +752,15 @@ void TfrmMovra::Regions1Click() {
 void TfrmMovra::btnAddDirClick() {
   if (refuseWhileCompiling()) return;
   // Modeless; it lives until the program ends (Cancel only hides it).
-  TfrmAddDirectory::ShowNew([this](const QString& path) { FileDropper1Drop(path); }, this);
+  // The window hands its files one by one: what was refused is told once,
+  // after the last of them.
+  TfrmAddDirectory::ShowNew(
+      [this](const QString& path) {
+        if (refuseWhileCompiling()) return;
+        if (refusals_.isEmpty()) QTimer::singleShot(0, this, [this] { showRefusals(); });
+        addFileTold(path);
+      },
+      this);
 }
 void TfrmMovra::b() {
   if (ProjectFileName.isEmpty()) {

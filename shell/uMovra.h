@@ -194,6 +194,10 @@ class TfrmMovra : public QMainWindow, public TMovraProject {
   bool refuseWhileCompiling();
   void exportImages(const std::vector<int>& rows);
   void addFiles(const QStringList& paths);
+  // The add routine for one of many files: a refusal waits for showRefusals.
+  void addFileTold(const QString& path);
+  void showRefusals();
+  QStringList refusals_;
   int sortColumn_ = -1;
   bool sortAscending_ = true;
 };

@@ -518,6 +518,37 @@ TEST(MovraForm, RenameRegionsAndCheckFiles) {
   EXPECT_EQ(w.f.lvFiles->model()->index(1, 0).data().toString(), "");
 }
 
+// Files the add routine does not take are told in one message, each with
+// its reason, whether they came from the Add File dialog or a drop.
+TEST(MovraForm, RefusedFilesAreToldOnceWithTheirReasons) {
+  Form w;
+  WriteFile(w.src.file("notes.txt"), "t");
+  WriteFile(w.src.file("ok.jpg"), "p");
+  WriteFile(w.src.file("odd\\name.jpg"), "p");
+  QDir().mkpath(w.src.file("album.png"));
+  const QStringList files = {w.src.file("notes.txt"), w.src.file("ok.jpg"), w.src.file("odd\\name.jpg"),
+                             w.src.file("album.png")};
+  for (const bool drop : {false, true}) {
+    SCOPED_TRACE(drop ? "drop" : "Add File");
+    w.f.SetRows({});
+    w.dlg.fake.calls.clear();
+    if (drop) {
+      w.f.dndDrop(files);
+    } else {
+      w.dlg.fake.openAnswers = {files};
+      w.f.Action("AddFile1")->trigger();
+    }
+    EXPECT_EQ(w.f.Rows().size(), 1u);
+    const QStringList shown = w.dlg.fake.Messages();
+    ASSERT_EQ(shown.size(), 1) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown[0].startsWith("3 files were not added:")) << shown[0].toStdString();
+    for (const QString& part : {w.src.file("notes.txt") + " was not added: files of the kind \".txt\"",
+                                w.src.file("odd\\name.jpg") + " was not added: its name holds a \"\\\"",
+                                w.src.file("album.png") + " was not added: it is not a file"})
+      EXPECT_TRUE(shown[0].contains(part)) << part.toStdString() << "\n" << shown[0].toStdString();
+  }
+}
+
 TEST(MovraForm, DroppedFilesBecomeRows) {
   Form w;
   WriteFile(w.src.file("d1.png"), "p");
