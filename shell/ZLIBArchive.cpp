@@ -898,9 +898,10 @@ void TZLBArchive::ExtractFiles(const QString& folder) {
       continue;
     }
     if (made != FolderMade::Made || !QFileInfo(dir).isDir())
-      throw EZLBError(made == FolderMade::Made || madeErr == 0
-                          ? QStringLiteral("Unable to create destination path")
-                          : QStringLiteral("Unable to create destination path (%1): %2").arg(dir, SystemErrorText(madeErr)));
+      throw EZLBError(QStringLiteral("Unable to create destination path (%1): %2")
+                          .arg(dir, made == FolderMade::Made ? QStringLiteral("it is not a folder")
+                                    : madeErr == 0           ? QStringLiteral("the folder could not be made")
+                                                             : SystemErrorText(madeErr)));
     const QString target = IncludeTrailingSlash(dir) + e.FileName;
     const QFileInfo ti(target);
     if (ti.exists() || ti.isSymLink()) {

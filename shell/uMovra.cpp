@@ -618,7 +618,6 @@ QString ListText(const QString& heading, const QStringList& items) {
 }
 }  // namespace
 
-
 void TfrmMovra::FileDropper1Drop(const QString& path) {
   if (refuseWhileCompiling()) return;
   AddFile(path);
