@@ -19,6 +19,8 @@ MsgResult firstButton(unsigned buttons) {
   if (buttons & mbAbort) return MsgResult::Abort;
   if (buttons & mbRetry) return MsgResult::Retry;
   if (buttons & mbIgnore) return MsgResult::Ignore;
+  if (buttons & mbYesToAll) return MsgResult::YesToAll;
+  if (buttons & mbNoToAll) return MsgResult::NoToAll;
   return MsgResult::OK;
 }
 

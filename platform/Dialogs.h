@@ -17,12 +17,15 @@ namespace mq {
 enum class MsgType { Warning, Error, Information, Confirmation, Custom };
 
 // Buttons as a bit set; results name the button pressed.
-enum MsgButton : unsigned { mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8, mbAbort = 16, mbRetry = 32, mbIgnore = 64 };
+enum MsgButton : unsigned {
+  mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8, mbAbort = 16, mbRetry = 32, mbIgnore = 64,
+  mbYesToAll = 128, mbNoToAll = 256  // the same answer for every question of its kind that follows
+};
 constexpr unsigned mbOKCancel = mbOK | mbCancel;
 constexpr unsigned mbYesNo = mbYes | mbNo;
 constexpr unsigned mbYesNoCancel = mbYes | mbNo | mbCancel;
 
-enum class MsgResult { None, OK, Cancel, Yes, No, Abort, Retry, Ignore };
+enum class MsgResult { None, OK, Cancel, Yes, No, Abort, Retry, Ignore, YesToAll, NoToAll };
 
 class IDialogs {
  public:

@@ -95,7 +95,9 @@ class QtDialogs : public IDialogs {
     static const Map maps[] = {{mbYes, QMessageBox::Yes, MsgResult::Yes},       {mbNo, QMessageBox::No, MsgResult::No},
                                {mbOK, QMessageBox::Ok, MsgResult::OK},          {mbCancel, QMessageBox::Cancel, MsgResult::Cancel},
                                {mbAbort, QMessageBox::Abort, MsgResult::Abort}, {mbRetry, QMessageBox::Retry, MsgResult::Retry},
-                               {mbIgnore, QMessageBox::Ignore, MsgResult::Ignore}};
+                               {mbIgnore, QMessageBox::Ignore, MsgResult::Ignore},
+                               {mbYesToAll, QMessageBox::YesToAll, MsgResult::YesToAll},
+                               {mbNoToAll, QMessageBox::NoToAll, MsgResult::NoToAll}};
     QMessageBox::StandardButtons sbs;
     for (const Map& m : maps)
       if (buttons & m.bit) sbs |= m.sb;

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <limits>
 #include <numeric>
@@ -338,8 +339,16 @@ bool TMovraProject::DeleteDirectoryTree(const QString& path) {
 }
 
 bool TMovraProject::makeSessionDir() {
+  SessionDir.clear();
+  WorkingDir.clear();
+  scratchError_.clear();
   const QString temp = GetTempDir();
-  if (!temp.isEmpty()) QDir().mkpath(temp);
+  if (temp.isEmpty()) {
+    scratchError_ = QStringLiteral("no temporary folder is set");
+    return false;
+  }
+  int err = 0;
+  bool madeTemp = false;
   uint32_t tick = TickCount();
   for (int attempt = 0; attempt < 1000; ++attempt, ++tick) {
     const QString dir = temp + QString::number(tick) + u'/';
@@ -350,14 +359,48 @@ bool TMovraProject::makeSessionDir() {
       SetFolderToRemoveOnSignal(SessionDir);
       return true;
     }
+    err = errno;
+    // A temporary folder that is not there yet is made, with its parents.
+    if (err == ENOENT && !madeTemp) {
+      madeTemp = true;
+      if (QDir().mkpath(temp)) continue;
+    }
+    if (err != EEXIST) break;  // not writable, full, below a file: no other name helps
   }
-  // Every tick-named folder is taken: a private folder of another name, never
-  // one that this run did not make itself (the scratch tree is deleted later).
-  SessionDir = MakePrivateTempDir(temp.isEmpty() ? QStringLiteral(".") : temp, QStringLiteral("mq")).value_or(QString());
-  if (!SessionDir.isEmpty()) RecordTemporary(SessionDir);
-  WorkingDir = SessionDir;
-  SetFolderToRemoveOnSignal(SessionDir);
-  return !SessionDir.isEmpty();
+  if (err == EEXIST) {
+    // Every tick-named folder is taken: a private folder of another name,
+    // never one that this run did not make itself.
+    if (const auto dir = MakePrivateTempDir(temp, QStringLiteral("mq"))) {
+      RecordTemporary(*dir);
+      SessionDir = *dir;
+      WorkingDir = SessionDir;
+      SetFolderToRemoveOnSignal(SessionDir);
+      return true;
+    }
+    err = errno;
+  }
+  scratchError_ = QStringLiteral("%1: %2").arg(temp, SystemErrorText(err));
+  return false;
+}
+
+QString TMovraProject::ScratchRefusal(const QString& what) const {
+  return QStringLiteral("%1: the program cannot make its scratch folder in %2, so it adds no slides and opens no "
+                        "project. Free some space or make the temporary folder writable (or set TMPDIR to one that "
+                        "is), then try again.")
+      .arg(what, scratchError_.isEmpty() ? QStringLiteral("the temporary folder") : scratchError_);
+}
+
+bool TMovraProject::RequireScratch(const QString& what, QString* refusal) {
+  // Made now when it could not be made before (space freed since).
+  if (!SessionDir.isEmpty() && !WorkingDir.isEmpty()) return true;
+  if (SessionDir.isEmpty() && makeSessionDir()) return true;
+  if (SessionDir.isEmpty()) WorkingDir.clear();  // never a folder relative to the current one
+  const QString text = ScratchRefusal(what);
+  if (refusal)
+    *refusal = text;
+  else
+    ShowErrorBox(text);
+  return false;
 }
 
 void TMovraProject::Start(const QStringList& args) {
@@ -368,9 +411,10 @@ void TMovraProject::Start(const QStringList& args) {
   makeSessionDir();
   MRU.Load();
   if (!args.isEmpty() && !args.first().isEmpty()) {
-    if (!LoadProject(args.first())) New();
+    // Without a scratch folder the load says so itself.
+    if (!LoadProject(args.first())) newProject(false);
   } else {
-    New();
+    newProject(true);
   }
 }
 
@@ -398,10 +442,12 @@ void TMovraProject::ClearWorkingDirectory() {
   CaptionChanged();
 }
 
-void TMovraProject::New() {
+void TMovraProject::New() { newProject(true); }
+
+void TMovraProject::newProject(bool sayIfNoScratch) {
   ClearWorkingDirectory();
   DeleteScratchTree();
-  makeSessionDir();
+  if (!makeSessionDir() && sayIfNoScratch) ShowErrorBox(ScratchRefusal(QStringLiteral("No scratch folder")));
   ProjectFileName.clear();
   Slides.Clear();
   RowsChanged();
@@ -435,6 +481,8 @@ QString TMovraProject::WorkingFolderName(const QString& projectPath, uint32_t ti
 
 bool TMovraProject::ExtractProjectArchive(const QString& path) {
   if (!QFileInfo(path).isFile()) return true;
+  // Never below the current folder.
+  if (!RequireScratch(QStringLiteral("The project %1 was not opened").arg(path))) return false;
   TGatheredErrors gather(*this);
   // Check the container before anything of the open project is given up.
   try {
@@ -449,13 +497,16 @@ bool TMovraProject::ExtractProjectArchive(const QString& path) {
                                 _PC_NAME_MAX);
   const int maxBytes = int(limit > 0 ? std::min<long>(limit, 255) : 255);
   uint32_t tick = TickCount();
+  QString candidate;
+  int err = 0;
   for (int attempt = 0; attempt < 1000 && dir.isEmpty(); ++attempt, ++tick) {
-    const QString candidate = SessionDir + WorkingFolderName(path, tick, maxBytes) + u'/';
+    candidate = SessionDir + WorkingFolderName(path, tick, maxBytes) + u'/';
     if (MakeExclusiveDir(candidate)) dir = candidate;
+    else if ((err = errno) != EEXIST) break;  // no other name would help
   }
   if (dir.isEmpty()) {
     zlb.CloseArchive();
-    zlbErrorLogged(QStringLiteral("Unable to create destination path"));
+    zlbErrorLogged(QStringLiteral("Unable to create destination path (%1): %2").arg(candidate, SystemErrorText(err)));
     return false;
   }
   try {
@@ -503,6 +554,9 @@ bool TMovraProject::LoadProject(const QString& given) {
   // A name typed in other capitals ("TRIP.MQP") opens the project file that
   // is there ("trip.mqp") rather than a new, empty project beside it.
   const QString path = ExistingFilePathCI(given);
+  // Without a working folder nothing is read or written: not even a new
+  // project of that name, whose options would lie in the current folder.
+  if (!RequireScratch(QStringLiteral("The project %1 was not opened").arg(path))) return false;
   SweepStaleTemporaries();
   if (!ExtractProjectArchive(path)) return false;
   Slides.Clear();
@@ -614,24 +668,41 @@ void TMovraProject::Shutdown() { DeleteScratchTree(); }
 
 // ---------------------------------------------------------------- commands
 
-bool TMovraProject::AddFile(const QString& path) {
-  if (!ExtensionListed(path, QString::fromLatin1(kAddableExtensions))) return false;
-  const QString name = BareName(path);
-  if (!IsPlainFileName(name)) return false;
-  const QString dest = WorkingDir + name;
+bool TMovraProject::AddFile(const QString& path, QString* refusal) {
+  if (path.isEmpty()) return false;
+  auto tell = [&](const QString& text) {
+    if (refusal)
+      *refusal = text;
+    else
+      ShowErrorBox(text);
+    return false;
+  };
+  auto refuse = [&](const QString& why) { return tell(QStringLiteral("%1 was not added: %2").arg(path, why)); };
   const QFileInfo source(path);
-  if (!source.isFile()) return false;
+  // The file's own name: on Linux a "\" is one of its characters.
+  const QString name = source.fileName();
+  if (!source.exists()) return refuse(QStringLiteral("there is no such file"));
+  if (!source.isFile()) return refuse(QStringLiteral("it is not a file"));
+  if (name.contains(u'\\'))
+    return refuse(QStringLiteral("its name holds a \"\\\", which a show reads as a folder separator"));
+  if (HasControlCharacter(name)) return refuse(QStringLiteral("its name holds a control character"));
+  if (!IsPlainFileName(name)) return refuse(QStringLiteral("it has no file name a slide can take"));
+  if (!ExtensionListed(name, QString::fromLatin1(kAddableExtensions))) {
+    const QString ext = ExtractFileExt(name);
+    return refuse(ext.isEmpty() ? QStringLiteral("its name has no extension, so it names no kind of slide")
+                                : QStringLiteral("files of the kind \"%1\" cannot be slides").arg(ext));
+  }
   if (source.size() > kMaxSlideFileSize) {
     // The project file could never hold it: every save would lose it.
-    ShowErrorBox(QStringLiteral("%1 was not added: a project can hold files of at most 2 GiB, and this file has %2 "
-                                "bytes.")
-                     .arg(path)
-                     .arg(source.size()));
-    return false;
+    return refuse(QStringLiteral("a project can hold files of at most 2 GiB, and this file has %1 bytes.")
+                      .arg(source.size()));
   }
-  if (!SameFile(path, dest)) {
-    if (!CopyFileAtomic(path, dest)) return false;
-  }
+  QString why;
+  if (!RequireScratch(QStringLiteral("%1 was not added").arg(path), &why)) return tell(why);
+  const QString dest = WorkingDir + name;
+  if (!SameFile(path, dest) && !CopyFileAtomic(path, dest, &why))
+    return refuse(QStringLiteral("it could not be copied into the project: %1")
+                      .arg(why.isEmpty() ? QStringLiteral("Unable to write file") : why));
   TSlideRec r;
   r.FileName = name;
   Slides.Append(r);
@@ -661,6 +732,7 @@ bool TMovraProject::RenameSlide(int row, const QString& newName) {
   r.FileName = newName;
   Slides.SetRow(row, r);
   RowsChanged();
+  SetModified(true);
   return true;
 }
 

@@ -166,6 +166,15 @@ class TMovraProject {
   bool CloseQuery() { return QuerySaveChanges(); }
   void Shutdown();  // deletes the scratch tree
 
+  // The scratch folder of this run, made now when it could not be made
+  // before. Without it nothing is added or opened, since every working-folder
+  // path would lead into the current folder: false then, with the reason
+  // (what + why the folder cannot be made) in refusal, or shown when refusal
+  // is null.
+  bool RequireScratch(const QString& what, QString* refusal = nullptr);
+  // The text of that refusal.
+  QString ScratchRefusal(const QString& what) const;
+
   // The largest file the project container holds: its sizes and offsets
   // are 32-bit.
   static constexpr qint64 kMaxSlideFileSize = 0x7fffffff;
@@ -176,9 +185,11 @@ class TMovraProject {
   QString OptionsFile() const;  // WorkingDir + "project.ini" (found without regard to case)
 
   // Commands on the rows.
-  bool AddFile(const QString& path);                  // the add routine
+  // The add routine. A file it does not take is refused with the reason
+  // ("<path> was not added: <why>") in refusal, or shown when refusal is null.
+  bool AddFile(const QString& path, QString* refusal = nullptr);
   static TOpenKind OpenKindFor(const QString& fileName);
-  bool RenameSlide(int row, const QString& newName);  // the file and the row
+  bool RenameSlide(int row, const QString& newName);  // the file and the row; sets Modified
   void RemoveFieldOfSelected(const QString& caption);
   void SetFieldOfSelected(const QString& caption, const QString& value);
   bool DeleteSelected();
@@ -218,7 +229,11 @@ class TMovraProject {
 
  private:
   TLoggedErrors* gathered_ = nullptr;
+  QString scratchError_;  // why the last try to make the scratch folder failed
+  // A fresh scratch folder; false (SessionDir and WorkingDir empty,
+  // scratchError_ set) when none can be made.
   bool makeSessionDir();
+  void newProject(bool sayIfNoScratch);
   void readProjectIni();
 };
 

@@ -434,7 +434,7 @@ bool TZLBArchive::OpenArchive(const QString& path) {
 
   auto unreadable = [&]() {
     CloseArchive();
-    return EZLBError(QStringLiteral("Unable to read archive file list"));
+    return EZLBError(Fmt("Unable to read archive file list (%1)", path));
   };
   const TZLBTrailer t = trailer_;
   const qint64 count = t.Count;
@@ -898,9 +898,10 @@ void TZLBArchive::ExtractFiles(const QString& folder) {
       continue;
     }
     if (made != FolderMade::Made || !QFileInfo(dir).isDir())
-      throw EZLBError(made == FolderMade::Made || madeErr == 0
-                          ? QStringLiteral("Unable to create destination path")
-                          : QStringLiteral("Unable to create destination path (%1): %2").arg(dir, SystemErrorText(madeErr)));
+      throw EZLBError(QStringLiteral("Unable to create destination path (%1): %2")
+                          .arg(dir, made == FolderMade::Made ? QStringLiteral("it is not a folder")
+                                    : madeErr == 0           ? QStringLiteral("the folder could not be made")
+                                                             : SystemErrorText(madeErr)));
     const QString target = IncludeTrailingSlash(dir) + e.FileName;
     const QFileInfo ti(target);
     if (ti.exists() || ti.isSymLink()) {
@@ -993,17 +994,15 @@ bool WriteContainerFile(TZLBArchive& zlb, QStringList list, const QString& targe
     if (error) *error = why;
     return false;
   };
-  const QString real = ResolveWriteTarget(target);
-  QString temp = ChangeFileExt(real, QStringLiteral(".~temp"));
-  if (temp == real) temp += QStringLiteral(".~temp");  // never the target itself
-  // A name at the file system's limit gives way, whole characters at a time.
-  QString stem = BareName(temp).chopped(6);
-  while (!stem.isEmpty() && (stem + QStringLiteral(".~temp")).toUtf8().size() > 255)
-    stem.chop(stem.back().isLowSurrogate() ? 2 : 1);
-  temp = ExtractFilePath(temp) + stem + QStringLiteral(".~temp");
-  QFile::remove(temp);
+  // A new archive whose path is the target: AddFiles writes it to a file of
+  // its own (MakeTempFileName: a unique name beside the target, in the
+  // journal of temporaries), reads it back, and only then renames it over
+  // the target. No name of the target's is ever taken, so a second save of
+  // the same project at the same time cannot meet this one's file.
+  zlb.CloseArchive();
+  zlb.path_ = ResolveWriteTarget(target);
+  zlb.new_ = true;
   try {
-    zlb.CreateArchive(temp);
     const bool ok = zlb.AddFiles(list);
     const QString why = zlb.LastError();
     zlb.CloseArchive();
@@ -1012,14 +1011,6 @@ bool WriteContainerFile(TZLBArchive& zlb, QStringList list, const QString& targe
     zlb.CloseArchive();
     return failed(e.text);
   }
-  RecordTemporary(temp);
-  QString why;
-  if (!ReplaceFileWith(temp, real, false, &why)) {
-    QFile::remove(temp);
-    ForgetTemporary(temp);
-    return failed(QStringLiteral("Unable to write file (%1)").arg(why));
-  }
-  ForgetTemporary(temp);
   return true;
 }
 

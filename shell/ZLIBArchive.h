@@ -57,10 +57,12 @@ QByteArray EncodeZLBTrailer(const TZLBTrailer& t);
 TZLBTrailer DecodeZLBTrailer(const char* rec);
 
 // Packs the files of list into a new container at target: through a
-// temporary container beside the real target (links followed), which replaces
-// the target only once it is complete and read back; the replaced file's mode
-// and group stay. Texts zlb logs on the way reach its OnErrorLogged. False
-// with the reason in error, the target untouched, on any failure.
+// temporary file of a unique name beside the real target (links followed),
+// recorded as this process's own, which replaces the target only once it is
+// complete and read back; the replaced file's mode and group stay. Two saves
+// of one target at once never share a file. Texts zlb logs on the way reach
+// its OnErrorLogged. False with the reason in error, the target untouched, on
+// any failure.
 class TZLBArchive;
 bool WriteContainerFile(TZLBArchive& zlb, QStringList list, const QString& target, QString* error);
 
@@ -142,6 +144,7 @@ class TZLBArchive {
   virtual void AddDirectory(const QString& folder, QStringList& list);
 
  private:
+  friend bool WriteContainerFile(TZLBArchive& zlb, QStringList list, const QString& target, QString* error);
   void logError(const QString& msg);
   void progress(const QString& msg, qint64 done, qint64 total);
   void endStep();

@@ -37,11 +37,13 @@
 #include <QPointer>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 #include <QUrl>
 
 #include <exception>
+#include <utility>
 
 namespace mq {
 
@@ -147,11 +149,11 @@ TfrmMovra::TfrmMovra(QWidget* parent) : QMainWindow(parent) {
     if (!(rec == Rows()[size_t(row)])) SetRow(row, rec);  // written by OK or Apply
   };
   ShowRegionEditor = [this](int row) {
-    if (row < 0 || row >= int(Rows().size())) return;
+    if (row < 0 || row >= int(Rows().size())) return false;
     TfrmRegions dlg(WorkingDir, this);
     dlg.SlideFileName = Rows()[size_t(row)].FileName;
     dlg.LoadRegions();
-    dlg.exec();
+    return dlg.exec() == QDialog::Accepted;
   };
   ShowScriptEditor = [this](const QString& path) {
     TfrmQSAEditor dlg(this);
@@ -605,6 +607,11 @@ void TfrmMovra::RemoveObsolete1Click() { MRU.RemoveObsolete(); }
 
 // ---------------------------------------------------------------- slide list
 
+namespace {
+// A heading and the first few items of a list, one a line.
+QString ListText(const QString& heading, const QStringList& items) { return ListMessage(heading, items); }
+}  // namespace
+
 void TfrmMovra::FileDropper1Drop(const QString& path) {
   if (refuseWhileCompiling()) return;
   AddFile(path);
@@ -612,13 +619,31 @@ void TfrmMovra::FileDropper1Drop(const QString& path) {
 
 void TfrmMovra::btnAddFileClick() {
   if (refuseWhileCompiling()) return;
-  const QStringList files = Dialogs().OpenFiles(this, QStringLiteral("Add File"), QString(), kAddFileFilter, true);
-  for (const QString& f : files) FileDropper1Drop(f);
+  addFiles(Dialogs().OpenFiles(this, QStringLiteral("Add File"), QString(), kAddFileFilter, true));
 }
 
 void TfrmMovra::dndDrop(const QStringList& paths) {
   if (refuseWhileCompiling()) return;
-  for (const QString& p : paths) FileDropper1Drop(p);
+  addFiles(paths);
+}
+
+void TfrmMovra::addFiles(const QStringList& paths) {
+  for (const QString& p : paths) addFileTold(p);
+  showRefusals();
+}
+
+void TfrmMovra::addFileTold(const QString& path) {
+  QString why;
+  if (!AddFile(path, &why) && !why.isEmpty()) refusals_ << why;
+}
+
+void TfrmMovra::showRefusals() {
+  // One message for every file that was not added, each with its reason.
+  const QStringList refused = std::exchange(refusals_, {});
+  if (refused.size() == 1)
+    ShowErrorBox(refused.first(), this);
+  else if (!refused.isEmpty())
+    ShowErrorBox(ListText(QStringLiteral("%1 files were not added:").arg(refused.size()), refused), this);
 }
 
 void TfrmMovra::lvFilesDblClick() {
@@ -710,7 +735,9 @@ void TfrmMovra::Regions1Click() {
   const QString name = Slides.Row(row).FileName;
   if (name.isEmpty()) return;  // a row whose file is missing names no picture and no section
   if (ExtensionListed(name, QString::fromLatin1(kNoRegionExtensions))) return;
-  if (ShowRegionEditor) ShowRegionEditor(row);
+  // OK wrote the regions into the working folder's "project.ini": only a
+  // save puts them into the project file.
+  if (ShowRegionEditor && ShowRegionEditor(row)) SetModified(true);
 }
 
 // ---------------------------------------------------------------- windows of their own
@@ -718,13 +745,22 @@ void TfrmMovra::Regions1Click() {
 void TfrmMovra::btnAddDirClick() {
   if (refuseWhileCompiling()) return;
   // Modeless; it lives until the program ends (Cancel only hides it).
-  TfrmAddDirectory::ShowNew([this](const QString& path) { FileDropper1Drop(path); }, this);
+  // The window hands its files one by one: what was refused is told once,
+  // after the last of them.
+  TfrmAddDirectory::ShowNew(
+      [this](const QString& path) {
+        if (refuseWhileCompiling()) return;
+        if (refusals_.isEmpty()) QTimer::singleShot(0, this, [this] { showRefusals(); });
+        addFileTold(path);
+      },
+      this);
 }
 void TfrmMovra::b() {
   if (ProjectFileName.isEmpty()) {
     ShowMessage(QStringLiteral("Please save file first"), this);
     return;
   }
+  if (!RequireScratch(QStringLiteral("The show properties cannot be edited"))) return;
   TfrmShowProperties dlg(WorkingDir,
                          {CompressionChoice, OptimizeFiles, CompileAsCDFrontEnd, CompileAsScreenSaver, CompileAsFlash},
                          this);
@@ -739,6 +775,7 @@ void TfrmMovra::b() {
   SetModified(true);
 }
 void TfrmMovra::btnCompileHTMLClick() {
+  if (!RequireScratch(QStringLiteral("The show cannot be exported"))) return;
   try {
     TWizardProject project;
     project.WorkingDir = WorkingDir;
@@ -802,11 +839,6 @@ static TPackageErrorFn PackageErrorToLog(TfrmMovra* form) {
   };
 }
 
-namespace {
-// A heading and the first few items of a list, one a line.
-QString ListText(const QString& heading, const QStringList& items) { return ListMessage(heading, items); }
-}  // namespace
-
 void TfrmMovra::ImportImagePackage1Click() {
   if (refuseWhileCompiling()) return;
   const QStringList chosen = Dialogs().OpenFiles(this, QStringLiteral("Open"), QString(),
@@ -815,6 +847,8 @@ void TfrmMovra::ImportImagePackage1Click() {
   if (!chosen.isEmpty() && !chosen.first().isEmpty())
     folder = Dialogs().BrowseFolder(this, QStringLiteral("Select Folder"), QStringLiteral("/"));
   QStringList problems;
+  QStringList notes;  // what became of the files the folder held, and what Cancel left out
+  bool cancelled = false;
   if (!folder.isEmpty()) {
     BusyCursor busy;
     const TPackageErrorFn toLog = PackageErrorToLog(this);
@@ -822,25 +856,50 @@ void TfrmMovra::ImportImagePackage1Click() {
         chosen.first(), folder,
         [&](const QString& p) {
           // Kinds the add routine does not take are left in the folder on purpose.
-          if (!AddFile(p) && ExtensionListed(p, QString::fromLatin1(kAddableExtensions)))
-            problems << QStringLiteral("%1: could not be added to the project").arg(p);
+          QString why;
+          if (!AddFile(p, &why) && ExtensionListed(p, QString::fromLatin1(kAddableExtensions))) problems << why;
         },
         [&](int32_t code, const QString& text) {
           problems << text;
           toLog(code, text);
+        },
+        [this](const QString& existing) {
+          QApplication::setOverrideCursor(Qt::ArrowCursor);  // not the busy cursor over a question
+          const MsgResult a = MessageDlg(
+              QStringLiteral("%1 already exists.\nReplace it with the file of the image package?\n\nNo keeps your "
+                             "file and restores the package's file beside it under a numbered name.")
+                  .arg(existing),
+              MsgType::Confirmation, mbYes | mbYesToAll | mbNo | mbNoToAll | mbCancel, this);
+          QApplication::restoreOverrideCursor();
+          switch (a) {
+            case MsgResult::Yes: return TReplaceAnswer::Yes;
+            case MsgResult::YesToAll: return TReplaceAnswer::YesToAll;
+            case MsgResult::No: return TReplaceAnswer::No;
+            case MsgResult::NoToAll: return TReplaceAnswer::NoToAll;
+            default: return TReplaceAnswer::Cancel;  // Cancel, or the box closed without an answer
+          }
         });
     for (const QString& name : r.refused) problems << QStringLiteral("%1: would lie outside the folder").arg(name);
-    if (!r.restored && problems.isEmpty()) problems << QStringLiteral("Cannot read archive");
+    problems << r.notRestored;
+    if (!r.restored && !r.cancelled && problems.isEmpty()) problems << QStringLiteral("Cannot read archive");
+    notes << r.kept << r.replaced;
+    for (const QString& name : r.skipped) notes << QStringLiteral("%1: not restored (the import was cancelled)").arg(name);
+    cancelled = r.cancelled;
+    if (frmProgress)
+      for (const QString& n : notes) frmProgress->Log(n);
   }
   SetModified(true);
   if (!problems.isEmpty()) {
     sbar->clearMessage();
     ShowErrorBox(ListText(QStringLiteral("The image package %1 was not imported completely:").arg(chosen.first()),
-                          problems),
+                          problems + notes),
                  this);
     return;
   }
-  sbar->showMessage(QStringLiteral("Import Complete"));
+  sbar->showMessage(cancelled ? QStringLiteral("Import Cancelled") : QStringLiteral("Import Complete"));
+  if (!notes.isEmpty())
+    ShowMessage(ListText(QStringLiteral("The image package %1 was imported into %2:").arg(chosen.first(), folder), notes),
+                this);
 }
 
 void TfrmMovra::PallotCreskSlideShow1Click() {
@@ -970,6 +1029,7 @@ void TfrmMovra::runCompile(bool cdFrontEnd) {
     ShowMessage(QStringLiteral("Please save file first"), this);
     return;
   }
+  if (!RequireScratch(QStringLiteral("The project cannot be compiled"))) return;
   if (!frmProgress) {
     frmProgress = new TfrmProgress(this);
     frmProgress->OnStatus = [this](const QString& t) { sbar->showMessage(t); };

@@ -86,7 +86,8 @@ class TfrmMovra : public QMainWindow, public TMovraProject {
   std::function<void(const QString& path)> ShowImageViewer;     // TfrmImageView.LoadImageFile
   std::function<void(const QString& path)> ShowImageLibrary;    // TfrmImageLibrary.LoadImageLibrary
   std::function<void(int row)> ShowSlideProperties;             // TfrmProperties, SlideItem = row
-  std::function<void(int row)> ShowRegionEditor;                // TfrmRegions.LoadRegions
+  // TfrmRegions.LoadRegions; true when OK wrote the picture's regions.
+  std::function<bool(int row)> ShowRegionEditor;
   // Change Selected: the value for the fields, or nothing when cancelled.
   // The caption is in lower case ("captions", "transitions", ...).
   std::function<std::optional<QString>(const QString& caption)> AskChangeValue;
@@ -192,6 +193,11 @@ class TfrmMovra : public QMainWindow, public TMovraProject {
   // bar) then.
   bool refuseWhileCompiling();
   void exportImages(const std::vector<int>& rows);
+  void addFiles(const QStringList& paths);
+  // The add routine for one of many files: a refusal waits for showRefusals.
+  void addFileTold(const QString& path);
+  void showRefusals();
+  QStringList refusals_;
   int sortColumn_ = -1;
   bool sortAscending_ = true;
 };

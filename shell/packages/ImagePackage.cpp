@@ -6,8 +6,14 @@
 #include "platform/Paths.h"
 #include "shell/SlideRow.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QIODevice>
+#include <QSet>
+
+#include <algorithm>
+#include <optional>
 
 namespace mq {
 
@@ -118,14 +124,124 @@ bool ExportImagePackage(const QStringList& files, const QString& packageFile, co
   return true;
 }
 
+QString NumberedFreeName(const QString& name, const std::function<bool(const QString& lower)>& taken, int& from) {
+  const QString ext = ExtractFileExt(name);
+  const QString stem = name.left(name.size() - ext.size());
+  for (int k = std::max(from, 2);; ++k) {
+    const QString tail = QStringLiteral(" (%1)").arg(k) + ext;
+    QString s = stem;
+    while (!s.isEmpty() && (s + tail).toUtf8().size() > 255) s.chop(s.back().isLowSurrogate() ? 2 : 1);
+    const QString candidate = s + tail;
+    if (!taken(LowerAscii(candidate))) {
+      from = k + 1;
+      return candidate;
+    }
+  }
+}
+
+namespace {
+
+// Where each entry of one import went, and the questions about the files the
+// folder held before.
+class ImportTargets {
+ public:
+  ImportTargets(const QString& folder, const TAskReplaceFn& ask, TPackageImport& result)
+      : folder_(folder), ask_(ask), r_(result) {
+    // The folder is read once: a package of many entries of one name costs
+    // no more than one look at it.
+    const QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& n : names) taken_.insert(LowerAscii(n));
+  }
+
+  // OnRestoreFile: target is folder + "/" + the entry's bare name.
+  void Decide(QString& target, bool& doRestore) {
+    const QString asked = target;
+    if (r_.cancelled) {
+      doRestore = false;
+      r_.skipped << BareName(target);
+      return;
+    }
+    QFileInfo fi(target);
+    const bool exists = fi.exists() || fi.isSymLink();
+    if (exists) {
+      const bool ours = restored_.contains(target);
+      bool replace = false;
+      // A file of this import, a link or a folder is never replaced; a file
+      // of the user's only after a yes.
+      if (!ours && fi.isFile() && !fi.isSymLink()) {
+        TReplaceAnswer a = all_ ? *all_ : (ask_ ? ask_(target) : TReplaceAnswer::No);
+        if (a == TReplaceAnswer::YesToAll || a == TReplaceAnswer::NoToAll) all_ = a;
+        if (a == TReplaceAnswer::Cancel) {
+          r_.cancelled = true;
+          doRestore = false;
+          r_.skipped << BareName(target);
+          return;
+        }
+        replace = a == TReplaceAnswer::Yes || a == TReplaceAnswer::YesToAll;
+      }
+      if (replace) {
+        r_.replaced << QStringLiteral("%1: replaced by the package's file").arg(target);
+      } else {
+        const QString bare = BareName(target);
+        int& from = next_[LowerAscii(bare)];
+        const QString name =
+            NumberedFreeName(bare, [this](const QString& lower) { return taken_.contains(lower); }, from);
+        target = folder_ + u'/' + name;
+        if (!ours)
+          r_.kept << QStringLiteral("%1: kept; the package's file was restored as %2").arg(asked, name);
+      }
+    }
+    taken_.insert(LowerAscii(BareName(target)));
+    restored_.insert(target);
+    written_ << target;
+    went_[LowerAscii(BareName(asked))].append(target);
+    doRestore = true;
+  }
+
+  // Every file the import meant to write, in order.
+  const QStringList& Written() const { return written_; }
+
+  // The file the next entry of this bare name (in any capitals) went to; ""
+  // when none was restored.
+  QString Take(const QString& name) {
+    auto it = went_.find(LowerAscii(name));
+    if (it == went_.end() || it->isEmpty()) return QString();
+    return it->takeFirst();
+  }
+
+ private:
+  QString folder_;
+  const TAskReplaceFn& ask_;
+  TPackageImport& r_;
+  std::optional<TReplaceAnswer> all_;
+  QSet<QString> taken_;            // lower-cased names of the folder
+  QSet<QString> restored_;         // files this import wrote
+  QStringList written_;
+  QHash<QString, int> next_;       // the number to try next, per lower-cased name
+  QHash<QString, QStringList> went_;  // lower-cased bare name -> the files its entries went to, in order
+};
+
+}  // namespace
+
 TPackageImport ImportImagePackage(const QString& packageFile, const QString& chosenFolder,
-                                  const std::function<void(const QString& path)>& add, const TPackageErrorFn& onError) {
+                                  const std::function<void(const QString& path)>& add, const TPackageErrorFn& onError,
+                                  const TAskReplaceFn& ask) {
   TPackageImport result;
   const QString folder = WithoutTrailingSlash(chosenFolder);
+  ImportTargets targets(folder, ask, result);
   TBackupFile cab;
   Wire(cab, onError);
+  cab.OnRestoreFile = [&](TBackupFile&, QString& target, int32_t, bool& doRestore) {
+    if (doRestore) targets.Decide(target, doRestore);
+  };
   result.restored = cab.Restore(packageFile, folder);
   result.refused = cab.RefusedNames();
+  // The archive leaves out an entry whose folder it cannot make without a
+  // word; every other failure it reports itself.
+  if (!QFileInfo(folder).isDir())
+    for (const QString& file : targets.Written())
+      result.notRestored << QStringLiteral("%1: was not restored: the folder %2 cannot be made").arg(file, folder);
   if (!result.restored && onError && !cab.FailureText().isEmpty()) onError(cab.ErrorCode(), cab.FailureText());
 
   QStringList ids;
@@ -139,7 +255,11 @@ TPackageImport ImportImagePackage(const QString& packageFile, const QString& cho
     if (!Listed(path, kPackageImportExtensions)) continue;
     const QString name = BareName(path);
     if (!IsPlainFileName(name)) continue;  // would not lie inside the folder
-    const QString file = folder + QLatin1Char('/') + name;
+    // Only a file this import restored: never one the folder held before
+    // that the package did not write (a list that names a file it lacks,
+    // an entry left as it was, one left out after Cancel).
+    const QString file = targets.Take(name);
+    if (file.isEmpty() || !QFileInfo(file).isFile()) continue;
     result.handed << file;
     if (add) add(file);
   }

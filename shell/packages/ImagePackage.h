@@ -44,14 +44,37 @@ struct TPackageImport {
   bool restored = false;       // Restore wrote every entry
   QStringList handed;          // the paths handed to the add routine, in list order
   QStringList refused;         // entries kept out of the folder (unsafe names)
+  // What happened to the files the folder already held, one line each:
+  // kept (the package's file restored beside it under another name) or
+  // replaced (after the user's yes); and the entries left out after Cancel.
+  QStringList kept;
+  QStringList replaced;
+  QStringList skipped;
+  bool cancelled = false;
+  // Files the import meant to write into a folder that cannot be made, with
+  // the reason.
+  QStringList notRestored;
 };
 
-// Restores every entry of the package into folder under its bare name, then
-// reads the file-ID list and hands folder + "/" + bare name of every entry of
-// an importable kind to add, in list order.
+// The answer to "the folder already holds this file: replace it?".
+enum class TReplaceAnswer { Yes, YesToAll, No, NoToAll, Cancel };
+using TAskReplaceFn = std::function<TReplaceAnswer(const QString& existingFile)>;
+
+// The name a file restored beside name takes: the first of "<stem> (2)<ext>",
+// "<stem> (3)<ext>", ... that taken (lower-cased names) does not hold, within
+// 255 bytes; from holds the number to try first and the one after the result.
+QString NumberedFreeName(const QString& name, const std::function<bool(const QString& lower)>& taken, int& from);
+
+// Restores the entries of the package into folder under their bare names,
+// then reads the file-ID list and hands the restored file of every entry of
+// an importable kind to add, in list order. A file the folder already holds
+// is replaced only when ask answers Yes (or Yes to All); otherwise it stays
+// and the package's file is restored beside it under a numbered name
+// ("holiday (2).jpg"), which is what add receives. Without ask nothing is
+// replaced. Cancel restores nothing more and hands on only what was restored.
 TPackageImport ImportImagePackage(const QString& packageFile, const QString& folder,
                                   const std::function<void(const QString& path)>& add,
-                                  const TPackageErrorFn& onError = {});
+                                  const TPackageErrorFn& onError = {}, const TAskReplaceFn& ask = {});
 
 // Copies WorkingDir + name to folder + name for every name, replacing a file
 // of that name. Returns the names copied; every other name but an empty one

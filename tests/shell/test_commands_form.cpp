@@ -78,7 +78,10 @@ TEST(CommandsForm, RegionsOnARowWithoutAFileWritesNoSection) {
   w.f.btnCheckFilesClick();
   ASSERT_EQ(w.rowNames(), QStringList{""});
   int opened = 0;
-  w.f.ShowRegionEditor = [&](int) { ++opened; };
+  w.f.ShowRegionEditor = [&](int) {
+    ++opened;
+    return true;
+  };
   w.f.SetSelectedRows({0});
   w.f.Action("Regions1")->trigger();
   EXPECT_EQ(opened, 0);

@@ -309,7 +309,7 @@ TEST(MovraForm, SaveOfAnUnnamedProjectRunsSaveAs) {
 
 TEST(MovraForm, FailedSaveAsKeepsTheTitle) {
   ChangedProject w;
-  QDir().mkpath(w.src.file("other.~temp/blocked"));
+  ASSERT_TRUE(SetFileSize(w.f.WorkingDir + "b.jpg", kTooLargeForAProject));  // no container can hold it
   w.dlg.fake.saveAnswers = {w.src.file("other.mqp")};
   w.f.Action("mnuSaveAs")->trigger();
   EXPECT_EQ(w.f.windowTitle(), "trip.mqp - Movra Quindle");
@@ -387,7 +387,7 @@ TEST(MovraForm, FailedSaveOnClosingStopsTheClose) {
   w.addFile("a.jpg");
   ASSERT_TRUE(w.f.SaveAs(w.src.file("c.mqp")));
   w.addFile("b.jpg");
-  QDir().mkpath(w.src.file("c.~temp/blocked"));
+  ASSERT_TRUE(SetFileSize(w.f.WorkingDir + "b.jpg", kTooLargeForAProject));  // no container can hold it
   w.dlg.fake.messageAnswers = {MsgResult::Yes};
   w.f.show();
   EXPECT_FALSE(w.f.close());
@@ -480,14 +480,20 @@ TEST(MovraForm, RenameRegionsAndCheckFiles) {
   w.addFile("a.jpg");
   w.addFile("intro.wav");
   w.f.SetSelectedRows({0});
+  w.f.SetModified(false);
   w.dlg.fake.inputAnswers = {QStringLiteral("z.jpg")};
   w.f.Action("Rename1")->trigger();
   EXPECT_EQ(w.f.Rows()[0].FileName, "z.jpg");
   EXPECT_EQ(w.dlg.fake.calls.back().title, "Movra Quindle");
   EXPECT_EQ(w.dlg.fake.calls.back().text, "Rename");
+  EXPECT_TRUE(w.f.Modified);  // only a save puts the new name into the project file
 
   int regions = 0;
-  w.f.ShowRegionEditor = [&](int) { ++regions; };
+  bool pressedOK = false;
+  w.f.ShowRegionEditor = [&](int) {
+    ++regions;
+    return pressedOK;
+  };
   w.f.Regions1Click();
   EXPECT_EQ(w.dlg.fake.Messages().value(0), "Please save project first");
   w.f.ProjectFileName = w.src.file("x.mqp");
@@ -495,14 +501,52 @@ TEST(MovraForm, RenameRegionsAndCheckFiles) {
   w.f.Regions1Click();  // a sound has no regions
   EXPECT_EQ(regions, 0);
   w.f.SetSelectedRows({0});
-  w.f.Regions1Click();
-  EXPECT_EQ(regions, 1);
+  // Cancel changes nothing; OK wrote the regions, which only a save keeps.
+  for (const bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    w.f.SetModified(false);
+    pressedOK = ok;
+    w.f.Action("Regions1")->trigger();
+    EXPECT_EQ(w.f.Modified, ok);
+  }
+  EXPECT_EQ(regions, 2);
 
   QFile::remove(w.f.WorkingDir + "intro.wav");
   w.f.Action("CheckFiles1")->trigger();
   EXPECT_EQ(w.f.Rows()[1].FileName, "");
   EXPECT_EQ(w.f.sbar->currentMessage(), "Missing Files Removed");
   EXPECT_EQ(w.f.lvFiles->model()->index(1, 0).data().toString(), "");
+}
+
+// Files the add routine does not take are told in one message, each with
+// its reason, whether they came from the Add File dialog or a drop.
+TEST(MovraForm, RefusedFilesAreToldOnceWithTheirReasons) {
+  Form w;
+  WriteFile(w.src.file("notes.txt"), "t");
+  WriteFile(w.src.file("ok.jpg"), "p");
+  WriteFile(w.src.file("odd\\name.jpg"), "p");
+  QDir().mkpath(w.src.file("album.png"));
+  const QStringList files = {w.src.file("notes.txt"), w.src.file("ok.jpg"), w.src.file("odd\\name.jpg"),
+                             w.src.file("album.png")};
+  for (const bool drop : {false, true}) {
+    SCOPED_TRACE(drop ? "drop" : "Add File");
+    w.f.SetRows({});
+    w.dlg.fake.calls.clear();
+    if (drop) {
+      w.f.dndDrop(files);
+    } else {
+      w.dlg.fake.openAnswers = {files};
+      w.f.Action("AddFile1")->trigger();
+    }
+    EXPECT_EQ(w.f.Rows().size(), 1u);
+    const QStringList shown = w.dlg.fake.Messages();
+    ASSERT_EQ(shown.size(), 1) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown[0].startsWith("3 files were not added:")) << shown[0].toStdString();
+    for (const QString& part : {w.src.file("notes.txt") + " was not added: files of the kind \".txt\"",
+                                w.src.file("odd\\name.jpg") + " was not added: its name holds a \"\\\"",
+                                w.src.file("album.png") + " was not added: it is not a file"})
+      EXPECT_TRUE(shown[0].contains(part)) << part.toStdString() << "\n" << shown[0].toStdString();
+  }
 }
 
 TEST(MovraForm, DroppedFilesBecomeRows) {

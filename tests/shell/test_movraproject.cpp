@@ -15,7 +15,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "SlideRows.h"
 
@@ -263,8 +266,8 @@ TEST(MovraProject, FailedSaveLeavesTheOldFileAndKeepsModified) {
   const QByteArray before = ReadFile(project);
   ASSERT_TRUE(f.p.AddFile(f.source("b.jpg", "second")));
   ASSERT_TRUE(f.p.Modified);
-  // The temporary file's place is taken by a folder: the container cannot be built.
-  QDir().mkpath(f.src.file("keep.~temp/x"));
+  // A slide file the container cannot hold: the container cannot be built.
+  ASSERT_TRUE(SetFileSize(f.p.WorkingDir + "b.jpg", kTooLargeForAProject));
   EXPECT_FALSE(f.p.Save());
   EXPECT_TRUE(f.p.Modified);
   EXPECT_EQ(ReadFile(project), before);
@@ -453,17 +456,19 @@ TEST(MovraProject, RenameRefusesUnsafeAndExistingNames) {
   WriteFile(f.p.WorkingDir + "a.jpg", "A");
   WriteFile(f.p.WorkingDir + "b.jpg", "B");
   f.p.Slides.SetRows({Row("a.jpg"), Row("b.jpg")});
+  f.p.Modified = false;
   for (const char* bad : {"", "a.jpg", "b.jpg", "x/y.jpg", "..", "../a.jpg", "c\\d.jpg"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(f.p.RenameSlide(0, bad));
     EXPECT_EQ(f.p.Slides.Row(0).FileName, "a.jpg");
   }
+  EXPECT_FALSE(f.p.Modified);  // nothing changed
   EXPECT_EQ(ReadFile(f.p.WorkingDir + "b.jpg"), QByteArray("B"));
-  f.p.Modified = false;
   EXPECT_TRUE(f.p.RenameSlide(0, "c.jpg"));
   EXPECT_EQ(f.p.Slides.Row(0).FileName, "c.jpg");
   EXPECT_EQ(ReadFile(f.p.WorkingDir + "c.jpg"), QByteArray("A"));
-  EXPECT_FALSE(f.p.Modified);
+  // The project file still names a.jpg: closing must ask.
+  EXPECT_TRUE(f.p.Modified);
   f.p.Slides.SetRows({Row("gone.jpg")});
   EXPECT_FALSE(f.p.RenameSlide(0, "z.jpg"));  // the rename fails: the row stays
   EXPECT_EQ(f.p.Slides.Row(0).FileName, "gone.jpg");
@@ -584,8 +589,8 @@ TEST(MovraProject, FailedSaveAsKeepsNameCaptionAndRecentList) {
     const QString name = f.p.ProjectFileName;
     const QString caption = f.p.Caption;
     const QStringList recent = f.p.MRU.Items();
-    // The temporary file's place is taken by a folder: the container cannot be written.
-    QDir().mkpath(f.src.file("new.~temp/x"));
+    // A slide file the container cannot hold: the container cannot be written.
+    ASSERT_TRUE(SetFileSize(f.p.WorkingDir + "a.jpg", kTooLargeForAProject));
     EXPECT_FALSE(f.p.SaveAs(f.src.file("new.mqp")));
     EXPECT_FALSE(QFileInfo::exists(f.src.file("new.mqp")));
     EXPECT_EQ(f.p.ProjectFileName, name);
@@ -596,7 +601,7 @@ TEST(MovraProject, FailedSaveAsKeepsNameCaptionAndRecentList) {
     EXPECT_EQ(stored.Items(), recent);
     EXPECT_TRUE(f.dlg.fake.Messages().last().contains(f.src.file("new.mqp")));
     // A successful Save As takes the new name.
-    QDir(f.src.file("new.~temp")).removeRecursively();
+    ASSERT_TRUE(SetFileSize(f.p.WorkingDir + "a.jpg", 4));
     ASSERT_TRUE(f.p.SaveAs(f.src.file("new.mqp")));
     EXPECT_EQ(f.p.Caption, "new.mqp - Movra Quindle");
     EXPECT_EQ(f.p.MRU.Items().value(0), f.src.file("new.mqp"));
@@ -674,5 +679,169 @@ TEST(MovraProject, OpenFailuresCarryTheSystemsReason) {
   EXPECT_EQ(q.Slides.Count(), 1);
   EXPECT_TRUE(q.Modified);
   EXPECT_EQ(QDir(q.SessionDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{});  // nothing half-made left
+  q.Shutdown();
+}
+
+// Every refusal says why: the add routine's, and the opening's when the
+// container's list cannot be read or the working folder cannot be made.
+TEST(MovraProject, EveryRefusalSaysWhy) {
+  struct Case {
+    const char* what;
+    std::function<bool(Fixture&, QString& named)> run;
+    QStringList reason;  // parts of the one message, besides the named file
+  } cases[] = {
+      {"a kind no slide can be", [](Fixture& f, QString& n) { return f.p.AddFile(n = f.source("notes.txt")); },
+       {" was not added: ", "\".txt\""}},
+      {"no extension", [](Fixture& f, QString& n) { return f.p.AddFile(n = f.source("README")); },
+       {" was not added: ", "no extension"}},
+      {"a backslash in the name", [](Fixture& f, QString& n) { return f.p.AddFile(n = f.source("a\\b.jpg")); },
+       {" was not added: ", "\"\\\""}},
+      {"a control character in the name",
+       [](Fixture& f, QString& n) { return f.p.AddFile(n = f.source("tab\there.jpg")); },
+       {" was not added: ", "control character"}},
+      {"a folder", [](Fixture& f, QString& n) {
+         QDir().mkpath(n = f.src.file("album.jpg"));
+         return f.p.AddFile(n);
+       }, {" was not added: ", "not a file"}},
+      {"a missing file", [](Fixture& f, QString& n) { return f.p.AddFile(n = f.src.file("gone.jpg")); },
+       {" was not added: ", "no such file"}},
+      {"an unreadable list of a project file", [](Fixture& f, QString& n) {
+         n = f.src.file("list.mqp");
+         if (RunPython(kContainerWriter, {n, "zlib", "a.jpg=" + f.source("a.jpg")}).exitCode != 0) return true;
+         QByteArray b = ReadFile(n);
+         b[b.size() - 32] = 7;  // a count the registry does not hold
+         WriteFile(n, b);
+         if (RunPython(kContainerFixCrc, {n}).exitCode != 0) return true;
+         return f.p.LoadProject(n);
+       }, {"Unable to read archive file list"}},
+      {"a working folder that cannot be made", [](Fixture& f, QString& n) {
+         n = f.src.file("good.mqp");
+         if (RunPython(kContainerWriter, {n, "zlib", "a.jpg=" + f.source("a.jpg")}).exitCode != 0) return true;
+         const QString session = f.p.SessionDir;
+         WriteFile(f.src.file("plain-file"), "x");
+         f.p.SessionDir = f.src.file("plain-file/");  // no folder can be made below a file
+         const bool ok = f.p.LoadProject(n);
+         f.p.SessionDir = session;
+         n = f.src.file("plain-file/good.mqp");
+         return ok;
+       }, {"Unable to create destination path (", SystemErrorText(ENOTDIR)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    f.dlg.fake.calls.clear();
+    QString named;
+    EXPECT_FALSE(c.run(f, named));
+    const QStringList shown = f.dlg.fake.Messages();
+    ASSERT_EQ(shown.size(), 1) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown[0].contains(named)) << shown[0].toStdString();
+    for (const QString& part : c.reason) EXPECT_TRUE(shown[0].contains(part)) << shown[0].toStdString();
+    EXPECT_EQ(f.p.Slides.Count(), 0);
+    EXPECT_EQ(QDir(f.p.WorkingDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+  }
+  // With a place for the reason, the add routine shows nothing and says why there.
+  Fixture f;
+  QString why;
+  EXPECT_FALSE(f.p.AddFile(f.source("notes.txt"), &why));
+  EXPECT_EQ(why, f.src.file("notes.txt") + " was not added: files of the kind \".txt\" cannot be slides");
+  EXPECT_TRUE(f.dlg.fake.Messages().isEmpty());
+}
+
+// When no scratch folder can be made, the program says so and adds and opens
+// nothing, so nothing lands in the current folder; once one can be made, the
+// next add makes it.
+TEST(MovraProject, WithoutAScratchFolderNothingIsAddedOrOpened) {
+  TempFolder t;
+  ASSERT_TRUE(WriteFile(t.file("plain-file"), "x"));
+  QDir().mkpath(t.file("locked"));
+  struct Case {
+    const char* what;
+    QString temp;
+    int err;
+    bool needsNonRoot;
+  } cases[] = {{"a temporary folder below a file", t.file("plain-file/tmp/"), ENOTDIR, false},
+               {"a temporary folder that cannot be written", t.file("locked/"), EACCES, true}};
+  {
+    // The journal of temporaries is open before the temporary folder goes bad.
+    ScopedFakeDialogs dlg;
+    TMovraProject warm;
+    warm.Start({});
+    warm.Shutdown();
+  }
+  const QString was = QDir::currentPath();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsNonRoot && ::geteuid() == 0) continue;  // root writes anywhere
+    ScopedFakeDialogs dlg;
+    TempFolder home;
+    ASSERT_TRUE(WriteFile(home.file("red.bmp"), "the user's own red.bmp"));
+    ASSERT_TRUE(WriteFile(t.file("pics/red.bmp"), "the added red.bmp"));
+    ASSERT_EQ(RunPython(kContainerWriter, {home.file("show.mqp"), "zlib", "red.bmp=" + t.file("pics/red.bmp")}).exitCode, 0);
+    ::chmod(QFile::encodeName(t.file("locked")).constData(), 0555);
+    QDir::setCurrent(home.path());
+    SetTempDirOverride(c.temp);
+    TMovraProject p;
+    p.Start({});
+    EXPECT_TRUE(p.SessionDir.isEmpty());
+    EXPECT_TRUE(p.WorkingDir.isEmpty());
+    EXPECT_FALSE(p.AddFile(t.file("pics/red.bmp")));
+    EXPECT_FALSE(p.LoadProject(home.file("show.mqp")));
+    EXPECT_FALSE(p.LoadProject(home.file("new.mqp")));  // a new project of that name would live here too
+    const QStringList shown = dlg.fake.Messages();
+    ASSERT_EQ(shown.size(), 4) << shown.join('|').toStdString();  // at the start, then each refusal
+    for (const QString& m : shown) {
+      EXPECT_TRUE(m.contains(c.temp)) << m.toStdString();
+      EXPECT_TRUE(m.contains(SystemErrorText(c.err))) << m.toStdString();
+    }
+    EXPECT_TRUE(shown[1].startsWith(t.file("pics/red.bmp") + " was not added")) << shown[1].toStdString();
+    EXPECT_TRUE(shown[2].contains(home.file("show.mqp"))) << shown[2].toStdString();
+    EXPECT_EQ(p.Slides.Count(), 0);
+    EXPECT_TRUE(p.ProjectFileName.isEmpty());
+    EXPECT_EQ(ReadFile(home.file("red.bmp")), "the user's own red.bmp");
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{"red.bmp", "show.mqp"}));
+    // The temporary folder works again: the next add makes the scratch folder.
+    ::chmod(QFile::encodeName(t.file("locked")).constData(), 0755);
+    SetTempDirOverride(QString());
+    EXPECT_TRUE(p.AddFile(t.file("pics/red.bmp")));
+    EXPECT_TRUE(p.SessionDir.startsWith(TempDir()));
+    EXPECT_EQ(ReadFile(p.WorkingDir + "red.bmp"), "the added red.bmp");
+    p.Shutdown();
+    QDir::setCurrent(was);
+  }
+  SetTempDirOverride(QString());
+  QDir::setCurrent(was);
+}
+
+// Two saves of one project never meet in one temporary file: the second
+// save runs at the very moment the first has packed its file, and a file
+// that another save once left at the name a save used to take stays as it
+// is.
+TEST(MovraProject, TwoSavesOfOneProjectNeverShareATemporaryFile) {
+  Fixture f;
+  ASSERT_TRUE(f.p.AddFile(f.source("a.jpg", RandomBytes(5000, 31))));
+  QDir().mkpath(f.src.file("shows"));
+  const QString project = f.src.file("shows/show.mqp");
+  ASSERT_TRUE(f.p.SaveAs(project));
+  ASSERT_TRUE(WriteFile(f.src.file("shows/show.~temp"), "another save's file"));
+  TMovraProject q;
+  q.Start({});
+  ASSERT_TRUE(q.AddFile(f.source("b.jpg", RandomBytes(7000, 32))));
+  bool ran = false, secondSaved = false;
+  f.p.zlb.OnArchiveOpened = [&] {
+    if (ran || f.p.zlb.GetFileCount() == 0) return;  // only once the first save's file is packed
+    ran = true;
+    secondSaved = q.SaveAs(project);
+  };
+  f.p.SetModified(true);
+  EXPECT_TRUE(f.p.Save()) << f.dlg.fake.Messages().join('|').toStdString();
+  f.p.zlb.OnArchiveOpened = nullptr;
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(secondSaved) << f.dlg.fake.Messages().join('|').toStdString();
+  EXPECT_EQ(ReadFile(f.src.file("shows/show.~temp")), "another save's file");
+  // The project file is the later save's, whole, and nothing else was left.
+  EXPECT_EQ(PythonNames(project), (QStringList{"b.jpg", "project.ini"}));
+  EXPECT_EQ(QDir(f.src.file("shows")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            (QStringList{"show.mqp", "show.~temp"}));
   q.Shutdown();
 }

@@ -166,7 +166,8 @@ TEST(ZLBArchive, CorruptionIsRefusedWithItsMessage) {
   const qint64 size = bytes.size();
   const qint64 regOffset = l.entries[2][4].toLongLong() + l.entries[2][3].toLongLong();
   const QString kCorrupt = QStringLiteral("The archive file appears to be corrupted");
-  const QString kList = QStringLiteral("Unable to read archive file list");
+  // The message names the file whose list it cannot read.
+  const QString kList = "Unable to read archive file list (" + s.dir.file("bad.mqp") + ")";
   struct Case {
     const char* what;
     std::function<void(QByteArray&)> edit;
@@ -208,7 +209,7 @@ TEST(ZLBArchive, EntryRangesAndStreamsAreChecked) {
   b[entry + 516] = char(0xFF);  // stored size up by 255
   ASSERT_TRUE(WriteFile(a, b));
   ASSERT_EQ(RunPython(kContainerFixCrc, {a}).exitCode, 0);
-  EXPECT_EQ(OpenError(a), QStringLiteral("Unable to read archive file list"));
+  EXPECT_EQ(OpenError(a), "Unable to read archive file list (" + a + ")");
 
   // A zlib stream cut short inside the data: opening works, extracting fails.
   const QString cut = s.dir.file("cut.mqp");
@@ -270,7 +271,7 @@ TEST(ZLBArchive, UnsafeEntryNamesAreRefusedAndNothingLandsOutside) {
 // before it is inflated.
 TEST(ZLBArchive, NamelessEntriesAndOverPackedRegistriesAreRefusedAtOnce) {
   Sample s;
-  const QString kList = QStringLiteral("Unable to read archive file list");
+  const auto kList = [](const QString& file) { return "Unable to read archive file list (" + file + ")"; };
   // A name-less entry among good ones, wherever it stands.
   for (const QStringList& names : {QStringList{"=x", "ok.txt=x"}, QStringList{"ok.txt=x", "=x", "b.txt=x"}}) {
     QStringList spec;
@@ -278,7 +279,7 @@ TEST(ZLBArchive, NamelessEntriesAndOverPackedRegistriesAreRefusedAtOnce) {
     const QString a = s.dir.file("nameless.mqp");
     QFile::remove(a);
     ASSERT_TRUE(WriteWithPython(a, "zlib", spec));
-    EXPECT_EQ(OpenError(a), kList) << spec.join(u' ').toStdString();
+    EXPECT_EQ(OpenError(a), kList(a)) << spec.join(u' ').toStdString();
   }
   // One entry copied many times, packed by the tests' own writer: a real
   // registry of as many distinct empty files opens, the copies do not.
@@ -300,7 +301,7 @@ open(out, 'wb').write(packed + tr)
   ASSERT_TRUE(z.OpenArchive(real));
   EXPECT_EQ(z.GetFileCount(), 200000);
   z.CloseArchive();
-  EXPECT_EQ(OpenError(copies), kList);
+  EXPECT_EQ(OpenError(copies), kList(copies));
 }
 
 TEST(ZLBArchive, ExtractingWithPathsNeverFollowsALinkOutOfTheDestination) {

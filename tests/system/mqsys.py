@@ -606,6 +606,14 @@ class Session:
                                                                                tree[-2000:]))
         return None if gone else found
 
+    def enter_path(self, title, path, pid=None):
+        """Answers a file or folder dialog: waits for the window of that
+        title, types the path, presses Return and waits until it is gone."""
+        dlg = self.wait_window(title, pid=pid)
+        self.type_text(path, win=dlg)
+        self.key("Return", win=dlg)
+        self.wait_window(title, pid=pid, gone=True)
+
     def geometry(self, win):
         out = self.run_x("xdotool", "getwindowgeometry", "--shell", str(win.id)).stdout
         v = dict(line.split("=", 1) for line in out.split() if "=" in line)

@@ -32,10 +32,7 @@ class SaveQuestion(unittest.TestCase):
         w = s.wait_window("show.mqp - Movra Quindle", pid=p.pid)
         s.activate(w)
         s.key("Insert", win=w)
-        add = s.wait_window("Add File", pid=p.pid)
-        s.type_text(green, win=add)
-        s.key("Return", win=add)
-        s.wait_window("Add File", pid=p.pid, gone=True)
+        s.enter_path("Add File", green, pid=p.pid)
         return p, w, project
 
     def answer(self, s, p, keys):
@@ -114,10 +111,7 @@ class SaveQuestion(unittest.TestCase):
             w = s.wait_window("Movra Quindle", pid=p.pid)
             s.activate(w)
             s.key("Insert", win=w)
-            add = s.wait_window("Add File", pid=p.pid)
-            s.type_text(pic, win=add)
-            s.key("Return", win=add)
-            s.wait_window("Add File", pid=p.pid, gone=True)
+            s.enter_path("Add File", pic, pid=p.pid)
             s.close_window(w)
             self.answer(s, p, "alt+y")  # Yes: Save As
             save = s.wait_window("Save As", pid=p.pid)
@@ -126,6 +120,35 @@ class SaveQuestion(unittest.TestCase):
             s.key("Return", win=save)
             self.assertEqual(p.wait_exit(15), 0)
             self.assertEqual(read_container(target + ".mqp")["red.bmp"], bmp())
+
+
+class RegionsAreWork(unittest.TestCase):
+    def test_a_region_added_then_alt_f4_asks_and_yes_saves_it(self):
+        """Ctrl+R, Add, OK, Alt+F4: the save question comes, and Yes writes
+        the region into the project file."""
+        with mqsys.Session() as s:
+            no_start_tips(s)
+            shows = os.path.join(s.root, "shows")
+            os.makedirs(shows)
+            project = os.path.join(shows, "show.mqp")
+            write_container(project, [("project.ini", PROJECT_INI.encode()), ("red.bmp", bmp(60, 40))])
+            p = s.start("Movra_Quindle", project)
+            w = s.wait_window("show.mqp - Movra Quindle", pid=p.pid)
+            s.activate(w)
+            s.key("ctrl+a", win=w)  # Select All: the one slide
+            s.key("ctrl+r", win=w)
+            ed = s.wait_window("Region Editor", pid=p.pid)
+            s.key("alt+a", win=ed)  # Add: a region of the boxes' values
+            s.key("alt+o", win=ed)  # OK writes the region into the working folder's options
+            s.wait_window("Region Editor", pid=p.pid, gone=True)
+            s.close_window(w)
+            box = s.wait_window(QUESTION, pid=p.pid)
+            s.key("alt+y", win=box)
+            self.assertEqual(p.wait_exit(15), 0)
+            ini = read_container(project)["project.ini"].decode()
+            self.assertIn("[red.bmp]", ini)
+            self.assertIn("Total=1", ini)
+            self.assertIn('Region0="0","0","0","0",""', ini)
 
 
 class StartTips(unittest.TestCase):

@@ -13,6 +13,8 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include <cerrno>
 #include <csignal>
@@ -32,6 +34,18 @@ QJsonObject Parse(const QString& archive, const QString& out) {
   const auto r = mqtest::Run("/usr/bin/python3", {MQ_SOURCE_DIR "/tests/archive/archive_tool.py", "parse", archive, out});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
   return QJsonDocument::fromJson(r.out).object();
+}
+
+// A package of the files (relative name, bytes), written below t's "src/".
+QString MakePackage(const TempFolder& t, const std::vector<std::pair<QString, QByteArray>>& files) {
+  QStringList paths;
+  for (const auto& [name, bytes] : files) {
+    WriteFile(t.file("src/" + name), bytes);
+    paths << t.file("src/" + name);
+  }
+  const QString package = t.file("p.qlx");
+  EXPECT_TRUE(ExportImagePackage(paths, package));
+  return package;
 }
 
 }  // namespace
@@ -217,4 +231,104 @@ TEST(ImagePackage, FailuresOnAFullDiskCarryTheSystemsReason) {
   // The failed export left the package that was there as it was, and nothing beside it.
   EXPECT_EQ(ReadFile(t.file("pics.qlx")), older);
   EXPECT_EQ(QDir(t.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"good.qlx", "pics.qlx"}));
+}
+
+// A file the chosen folder already holds is replaced only after a yes; the
+// package's file otherwise lands beside it under a numbered name that no file
+// of the folder has in any capitals, and that is the file handed on.
+TEST(ImagePackage, ImportReplacesAFileOfTheFolderOnlyAfterAYes) {
+  TempFolder t;
+  const QString src = t.file("src/");
+  const QString package = MakePackage(
+      t, {{"holiday.jpg", "the package's holiday"}, {"new.jpg", "the package's new"}, {"c.jpg", "the package's c"}});
+  using A = TReplaceAnswer;
+  const QByteArray mine = "my own holiday", myC = "my own c";
+  struct Case {
+    const char* what;
+    bool ask;
+    std::vector<A> answers;
+    int questions;
+    bool holidayReplaced, cReplaced, cancelled;
+    QStringList handed;  // names in the folder
+  } cases[] = {
+      {"no question can be asked", false, {}, 0, false, false, false, {"holiday (3).jpg", "new.jpg", "c (2).jpg"}},
+      {"No, No", true, {A::No, A::No}, 2, false, false, false, {"holiday (3).jpg", "new.jpg", "c (2).jpg"}},
+      {"Yes, No", true, {A::Yes, A::No}, 2, true, false, false, {"holiday.jpg", "new.jpg", "c (2).jpg"}},
+      {"No, Yes", true, {A::No, A::Yes}, 2, false, true, false, {"holiday (3).jpg", "new.jpg", "c.jpg"}},
+      {"Yes to All", true, {A::YesToAll}, 1, true, true, false, {"holiday.jpg", "new.jpg", "c.jpg"}},
+      {"No to All", true, {A::NoToAll}, 1, false, false, false, {"holiday (3).jpg", "new.jpg", "c (2).jpg"}},
+      {"Cancel", true, {A::Cancel}, 1, false, false, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder into;
+    WriteFile(into.file("holiday.jpg"), mine);
+    WriteFile(into.file("HOLIDAY (2).JPG"), "taken in other capitals");
+    WriteFile(into.file("c.jpg"), myC);
+    std::vector<A> answers = c.answers;
+    QStringList asked;
+    const TAskReplaceFn ask = [&](const QString& existing) {
+      asked << existing;
+      if (answers.empty()) return A::Cancel;
+      const A a = answers.front();
+      answers.erase(answers.begin());
+      return a;
+    };
+    QStringList added;
+    const TPackageImport r =
+        ImportImagePackage(package, into.path(), [&](const QString& p) { added << p; }, {},
+                           c.ask ? ask : TAskReplaceFn());
+    EXPECT_EQ(asked.size(), c.questions) << asked.join('|').toStdString();
+    if (!asked.isEmpty()) EXPECT_EQ(asked[0], into.file("holiday.jpg"));
+    EXPECT_EQ(ReadFile(into.file("holiday.jpg")), c.holidayReplaced ? "the package's holiday" : mine);
+    EXPECT_EQ(ReadFile(into.file("c.jpg")), c.cReplaced ? "the package's c" : myC);
+    EXPECT_EQ(ReadFile(into.file("HOLIDAY (2).JPG")), "taken in other capitals");
+    EXPECT_EQ(r.cancelled, c.cancelled);
+    QStringList want;
+    for (const QString& n : c.handed) want << into.file(n);
+    EXPECT_EQ(added, want);
+    for (const QString& n : c.handed) {
+      const QString from = n.startsWith("holiday") ? "holiday.jpg" : n.startsWith("c") ? "c.jpg" : "new.jpg";
+      EXPECT_EQ(ReadFile(into.file(n)), ReadFile(src + from)) << n.toStdString();
+    }
+    // The log names every file kept and every one replaced.
+    EXPECT_EQ(r.kept.size() + r.replaced.size(), c.cancelled ? 0 : 2) << (r.kept + r.replaced).join('|').toStdString();
+    for (const QString& line : r.kept) EXPECT_TRUE(line.contains(" (")) << line.toStdString();
+    if (c.cancelled) {
+      EXPECT_EQ(r.skipped, (QStringList{"holiday.jpg", "new.jpg", "c.jpg"}));
+      EXPECT_FALSE(QFileInfo::exists(into.file("new.jpg")));
+    }
+  }
+}
+
+// Two entries of one bare name from different folders stay two files; the
+// second is no question, since the folder did not hold it before.
+TEST(ImagePackage, EntriesOfOneNameInAPackageStayTwoFiles) {
+  TempFolder t;
+  const QString package = MakePackage(t, {{"one/x.jpg", "first x"}, {"two/x.jpg", "second x"}});
+  QDir().mkpath(t.file("into"));
+  int questions = 0;
+  QStringList added;
+  const TPackageImport r = ImportImagePackage(
+      package, t.file("into"), [&](const QString& p) { added << p; }, {},
+      [&](const QString&) {
+        ++questions;
+        return TReplaceAnswer::Yes;
+      });
+  EXPECT_TRUE(r.restored);
+  EXPECT_EQ(questions, 0);
+  EXPECT_EQ(added, (QStringList{t.file("into/x.jpg"), t.file("into/x (2).jpg")}));
+  EXPECT_EQ(ReadFile(t.file("into/x.jpg")), "first x");
+  EXPECT_EQ(ReadFile(t.file("into/x (2).jpg")), "second x");
+}
+
+TEST(ImagePackage, NumberedNamesStayWithin255Bytes) {
+  int from = 2;
+  const QString longStem(300, u'\u00e9');  // two bytes each
+  const QString name = NumberedFreeName(longStem + ".jpg", [](const QString&) { return false; }, from);
+  EXPECT_TRUE(name.endsWith(" (2).jpg"));
+  EXPECT_LE(name.toUtf8().size(), 255);
+  EXPECT_EQ(from, 3);
+  const QString taken = NumberedFreeName("a.jpg", [](const QString& l) { return l == "a (3).jpg"; }, from);
+  EXPECT_EQ(taken, "a (4).jpg");  // from 3 on, the taken one passed over
 }

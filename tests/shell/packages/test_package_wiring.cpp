@@ -259,3 +259,40 @@ TEST(PackageWiring, RowsThatLeaveTheWorkingFolderAreNeverRead) {
   ASSERT_EQ(w.dlg.fake.calls.size(), 2u);
   EXPECT_EQ(w.dlg.fake.calls[1].text.count("not a file name"), 3) << w.dlg.fake.calls[1].text.toStdString();
 }
+
+// The user's own picture in the chosen folder stays unless the question is
+// answered Yes; after No the package's picture lies beside it under a
+// numbered name and is the slide that is added. The message lists both.
+TEST(PackageWiring, ImportAsksBeforeItReplacesAFileOfTheFolder) {
+  struct Case {
+    MsgResult answer;
+    QByteArray folderHoliday;  // what the folder's holiday.jpg holds afterwards
+    QString row;               // the slide the import added
+  } cases[] = {{MsgResult::No, "my own holiday", "holiday (2).jpg"},
+               {MsgResult::Yes, "the package's holiday", "holiday.jpg"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row.toStdString());
+    Form w;
+    const QString pk = w.src.file("pk/");
+    WriteFile(pk + "holiday.jpg", "the package's holiday");
+    ASSERT_TRUE(ExportImagePackage({pk + "holiday.jpg"}, w.src.file("p.qlx")));
+    WriteFile(w.src.file("Pictures/holiday.jpg"), "my own holiday");
+    w.dlg.fake.openAnswers.push_back({w.src.file("p.qlx")});
+    w.dlg.fake.folderAnswers.push_back(w.src.file("Pictures"));
+    w.dlg.fake.messageAnswers = {c.answer};
+    w.trigger("ImportImagePackage1");
+    ASSERT_GE(w.dlg.fake.calls.size(), 3u);
+    const FakeDialogs::Call& q = w.dlg.fake.calls[2];
+    EXPECT_EQ(q.type, MsgType::Confirmation);
+    EXPECT_TRUE(q.text.contains(w.src.file("Pictures/holiday.jpg"))) << q.text.toStdString();
+    EXPECT_EQ(q.buttons, unsigned(mbYes | mbYesToAll | mbNo | mbNoToAll | mbCancel));
+    EXPECT_EQ(ReadFile(w.src.file("Pictures/holiday.jpg")), c.folderHoliday);
+    EXPECT_EQ(w.rowNames(), QStringList{c.row});
+    EXPECT_EQ(ReadFile(w.f.WorkingDir + c.row), "the package's holiday");
+    EXPECT_EQ(w.status(), "Import Complete");
+    ASSERT_EQ(w.dlg.fake.calls.size(), 4u);  // open, folder, the question, what became of the file
+    EXPECT_TRUE(w.dlg.fake.calls[3].text.contains(w.src.file("Pictures/holiday.jpg")))
+        << w.dlg.fake.calls[3].text.toStdString();
+    EXPECT_TRUE(w.dlg.fake.calls[3].text.contains(c.answer == MsgResult::No ? "kept" : "replaced"));
+  }
+}
