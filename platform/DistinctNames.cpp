@@ -3,20 +3,29 @@
 #include "platform/Paths.h"
 
 #include <QFile>
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace mq {
 
 QString FreeName(const QString& name, const std::function<bool(const QString&)>& taken) {
   if (!taken(name)) return name;
+  int from = 2;
+  return NumberedName(name, taken, from);
+}
+
+QString NumberedName(const QString& name, const std::function<bool(const QString&)>& taken, int& from) {
   const QString ext = ExtractFileExt(name);
   const QString stem = name.left(name.size() - ext.size());
-  for (int k = 2;; ++k) {
+  for (int k = std::max(from, 2);; ++k) {
     const QString tail = QStringLiteral(" (%1)").arg(k) + ext;
     QString s = stem;
     while (!s.isEmpty() && (s + tail).toUtf8().size() > 255) s.chop(s.back().isLowSurrogate() ? 2 : 1);
     const QString candidate = s + tail;
-    if (!taken(candidate)) return candidate;
+    if (!taken(candidate)) {
+      from = k + 1;
+      return candidate;
+    }
   }
 }
 

@@ -23,6 +23,10 @@ namespace mq {
 // taken gives false. The stem gives way, whole characters at a time, so the
 // name stays within 255 bytes.
 QString FreeName(const QString& name, const std::function<bool(const QString&)>& taken);
+// The first numbered name "<stem> (k)<ext>", k from max(from, 2) on, for
+// which taken gives false; from is left at the next k, so a caller that
+// numbers many files of one name looks at each number once.
+QString NumberedName(const QString& name, const std::function<bool(const QString&)>& taken, int& from);
 
 // What names one file on disk (its device and inode), or the path itself for
 // a name that leads to no file: two names of one file give the same text.

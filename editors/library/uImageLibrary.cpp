@@ -286,8 +286,8 @@ void TfrmImageLibrary::btnSaveClick() {
   if (chosen.isEmpty()) return;
   const QStringList list = LibraryBackupList(CreateListPaths());
   LibraryFileName = chosen;
-  // The files the archive leaves out (a name no extraction would restore as
-  // it is) are told once the library is listed.
+  // A file the archive leaves out (a name no extraction would restore as it
+  // is) fails the save; the archive's reasons for each are told with it.
   QStringList leftOut;
   buf.OnLog = [&leftOut](TBackupFile&, const QString& line) { leftOut << line; };
   const bool created = CreateLibraryFile(buf, list, LibraryFileName);
@@ -295,9 +295,9 @@ void TfrmImageLibrary::btnSaveClick() {
   if (created) {
     createModified_ = false;
     LoadImageLibrary(LibraryFileName);
-    if (!leftOut.isEmpty())
-      ShowMessage(ListMessage(QStringLiteral("These files were left out of the library:"), leftOut), this);
   } else {
+    if (!leftOut.isEmpty())
+      ShowMessage(ListMessage(QStringLiteral("These files cannot go into a library:"), leftOut), this);
     ShowMessage(QStringLiteral("Unable to create image library"), this);
   }
 }

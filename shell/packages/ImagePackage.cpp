@@ -2,6 +2,7 @@
 
 #include "archive/backup.h"
 #include "platform/Dialogs.h"
+#include "platform/DistinctNames.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
 #include "shell/SlideRow.h"
@@ -124,21 +125,6 @@ bool ExportImagePackage(const QStringList& files, const QString& packageFile, co
   return true;
 }
 
-QString NumberedFreeName(const QString& name, const std::function<bool(const QString& lower)>& taken, int& from) {
-  const QString ext = ExtractFileExt(name);
-  const QString stem = name.left(name.size() - ext.size());
-  for (int k = std::max(from, 2);; ++k) {
-    const QString tail = QStringLiteral(" (%1)").arg(k) + ext;
-    QString s = stem;
-    while (!s.isEmpty() && (s + tail).toUtf8().size() > 255) s.chop(s.back().isLowSurrogate() ? 2 : 1);
-    const QString candidate = s + tail;
-    if (!taken(LowerAscii(candidate))) {
-      from = k + 1;
-      return candidate;
-    }
-  }
-}
-
 namespace {
 
 // Where each entry of one import went, and the questions about the files the
@@ -186,7 +172,7 @@ class ImportTargets {
         const QString bare = BareName(target);
         int& from = next_[LowerAscii(bare)];
         const QString name =
-            NumberedFreeName(bare, [this](const QString& lower) { return taken_.contains(lower); }, from);
+            NumberedName(bare, [this](const QString& n) { return taken_.contains(LowerAscii(n)); }, from);
         target = folder_ + u'/' + name;
         if (!ours)
           r_.kept << QStringLiteral("%1: kept; the package's file was restored as %2").arg(asked, name);

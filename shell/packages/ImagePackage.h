@@ -60,11 +60,6 @@ struct TPackageImport {
 enum class TReplaceAnswer { Yes, YesToAll, No, NoToAll, Cancel };
 using TAskReplaceFn = std::function<TReplaceAnswer(const QString& existingFile)>;
 
-// The name a file restored beside name takes: the first of "<stem> (2)<ext>",
-// "<stem> (3)<ext>", ... that taken (lower-cased names) does not hold, within
-// 255 bytes; from holds the number to try first and the one after the result.
-QString NumberedFreeName(const QString& name, const std::function<bool(const QString& lower)>& taken, int& from);
-
 // Restores the entries of the package into folder under their bare names,
 // then reads the file-ID list and hands the restored file of every entry of
 // an importable kind to add, in list order. A file the folder already holds

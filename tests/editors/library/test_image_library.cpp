@@ -8,6 +8,7 @@
 #include "shell/GradProgress.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -378,23 +379,28 @@ TEST_F(ImageLibraryForm, SecondFileOfOneNameIsRefusedAndSaid) {
   EXPECT_EQ(messages().size(), 1) << messages().join("; ").toStdString();
 }
 
-// A dropped file that no extraction would restore under its own name is
-// left out of the library, and a message names it with the reason once the
-// library is listed; the others are packed.
+// A dropped file that no extraction would restore under its own name fails
+// the save, as any file the library would lack does: the old library stays,
+// and a message names each such file with the archive's reason.
 TEST_F(ImageLibraryForm, FilesLeftOutOfTheLibraryAreSaid) {
   const QString good = pic("good.jpg", 3000, 1), odd = pic("a\\b.jpg", 4000, 2), lf = pic("two\nlines.jpg", 10, 3);
+  mqtest::WriteFile(t.file("l.qlx"), "the old library");
   form.JvDragDrop1Drop({good, odd, lf});
   dlg.fake.saveAnswers.push_back(t.file("l.qlx"));
   form.btnSaveClick();
-  ASSERT_EQ(form.lvFiles->topLevelItemCount(), 1);
-  EXPECT_EQ(cell(0, 0), "good.jpg");
-  ASSERT_EQ(messages().size(), 1) << messages().join("; ").toStdString();
-  const QString m = messages()[0];
-  EXPECT_TRUE(m.startsWith("These files were left out of the library:\n")) << m.toStdString();
+  EXPECT_EQ(mqtest::ReadFile(t.file("l.qlx")), "the old library");
+  EXPECT_EQ(form.CreateListPaths(), QStringList({good, odd, lf}));
+  const QStringList all = messages();
+  const auto list = std::find_if(all.begin(), all.end(), [](const QString& m) {
+    return m.startsWith("These files cannot go into a library:\n");
+  });
+  ASSERT_NE(list, all.end()) << all.join("; ").toStdString();
+  const QString m = *list;
   EXPECT_TRUE(m.contains(odd + ": left out of the archive: its name holds a \"\\\"")) << m.toStdString();
   EXPECT_TRUE(m.contains(VisibleControls(lf) + ": left out of the archive: its name holds a control character"))
       << m.toStdString();
   EXPECT_EQ(m.count(u'\n'), 2);  // the heading and one line for each
+  EXPECT_EQ(all.last(), "Unable to create image library");
 }
 
 // Closing the window asks before it drops files that wait in the Create list;

@@ -2,6 +2,7 @@
 
 #include "archive/backup.h"
 
+#include "platform/DistinctNames.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
 #include "tests/support/TestSupport.h"
@@ -325,10 +326,10 @@ TEST(ImagePackage, EntriesOfOneNameInAPackageStayTwoFiles) {
 TEST(ImagePackage, NumberedNamesStayWithin255Bytes) {
   int from = 2;
   const QString longStem(300, u'\u00e9');  // two bytes each
-  const QString name = NumberedFreeName(longStem + ".jpg", [](const QString&) { return false; }, from);
+  const QString name = NumberedName(longStem + ".jpg", [](const QString&) { return false; }, from);
   EXPECT_TRUE(name.endsWith(" (2).jpg"));
   EXPECT_LE(name.toUtf8().size(), 255);
   EXPECT_EQ(from, 3);
-  const QString taken = NumberedFreeName("a.jpg", [](const QString& l) { return l == "a (3).jpg"; }, from);
+  const QString taken = NumberedName("a.jpg", [](const QString& l) { return l == "a (3).jpg"; }, from);
   EXPECT_EQ(taken, "a (4).jpg");  // from 3 on, the taken one passed over
 }
