@@ -2,7 +2,7 @@
 
 #include "platform/Colors.h"
 #include "platform/Paths.h"
-#include "shell/ShowOptions.h"
+#include "showoptions/ShowOptions.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,8 +4,8 @@
 // New / Open / Save, the recent-files list and the commands on the rows. The
 // main window (TfrmMovra) derives from this class, so its state is the
 // window's public state.
-#include "shell/SlideRow.h"
-#include "shell/ZLIBArchive.h"
+#include "showoptions/SlideRow.h"
+#include "container/ZLIBArchive.h"
 
 #include <QString>
 #include <QStringList>

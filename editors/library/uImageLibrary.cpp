@@ -6,7 +6,7 @@
 #include "platform/FileOps.h"
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
-#include "shell/GradProgress.h"
+#include "platform/GradProgress.h"
 
 #include <QApplication>
 #include <QCloseEvent>

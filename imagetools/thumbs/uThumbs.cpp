@@ -4,7 +4,7 @@
 #include "imaging/Graphic.h"
 #include "imaging/uPictureConvert.h"
 #include "platform/Dialogs.h"
-#include "shell/GradProgress.h"
+#include "platform/GradProgress.h"
 #include "shell/MovraProject.h"
 
 #include <QApplication>

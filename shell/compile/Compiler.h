@@ -3,7 +3,7 @@
 // The compile of a project into a standalone show (".exe"), a screen saver
 // (".scr") or a CD front-end folder. Plain logic: the main window hands it the
 // project's state, a view for the log and the bar, and the archive backup.
-#include "shell/SlideRow.h"
+#include "showoptions/SlideRow.h"
 
 #include <QIODevice>
 #include <QString>

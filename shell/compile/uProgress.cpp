@@ -3,7 +3,7 @@
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
 #include "platform/Launcher.h"
-#include "shell/GradProgress.h"
+#include "platform/GradProgress.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
-#include "shell/SlideRow.h"
+#include "showoptions/SlideRow.h"
 
 #include <QFileInfo>
 #include <QIODevice>

@@ -46,7 +46,7 @@ def source_dir():
 def about_versions():
     """The versions the About boxes show, from their sources."""
     found = set()
-    for rel in ("shell/dialogs/uAbout.cpp", "saver/uAbout.cpp"):
+    for rel in ("editors/uAbout.cpp", "saver/uAbout.cpp"):
         with open(os.path.join(source_dir(), rel), encoding="utf-8") as f:
             found.update(re.findall(r'"Version ([0-9][0-9.]*)"', f.read()))
     return found

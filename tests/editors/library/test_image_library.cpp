@@ -4,7 +4,7 @@
 #include "platform/DosDate.h"
 #include "platform/System.h"
 #include "platform/Temporaries.h"
-#include "shell/GradProgress.h"
+#include "platform/GradProgress.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
