@@ -5,6 +5,7 @@
 // main window (TfrmMovra) derives from this class, so its state is the
 // window's public state.
 #include "showoptions/SlideRow.h"
+#include "showoptions/SlideSource.h"
 #include "container/ZLIBArchive.h"
 
 #include <QString>
@@ -94,10 +95,14 @@ extern const char* const kAddableExtensions;
 extern const char* const kViewerExtensions;
 extern const char* const kNoRegionExtensions;  // lower case
 
-class TMovraProject {
+class TMovraProject : public TSlideSource {
  public:
   TMovraProject();
   virtual ~TMovraProject();
+
+  // The working folder and the rows, for the thumbnail and web exports.
+  QString WorkingFolder() const override { return WorkingDir; }
+  const std::vector<TSlideRec>& SlideRows() const override { return Slides.Rows(); }
 
   // State read and set by every part of the program.
   QString SessionDir;           // scratch folder of this run, trailing "/"
