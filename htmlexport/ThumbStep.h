@@ -10,10 +10,10 @@ class QWidget;
 
 namespace mq {
 
-class TMovraProject;
+class TSlideSource;
 
 struct TThumbRequest {
-  const TMovraProject* Project = nullptr;  // working folder and slide rows
+  const TSlideSource* Project = nullptr;  // working folder and slide rows
   QString Folder;  // thumbnail folder, trailing "/", already made
   int Style = 10;  // rdoStyle item
   TColor Color = clBlack;

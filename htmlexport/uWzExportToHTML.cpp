@@ -28,7 +28,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
-#include "shell/GradProgress.h"
+#include "platform/GradProgress.h"
 
 namespace mq {
 

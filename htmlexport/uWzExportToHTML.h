@@ -23,7 +23,7 @@ class QTabWidget;
 namespace mq {
 
 class TGradProgress;
-class TMovraProject;
+class TSlideSource;
 
 // The type chosen last in this run of the program (0 at start).
 extern int ExportType;
@@ -32,7 +32,7 @@ struct TWizardProject {
   QString WorkingDir;  // trailing "/"
   QString ProjectFileName;
   std::vector<TExportSlide> Slides;
-  const TMovraProject* Project = nullptr;  // handed to the thumbnail export form
+  const TSlideSource* Project = nullptr;  // handed to the thumbnail export form
 };
 
 class TfrmWzExportToHTML : public QDialog {

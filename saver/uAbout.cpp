@@ -3,7 +3,7 @@
 #include "mq/Version.h"
 #include "platform/Colors.h"
 #include "platform/Paths.h"
-#include "shell/ShowOptions.h"
+#include "showoptions/ShowOptions.h"
 
 #include <QCheckBox>
 #include <QComboBox>

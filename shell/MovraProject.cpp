@@ -8,8 +8,8 @@
 #include "platform/Registry.h"
 #include "platform/System.h"
 #include "platform/Temporaries.h"
-#include "shell/ShowOptions.h"
-#include "shell/TreeScan.h"
+#include "showoptions/ShowOptions.h"
+#include "platform/TreeScan.h"
 
 #include <QCollator>
 #include <QDir>

@@ -4,8 +4,9 @@
 // New / Open / Save, the recent-files list and the commands on the rows. The
 // main window (TfrmMovra) derives from this class, so its state is the
 // window's public state.
-#include "shell/SlideRow.h"
-#include "shell/ZLIBArchive.h"
+#include "showoptions/SlideRow.h"
+#include "showoptions/SlideSource.h"
+#include "container/ZLIBArchive.h"
 
 #include <QString>
 #include <QStringList>
@@ -94,10 +95,14 @@ extern const char* const kAddableExtensions;
 extern const char* const kViewerExtensions;
 extern const char* const kNoRegionExtensions;  // lower case
 
-class TMovraProject {
+class TMovraProject : public TSlideSource {
  public:
   TMovraProject();
   virtual ~TMovraProject();
+
+  // The working folder and the rows, for the thumbnail and web exports.
+  QString WorkingFolder() const override { return WorkingDir; }
+  const std::vector<TSlideRec>& SlideRows() const override { return Slides.Rows(); }
 
   // State read and set by every part of the program.
   QString SessionDir;           // scratch folder of this run, trailing "/"

@@ -14,7 +14,7 @@
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "shell/dialogs/DialogParts.h"
-#include "shell/dialogs/uAbout.h"
+#include "editors/uAbout.h"
 #include "shell/dialogs/uAddDir.h"
 #include "shell/dialogs/uChange.h"
 #include "shell/dialogs/uFileProperties.h"

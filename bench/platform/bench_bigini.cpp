@@ -1,7 +1,7 @@
 // Saving and loading a show options file of 10,000 slide rows (130,000 keys),
 // against a plain write and read of the same bytes.
 #include "platform/BigIni.h"
-#include "shell/ShowOptions.h"
+#include "showoptions/ShowOptions.h"
 
 #include <QFile>
 #include <QTemporaryDir>

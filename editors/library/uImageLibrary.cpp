@@ -4,10 +4,10 @@
 #include "platform/GridLines.h"
 #include "platform/Dialogs.h"
 #include "platform/FileOps.h"
+#include "platform/GradProgress.h"
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
-#include "shell/GradProgress.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -8,7 +8,7 @@
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
-#include "shell/dialogs/uAbout.h"
+#include "editors/uAbout.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -6,7 +6,7 @@
 #include "imaging/PlatformGraphics.h"
 #include "imaging/uPictureConvert.h"
 #include "platform/Paths.h"
-#include "shell/SlideRow.h"
+#include "showoptions/SlideRow.h"
 
 #include <QDir>
 #include <QPainter>

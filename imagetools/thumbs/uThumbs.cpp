@@ -4,8 +4,8 @@
 #include "imaging/Graphic.h"
 #include "imaging/uPictureConvert.h"
 #include "platform/Dialogs.h"
-#include "shell/GradProgress.h"
-#include "shell/MovraProject.h"
+#include "platform/GradProgress.h"
+#include "showoptions/SlideSource.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -66,7 +66,7 @@ void TColorButton::SetColor(TColor c) {
   setIcon(QIcon(swatch));
 }
 
-TfrmThumbs::TfrmThumbs(const TMovraProject* project, QWidget* parent) : QDialog(parent), project_(project) {
+TfrmThumbs::TfrmThumbs(const TSlideSource* project, QWidget* parent) : QDialog(parent), project_(project) {
   setObjectName(QStringLiteral("frmThumbs"));
   setWindowTitle(QStringLiteral("Thumbnail Export"));
 
@@ -166,7 +166,7 @@ TOptRec TfrmThumbs::GatherOptions() const {
   opt.Width = seWidth->value();
   opt.Height = seHeight->value();
   opt.EffectColor = btnColor->Color();
-  if (project_) opt.Files = ThumbPictureFiles(project_->WorkingDir, project_->Slides.Rows());
+  if (project_) opt.Files = ThumbPictureFiles(project_->WorkingFolder(), project_->SlideRows());
   return opt;
 }
 

@@ -16,8 +16,8 @@ class QSpinBox;
 namespace mq {
 
 class TGradProgress;
-class TMovraProject;
 class TOrImage;
+class TSlideSource;
 
 // A group of radio buttons with the item index of the checked one (-1: none).
 class TRadioGroup : public QGroupBox {
@@ -48,7 +48,7 @@ class TfrmThumbs : public QDialog {
   Q_OBJECT
  public:
   // The project gives the working folder and the slide rows (may be null: no slides).
-  explicit TfrmThumbs(const TMovraProject* project, QWidget* parent = nullptr);
+  explicit TfrmThumbs(const TSlideSource* project, QWidget* parent = nullptr);
 
   QLineEdit* txtFolder = nullptr;
   QPushButton* Button1 = nullptr;
@@ -76,7 +76,7 @@ class TfrmThumbs : public QDialog {
   void Button1Click();
 
  private:
-  const TMovraProject* project_;
+  const TSlideSource* project_;
   bool running_ = false;
 };
 

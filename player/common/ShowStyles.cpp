@@ -1,7 +1,7 @@
 #include "player/common/ShowStyles.h"
 
 #include "platform/Paths.h"
-#include "shell/ShowOptions.h"
+#include "showoptions/ShowOptions.h"
 
 namespace mq {
 

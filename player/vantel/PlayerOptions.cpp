@@ -2,7 +2,7 @@
 
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
-#include "shell/ShowOptions.h"
+#include "showoptions/ShowOptions.h"
 
 #include <algorithm>
 

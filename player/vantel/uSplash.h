@@ -1,7 +1,7 @@
 #pragma once
 // The splash window shown while a player starts (and while the standalone
 // show restores its archive): one gradient bar with the percentage.
-#include "shell/GradProgress.h"
+#include "platform/GradProgress.h"
 
 #include <QWidget>
 

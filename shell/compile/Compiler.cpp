@@ -7,7 +7,7 @@
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
 #include "platform/Temporaries.h"
-#include "shell/ShowOptions.h"
+#include "showoptions/ShowOptions.h"
 
 #include <QCollator>
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 // project's state, a view for the log and the bar, and the archive backup.
 #include "platform/BigIni.h"
 #include "platform/DistinctNames.h"
-#include "shell/SlideRow.h"
+#include "showoptions/SlideRow.h"
 
 #include <QIODevice>
 #include <QString>

@@ -3,8 +3,8 @@
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
 #include "platform/Launcher.h"
+#include "platform/GradProgress.h"
 #include "platform/Paths.h"
-#include "shell/GradProgress.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

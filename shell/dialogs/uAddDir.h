@@ -5,7 +5,7 @@
 //
 // The search runs on Enter in the folder edit, on "&Search" and after
 // browsing, never on each keystroke, and cannot start again while it runs.
-#include "shell/TreeScan.h"
+#include "platform/TreeScan.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,7 +3,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "platform/System.h"
-#include "shell/TreeScan.h"
+#include "platform/TreeScan.h"
 #include "shell/dialogs/DialogParts.h"
 #include "shell/dialogs/PictureFiles.h"
 #include "imaging/Graphic.h"

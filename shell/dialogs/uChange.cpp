@@ -2,7 +2,7 @@
 
 #include "platform/Paths.h"
 #include "shell/MovraProject.h"
-#include "shell/ShowOptions.h"
+#include "showoptions/ShowOptions.h"
 #include "shell/dialogs/DialogParts.h"
 #include "shell/dialogs/uBGImage.h"
 #include "shell/dialogs/uFileProperties.h"

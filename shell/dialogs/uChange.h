@@ -7,7 +7,7 @@
 // list: given the clicked item ("Transitions", "Captions", ...), it opens the
 // right page (or the background picker) and returns the field and the value
 // to set in every selected row; ApplyChange() sets them.
-#include "shell/SlideRow.h"
+#include "showoptions/SlideRow.h"
 
 #include <QDialog>
 #include <QString>

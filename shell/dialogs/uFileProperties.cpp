@@ -2,7 +2,7 @@
 
 #include "editors/uAction.h"
 #include "platform/Numbers.h"
-#include "shell/ShowOptions.h"
+#include "showoptions/ShowOptions.h"
 #include "shell/dialogs/DialogParts.h"
 #include "shell/dialogs/uBGImage.h"
 

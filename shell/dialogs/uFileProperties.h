@@ -3,7 +3,7 @@
 // opener sets SlideItem, fills the controls (FillFromRow does it as the
 // slide list's Properties command does), shows it modally; OK and Apply write
 // the controls back into the row.
-#include "shell/SlideRow.h"
+#include "showoptions/SlideRow.h"
 
 #include <QDialog>
 #include <QString>

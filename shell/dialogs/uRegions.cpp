@@ -5,7 +5,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
-#include "shell/ShowOptions.h"
+#include "showoptions/ShowOptions.h"
 #include "shell/dialogs/DialogParts.h"
 #include "shell/dialogs/PictureFiles.h"
 #include "imaging/Graphic.h"

@@ -6,7 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Media.h"
 #include "platform/Paths.h"
-#include "shell/ShowOptions.h"
+#include "showoptions/ShowOptions.h"
 #include "shell/dialogs/DialogParts.h"
 #include "shell/dialogs/uBGImage.h"
 

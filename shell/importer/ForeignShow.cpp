@@ -6,8 +6,8 @@
 #include "platform/Paths.h"
 #include "platform/System.h"
 #include "shell/MovraProject.h"
-#include "shell/ShowOptions.h"
-#include "shell/ZLIBArchive.h"
+#include "showoptions/ShowOptions.h"
+#include "container/ZLIBArchive.h"
 
 #include <QDir>
 #include <QFile>

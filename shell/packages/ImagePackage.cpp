@@ -5,7 +5,7 @@
 #include "platform/DistinctNames.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
-#include "shell/SlideRow.h"
+#include "showoptions/SlideRow.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "shell/ZLIBArchive.h"
+#include "container/ZLIBArchive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString& root = mqfuzz::Scratch();

@@ -84,7 +84,7 @@ def archives():
         entry(b"c:\\z.bin", d, segment([block(bytes(16384), 9), block(bytes(3616), 9)])) + i32(0))
 
 
-# ---- project container (layout of shell/ZLIBArchive.h) ----
+# ---- project container (layout of container/ZLIBArchive.h) ----
 def short(s):
     s = s[:255]
     return bytes([len(s)]) + s + bytes(255 - len(s))

@@ -41,7 +41,7 @@
 #include <cstdio>
 
 #include "htmlexport/uWzExportToHTML.h"
-#include "shell/GradProgress.h"
+#include "platform/GradProgress.h"
 
 using namespace mq;
 

@@ -1,5 +1,5 @@
 #include "platform/BigIni.h"
-#include "shell/ShowOptions.h"
+#include "showoptions/ShowOptions.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

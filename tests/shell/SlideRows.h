@@ -1,7 +1,7 @@
 #pragma once
 // A slide row for the shell tests: the file name and, with a tag, every field
 // filled as tag + its index ("x0", "x1", ...).
-#include "shell/SlideRow.h"
+#include "showoptions/SlideRow.h"
 
 #include <QFile>
 

@@ -3,7 +3,7 @@
 // memory come from the kernel (wait4's rusage). Every one must be refused, or
 // opened with what it really holds, in under a second of processor time and
 // under 100 MB. The table of figures is printed.
-#include "ContainerPy.h"
+#include "tests/container/ContainerPy.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 // The main window on the offscreen platform: its menus, the slide list and the
 // project's round trip through the window's handlers.
-#include "ContainerPy.h"
+#include "tests/container/ContainerPy.h"
 #include "platform/Dialogs.h"
 #include "platform/Launcher.h"
 #include "platform/Registry.h"

@@ -1,5 +1,5 @@
 // The project model: folders, New/Open/Save, the commands on the rows.
-#include "ContainerPy.h"
+#include "tests/container/ContainerPy.h"
 #include "support/TestSupport.h"
 #include "platform/BigIni.h"
 #include "platform/Dialogs.h"

@@ -5,7 +5,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "shell/MovraProject.h"
-#include "shell/ShowOptions.h"
+#include "showoptions/ShowOptions.h"
 #include "shell/packages/ImagePackage.h"
 #include "support/TestSupport.h"
 

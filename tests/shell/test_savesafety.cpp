@@ -1,6 +1,6 @@
 // Saves and compiles under failing writes, file modes, long names, relative
 // paths: the user's files stay whole and the failure is told.
-#include "ContainerPy.h"
+#include "tests/container/ContainerPy.h"
 #include "support/TestSupport.h"
 #include "platform/BigIni.h"
 #include "platform/Dialogs.h"

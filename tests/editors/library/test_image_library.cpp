@@ -5,7 +5,7 @@
 #include "platform/Paths.h"
 #include "platform/System.h"
 #include "platform/Temporaries.h"
-#include "shell/GradProgress.h"
+#include "platform/GradProgress.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "imaging/GifWriter.h"
 
 #include "imaging/Graphic.h"
-#include "shell/SlideRow.h"
+#include "showoptions/SlideRow.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "imagetools/OrImage.h"
 #include "platform/Dialogs.h"
-#include "shell/GradProgress.h"
+#include "platform/GradProgress.h"
 #include "shell/MovraProject.h"
 #include "support/TestSupport.h"
 

@@ -4,7 +4,7 @@
 #include "platform/Registry.h"
 #include "shell/MovraProject.h"
 #include "shell/dialogs/DialogParts.h"
-#include "shell/dialogs/uAbout.h"
+#include "editors/uAbout.h"
 #include "shell/dialogs/uAddDir.h"
 #include "shell/dialogs/uTipDialog.h"
 #include "support/TestSupport.h"

@@ -4,7 +4,7 @@
 #include "platform/Launcher.h"
 #include "platform/QtDialogs.h"
 #include "shell/dialogs/DialogParts.h"
-#include "shell/dialogs/uAbout.h"
+#include "editors/uAbout.h"
 #include "shell/dialogs/uAddDir.h"
 #include "shell/dialogs/uChange.h"
 #include "shell/dialogs/uFileProperties.h"

@@ -1,4 +1,4 @@
-#include "shell/TreeScan.h"
+#include "platform/TreeScan.h"
 
 #include "platform/Paths.h"
 

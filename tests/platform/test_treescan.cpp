@@ -1,4 +1,4 @@
-#include "shell/TreeScan.h"
+#include "platform/TreeScan.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "shell/dialogs/uAbout.h"
+#include "editors/uAbout.h"
 
 #include "mq/Version.h"
 

@@ -2,7 +2,7 @@
 #include "ContainerPy.h"
 #include "support/TestSupport.h"
 #include "platform/Paths.h"
-#include "shell/ZLIBArchive.h"
+#include "container/ZLIBArchive.h"
 
 #include <QCryptographicHash>
 #include <QDir>

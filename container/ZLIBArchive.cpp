@@ -1,4 +1,4 @@
-#include "shell/ZLIBArchive.h"
+#include "container/ZLIBArchive.h"
 
 #include "platform/FileOps.h"
 #include "platform/Paths.h"

@@ -1,4 +1,4 @@
-#include "shell/ShowOptions.h"
+#include "showoptions/ShowOptions.h"
 
 #include "platform/BigIni.h"
 #include "platform/Numbers.h"

@@ -2,7 +2,7 @@
 // The show options file ("project.ini" in the working folder, "Options.ini" in
 // compiled shows): its section and key names, the authoring program's
 // defaults and the coding of transition numbers.
-#include "shell/SlideRow.h"
+#include "showoptions/SlideRow.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "shell/GradProgress.h"
+#include "platform/GradProgress.h"
 
 #include <gtest/gtest.h>
 
