@@ -6,9 +6,52 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <unistd.h>
+
 #include "imagetools/thumbs/uThumbs.h"
+#include "platform/FileOps.h"
+#include "platform/Temporaries.h"
 
 namespace mq {
+
+TStagedSlides::TStagedSlides(const std::vector<TExportSlide>& slides) {
+  const std::optional<QString> dir = MakePrivateTempDir(QDir::tempPath(), QStringLiteral("mq-thumbs-"));
+  if (!dir)
+    throw THtmlExportError(QStringLiteral("The thumbnails cannot be made: no folder for them can be made in %1. %2")
+                               .arg(QDir::tempPath(), SystemErrorText(errno)));
+  folder_ = *dir;
+  RecordTemporary(folder_.chopped(1));
+  try {
+    for (const TExportSlide& s : slides) {
+      if (!IsPlainFileName(s.FileName) || s.Path.isEmpty() || !QFileInfo(s.Path).isFile()) continue;
+      const QString target = QFileInfo(s.Path).absoluteFilePath();
+      const QString link = folder_ + s.FileName;
+      if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) != 0) {
+        const int err = errno;
+        if (!QFile::copy(target, link))
+          throw THtmlExportError(QStringLiteral("The thumbnails cannot be made: \"%1\" cannot be linked in %2. %3")
+                                     .arg(s.FileName, folder_, SystemErrorText(err)));
+      }
+      TSlideRec row;
+      row.FileName = s.FileName;
+      rows_.push_back(row);
+    }
+  } catch (...) {
+    DeleteTree(folder_);
+    ForgetTemporary(folder_.chopped(1));
+    throw;
+  }
+}
+
+TStagedSlides::~TStagedSlides() {
+  DeleteTree(folder_);
+  ForgetTemporary(folder_.chopped(1));
+}
 
 namespace {
 std::function<void(QWidget*, const TThumbRequest&)>& Runner() {
