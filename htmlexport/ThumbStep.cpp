@@ -15,17 +15,30 @@
 
 #include "imagetools/thumbs/uThumbs.h"
 #include "platform/FileOps.h"
+#include "platform/System.h"
 #include "platform/Temporaries.h"
 
 namespace mq {
 
 TStagedSlides::TStagedSlides(const std::vector<TExportSlide>& slides) {
-  const std::optional<QString> dir = MakePrivateTempDir(QDir::tempPath(), QStringLiteral("mq-thumbs-"));
+  // A temporary folder that is missing gives no path at all: never a
+  // folder relative to the current one.
+  const QString parent = TempDir();
+  if (!QDir::isAbsolutePath(parent))
+    throw THtmlExportError(
+        QStringLiteral("The thumbnails cannot be made: the temporary folder \"%1\" does not exist.")
+            .arg(qEnvironmentVariable("TMPDIR")));
+  std::optional<QString> dir;
+  int err = 0;
+  RunUninterruptedBySignals([&] {
+    dir = MakePrivateTempDir(parent, QStringLiteral("mq-thumbs-"));
+    err = errno;
+    if (dir) RecordTemporary(dir->chopped(1));
+  });
   if (!dir)
     throw THtmlExportError(QStringLiteral("The thumbnails cannot be made: no folder for them can be made in %1. %2")
-                               .arg(QDir::tempPath(), SystemErrorText(errno)));
+                               .arg(parent, SystemErrorText(err)));
   folder_ = *dir;
-  RecordTemporary(folder_.chopped(1));
   try {
     for (const TExportSlide& s : slides) {
       if (!IsPlainFileName(s.FileName) || s.Path.isEmpty() || !QFileInfo(s.Path).isFile()) continue;
