@@ -1,14 +1,13 @@
 #include "htmlexport/ThumbStep.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QCheckBox>
-#include <QLineEdit>
-#include <QSpinBox>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QSpinBox>
 
 #include <cerrno>
 #include <unistd.h>
@@ -45,10 +44,10 @@ TStagedSlides::TStagedSlides(const std::vector<TExportSlide>& slides) {
       const QString target = QFileInfo(s.Path).absoluteFilePath();
       const QString link = folder_ + s.FileName;
       if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) != 0) {
-        const int err = errno;
+        const int linkErr = errno;
         if (!QFile::copy(target, link))
           throw THtmlExportError(QStringLiteral("The thumbnails cannot be made: \"%1\" cannot be linked in %2. %3")
-                                     .arg(s.FileName, folder_, SystemErrorText(err)));
+                                     .arg(s.FileName, folder_, SystemErrorText(linkErr)));
       }
       TSlideRec row;
       row.FileName = s.FileName;
