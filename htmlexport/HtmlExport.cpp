@@ -6,6 +6,8 @@
 #include <QRandomGenerator>
 #include <QUrl>
 
+#include <array>
+
 #include "imaging/Graphic.h"
 #include "imaging/uPictureConvert.h"
 #include "platform/BigIni.h"
@@ -85,44 +87,11 @@ void CopyInto(const QString& src, const QString& folder, const QString& as = QSt
   CopyFileAtomic(src, *dst);
 }
 
-// The slides under the names their files have on disk: a row may name its
-// file in another case, and the pages, the copies and the thumbnails must all
-// use the one name that the copied file has. Two files whose names differ
-// only in capitals (IMG_0001.JPG, img_0001.jpg) would be one picture on a
-// server or disc that ignores capitals: the later one is exported as
-// "img_0001 (2).jpg" (its thumbnail and page named after that).
-THtmlExportJob NamesOnDisk(const THtmlExportJob& job) {
+// A job whose slides carry the names the export gives them.
+THtmlExportJob WithExportNames(const THtmlExportJob& job, const QString& page) {
   THtmlExportJob r = job;
-  TDistinctNames names;
-  for (TExportSlide& s : r.Slides) {
-    const QString bare = BareName(s.FileName);
-    if (!IsPlainFileName(bare)) continue;
-    const QString found = FindFileCI(job.WorkingDir, bare);
-    const QString path = found.isEmpty() ? job.WorkingDir + bare : found;
-    s.FileName = names.NameFor(FileIdentity(path), BareName(path));
-    if (s.FileName != BareName(path)) s.Path = path;
-  }
+  r.Slides = ExportSlides(job, page);
   return r;
-}
-
-// The thumbnail form names a thumbnail after the slide's file: those of
-// slides exported under another name take that name too (in two steps, so no
-// thumbnail lands on one that is still to move).
-void RenameThumbnails(const THtmlExportJob& job, const QString& outputFolder) {
-  const QString folder = ThumbnailFolder(outputFolder, job.S.ThumbSub);
-  if (folder.isEmpty()) return;
-  std::vector<std::pair<QString, QString>> moves;  // parked name -> final name
-  for (const TExportSlide& s : job.Slides) {
-    if (s.Path.isEmpty()) continue;
-    const QString from = folder + ThumbnailName(job.S, BareName(s.Path));
-    const QString parked = from + QStringLiteral(".~%1").arg(moves.size());
-    if (QFileInfo(from).isFile() && QFile::rename(from, parked))
-      moves.push_back({parked, folder + ThumbnailName(job.S, s.FileName)});
-  }
-  for (const auto& [parked, to] : moves) {
-    QFile::remove(to);
-    QFile::rename(parked, to);
-  }
 }
 
 QString SlidePath(const THtmlExportJob& job, const TExportSlide& s) {
@@ -130,6 +99,10 @@ QString SlidePath(const THtmlExportJob& job, const TExportSlide& s) {
   const QString name = BareName(s.FileName);
   const QString found = FindFileCI(job.WorkingDir, name);
   return found.isEmpty() ? job.WorkingDir + name : found;
+}
+
+void MakeThumbnails(const THtmlExportJob& job, const QString& outputFolder, bool scale, THtmlExportHooks& h) {
+  if (h.MakeThumbnails) h.MakeThumbnails(outputFolder, scale, job.Slides);
 }
 
 void SavePage(const QStringList& lines, const QString& page) {
@@ -204,8 +177,7 @@ Prepared Prepare(const THtmlExportJob& job, const QString& outDir, bool scale, T
   p.out = Folder(outDir);
   p.images = SubFolder(p.out, job.S.ImageSub);
   SubFolder(p.out, job.S.ThumbSub);  // refuse before anything is written
-  if (h.MakeThumbnails) h.MakeThumbnails(p.out, scale);
-  RenameThumbnails(job, p.out);
+  MakeThumbnails(job, p.out, scale, h);
   MakeFolder(p.images);
   Log(h, QStringLiteral("Making Filelist"));
   const int n = int(job.Slides.size());
@@ -425,6 +397,46 @@ QString ThumbnailReference(const THtmlExportSettings& s, const QString& fileName
   return s.ThumbSub.isEmpty() ? name : s.ThumbSub + u'/' + name;
 }
 
+QString SlidePageName(const QString& fileName) { return ChangeFileExt(BareName(fileName), QStringLiteral(".html")); }
+
+std::vector<TExportSlide> ExportSlides(const THtmlExportJob& job, const QString& page) {
+  const THtmlExportSettings& S = job.S;
+  // The folders the names land in, told apart as a server that ignores
+  // capitals would: "" is the output folder.
+  auto folderKey = [](const QString& sub) {
+    const QString c = QDir::cleanPath(sub);
+    return c == QStringLiteral(".") ? QString() : LowerAscii(c);
+  };
+  const QString pictures = folderKey(S.ImageSub), thumbs = folderKey(S.ThumbSub), pages;
+  QHash<QString, TDistinctNames> folders;
+  if (!page.isEmpty()) folders[pages].Reserve(BareName(page));
+  if (!S.CSS.isEmpty()) folders[pictures].Reserve(BareName(S.CSS));
+  // Every name a slide of that file name gives, with its folder. Every slide
+  // counts, pictures or not: a sound slide's cell names a thumbnail too, and
+  // its page would replace another's.
+  auto outputs = [&](const QString& name) {
+    return std::array<std::pair<QString, QString>, 3>{
+        {{pictures, name}, {thumbs, ThumbnailName(S, name)}, {pages, SlidePageName(name)}}};
+  };
+  auto taken = [&](const QString& name) {
+    for (const auto& [folder, file] : outputs(name))
+      if (folders[folder].Taken(file)) return true;
+    return false;
+  };
+  std::vector<TExportSlide> r = job.Slides;
+  for (TExportSlide& s : r) {
+    const QString bare = BareName(s.FileName);
+    if (!IsPlainFileName(bare)) continue;  // copied nowhere; its page cannot be saved
+    // A row may name its file in other capitals than the disk: the pages use
+    // the disk's name.
+    const QString found = FindFileCI(job.WorkingDir, bare);
+    s.Path = found.isEmpty() ? job.WorkingDir + bare : found;
+    s.FileName = FreeName(BareName(s.Path), taken);
+    for (const auto& [folder, file] : outputs(s.FileName)) folders[folder].Reserve(file);
+  }
+  return r;
+}
+
 QString ThumbnailFolder(const QString& outputFolder, const QString& thumbSub) {
   const QString out = Folder(outputFolder);
   if (thumbSub.isEmpty()) return out;
@@ -479,7 +491,7 @@ QString JsEscape(const QString& s) {
 
 bool ExportThumbnailGallery(const THtmlExportJob& given, const QString& page, const QString& outDir,
                             THtmlExportHooks& h) {
-  const THtmlExportJob job = NamesOnDisk(given);
+  const THtmlExportJob job = WithExportNames(given, page);
   const Prepared p = Prepare(job, outDir, job.S.Scale, h);
   QStringList L = PageStart(job, p, {}, QString());
   L << StandardHeading(job.S);
@@ -497,7 +509,7 @@ bool ExportThumbnailGallery(const THtmlExportJob& given, const QString& page, co
 
 bool ExportFadingThumbnails(const THtmlExportJob& given, const QString& page, const QString& outDir,
                             THtmlExportHooks& h) {
-  const THtmlExportJob job = NamesOnDisk(given);
+  const THtmlExportJob job = WithExportNames(given, page);
   const Prepared p = Prepare(job, outDir, job.S.Scale, h);
   QStringList head = FadeScript(QStringLiteral("     <SCRIPT language=JavaScript1.2>"));
   head << QString() << PageResource("fade-style.html") << QString();
@@ -519,7 +531,7 @@ bool ExportFadingThumbnails(const THtmlExportJob& given, const QString& page, co
 
 bool ExportPopupGallery(const THtmlExportJob& given, const QString& page, const QString& outDir,
                         THtmlExportHooks& h) {
-  const THtmlExportJob job = NamesOnDisk(given);
+  const THtmlExportJob job = WithExportNames(given, page);
   RegisterPictureFormats();
   std::function<QSize(const QString&)> measure = h.MeasurePicture;
   if (!measure)
@@ -571,7 +583,7 @@ bool ExportPopupGallery(const THtmlExportJob& given, const QString& page, const 
 
 bool ExportLinkedGallery(const THtmlExportJob& given, const QString& page, const QString& outDir,
                          THtmlExportHooks& h) {
-  const THtmlExportJob job = NamesOnDisk(given);
+  const THtmlExportJob job = WithExportNames(given, page);
   if (job.ProjectFileName.isEmpty()) return false;
   if (outDir.isEmpty()) throw THtmlExportError(QStringLiteral("Please select an output directory"));
   const THtmlExportSettings& S = job.S;
@@ -601,7 +613,7 @@ bool ExportLinkedGallery(const THtmlExportJob& given, const QString& page, const
   for (const TExportSlide& s : job.Slides) CopyInto(SlidePath(job, s), images, s.FileName);
 
   const QString indexName = BareName(page);
-  auto pageName = [](const TExportSlide& s) { return ChangeFileExt(BareName(s.FileName), QStringLiteral(".html")); };
+  auto pageName = [](const TExportSlide& s) { return SlidePageName(s.FileName); };
   const QString body = BodyLine(S, QStringLiteral(" background=\"\""));
   auto metas = [&](bool small) {
     const QString m = small ? QStringLiteral("meta") : QStringLiteral("META");
@@ -617,7 +629,9 @@ bool ExportLinkedGallery(const THtmlExportJob& given, const QString& page, const
   const int n = int(job.Slides.size());
   for (int i = 0; i < n; ++i) {
     const TExportSlide& s = job.Slides[size_t(i)];
-    const QString title = s.Caption.isEmpty() ? BareName(s.FileName) : s.Caption;
+    // Without a caption the page is titled with the slide's file name as
+    // the author knows it, whatever name its copy has.
+    const QString title = s.Caption.isEmpty() ? BareName(SlidePath(job, s)) : s.Caption;
     QStringList L;
     L << QStringLiteral("<HTML>") << QStringLiteral("<HEAD><Title>") + siteHeading + QStringLiteral("</TITLE>");
     StylesheetLine(job, images, L);
@@ -676,7 +690,7 @@ bool ExportLinkedGallery(const THtmlExportJob& given, const QString& page, const
 
 bool ExportConveyorBelt(const THtmlExportJob& given, const QString& page, const QString& outDir,
                         THtmlExportHooks& h) {
-  const THtmlExportJob job = NamesOnDisk(given);
+  const THtmlExportJob job = WithExportNames(given, page);
   const THtmlExportSettings& S = job.S;
   if (outDir.isEmpty()) throw THtmlExportError(QStringLiteral("Please select an output directory"));
   Prepared p;
@@ -685,8 +699,7 @@ bool ExportConveyorBelt(const THtmlExportJob& given, const QString& page, const 
   SubFolder(p.out, S.ThumbSub);
   MakeFolder(outDir);
   Log(h, QStringLiteral("Copying Files To Output Directory"));
-  if (h.MakeThumbnails) h.MakeThumbnails(p.out, S.Scale);
-  RenameThumbnails(job, p.out);
+  MakeThumbnails(job, p.out, S.Scale, h);
   MakeFolder(p.images);
   const int n = int(job.Slides.size());
   for (int i = 0; i < n; ++i) {
@@ -734,7 +747,7 @@ bool ExportConveyorBelt(const THtmlExportJob& given, const QString& page, const 
 // ---------------------------------------------------------------- type 3
 
 bool ExportDropIn(const THtmlExportJob& given, const QString& page, const QString& outDir, THtmlExportHooks& h) {
-  const THtmlExportJob job = NamesOnDisk(given);
+  const THtmlExportJob job = WithExportNames(given, page);
   const THtmlExportSettings& S = job.S;
   const Prepared p = Prepare(job, outDir, false, h);
   QStringList L = PageStart(job, p, {}, QString());
@@ -773,7 +786,7 @@ bool ExportDropIn(const THtmlExportJob& given, const QString& page, const QStrin
 
 bool ExportRandomTransition(const THtmlExportJob& given, const QString& page, const QString& outDir,
                             THtmlExportHooks& h) {
-  const THtmlExportJob job = NamesOnDisk(given);
+  const THtmlExportJob job = WithExportNames(given, page);
   const THtmlExportSettings& S = job.S;
   const Prepared p = Prepare(job, outDir, false, h);
   const int n = int(job.Slides.size());

@@ -67,10 +67,10 @@ QString CompletionMessage(int type);
 const QStringList& HtmlColorKeywords();
 
 struct TExportSlide {
-  QString FileName;  // bare name in the working folder
+  QString FileName;  // bare name in the working folder; the export's own name once ExportSlides ran
   QString Caption;
-  // The file on disk when it is exported under another name than its own
-  // (a name that stays distinct in any capitals); "" looks FileName up.
+  // The file on disk, set by ExportSlides; "" looks FileName up in the
+  // working folder.
   QString Path = QString();
 };
 
@@ -86,7 +86,10 @@ struct THtmlExportHooks {
   std::function<void(int)> SetMax;
   std::function<void(int)> SetPosition;
   // Makes the thumbnails below the output folder; scale = "Resize Propotional".
-  std::function<void(const QString& outputFolder, bool scale)> MakeThumbnails;
+  // slides: as ExportSlides gives them; each picture's thumbnail is named
+  // after its FileName (ThumbnailName), made from the file at its Path.
+  std::function<void(const QString& outputFolder, bool scale, const std::vector<TExportSlide>& slides)>
+      MakeThumbnails;
   std::function<void()> ProcessMessages;
   // Pixel size of a picture file; an invalid size when it cannot be read.
   std::function<QSize(const QString& path)> MeasurePicture;
@@ -109,10 +112,23 @@ bool ExportRandomTransition(const THtmlExportJob& job, const QString& page, cons
 // The generator of a type number; any other number runs the linked gallery.
 bool RunExport(int type, const THtmlExportJob& job, const QString& page, const QString& outDir, THtmlExportHooks& h);
 
+// The slides under the names the export gives them. Each slide has one stem
+// of its own from which its copied file (stem + its extension), its
+// thumbnail (prefix + stem + ".jpg") and its page (stem + ".html") are
+// named, so no two slides share any of these in any capitals (a server or a
+// disc may not tell capitals apart), nor the index page (page) or the
+// stylesheet in their folders. A slide keeps the name its file has on disk
+// unless an earlier slide holds one of these names: then it takes
+// "<stem> (2)<ext>", "<stem> (3)<ext>", ... (a.jpg, a.png -> a.jpg, "a (2).png").
+// Path is the file on disk, found without regard to case.
+std::vector<TExportSlide> ExportSlides(const THtmlExportJob& job, const QString& page);
+
 // References as the pages write them (before escaping).
 QString PictureReference(const THtmlExportSettings& s, const QString& fileName);
 QString ThumbnailName(const THtmlExportSettings& s, const QString& fileName);
 QString ThumbnailReference(const THtmlExportSettings& s, const QString& fileName);
+// The linked gallery's page of a slide: its name with ".html" for the extension.
+QString SlidePageName(const QString& fileName);
 // The thumbnail folder below an output folder ("" when the subfolder would
 // leave it).
 QString ThumbnailFolder(const QString& outputFolder, const QString& thumbSub);

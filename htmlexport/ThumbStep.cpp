@@ -1,14 +1,69 @@
 #include "htmlexport/ThumbStep.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include <cerrno>
+#include <unistd.h>
+
 #include "imagetools/thumbs/uThumbs.h"
+#include "platform/FileOps.h"
+#include "platform/System.h"
+#include "platform/Temporaries.h"
 
 namespace mq {
+
+TStagedSlides::TStagedSlides(const std::vector<TExportSlide>& slides) {
+  // A temporary folder that is missing gives no path at all: never a
+  // folder relative to the current one.
+  const QString parent = TempDir();
+  if (!QDir::isAbsolutePath(parent))
+    throw THtmlExportError(
+        QStringLiteral("The thumbnails cannot be made: the temporary folder \"%1\" does not exist.")
+            .arg(qEnvironmentVariable("TMPDIR")));
+  std::optional<QString> dir;
+  int err = 0;
+  RunUninterruptedBySignals([&] {
+    dir = MakePrivateTempDir(parent, QStringLiteral("mq-thumbs-"));
+    err = errno;
+    if (dir) RecordTemporary(dir->chopped(1));
+  });
+  if (!dir)
+    throw THtmlExportError(QStringLiteral("The thumbnails cannot be made: no folder for them can be made in %1. %2")
+                               .arg(parent, SystemErrorText(err)));
+  folder_ = *dir;
+  try {
+    for (const TExportSlide& s : slides) {
+      if (!IsPlainFileName(s.FileName) || s.Path.isEmpty() || !QFileInfo(s.Path).isFile()) continue;
+      const QString target = QFileInfo(s.Path).absoluteFilePath();
+      const QString link = folder_ + s.FileName;
+      if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) != 0) {
+        const int linkErr = errno;
+        if (!QFile::copy(target, link))
+          throw THtmlExportError(QStringLiteral("The thumbnails cannot be made: \"%1\" cannot be linked in %2. %3")
+                                     .arg(s.FileName, folder_, SystemErrorText(linkErr)));
+      }
+      TSlideRec row;
+      row.FileName = s.FileName;
+      rows_.push_back(row);
+    }
+  } catch (...) {
+    DeleteTree(folder_);
+    ForgetTemporary(folder_.chopped(1));
+    throw;
+  }
+}
+
+TStagedSlides::~TStagedSlides() {
+  DeleteTree(folder_);
+  ForgetTemporary(folder_.chopped(1));
+}
 
 namespace {
 std::function<void(QWidget*, const TThumbRequest&)>& Runner() {

@@ -3,14 +3,15 @@
 // thumbnail export form.
 #include <QString>
 #include <functional>
+#include <vector>
 
+#include "htmlexport/HtmlExport.h"
 #include "platform/Colors.h"
+#include "showoptions/SlideSource.h"
 
 class QWidget;
 
 namespace mq {
-
-class TSlideSource;
 
 struct TThumbRequest {
   const TSlideSource* Project = nullptr;  // working folder and slide rows
@@ -21,6 +22,27 @@ struct TThumbRequest {
   int Width = 150;
   int Height = 150;
   bool Prop = true;  // chkProp
+};
+
+// The slides as the thumbnail form is to see them: a private folder below the
+// temporary folder in which each slide's file is linked (or, where links
+// cannot be made, copied) under the name the export gives it, so that the
+// form names every thumbnail after that name. Removed with the object.
+class TStagedSlides : public TSlideSource {
+ public:
+  // Throws THtmlExportError naming the reason when the folder or a link
+  // cannot be made. Slides whose file is missing are left out.
+  explicit TStagedSlides(const std::vector<TExportSlide>& slides);
+  ~TStagedSlides() override;
+  TStagedSlides(const TStagedSlides&) = delete;
+  TStagedSlides& operator=(const TStagedSlides&) = delete;
+
+  QString WorkingFolder() const override { return folder_; }
+  const std::vector<TSlideRec>& SlideRows() const override { return rows_; }
+
+ private:
+  QString folder_;  // trailing "/"
+  std::vector<TSlideRec> rows_;
 };
 
 // Makes the thumbnails of the project's picture slides through the thumbnail

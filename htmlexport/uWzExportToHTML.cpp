@@ -586,13 +586,19 @@ void TfrmWzExportToHTML::btnColorClick() {
 }
 
 void TfrmWzExportToHTML::GenerateThumbnails(const QString& folder) {
+  // The names a generation with the wizard's settings would give.
+  GenerateThumbnails(folder, ExportSlides(Job(), feOutput->text()));
+}
+
+void TfrmWzExportToHTML::GenerateThumbnails(const QString& folder, const std::vector<TExportSlide>& slides) {
   const QString thumbs = ThumbnailFolder(folder, txtSubThumbs->text());
   if (thumbs.isEmpty())
     throw THtmlExportError(
         QStringLiteral("The subdirectory \"%1\" does not lie below the output directory").arg(txtSubThumbs->text()));
   QDir().mkpath(thumbs);
+  const TStagedSlides staged(slides);
   TThumbRequest r;
-  r.Project = project_.Project;
+  r.Project = &staged;
   r.Folder = thumbs;
   r.Style = ThumbStyleIndex();
   r.Color = effectColor_;
@@ -601,6 +607,16 @@ void TfrmWzExportToHTML::GenerateThumbnails(const QString& folder) {
   r.Height = seHeight->value();
   r.Prop = chkScale->isChecked();
   RunThumbnailForm(this, r);
+}
+
+THtmlExportJob TfrmWzExportToHTML::Job() const {
+  THtmlExportJob job;
+  job.S = Settings();
+  job.S.CSS = projectPath(job.S.CSS);
+  job.WorkingDir = project_.WorkingDir;
+  job.ProjectFileName = project_.ProjectFileName;
+  job.Slides = project_.Slides;
+  return job;
 }
 
 QString TfrmWzExportToHTML::projectPath(const QString& typed) const {
@@ -623,12 +639,7 @@ void TfrmWzExportToHTML::Button1Click() {
 
 bool TfrmWzExportToHTML::run(int type, const QString& page, const QString& typedOutDir) {
   const QString outDir = projectPath(typedOutDir);
-  THtmlExportJob job;
-  job.S = Settings();
-  job.S.CSS = projectPath(job.S.CSS);
-  job.WorkingDir = project_.WorkingDir;
-  job.ProjectFileName = project_.ProjectFileName;
-  job.Slides = project_.Slides;
+  const THtmlExportJob job = Job();
   THtmlExportHooks h;
   h.Log = [this](const QString& s) {
     lbStatus->addItem(s);
@@ -640,11 +651,11 @@ bool TfrmWzExportToHTML::run(int type, const QString& page, const QString& typed
     QCoreApplication::processEvents();
     if (cancel_) throw TGenerationCancelled{};
   };
-  h.MakeThumbnails = [this](const QString& folder, bool scale) {
+  h.MakeThumbnails = [this](const QString& folder, bool scale, const std::vector<TExportSlide>& slides) {
     const bool was = chkScale->isChecked();
     chkScale->setChecked(scale);
     try {
-      GenerateThumbnails(folder);
+      GenerateThumbnails(folder, slides);
     } catch (...) {
       chkScale->setChecked(was);
       throw;

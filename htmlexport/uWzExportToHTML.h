@@ -23,7 +23,6 @@ class QTabWidget;
 namespace mq {
 
 class TGradProgress;
-class TSlideSource;
 
 // The type chosen last in this run of the program (0 at start).
 extern int ExportType;
@@ -32,7 +31,6 @@ struct TWizardProject {
   QString WorkingDir;  // trailing "/"
   QString ProjectFileName;
   std::vector<TExportSlide> Slides;
-  const TSlideSource* Project = nullptr;  // handed to the thumbnail export form
 };
 
 class TfrmWzExportToHTML : public QDialog {
@@ -75,6 +73,8 @@ class TfrmWzExportToHTML : public QDialog {
   int ThumbStyleIndex() const;
   void SetThumbStyleIndex(int index);  // beyond the last: the last; below -1: -1
 
+  // The thumbnails of the picture slides below the folder, named as a
+  // generation with the current settings names them.
   void GenerateThumbnails(const QString& folder);
   bool ExportThumbnailGallery(const QString& page, const QString& outDir);
   bool ExportLinkedGallery(const QString& page, const QString& outDir);
@@ -109,6 +109,10 @@ class TfrmWzExportToHTML : public QDialog {
 
  private:
   bool run(int type, const QString& page, const QString& outDir);
+  // The slides under their export names (ExportSlides).
+  void GenerateThumbnails(const QString& folder, const std::vector<TExportSlide>& slides);
+  // The project and the controls as a generation sees them.
+  THtmlExportJob Job() const;
   // A folder or file typed without a folder of its own lies beside the
   // project file (in the current folder for a project that has none), so
   // it stays where the author put it when the current folder moves.

@@ -780,7 +780,6 @@ void TfrmMovra::btnCompileHTMLClick() {
     TWizardProject project;
     project.WorkingDir = WorkingDir;
     project.ProjectFileName = ProjectFileName;
-    project.Project = this;
     for (const TSlideRec& r : Rows()) project.Slides.push_back({r.FileName, r.Fields[sfCaption]});
     TfrmWzExportToHTML dlg(project, this);
     dlg.exec();

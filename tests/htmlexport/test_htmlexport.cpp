@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
@@ -12,6 +13,7 @@
 #include <QUrl>
 
 #include "htmlexport/HtmlExport.h"
+#include "htmlexport/ReferenceReader.h"
 #include "platform/BigIni.h"
 #include "platform/Paths.h"
 #include "support/TestSupport.h"
@@ -77,6 +79,10 @@ struct Fixture {
   THtmlExportHooks hooks;
   QStringList log;
   std::vector<std::pair<QString, bool>> thumbCalls;
+  // When set, the thumbnail form's part is played: every slide handed to it
+  // whose file is there gets "thumbnail of " + the file's bytes under its
+  // thumbnail name.
+  bool fakeThumbs = false;
   QString out, page;
 
   Fixture() {
@@ -89,7 +95,13 @@ struct Fixture {
     out = tmp.file("out");
     page = tmp.file("out/index.html");
     hooks.Log = [this](const QString& s) { log << s; };
-    hooks.MakeThumbnails = [this](const QString& f, bool scale) { thumbCalls.emplace_back(f, scale); };
+    hooks.MakeThumbnails = [this](const QString& f, bool scale, const std::vector<TExportSlide>& slides) {
+      thumbCalls.emplace_back(f, scale);
+      if (!fakeThumbs) return;
+      for (const TExportSlide& s : slides)
+        if (QFileInfo(s.Path).isFile())
+          WriteFile(ThumbnailFolder(f, job.S.ThumbSub) + ThumbnailName(job.S, s.FileName), "thumbnail of " + ReadFile(s.Path));
+    };
   }
   void slide(const QString& name, const QString& caption = QString(), const QByteArray& data = "data") {
     if (!data.isNull()) WriteFile(job.WorkingDir + name, data);
@@ -404,11 +416,15 @@ TEST(LinkedGallery, PagesNavigationAndIndex) {
   const QStringList hill = PageLines(f.out + "/Hill.html");
   EXPECT_TRUE(hill.contains("<H1 align=\"center\">Hill.png</h1>"));
   EXPECT_TRUE(hill.contains("<IMG src=\"images/Hill.png\" border=0>"));
-  EXPECT_TRUE(hill.contains("<P align=\"center\"><a href=\"Beach.html\">Back</a> &nbsp;<a href=\"Beach.html\">Next</a>"
-                            " &nbsp; <a href=\"index.html\">Index</a></P>"));
-  // The second Beach page replaced the first.
-  const QStringList beach = PageLines(f.out + "/Beach.html");
+  EXPECT_TRUE(hill.contains("<P align=\"center\"><a href=\"Beach.html\">Back</a> &nbsp;<a href=\"Beach%20%282%29.html\">"
+                            "Next</a> &nbsp; <a href=\"index.html\">Index</a></P>"));
+  // Beach.png shares its stem with Beach.jpg: it keeps a page (and a
+  // picture) of its own.
+  EXPECT_TRUE(PageLines(f.out + "/Beach.html").contains("<H1 align=\"center\">First</h1>"));
+  const QStringList beach = PageLines(f.out + "/Beach (2).html");
   EXPECT_TRUE(beach.contains("<H1 align=\"center\">Third</h1>"));
+  EXPECT_TRUE(beach.contains("<IMG src=\"images/Beach%20%282%29.png\" border=0>"));
+  EXPECT_TRUE(QFileInfo::exists(f.out + "/images/Beach (2).png"));
   EXPECT_TRUE(beach.contains("<P align=\"center\"><a href=\"Hill.html\">Back</a> &nbsp;&nbsp; <a href=\"index.html\">"
                              "Index</a></P>"));
   EXPECT_TRUE(beach.contains("<BODY TEXT=\"Black\" BGCOLOR=\"White\" background=\"\">"));
@@ -416,14 +432,14 @@ TEST(LinkedGallery, PagesNavigationAndIndex) {
   EXPECT_TRUE(index.contains("<H1 align=\"center\">Wizard heading</h1>"));
   EXPECT_EQ(index.mid(index.indexOf("<ol>"), 5),
             (QStringList{"<ol>", "<li><a href=\"Beach.html\">First</li>", "<li><a href=\"Hill.html\">Hill.png</li>",
-                         "<li><a href=\"Beach.html\">Third</li>", "</OL>"}));
+                         "<li><a href=\"Beach%20%282%29.html\">Third</li>", "</OL>"}));
   // Empty show options give the fixed defaults.
   EXPECT_TRUE(index.contains("<P align=\"center\">Untitled</p>"));
   EXPECT_TRUE(index.contains("<P align=\"center\">Slide Show By Anonymous</p>"));
   EXPECT_TRUE(index.contains("<P align=\"center\"></p>"));
   EXPECT_TRUE(index.contains("<P align=\"center\"><a href=\"Unknown\">Anonymous's Web Site</p>"));
   EXPECT_TRUE(index.contains("<META name=\"Description\" content=\"None\">"));
-  EXPECT_EQ(f.log, (QStringList{"Creating File - Beach.html", "Creating File - Hill.html", "Creating File - Beach.html",
+  EXPECT_EQ(f.log, (QStringList{"Creating File - Beach.html", "Creating File - Hill.html", "Creating File - Beach (2).html",
                                 "Index Page Ctreated", "Simple HTML Gallery Created"}));
 }
 
@@ -726,12 +742,7 @@ TEST(HtmlExportNames, FilesWhoseNamesDifferOnlyInCapitalsStayTwoPictures) {
     f.job.S.ThumbSub = "thumbs";
     f.slide("IMG_0001.JPG", "red", "red picture");
     f.slide("img_0001.jpg", "blue", "blue picture");
-    // The thumbnail form names each thumbnail after the slide's file.
-    f.hooks.MakeThumbnails = [&f](const QString& folder, bool) {
-      const QString thumbs = ThumbnailFolder(folder, f.job.S.ThumbSub);
-      for (const TExportSlide& s : f.job.Slides)
-        WriteFile(thumbs + ThumbnailName(f.job.S, s.FileName), "thumbnail of " + s.Caption.toUtf8());
-    };
+    f.fakeThumbs = true;
     ASSERT_TRUE(RunExport(type, f.job, f.page, f.out, f.hooks));
     // The pages as a browser reads them: the address of every picture,
     // thumbnail and slide page, resolved against the page that holds it.
@@ -760,8 +771,105 @@ TEST(HtmlExportNames, FilesWhoseNamesDifferOnlyInCapitalsStayTwoPictures) {
     if (type == 0) {
       ASSERT_EQ(thumbnails.size(), 2);
       EXPECT_NE(LowerAscii(thumbnails[0]), LowerAscii(thumbnails[1]));
-      EXPECT_EQ(ReadFile(thumbnails[0]), "thumbnail of red");
-      EXPECT_EQ(ReadFile(thumbnails[1]), "thumbnail of blue");
+      EXPECT_EQ(ReadFile(thumbnails[0]), "thumbnail of red picture");
+      EXPECT_EQ(ReadFile(thumbnails[1]), "thumbnail of blue picture");
     }
   }
+}
+
+// Slides that would share the name of a copied picture, a thumbnail or a
+// slide page in any capitals (one stem with other extensions, names that
+// differ only in capitals, names with blanks, a slide named like another's
+// thumbnail or like the index page, one file listed twice) each keep their
+// own in every page kind: every address leads to that slide's file.
+TEST(HtmlExportNames, EverySlideKeepsItsOwnPictureThumbnailAndPage) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> rows;  // files of these names, in slide order
+    const char* imageSub;
+    const char* thumbSub;
+  } cases[] = {
+      {"one stem, other extensions", {"a.jpg", "a.png", "a.gif", "b.png"}, "images", "thumbs"},
+      {"names that differ only in capitals", {"A.jpg", "a.jpg", "a.JPG"}, "images", "thumbs"},
+      {"names with blanks", {"my pic.jpg", "my pic.png", "my pic (2).png"}, "full size", "thumbs #1"},
+      {"one folder for everything", {"a.png", "tn_a.jpg", "index.jpg", "index.png"}, "", ""},
+      // "Pics" and "pics" are one folder where capitals do not count: a
+      // picture there must not take another slide's thumbnail name.
+      {"a sound beside its picture, subfolders in other capitals", {"song.wav", "tn_song.jpg", "song.jpg"}, "Pics",
+       "pics"},
+      {"one file listed twice", {"x.jpg", "y.jpg", "x.jpg"}, "images", "thumbs"},
+  };
+  for (const Case& c : cases) {
+    for (int type = 0; type < 7; ++type) {
+      SCOPED_TRACE(testing::Message() << c.what << ", type " << type);
+      Fixture f;
+      f.job.S.ImageSub = c.imageSub;
+      f.job.S.ThumbSub = c.thumbSub;
+      f.fakeThumbs = true;
+      for (const char* name : c.rows) f.slide(name, QString(), "picture " + QByteArray(name));
+      ASSERT_TRUE(RunExport(type, f.job, f.page, f.out, f.hooks));
+      const ProcessResult py = RunPython(kReferenceReader, {QString::number(type), f.page});
+      ASSERT_EQ(py.exitCode, 0) << py.err.toStdString();
+      const QJsonObject refs = QJsonDocument::fromJson(py.out).object();
+      const QStringList pictures = JsonStrings(refs["pictures"]), thumbs = JsonStrings(refs["thumbs"]),
+                        pages = JsonStrings(refs["pages"]);
+      const int n = int(c.rows.size());
+      ASSERT_EQ(pictures.size(), n) << py.out.toStdString();
+      ASSERT_EQ(thumbs.size(), type == 1 ? 0 : n) << py.out.toStdString();
+      ASSERT_EQ(pages.size(), type == 1 ? n : 0) << py.out.toStdString();
+      for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(c.rows[size_t(i)]);
+        const QByteArray bytes = "picture " + QByteArray(c.rows[size_t(i)]);
+        EXPECT_EQ(ReadFile(pictures[i]), bytes) << pictures[i].toStdString();
+        if (type != 1) EXPECT_EQ(ReadFile(thumbs[i]), "thumbnail of " + bytes) << thumbs[i].toStdString();
+        for (int j = 0; j < i; ++j) {
+          EXPECT_NE(LowerAscii(pictures[i]), LowerAscii(pictures[j]));
+          if (type != 1) EXPECT_NE(LowerAscii(thumbs[i]), LowerAscii(thumbs[j]));
+          if (type == 1) EXPECT_NE(LowerAscii(pages[i]), LowerAscii(pages[j]));
+        }
+      }
+      if (type == 1) {
+        // Each page is its slide's, and Back and Next walk the slide order.
+        const QJsonArray nav = refs["nav"].toArray();
+        for (int i = 0; i < n; ++i) {
+          EXPECT_NE(LowerAscii(pages[i]), LowerAscii(QDir::cleanPath(f.page)));
+          EXPECT_EQ(nav[i][0].toString(), i == 0 ? QDir::cleanPath(f.page) : pages[i - 1]);
+          EXPECT_EQ(nav[i][1].toString(), i + 1 < n ? pages[i + 1] : QString());
+        }
+        EXPECT_EQ(PageLines(f.page).filter("<li>").size(), n);
+      }
+      // No two files of the output differ only in capitals.
+      QStringList files;
+      for (QDirIterator it(f.out, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) files << it.next();
+      QSet<QString> folded;
+      for (const QString& file : files) folded.insert(LowerAscii(file));
+      EXPECT_EQ(folded.size(), files.size()) << files.join(' ').toStdString();
+    }
+  }
+}
+
+// The export's names: the first slide of a name keeps it, the later ones
+// are numbered, and the thumbnail step is handed the same names and files.
+TEST(HtmlExportNames, LaterSlidesOfANameAreNumbered) {
+  Fixture f;
+  f.job.S.ImageSub = "images";
+  f.job.S.ThumbSub = "thumbs";
+  for (const char* name : {"Beach.jpg", "Beach.png", "BEACH.png", "Hill.png"}) f.slide(name);
+  const std::vector<TExportSlide> s = ExportSlides(f.job, f.page);
+  ASSERT_EQ(s.size(), 4u);
+  EXPECT_EQ(s[0].FileName, "Beach.jpg");
+  EXPECT_EQ(s[1].FileName, "Beach (2).png");
+  EXPECT_EQ(s[2].FileName, "BEACH (3).png");
+  EXPECT_EQ(s[3].FileName, "Hill.png");
+  EXPECT_EQ(s[2].Path, f.job.WorkingDir + "BEACH.png");
+  std::vector<TExportSlide> handed;
+  f.hooks.MakeThumbnails = [&](const QString&, bool, const std::vector<TExportSlide>& slides) { handed = slides; };
+  ASSERT_TRUE(ExportDropIn(f.job, f.page, f.out, f.hooks));
+  ASSERT_EQ(handed.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(handed[i].FileName, s[i].FileName);
+    EXPECT_EQ(handed[i].Path, s[i].Path);
+  }
+  EXPECT_TRUE(f.lines().contains("dropimages[2]=\"thumbs/tn_BEACH%20%283%29.jpg\""));
+  EXPECT_TRUE(f.log.contains("Copying File BEACH (3).png"));
 }

@@ -5,16 +5,20 @@
 #include <QComboBox>
 #include <QImage>
 #include <QImageReader>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 #include <QFileInfo>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
+#include "htmlexport/ReferenceReader.h"
 #include "htmlexport/uWzExportToHTML.h"
 #include "platform/Dialogs.h"
 #include "platform/Launcher.h"
@@ -121,6 +125,105 @@ TEST(HtmlExportShell, ARowNamingItsFileInAnotherCaseGetsItsThumbnailAndWorkingRe
     EXPECT_GE(refs, type == 0 ? 2 : 3);
     if (type == 0) {
       EXPECT_TRUE(QFileInfo(out + "/thumbs/tn_Sunset.jpg").isFile());
+    }
+  }
+  f.ProjectFileName.clear();
+  f.SetModified(false);
+  f.Shutdown();
+}
+
+namespace {
+
+// The mean colour of each picture file, read by PIL.
+const char* kMeanColours = R"PY(
+import sys, json
+from PIL import Image, ImageStat
+out = []
+for path in sys.argv[1:]:
+    with Image.open(path) as im:
+        out.append([round(v) for v in ImageStat.Stat(im.convert("RGB")).mean])
+print(json.dumps(out))
+)PY";
+
+}  // namespace
+
+// Slides of one stem with other extensions (a.jpg, a.png), of one name in
+// other capitals (a.jpg from one card, A.jpg from another) and with blanks,
+// exported from the main window with the real thumbnail form: the pages'
+// every picture, thumbnail and slide page, read by Python and opened with
+// PIL, shows that slide's own colour.
+TEST(HtmlExportShell, SlidesOfOneStemOrInOtherCapitalsKeepTheirOwnPicturesThumbnailsAndPages) {
+  ScopedFakeDialogs dlg;
+  ScopedRecordingLauncher launcher;
+  TempFolder src;
+  const struct {
+    const char* file;
+    QColor colour;
+  } slides[] = {{"card1/a.jpg", Qt::red},
+                {"card1/a.png", Qt::green},
+                {"card2/A.jpg", Qt::blue},
+                {"card1/my pic.png", Qt::yellow},
+                {"card1/my pic.jpg", Qt::magenta}};
+  TfrmMovra f;
+  f.FormCreate({});
+  for (const auto& s : slides) {
+    QImage img(64, 48, QImage::Format_RGB32);
+    img.fill(s.colour);
+    QDir().mkpath(QFileInfo(src.file(s.file)).absolutePath());
+    ASSERT_TRUE(img.save(src.file(s.file), nullptr, 95));
+    f.FileDropper1Drop(src.file(s.file));
+  }
+  const int n = int(f.Rows().size());
+  ASSERT_EQ(n, 5);
+  f.SetModified(false);
+  for (const int type : {0, 1, 6}) {
+    SCOPED_TRACE(type);
+    const QString out = src.file(QStringLiteral("site%1").arg(type));
+    QStringList status;
+    QTimer::singleShot(0, [&] {
+      auto* w = qobject_cast<TfrmWzExportToHTML*>(QApplication::activeModalWidget());
+      if (!w) return;
+      w->deOutput->setText(out);
+      w->feOutput->setText("index.html");
+      w->txtSubThumbs->setText("thumbs");
+      w->txtSub->setText("full size");
+      w->cboType->setCurrentIndex(type);
+      QTest::mouseClick(w->btnGenerate, Qt::LeftButton);
+      for (int i = 0; i < w->lbStatus->count(); ++i) status << w->lbStatus->item(i)->text();
+      QTest::mouseClick(w->Button5, Qt::LeftButton);
+    });
+    f.ProjectFileName = type == 1 ? src.file("show.mqp") : QString();  // the linked gallery wants a file
+    f.btnCompileHTMLClick();
+    ASSERT_FALSE(status.isEmpty());
+    EXPECT_EQ(status.last(), CompletionMessage(type));
+    const ProcessResult refs = RunPython(kReferenceReader, {QString::number(type), out + "/index.html"});
+    ASSERT_EQ(refs.exitCode, 0) << refs.err.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(refs.out).object();
+    QStringList files = JsonStrings(o["pictures"]);
+    ASSERT_EQ(files.size(), n) << refs.out.toStdString();
+    if (type != 1) {
+      ASSERT_EQ(JsonStrings(o["thumbs"]).size(), n);
+      files << JsonStrings(o["thumbs"]);
+    }
+    const ProcessResult colours = RunPython(kMeanColours, files);
+    ASSERT_EQ(colours.exitCode, 0) << colours.err.toStdString();
+    const QJsonArray mean = QJsonDocument::fromJson(colours.out).array();
+    ASSERT_EQ(mean.size(), files.size());
+    for (int k = 0; k < files.size(); ++k) {
+      // The colour of the slide of row k % n.
+      const QString row = f.Rows()[size_t(k % n)].FileName;
+      const QColor want = slides[k % n].colour;
+      ASSERT_EQ(row, QFileInfo(slides[k % n].file).fileName());
+      const QJsonArray got = mean[k].toArray();
+      SCOPED_TRACE(files[k].toStdString() + " for " + row.toStdString());
+      EXPECT_NEAR(got[0].toInt(), want.red(), 24);
+      EXPECT_NEAR(got[1].toInt(), want.green(), 24);
+      EXPECT_NEAR(got[2].toInt(), want.blue(), 24);
+    }
+    if (type == 1) {
+      const QStringList pages = JsonStrings(o["pages"]);
+      ASSERT_EQ(pages.size(), n);
+      EXPECT_EQ(QSet<QString>(pages.begin(), pages.end()).size(), n);
     }
   }
   f.ProjectFileName.clear();

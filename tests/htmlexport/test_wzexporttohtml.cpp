@@ -434,3 +434,49 @@ TEST(WzExportToHTML, TheStatusListShowsItsNewestLineAfterGenerate) {
   const QRect shown = w.lbStatus->viewport()->rect();
   EXPECT_TRUE(shown.contains(w.lbStatus->visualItemRect(last))) << "the completion message is scrolled out of view";
 }
+
+// The thumbnail form is handed the slides under the names the pages give
+// them (a.png beside a.jpg, A.jpg in other capitals), as files of their own
+// in a folder that is gone afterwards, for Generate and for thumbnails only.
+// When that folder cannot be made, the generation ends saying why.
+TEST(WzExportToHTML, TheThumbnailFormSeesTheSlidesUnderTheirExportNames) {
+  Env e;
+  WriteFile(e.project.WorkingDir + "a.png", "PNG");
+  WriteFile(e.project.WorkingDir + "A.jpg", "capital A");
+  e.project.Slides = {{"a.jpg", "Alpha"}, {"a.png", "png"}, {"A.jpg", "capital"}};
+  QStringList seen;
+  QString folder;
+  SetThumbnailRunner([&](QWidget*, const TThumbRequest& r) {
+    folder = r.Project->WorkingFolder();
+    for (const TSlideRec& row : r.Project->SlideRows())
+      seen << row.FileName + u'=' + QString::fromUtf8(ReadFile(folder + row.FileName));
+  });
+  const QStringList want{"a.jpg=A", "a (2).png=PNG", "A (3).jpg=capital A"};
+  TfrmWzExportToHTML w(e.project);
+  w.deOutput->setText(e.tmp.file("out"));
+  w.feOutput->setText("index.html");
+  w.cboType->setCurrentIndex(0);
+  QTest::mouseClick(w.btnGenerate, Qt::LeftButton);
+  EXPECT_EQ(seen, want);
+  ASSERT_FALSE(folder.isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(folder));
+  EXPECT_EQ(Status(w).last(), "Thumbnail HTML Gallery Created");
+  seen.clear();
+  QTest::mouseClick(w.Button1, Qt::LeftButton);
+  EXPECT_EQ(seen, want);
+
+  const bool hadTmpdir = qEnvironmentVariableIsSet("TMPDIR");
+  const QByteArray tmpdir = qgetenv("TMPDIR");
+  qputenv("TMPDIR", QFile::encodeName(e.tmp.file("missing")));
+  seen.clear();
+  QTest::mouseClick(w.btnGenerate, Qt::LeftButton);
+  if (hadTmpdir)
+    qputenv("TMPDIR", tmpdir);
+  else
+    qunsetenv("TMPDIR");
+  EXPECT_TRUE(seen.isEmpty());
+  ASSERT_EQ(e.dlg.fake.Messages().size(), 1);
+  EXPECT_TRUE(e.dlg.fake.Messages()[0].startsWith("The thumbnails cannot be made")) << e.dlg.fake.Messages()[0].toStdString();
+  EXPECT_TRUE(e.dlg.fake.Messages()[0].contains(e.tmp.file("missing")));
+  EXPECT_FALSE(Status(w).contains("Thumbnail HTML Gallery Created"));
+}

@@ -4,7 +4,9 @@ settings (a relative output folder), a CD front end compiled first makes its
 own folder the current one, a row names its file in another case than the
 project holds it, and the wizard is driven from the keyboard. The pages land
 beside the project, every picture and thumbnail they name is there, and
-Escape closes the wizard. The Thumbnails page shows every caption whole."""
+Escape closes the wizard. Slides of one stem (a.jpg, a.png) or of one name
+in other capitals keep their own pages and pictures. The Thumbnails page
+shows every caption whole."""
 import html.parser
 import io
 import json
@@ -88,6 +90,81 @@ class HtmlExport(unittest.TestCase):
             with Image.open(os.path.join(out, "thumbs", "tn_Beach Day.jpg")) as t:
                 self.assertEqual(t.format, "JPEG")
             # Closing asks about the project the wizard marked modified.
+            s.close_window(w)
+            box = s.wait_window(lambda t: t != "show.mqp - Movra Quindle", pid=p.pid, timeout=10)
+            s.key("n", win=box)
+            self.assertEqual(p.wait_exit(10), 0)
+
+    def test_slides_of_one_stem_or_in_other_capitals_keep_their_own_pages_and_pictures(self):
+        """a.jpg, a.png and A.jpg would share the page a.html and one picture
+        on a server that ignores capitals: each keeps its own page, and the
+        page shows its own picture."""
+        slides = [("a.jpg", (220, 30, 30)), ("a.png", (30, 200, 30)), ("A.jpg", (30, 30, 220)),
+                  ("my pic.png", (230, 220, 40)), ("my pic.jpg", (200, 40, 200))]
+
+        def picture(name, rgb):
+            if name.endswith(".png"):
+                b = io.BytesIO()
+                Image.new("RGB", (160, 120), rgb).save(b, "PNG")
+                return b.getvalue()
+            return jpeg(rgb)
+
+        with mqsys.Session() as s:
+            proj = os.path.join(s.root, "shows")
+            os.makedirs(proj)
+            ini = "[Header]\nNumber=%d\n\n[F]\n%s\n" % (
+                len(slides), "".join("%d=%s\n" % (i, n) for i, (n, _) in enumerate(slides)))
+            settings = "[H]\nOutputDir=web site\nOutputFilename=index.html\nImageSub=full size\nType=1\n"
+            write_container(os.path.join(proj, "show.mqp"),
+                            [("project.ini", ini.encode()), ("HTMLExport.ini", settings.encode())] +
+                            [(n, picture(n, rgb)) for n, rgb in slides])
+            p = s.start("Movra_Quindle", "show.mqp", cwd=proj)
+            w = s.wait_window("show.mqp - Movra Quindle", pid=p.pid, timeout=20)
+            s.key("ctrl+F5", win=w)
+            wz = s.wait_window("Export To HTML", pid=p.pid, timeout=10)
+            out = os.path.join(proj, "web site")
+            index = os.path.join(out, "index.html")
+            for attempt in range(3):  # keys that reach a window still settling are lost
+                s.activate(wz)
+                s.run_x("xdotool", "key", "--delay", "80", *["alt+greater"] * 6, "alt+g", "space")
+                try:
+                    s.wait_for(lambda: os.path.isfile(index), 6, what="the index page")
+                    break
+                except TimeoutError:
+                    if attempt == 2:
+                        raise
+            s.key("Escape", win=wz)
+            s.wait_window("Export To HTML", pid=p.pid, gone=True, timeout=10)
+
+            class Listed(html.parser.HTMLParser):
+                def __init__(self):
+                    super().__init__()
+                    self.in_list, self.pages, self.images = False, [], []
+
+                def handle_starttag(self, tag, attrs):
+                    a = dict(attrs)
+                    if tag == "ol":
+                        self.in_list = True
+                    elif tag == "a" and self.in_list:
+                        self.pages.append(urllib.parse.unquote(a["href"]))
+                    elif tag == "img":
+                        self.images.append(urllib.parse.unquote(a["src"]))
+
+            listed = Listed()
+            with open(index, encoding="utf-8") as f:
+                listed.feed(f.read())
+            self.assertEqual(len(listed.pages), len(slides), listed.pages)
+            self.assertEqual(len({n.lower() for n in listed.pages}), len(slides), listed.pages)
+            for (name, rgb), page in zip(slides, listed.pages):
+                with self.subTest(slide=name, page=page):
+                    shown = Listed()
+                    with open(os.path.join(out, page), encoding="utf-8") as f:
+                        shown.feed(f.read())
+                    self.assertEqual(len(shown.images), 1)
+                    with Image.open(os.path.join(out, shown.images[0])) as im:
+                        mean = [sum(c) / len(c) for c in zip(*im.convert("RGB").getdata())]
+                    for got, want in zip(mean, rgb):
+                        self.assertLess(abs(got - want), 24, (shown.images[0], mean, rgb))
             s.close_window(w)
             box = s.wait_window(lambda t: t != "show.mqp - Movra Quindle", pid=p.pid, timeout=10)
             s.key("n", win=box)

@@ -9,9 +9,12 @@
 // Each kind lands in OUTPUT_ROOT/type<N>/ with its page "index.html"; the
 // random show of a project without slides in OUTPUT_ROOT/empty6/; a
 // thumbnail gallery and a random show whose subfolders were given with "\\"
-// in OUTPUT_ROOT/backslash0/ and OUTPUT_ROOT/backslash6/. The slide
-// list (file name, caption, width, height) is written to OUTPUT_ROOT/slides.tsv
-// so the browser test knows what to expect.
+// in OUTPUT_ROOT/backslash0/ and OUTPUT_ROOT/backslash6/; a thumbnail and a
+// linked gallery of slides whose names collide in OUTPUT_ROOT/names0/ and
+// OUTPUT_ROOT/names1/. The slide list (file name, caption, width, height) is
+// written to OUTPUT_ROOT/slides.tsv, the colliding slides (file name, colour
+// as "r,g,b") to OUTPUT_ROOT/names.tsv, so the browser test knows what to
+// expect.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -178,6 +181,39 @@ int main(int argc, char** argv) {
   f.SetRows({});
   Export(f, 6, root + "/empty6", css);
   if (!QFile::exists(root + "/empty6/index.html")) ++failures;
+  // Slides of one stem with other extensions, of one name in other capitals
+  // (from two cards) and with blanks, each in a colour of its own: a linked
+  // gallery and a thumbnail gallery of them. Their names and colours go to
+  // OUTPUT_ROOT/names.tsv.
+  {
+    const struct {
+      const char* file;
+      QColor colour;
+    } named[] = {{"card1/a.jpg", Qt::red},
+                 {"card1/a.png", Qt::green},
+                 {"card2/A.jpg", Qt::blue},
+                 {"card1/my pic.png", Qt::yellow},
+                 {"card1/my pic.jpg", Qt::magenta}};
+    QFile names(root + "/names.tsv");
+    if (!names.open(QIODevice::WriteOnly)) return 1;
+    for (const auto& n : named) {
+      const QString path = src.path() + "/" + QString::fromUtf8(n.file);
+      QDir().mkpath(QFileInfo(path).absolutePath());
+      QImage img(160, 120, QImage::Format_RGB32);
+      img.fill(n.colour);
+      if (!img.save(path, nullptr, 95)) return 1;
+      f.FileDropper1Drop(path);
+      names.write(QFileInfo(path).fileName().toUtf8() + '\t' + QByteArray::number(n.colour.red()) + ',' +
+                  QByteArray::number(n.colour.green()) + ',' + QByteArray::number(n.colour.blue()) + '\n');
+    }
+    names.close();
+    for (int type : {0, 1}) {
+      const QString out = root + QStringLiteral("/names%1").arg(type);
+      const QStringList status = Export(f, type, out, css, QStringLiteral("full size"), QStringLiteral("thumbs"));
+      std::printf("names%d: %s\n", type, status.join(" | ").toUtf8().constData());
+      if (!QFile::exists(out + "/index.html")) ++failures;
+    }
+  }
   f.SetModified(false);
   f.Shutdown();
   return failures ? 1 : 0;

@@ -5,7 +5,9 @@ The pages come from our own export (the page maker drives the main window and
 the export wizard); the test then visits them as a visitor would and checks
 what shows: no console error, no script dialog (also after clicking every link
 and thumbnail), every picture loaded, every link leading to a file that
-exists, the charset declared, and for each kind its own behaviour.
+exists, the charset declared, and for each kind its own behaviour. Slides
+whose names collide (one stem with other extensions, one name in other
+capitals) each show their own picture, judged by its colour.
 
     test_pages.py --maker PATH_TO_make_pages     (writes fresh pages)
     test_pages.py --pages FOLDER                 (pages made earlier)
@@ -23,6 +25,7 @@ import time
 import traceback
 import urllib.parse
 
+from PIL import Image, ImageStat
 from selenium import webdriver
 from selenium.common.exceptions import (NoAlertPresentException, NoSuchWindowException,
                                         UnexpectedAlertPresentException, WebDriverException)
@@ -33,7 +36,9 @@ from selenium.webdriver.common.by import By
 KINDS = {0: "thumbnail gallery", 1: "linked gallery", 2: "conveyor belt", 3: "drop-in show",
          4: "fading thumbnails", 5: "popup gallery", 6: "random transition", "empty6": "random show, no slides",
          "backslash0": "thumbnail gallery, subfolders typed with a backslash",
-         "backslash6": "random show, subfolders stored with a backslash"}
+         "backslash6": "random show, subfolders stored with a backslash",
+         "names0": "thumbnail gallery, slides whose names collide",
+         "names1": "linked gallery, slides whose names collide"}
 
 
 class Suite:
@@ -48,6 +53,11 @@ class Suite:
             for line in f:
                 name, caption, w, h = line.rstrip("\n").split("\t")
                 self.slides.append({"file": name, "caption": caption, "w": int(w), "h": int(h)})
+        self.named = []  # slides whose names collide: file name and colour
+        with open(os.path.join(root, "names.tsv"), encoding="utf-8") as f:
+            for line in f:
+                name, rgb = line.rstrip("\n").split("\t")
+                self.named.append({"file": name, "rgb": [int(v) for v in rgb.split(",")]})
 
     # ------------------------------------------------------------ plumbing
 
@@ -482,6 +492,69 @@ class Suite:
         if not got or len(got) != len(self.slides) or not all(got):
             self.fail("every thumbnail loads", f"{got}")
 
+    def colour_of(self, what, url, want):
+        """The picture file the browser loaded shows the colour wanted."""
+        f = self.file_of(url or "")
+        if f is None or not os.path.isfile(f):
+            self.fail(what, f"{url!r} names no file")
+            return
+        with Image.open(f) as im:
+            got = [round(v) for v in ImageStat.Stat(im.convert("RGB")).mean]
+        if any(abs(g - w) > 24 for g, w in zip(got, want)):
+            self.fail(what, f"{os.path.basename(f)} shows {got}, wanted {want}")
+
+    def loaded(self, what, selector):
+        """[src, loaded] of the pictures of the page, as the browser resolved them."""
+        got = self.js(f"return Array.from(document.querySelectorAll('{selector}')).map(i =>"
+                      " [i.src, i.complete && i.naturalWidth > 0])") or []
+        for src, ok in got:
+            if not ok:
+                self.fail(what, f"{src!r} did not load")
+        return [src for src, _ in got]
+
+    def named_thumbnails(self):
+        """Each cell links to its slide's picture and shows its own thumbnail."""
+        p = os.path.join(self.kind_dir("names0"), "index.html")
+        self.common(p)
+        self.open(p)
+        links = self.js("return Array.from(document.querySelectorAll('td a')).map(a => a.href)") or []
+        thumbs = self.loaded("each cell shows its own thumbnail", "td img")
+        if len(links) != len(self.named) or len(thumbs) != len(self.named):
+            self.fail("one cell per slide", f"{len(links)} links, {len(thumbs)} thumbnails")
+            return
+        for s, link, thumb in zip(self.named, links, thumbs):
+            self.colour_of("each cell links to its own picture", link, s["rgb"])
+            self.colour_of("each cell shows its own thumbnail", thumb, s["rgb"])
+        if len({l.lower() for l in links}) != len(links) or len({t.lower() for t in thumbs}) != len(thumbs):
+            self.fail("names distinct in any capitals", f"{links} {thumbs}")
+
+    def named_pages(self):
+        """Each slide has its own page, which shows its own picture, and Next
+        walks the slides in order."""
+        index = os.path.join(self.kind_dir("names1"), "index.html")
+        self.common(index)
+        self.open(index)
+        pages = self.js("return Array.from(document.querySelectorAll('li')).map(l =>"
+                        " { var a=l.querySelectorAll('a'); return a.length ? a[a.length-1].href : null })") or []
+        if len(pages) != len(self.named) or len({(u or "").lower() for u in pages}) != len(pages):
+            self.fail("each slide has its own page", f"{pages}")
+            return
+        for i, (s, url) in enumerate(zip(self.named, pages)):
+            page = self.file_of(url or "")
+            if page is None or not os.path.isfile(page):
+                self.fail("each slide has its own page", f"{url!r} names no file")
+                continue
+            self.open(page)
+            shown = self.loaded("each page shows its own picture", "img")
+            if len(shown) != 1:
+                self.fail("each page shows its own picture", f"page {i}: {shown}")
+                continue
+            self.colour_of("each page shows its own picture", shown[0], s["rgb"])
+            nxt = self.js("var a=Array.from(document.links).find(a => a.textContent=='Next'); return a ? a.href : null")
+            if i + 1 < len(pages) and nxt != pages[i + 1]:
+                self.fail("Next leads to the next slide's page", f"page {i}: {nxt!r}")
+        self.console()
+
     def run(self):
         for kind, fn in [(0, self.thumbnail_gallery), (1, self.linked_gallery), (2, self.conveyor),
                          (3, self.drop_in), (4, self.fading), (5, self.popup), (6, self.random),
@@ -489,7 +562,8 @@ class Suite:
                          ("backslash0", lambda: self.backslash("backslash0", self.thumbnail_gallery,
                                                                "pics/full size é", "pics/thumbs #1")),
                          ("backslash6", lambda: self.backslash("backslash6", self.random, "pics/full",
-                                                               "pics/small"))]:
+                                                               "pics/small")),
+                         ("names0", self.named_thumbnails), ("names1", self.named_pages)]:
             self.kind = KINDS[kind]
             self.clicked = set()
             t = time.time()
