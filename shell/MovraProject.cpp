@@ -2,6 +2,7 @@
 
 #include "platform/BigIni.h"
 #include "platform/Dialogs.h"
+#include "platform/DistinctNames.h"
 #include "platform/FileOps.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -668,6 +670,19 @@ void TMovraProject::Shutdown() { DeleteScratchTree(); }
 
 // ---------------------------------------------------------------- commands
 
+namespace {
+// True when both files hold the same bytes.
+bool SameBytes(const QString& a, const QString& b) {
+  QFile fa(a), fb(b);
+  if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly)) return false;
+  while (!fa.atEnd()) {
+    const QByteArray x = fa.read(1 << 20);
+    if (x.isEmpty() || x != fb.read(x.size())) return false;
+  }
+  return fb.atEnd();
+}
+}  // namespace
+
 bool TMovraProject::AddFile(const QString& path, QString* refusal) {
   if (path.isEmpty()) return false;
   auto tell = [&](const QString& text) {
@@ -699,12 +714,29 @@ bool TMovraProject::AddFile(const QString& path, QString* refusal) {
   }
   QString why;
   if (!RequireScratch(QStringLiteral("%1 was not added").arg(path), &why)) return tell(why);
-  const QString dest = WorkingDir + name;
-  if (!SameFile(path, dest) && !CopyFileAtomic(path, dest, &why))
+  QString rowName = name;
+  QString dest = WorkingDir + rowName;
+  bool copy = !SameFile(path, dest);
+  const QFileInfo di(dest);
+  if (copy && (di.exists() || di.isSymLink())) {
+    if (di.isFile() && !di.isSymLink() && SameBytes(path, dest)) {
+      copy = false;  // the same picture again: the rows share the copy
+    } else {
+      // Another slide's file of that name stays as it is: this one gets a
+      // name of its own, distinct in any capitals.
+      QSet<QString> taken;
+      for (const QString& n : QDir(WorkingDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                         QDir::NoDotAndDotDot))
+        taken.insert(LowerAscii(n));
+      rowName = FreeName(name, [&](const QString& n) { return taken.contains(LowerAscii(n)); });
+      dest = WorkingDir + rowName;
+    }
+  }
+  if (copy && !CopyFileAtomic(path, dest, &why))
     return refuse(QStringLiteral("it could not be copied into the project: %1")
                       .arg(why.isEmpty() ? QStringLiteral("Unable to write file") : why));
   TSlideRec r;
-  r.FileName = name;
+  r.FileName = rowName;
   Slides.Append(r);
   RowsChanged();
   SetModified(true);

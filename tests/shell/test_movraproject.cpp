@@ -354,17 +354,26 @@ TEST(MovraProject, AddFileByExtension) {
   }
   // A file that cannot be copied adds nothing.
   EXPECT_FALSE(f.p.AddFile(f.src.file("absent.jpg")));
-  // The same bare name twice: two rows, the second copy in place.
+  // The same bare name twice from two folders: two rows, and the first
+  // slide keeps its picture; the second gets a name of its own.
   WriteFile(f.src.file("one/same.jpg"), "1");
   WriteFile(f.src.file("two/same.jpg"), "2");
+  WriteFile(f.src.file("three/same.jpg"), "1");
   const int n = f.p.Slides.Count();
   EXPECT_TRUE(f.p.AddFile(f.src.file("one/same.jpg")));
   EXPECT_TRUE(f.p.AddFile(f.src.file("two/same.jpg")));
   EXPECT_EQ(f.p.Slides.Count(), n + 2);
-  EXPECT_EQ(ReadFile(f.p.WorkingDir + "same.jpg"), QByteArray("2"));
-  // Adding the working folder's own copy keeps it.
-  EXPECT_TRUE(f.p.AddFile(f.p.WorkingDir + "same.jpg"));
-  EXPECT_EQ(ReadFile(f.p.WorkingDir + "same.jpg"), QByteArray("2"));
+  EXPECT_EQ(f.p.Slides.Row(n).FileName, "same.jpg");
+  EXPECT_EQ(f.p.Slides.Row(n + 1).FileName, "same (2).jpg");
+  EXPECT_EQ(ReadFile(f.p.WorkingDir + "same.jpg"), QByteArray("1"));
+  EXPECT_EQ(ReadFile(f.p.WorkingDir + "same (2).jpg"), QByteArray("2"));
+  // The same bytes again share the copy; so does the working folder's own.
+  EXPECT_TRUE(f.p.AddFile(f.src.file("three/same.jpg")));
+  EXPECT_EQ(f.p.Slides.Row(n + 2).FileName, "same.jpg");
+  EXPECT_TRUE(f.p.AddFile(f.p.WorkingDir + "same (2).jpg"));
+  EXPECT_EQ(f.p.Slides.Row(n + 3).FileName, "same (2).jpg");
+  EXPECT_EQ(ReadFile(f.p.WorkingDir + "same (2).jpg"), QByteArray("2"));
+  EXPECT_EQ(QDir(f.p.WorkingDir).entryList({"same*"}, QDir::Files).size(), 2);
 }
 
 TEST(MovraProject, OpenFileKinds) {
