@@ -36,9 +36,12 @@ QString DecodeText(const QByteArray& bytes) {
   return DecodeWindows1252(b);
 }
 
-std::optional<QString> ReadTextFile(const QString& path) {
+std::optional<QString> ReadTextFile(const QString& path, QString* error) {
   QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  if (!f.open(QIODevice::ReadOnly)) {
+    if (error) *error = f.errorString();
+    return std::nullopt;
+  }
   return DecodeText(f.readAll());
 }
 

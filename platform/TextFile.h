@@ -12,8 +12,9 @@ QString DecodeText(const QByteArray& bytes);
 QString DecodeWindows1252(const QByteArray& bytes);
 bool IsValidUtf8(const QByteArray& bytes);
 
-// Reads a whole file; no value when it cannot be opened.
-std::optional<QString> ReadTextFile(const QString& path);
+// Reads a whole file; no value when it cannot be opened, with the system's
+// reason in error ("No such file or directory").
+std::optional<QString> ReadTextFile(const QString& path, QString* error = nullptr);
 
 // Splits on CR LF, LF or a lone CR. A final line break gives no empty last line.
 QStringList SplitLines(const QString& text);

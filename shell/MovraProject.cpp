@@ -2,6 +2,7 @@
 
 #include "platform/BigIni.h"
 #include "platform/Dialogs.h"
+#include "platform/DistinctNames.h"
 #include "platform/FileOps.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -668,6 +670,19 @@ void TMovraProject::Shutdown() { DeleteScratchTree(); }
 
 // ---------------------------------------------------------------- commands
 
+namespace {
+// True when both files hold the same bytes.
+bool SameBytes(const QString& a, const QString& b) {
+  QFile fa(a), fb(b);
+  if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly)) return false;
+  while (!fa.atEnd()) {
+    const QByteArray x = fa.read(1 << 20);
+    if (x.isEmpty() || x != fb.read(x.size())) return false;
+  }
+  return fb.atEnd();
+}
+}  // namespace
+
 bool TMovraProject::AddFile(const QString& path, QString* refusal) {
   if (path.isEmpty()) return false;
   auto tell = [&](const QString& text) {
@@ -699,12 +714,29 @@ bool TMovraProject::AddFile(const QString& path, QString* refusal) {
   }
   QString why;
   if (!RequireScratch(QStringLiteral("%1 was not added").arg(path), &why)) return tell(why);
-  const QString dest = WorkingDir + name;
-  if (!SameFile(path, dest) && !CopyFileAtomic(path, dest, &why))
+  QString rowName = name;
+  QString dest = WorkingDir + rowName;
+  bool copy = !SameFile(path, dest);
+  const QFileInfo di(dest);
+  if (copy && (di.exists() || di.isSymLink())) {
+    if (di.isFile() && !di.isSymLink() && SameBytes(path, dest)) {
+      copy = false;  // the same picture again: the rows share the copy
+    } else {
+      // Another slide's file of that name stays as it is: this one gets a
+      // name of its own, distinct in any capitals.
+      QSet<QString> taken;
+      for (const QString& n : QDir(WorkingDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                         QDir::NoDotAndDotDot))
+        taken.insert(LowerAscii(n));
+      rowName = FreeName(name, [&](const QString& n) { return taken.contains(LowerAscii(n)); });
+      dest = WorkingDir + rowName;
+    }
+  }
+  if (copy && !CopyFileAtomic(path, dest, &why))
     return refuse(QStringLiteral("it could not be copied into the project: %1")
                       .arg(why.isEmpty() ? QStringLiteral("Unable to write file") : why));
   TSlideRec r;
-  r.FileName = name;
+  r.FileName = rowName;
   Slides.Append(r);
   RowsChanged();
   SetModified(true);
@@ -719,18 +751,58 @@ TOpenKind TMovraProject::OpenKindFor(const QString& fileName) {
   return TOpenKind::Shell;
 }
 
-bool TMovraProject::RenameSlide(int row, const QString& newName) {
+bool TMovraProject::RenameSlide(int row, const QString& newName, QString* refusal) {
   if (row < 0 || row >= Slides.Count()) return false;
-  TSlideRec r = Slides.Row(row);
-  if (newName.isEmpty() || newName == r.FileName) return false;
-  if (!IsPlainFileName(newName) || !IsPlainFileName(r.FileName)) return false;
-  const QString from = WorkingDir + r.FileName;
+  const QString oldName = Slides.Row(row).FileName;
+  if (newName.isEmpty() || newName == oldName) return false;  // nothing to do
+  auto refuse = [&](const QString& why) {
+    const QString text = QStringLiteral("%1 was not renamed to %2: %3").arg(oldName, newName, why);
+    if (refusal)
+      *refusal = text;
+    else
+      ShowErrorBox(text);
+    return false;
+  };
+  if (newName.contains(u'\\'))
+    return refuse(QStringLiteral("the name holds a \"\\\", which a show reads as a folder separator"));
+  if (HasControlCharacter(newName)) return refuse(QStringLiteral("the name holds a control character"));
+  if (!IsPlainFileName(newName)) return refuse(QStringLiteral("the name is no plain file name"));
+  if (options::SlideSection(newName).isEmpty())
+    return refuse(QStringLiteral("the show options use that name for a section of their own"));
+  for (const QString& own : {options::kProjectIni, QStringLiteral("HTMLExport.ini")})
+    if (SameTextAscii(newName, own)) return refuse(QStringLiteral("the project keeps its own %1 under that name").arg(own));
+  // The file as the working folder holds it, found in any capitals.
+  const QString from = SlidePath(oldName);
+  if (from.isEmpty() || !QFileInfo(from).isFile()) return refuse(QStringLiteral("its file is not in the project"));
   const QString to = WorkingDir + newName;
+  // Never another slide's file, nor a name that differs from one only in
+  // capitals: a show finds its files without regard to case.
+  const QString other = FindFileCI(WorkingDir, newName);
   const QFileInfo ti(to);
-  if (ti.exists() || ti.isSymLink()) return false;  // never replace another slide's file
-  if (!QFile::rename(from, to)) return false;
-  r.FileName = newName;
-  Slides.SetRow(row, r);
+  if (((ti.exists() || ti.isSymLink()) && !SameFile(from, to)) || (!other.isEmpty() && !SameFile(from, other)))
+    return refuse(QStringLiteral("the project holds %1 already").arg(other.isEmpty() ? to : other));
+  // Every row of that file: another row would be left naming no file.
+  std::vector<int> rows;
+  for (int i = 0; i < Slides.Count(); ++i)
+    if (i == row || Slides.Row(i).FileName == oldName || SlidePath(Slides.Row(i).FileName) == from) rows.push_back(i);
+  // The hot regions are stored under the file's name: they go with it.
+  TBigIniFile ini(OptionsFile());
+  options::MoveSlideSection(ini, oldName, newName);
+  const bool moves = BareName(from) != newName;
+  if (moves) {
+    QFile file(from);
+    if (!file.rename(to)) return refuse(file.errorString());
+  }
+  QString why;
+  if (ini.Modified() && !ini.UpdateFile(&why)) {
+    if (moves) QFile::rename(to, from);  // the regions stay with the old name: so does the file
+    return refuse(QStringLiteral("its regions could not be moved in %1: %2").arg(ini.FileName(), why));
+  }
+  for (int i : rows) {
+    TSlideRec r = Slides.Row(i);
+    r.FileName = newName;
+    Slides.SetRow(i, r);
+  }
   RowsChanged();
   SetModified(true);
   return true;

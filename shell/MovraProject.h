@@ -194,7 +194,12 @@ class TMovraProject : public TSlideSource {
   // ("<path> was not added: <why>") in refusal, or shown when refusal is null.
   bool AddFile(const QString& path, QString* refusal = nullptr);
   static TOpenKind OpenKindFor(const QString& fileName);
-  bool RenameSlide(int row, const QString& newName);  // the file and the row; sets Modified
+  // Rename: the file, the section of its hot regions and every row of that
+  // file take the new name; sets Modified. An empty or unchanged name does
+  // nothing; any other name not taken is refused with the reason
+  // ("<old> was not renamed to <new>: <why>") in refusal, or shown when
+  // refusal is null.
+  bool RenameSlide(int row, const QString& newName, QString* refusal = nullptr);
   void RemoveFieldOfSelected(const QString& caption);
   void SetFieldOfSelected(const QString& caption, const QString& value);
   bool DeleteSelected();

@@ -23,6 +23,7 @@
 #include "shell/dialogs/uTipDialog.h"
 #include "shell/importer/ForeignShow.h"
 #include "shell/packages/ImagePackage.h"
+#include "showoptions/ShowOptions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -678,7 +679,8 @@ void TfrmMovra::Rename1Click() {
   if (row < 0) return;
   QString answer = Slides.Row(row).FileName;
   if (!Dialogs().InputQuery(this, QStringLiteral("Movra Quindle"), QStringLiteral("Rename"), answer)) return;
-  RenameSlide(row, answer);
+  QString why;
+  if (!RenameSlide(row, answer, &why) && !why.isEmpty()) ShowErrorBox(why, this);
 }
 
 void TfrmMovra::SelectAll1Click() {
@@ -735,6 +737,14 @@ void TfrmMovra::Regions1Click() {
   const QString name = Slides.Row(row).FileName;
   if (name.isEmpty()) return;  // a row whose file is missing names no picture and no section
   if (ExtensionListed(name, QString::fromLatin1(kNoRegionExtensions))) return;
+  if (options::SlideSection(name).isEmpty()) {
+    // Its regions would replace a section the show needs.
+    ShowErrorBox(QStringLiteral("%1 cannot have regions: the show options use that name for a section of their own. "
+                                "Rename the slide first.")
+                     .arg(name),
+                 this);
+    return;
+  }
   // OK wrote the regions into the working folder's "project.ini": only a
   // save puts them into the project file.
   if (ShowRegionEditor && ShowRegionEditor(row)) SetModified(true);
@@ -838,6 +848,22 @@ static TPackageErrorFn PackageErrorToLog(TfrmMovra* form) {
   };
 }
 
+TReplaceAnswer TfrmMovra::askReplace(const QString& existing, const QString& replacement, const QString& noDoes) {
+  QApplication::setOverrideCursor(Qt::ArrowCursor);  // not the busy cursor over a question
+  const MsgResult a = MessageDlg(QStringLiteral("%1 already exists.\nReplace it with %2?\n\nNo keeps your file and %3 "
+                                                "beside it under a numbered name.")
+                                     .arg(existing, replacement, noDoes),
+                                 MsgType::Confirmation, mbYes | mbYesToAll | mbNo | mbNoToAll | mbCancel, this);
+  QApplication::restoreOverrideCursor();
+  switch (a) {
+    case MsgResult::Yes: return TReplaceAnswer::Yes;
+    case MsgResult::YesToAll: return TReplaceAnswer::YesToAll;
+    case MsgResult::No: return TReplaceAnswer::No;
+    case MsgResult::NoToAll: return TReplaceAnswer::NoToAll;
+    default: return TReplaceAnswer::Cancel;  // Cancel, or the box closed without an answer
+  }
+}
+
 void TfrmMovra::ImportImagePackage1Click() {
   if (refuseWhileCompiling()) return;
   const QStringList chosen = Dialogs().OpenFiles(this, QStringLiteral("Open"), QString(),
@@ -863,20 +889,8 @@ void TfrmMovra::ImportImagePackage1Click() {
           toLog(code, text);
         },
         [this](const QString& existing) {
-          QApplication::setOverrideCursor(Qt::ArrowCursor);  // not the busy cursor over a question
-          const MsgResult a = MessageDlg(
-              QStringLiteral("%1 already exists.\nReplace it with the file of the image package?\n\nNo keeps your "
-                             "file and restores the package's file beside it under a numbered name.")
-                  .arg(existing),
-              MsgType::Confirmation, mbYes | mbYesToAll | mbNo | mbNoToAll | mbCancel, this);
-          QApplication::restoreOverrideCursor();
-          switch (a) {
-            case MsgResult::Yes: return TReplaceAnswer::Yes;
-            case MsgResult::YesToAll: return TReplaceAnswer::YesToAll;
-            case MsgResult::No: return TReplaceAnswer::No;
-            case MsgResult::NoToAll: return TReplaceAnswer::NoToAll;
-            default: return TReplaceAnswer::Cancel;  // Cancel, or the box closed without an answer
-          }
+          return askReplace(existing, QStringLiteral("the file of the image package"),
+                            QStringLiteral("restores the package's file"));
         });
     for (const QString& name : r.refused) problems << QStringLiteral("%1: would lie outside the folder").arg(name);
     problems << r.notRestored;
@@ -959,13 +973,23 @@ void TfrmMovra::ExportImagePackage1Click() {
 
 void TfrmMovra::exportImages(const std::vector<int>& rows) {
   const QString folder = Dialogs().BrowseFolder(this, QStringLiteral("Select Folder"), QStringLiteral("/"));
-  QStringList failures;
-  if (!folder.isEmpty()) ExportImages(WorkingDir, RowFileNames(Rows(), rows), folder, &failures);
-  if (!failures.isEmpty()) {
-    ShowErrorBox(ListText(QStringLiteral("These files could not be exported to %1:").arg(folder), failures), this);
+  TImageExport r;
+  if (!folder.isEmpty()) {
+    BusyCursor busy;
+    r = ExportImages(WorkingDir, RowFileNames(Rows(), rows), folder, [this](const QString& existing) {
+      return askReplace(existing, QStringLiteral("the slide's file"), QStringLiteral("copies the slide's file"));
+    });
+  }
+  // What became of the files the folder held, and what Cancel left out.
+  QStringList notes = r.kept + r.replaced;
+  for (const QString& name : r.skipped) notes << QStringLiteral("%1: not copied (the export was cancelled)").arg(name);
+  if (!r.failures.isEmpty()) {
+    ShowErrorBox(ListText(QStringLiteral("These files could not be exported to %1:").arg(folder), r.failures + notes),
+                 this);
     return;
   }
-  ShowMessage(QStringLiteral("Export Complete"), this);
+  const QString done = r.cancelled ? QStringLiteral("Export Cancelled") : QStringLiteral("Export Complete");
+  ShowMessage(notes.isEmpty() ? done : ListText(QStringLiteral("%1. In %2:").arg(done, folder), notes), this);
 }
 
 void TfrmMovra::SelectedImages1Click() { exportImages(SelectedRows()); }

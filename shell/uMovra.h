@@ -10,6 +10,7 @@
 // with their captions and shortcuts, disabled, each with its own public slot
 // (and, where the window does work around the dialog, a hook to set).
 #include "shell/MovraProject.h"
+#include "shell/packages/ImagePackage.h"
 
 #include <QAbstractTableModel>
 #include <QMainWindow>
@@ -193,6 +194,10 @@ class TfrmMovra : public QMainWindow, public TMovraProject {
   // bar) then.
   bool refuseWhileCompiling();
   void exportImages(const std::vector<int>& rows);
+  // The question before a command writes over a file the user has in a
+  // folder of their choice: "<existing> already exists. Replace it with
+  // <replacement>? No keeps your file and <noDoes> beside it ...".
+  TReplaceAnswer askReplace(const QString& existing, const QString& replacement, const QString& noDoes);
   void addFiles(const QStringList& paths);
   // The add routine for one of many files: a refusal waits for showRefusals.
   void addFileTold(const QString& path);

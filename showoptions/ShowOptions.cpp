@@ -4,6 +4,8 @@
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
 
+#include <QPair>
+
 #include <algorithm>
 #include <limits>
 #include <vector>
@@ -152,6 +154,34 @@ const QStringList& TransitionLabels() {
 QString TransitionLabel(int index) {
   const QStringList& l = TransitionLabels();
   return index >= 0 && index < l.size() ? l[index] : QString();
+}
+
+QString SlideSection(const QString& fileName) {
+  const QString name = BareName(fileName);
+  static const QStringList own = [] {
+    QStringList l = RowSections();
+    l << kHeader << kShow << kEvents << kBGMusic << kHtml << QStringLiteral("ShowOrder") << QStringLiteral("SlideShow");
+    return l;
+  }();
+  if (name.isEmpty()) return QString();
+  for (const QString& s : own)
+    if (SameTextAscii(s, name)) return QString();
+  return name;
+}
+
+bool MoveSlideSection(TBigIniFile& ini, const QString& oldName, const QString& newName) {
+  const QString from = SlideSection(oldName);
+  const QString to = SlideSection(newName);
+  if (to.isEmpty()) return false;
+  if (SameTextAscii(from, to)) return true;
+  if (!ini.SectionExists(to) && (from.isEmpty() || !ini.SectionExists(from))) return true;
+  // A name that is a section of the file's own had no section of its own.
+  const QList<QPair<QString, QString>> values =
+      from.isEmpty() ? QList<QPair<QString, QString>>() : ini.ReadSectionValues(from);
+  ini.EraseSection(to);
+  for (const auto& [key, value] : values) ini.WriteString(to, key, value);
+  if (!from.isEmpty()) ini.EraseSection(from);
+  return true;
 }
 
 }  // namespace mq::options

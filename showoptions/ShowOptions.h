@@ -82,6 +82,20 @@ constexpr int kTransitionNone = 129;
 QString TransitionLabel(int index);  // "" outside 0..129
 const QStringList& TransitionLabels();
 
+// The section that belongs to one slide file (its hot regions): the file's
+// bare name. "" for a name that is one of the file's own sections ("O",
+// "Header", "F", "Events" ...), which a slide's section must never replace.
+QString SlideSection(const QString& fileName);
+
+// A slide file renamed from oldName to newName takes its section along: the
+// section of newName becomes what that of oldName held (a section left
+// under newName by a file no longer there goes), and that of oldName goes.
+// Names that differ only in capitals share one section: nothing moves. An
+// old name that is one of the file's own sections moves nothing (it had no
+// section of its own) but still clears what newName held. False, with
+// nothing changed, when newName can have no section of its own.
+bool MoveSlideSection(TBigIniFile& ini, const QString& oldName, const QString& newName);
+
 // Slide flag fields hold "Yes" or "No".
 inline QString FlagText(bool b) { return b ? QStringLiteral("Yes") : QStringLiteral("No"); }
 

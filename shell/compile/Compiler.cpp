@@ -463,10 +463,16 @@ CompileResult TShowCompiler::CompileProject() {
   auto tempTaken = [&] { return QFileInfo::exists(temp) || QFileInfo(tempFolder).isSymLink(); };
   // One of ours that a killed run left goes; anyone else's stays and stops the compile.
   if (tempTaken()) SweepStaleTemporaries();
-  if (tempTaken() || !MakeExclusiveDir(tempFolder)) {
-    const QString msg = QStringLiteral("The folder %1 already exists or cannot be made; the compile needs it for its "
-                                       "own temporary files. Move it away and compile again.")
-                            .arg(tempFolder);
+  const bool taken = tempTaken();
+  if (taken || !MakeExclusiveDir(tempFolder)) {
+    const int err = errno;
+    const QString msg =
+        taken || err == EEXIST
+            ? QStringLiteral("The folder %1 already exists; the compile needs it for its own temporary files. Move it "
+                             "away and compile again.")
+                  .arg(tempFolder)
+            : QStringLiteral("The folder %1 cannot be made: %2; the compile needs it for its own temporary files.")
+                  .arg(tempFolder, SystemErrorText(err));
     view_.Log(msg);
     ShowErrorBox(msg);
     return res;
@@ -601,8 +607,11 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
     ShowErrorBox(failure);
     return res;
   };
+  errno = 0;
   if (!QDir().mkpath(outDir)) {
-    failure = QStringLiteral("Cannot create the folder %1").arg(outDir);
+    const int err = errno;
+    failure = QStringLiteral("Cannot create the folder %1: %2")
+                  .arg(outDir, err ? SystemErrorText(err) : QStringLiteral("a file of that name is in the way"));
     return failed();
   }
   QDir::setCurrent(outDir);

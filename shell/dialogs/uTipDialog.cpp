@@ -158,8 +158,9 @@ void TfrmTips::FormCreate() {
   restoreState();
   const QString base = programDir_.isEmpty() ? ProgramDir() : programDir_;
   const QString path = IncludeTrailingSlash(base) + QStringLiteral("tips.tpf");
-  const auto text = ReadTextFile(path);
-  if (!text) throw std::runtime_error(QStringLiteral("Cannot open file \"%1\".").arg(path).toStdString());
+  QString why;
+  const auto text = ReadTextFile(path, &why);
+  if (!text) throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2.").arg(path, why).toStdString());
   const int count = int(SplitLines(*text).size());
   // A stored number that is no number, or lies outside the file, is clamped to it.
   const int stored = ParseInt(txtTipNum->text()).value_or(0);
@@ -168,8 +169,9 @@ void TfrmTips::FormCreate() {
 }
 
 void TfrmTips::ShowTip(const QString& path, int n) {
-  const auto text = ReadTextFile(path);
-  if (!text) throw std::runtime_error(QStringLiteral("Cannot open file \"%1\".").arg(path).toStdString());
+  QString why;
+  const auto text = ReadTextFile(path, &why);
+  if (!text) throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2.").arg(path, why).toStdString());
   const QStringList lines = SplitLines(*text);
   SharedTips& s = Shared();
   if (n >= 0 && n < lines.size()) {

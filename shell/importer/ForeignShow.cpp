@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace mq {
@@ -224,13 +225,22 @@ QString ForeignProjectFileName(const QString& source) {
 
 bool BuildForeignProject(const QString& source, const QString& target, QString* error, QStringList* refused) {
   if (refused) refused->clear();
-  if (target.isEmpty() || QFileInfo::exists(target))
-    return Fail(error, QStringLiteral("The project %1 exists already").arg(target));
-  if (!QFileInfo(source).isFile()) return Fail(error, QStringLiteral("Cannot open %1").arg(source));
+  if (target.isEmpty())
+    return Fail(error, QStringLiteral("The show %1 was not imported: every name for its project beside it is taken")
+                           .arg(source));
+  if (QFileInfo::exists(target)) return Fail(error, QStringLiteral("The project %1 exists already").arg(target));
+  const QFileInfo si(source);
+  if (!si.isFile())
+    return Fail(error, QStringLiteral("Cannot open %1: %2")
+                           .arg(source, si.exists() ? QStringLiteral("it is not a file") : SystemErrorText(ENOENT)));
   TBigIniFile opts = ConvertForeignShow(source);
 
   const std::optional<QString> made = MakePrivateTempDir(TempDir(), QStringLiteral("mqimport"));
-  if (!made) return Fail(error, QStringLiteral("Unable to create destination path"));
+  if (!made) {
+    const int err = errno;
+    return Fail(error, QStringLiteral("Unable to create destination path (%1): %2")
+                           .arg(TempDir() + QStringLiteral("mqimport"), SystemErrorText(err)));
+  }
   const QString stage = *made;
   struct Cleanup {
     QString dir;

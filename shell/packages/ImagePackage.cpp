@@ -127,65 +127,87 @@ bool ExportImagePackage(const QStringList& files, const QString& packageFile, co
 
 namespace {
 
-// Where each entry of one import went, and the questions about the files the
-// folder held before.
-class ImportTargets {
+// Where each file written into a folder the user chose went, and the
+// questions about the files the folder held before: the package import and
+// the export of the slide files share them.
+class FolderTargets {
  public:
-  ImportTargets(const QString& folder, const TAskReplaceFn& ask, TPackageImport& result)
-      : folder_(folder), ask_(ask), r_(result) {
-    // The folder is read once: a package of many entries of one name costs
-    // no more than one look at it.
+  // keptNote: the line for a file of the user's that stays, "%1" the file,
+  // "%2" the name the new file got; replacedNote: for one replaced after a
+  // yes, "%1" the file.
+  FolderTargets(const QString& folder, const TAskReplaceFn& ask, TFolderWriteNotes& notes, const QString& keptNote,
+                const QString& replacedNote)
+      : folder_(folder), ask_(ask), r_(notes), keptNote_(keptNote), replacedNote_(replacedNote) {
+    // The folder is read once: many files of one name cost no more than one
+    // look at it.
     const QStringList names =
         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& n : names) taken_.insert(LowerAscii(n));
+    for (const QString& n : names) {
+      taken_.insert(LowerAscii(n));
+      before_.insert(n);
+    }
   }
 
-  // OnRestoreFile: target is folder + "/" + the entry's bare name.
-  void Decide(QString& target, bool& doRestore) {
+  // target is folder + "/" + the bare name wanted; it becomes the file to
+  // write. doWrite false: nothing is written (after Cancel).
+  void Decide(QString& target, bool& doWrite) {
     const QString asked = target;
+    lastNote_ = nullptr;
     if (r_.cancelled) {
-      doRestore = false;
+      doWrite = false;
       r_.skipped << BareName(target);
       return;
     }
     QFileInfo fi(target);
+    const QString bare = BareName(target);
     const bool exists = fi.exists() || fi.isSymLink();
-    if (exists) {
-      const bool ours = restored_.contains(target);
+    // A file this run wrote; on a folder that does not tell capitals apart
+    // it answers to its name in other capitals as well, while a file of that
+    // name that was there before is the user's.
+    const bool sameAsOurs = writtenCI_.contains(LowerAscii(bare));
+    const bool ours = restored_.contains(target) || (sameAsOurs && !before_.contains(bare));
+    // A name this run wrote in other capitals gets a name of its own as
+    // well: a disc or another system would make the two files one.
+    if (exists || sameAsOurs) {
       bool replace = false;
-      // A file of this import, a link or a folder is never replaced; a file
+      // A file of this run, a link or a folder is never replaced; a file
       // of the user's only after a yes.
       if (!ours && fi.isFile() && !fi.isSymLink()) {
         TReplaceAnswer a = all_ ? *all_ : (ask_ ? ask_(target) : TReplaceAnswer::No);
         if (a == TReplaceAnswer::YesToAll || a == TReplaceAnswer::NoToAll) all_ = a;
         if (a == TReplaceAnswer::Cancel) {
           r_.cancelled = true;
-          doRestore = false;
+          doWrite = false;
           r_.skipped << BareName(target);
           return;
         }
         replace = a == TReplaceAnswer::Yes || a == TReplaceAnswer::YesToAll;
       }
       if (replace) {
-        r_.replaced << QStringLiteral("%1: replaced by the package's file").arg(target);
+        note(r_.replaced, replacedNote_.arg(target));
       } else {
-        const QString bare = BareName(target);
         int& from = next_[LowerAscii(bare)];
         const QString name =
             NumberedName(bare, [this](const QString& n) { return taken_.contains(LowerAscii(n)); }, from);
         target = folder_ + u'/' + name;
-        if (!ours)
-          r_.kept << QStringLiteral("%1: kept; the package's file was restored as %2").arg(asked, name);
+        if (!ours) note(r_.kept, keptNote_.arg(asked, name));
       }
     }
     taken_.insert(LowerAscii(BareName(target)));
+    writtenCI_.insert(LowerAscii(BareName(target)));
     restored_.insert(target);
     written_ << target;
     went_[LowerAscii(BareName(asked))].append(target);
-    doRestore = true;
+    doWrite = true;
   }
 
-  // Every file the import meant to write, in order.
+  // The last decision's file could not be written after all: its line goes.
+  void Unwritten() {
+    if (lastNote_ && !lastNote_->isEmpty()) lastNote_->removeLast();
+    lastNote_ = nullptr;
+  }
+
+  // Every file the run meant to write, in order.
   const QStringList& Written() const { return written_; }
 
   // The file the next entry of this bare name (in any capitals) went to; ""
@@ -197,12 +219,22 @@ class ImportTargets {
   }
 
  private:
+  void note(QStringList& list, const QString& line) {
+    list << line;
+    lastNote_ = &list;
+  }
+
   QString folder_;
   const TAskReplaceFn& ask_;
-  TPackageImport& r_;
+  TFolderWriteNotes& r_;
+  QString keptNote_;
+  QString replacedNote_;
+  QStringList* lastNote_ = nullptr;
   std::optional<TReplaceAnswer> all_;
   QSet<QString> taken_;            // lower-cased names of the folder
-  QSet<QString> restored_;         // files this import wrote
+  QSet<QString> before_;           // the folder's names before the run, as they are
+  QSet<QString> writtenCI_;        // lower-cased names this run wrote
+  QSet<QString> restored_;         // files this run wrote
   QStringList written_;
   QHash<QString, int> next_;       // the number to try next, per lower-cased name
   QHash<QString, QStringList> went_;  // lower-cased bare name -> the files its entries went to, in order
@@ -215,7 +247,9 @@ TPackageImport ImportImagePackage(const QString& packageFile, const QString& cho
                                   const TAskReplaceFn& ask) {
   TPackageImport result;
   const QString folder = WithoutTrailingSlash(chosenFolder);
-  ImportTargets targets(folder, ask, result);
+  FolderTargets targets(folder, ask, result,
+                        QStringLiteral("%1: kept; the package's file was restored as %2"),
+                        QStringLiteral("%1: replaced by the package's file"));
   TBackupFile cab;
   Wire(cab, onError);
   cab.OnRestoreFile = [&](TBackupFile&, QString& target, int32_t, bool& doRestore) {
@@ -252,22 +286,45 @@ TPackageImport ImportImagePackage(const QString& packageFile, const QString& cho
   return result;
 }
 
-QStringList ExportImages(const QString& workingDir, const QStringList& fileNames, const QString& folder,
-                         QStringList* failures) {
-  QStringList copied;
-  const QString target = IncludeTrailingSlash(folder);
-  if (target.isEmpty()) return copied;
+TImageExport ExportImages(const QString& workingDir, const QStringList& fileNames, const QString& folder,
+                          const TAskReplaceFn& ask) {
+  TImageExport result;
+  const QString dir = WithoutTrailingSlash(folder);
+  if (dir.isEmpty()) return result;
+  FolderTargets targets(dir, ask, result, QStringLiteral("%1: kept; the slide's file was copied as %2"),
+                        QStringLiteral("%1: replaced by the slide's file"));
+  QSet<QString> sources;  // the files copied, by identity
   for (const QString& name : fileNames) {
     if (name.isEmpty()) continue;  // a row whose file went missing names nothing to copy
     const QString src = SlideFilePath(workingDir, name);
     QString why;
     if (src.isEmpty()) why = QStringLiteral("not a file name");
     else if (!QFileInfo(src).isFile()) why = QStringLiteral("not found in the project");
-    else if (CopyFileAtomic(src, target + name, &why)) copied << name;
-    else if (why.isEmpty()) why = QStringLiteral("Unable to write file");
-    if (!why.isEmpty() && failures) *failures << QStringLiteral("%1: %2").arg(name, why);
+    if (!why.isEmpty()) {
+      result.failures << QStringLiteral("%1: %2").arg(name, why);
+      continue;
+    }
+    QString target = dir + u'/' + name;
+    // One file of two rows is copied once; a folder that holds the file
+    // itself (the working folder) needs no copy.
+    const QString identity = FileIdentity(src);
+    if (sources.contains(identity)) continue;
+    sources.insert(identity);
+    if (SameFile(src, target)) {
+      result.copied << name;
+      continue;
+    }
+    bool copy = true;
+    targets.Decide(target, copy);
+    if (!copy) continue;  // after Cancel: listed in skipped
+    if (CopyFileAtomic(src, target, &why)) {
+      result.copied << BareName(target);
+    } else {
+      targets.Unwritten();
+      result.failures << QStringLiteral("%1: %2").arg(name, why.isEmpty() ? QStringLiteral("Unable to write file") : why);
+    }
   }
-  return copied;
+  return result;
 }
 
 }  // namespace mq

@@ -40,17 +40,20 @@ using TPackageLogFn = std::function<void(const QString& line)>;
 bool ExportImagePackage(const QStringList& files, const QString& packageFile, const TPackageErrorFn& onError = {},
                         const TPackageLogFn& onLog = {});
 
-struct TPackageImport {
-  bool restored = false;       // Restore wrote every entry
-  QStringList handed;          // the paths handed to the add routine, in list order
-  QStringList refused;         // entries kept out of the folder (unsafe names)
-  // What happened to the files the folder already held, one line each:
-  // kept (the package's file restored beside it under another name) or
-  // replaced (after the user's yes); and the entries left out after Cancel.
+// What became of the files a folder already held when a command wrote into
+// it, one line each: kept (the new file written beside it under a numbered
+// name) or replaced (after the user's yes); and what Cancel left out.
+struct TFolderWriteNotes {
   QStringList kept;
   QStringList replaced;
   QStringList skipped;
   bool cancelled = false;
+};
+
+struct TPackageImport : TFolderWriteNotes {
+  bool restored = false;       // Restore wrote every entry
+  QStringList handed;          // the paths handed to the add routine, in list order
+  QStringList refused;         // entries kept out of the folder (unsafe names)
   // Files the import meant to write into a folder that cannot be made, with
   // the reason.
   QStringList notRestored;
@@ -71,11 +74,20 @@ TPackageImport ImportImagePackage(const QString& packageFile, const QString& fol
                                   const std::function<void(const QString& path)>& add,
                                   const TPackageErrorFn& onError = {}, const TAskReplaceFn& ask = {});
 
-// Copies WorkingDir + name to folder + name for every name, replacing a file
-// of that name. Returns the names copied; every other name but an empty one
-// goes to failures as "<name>: <reason>" (a failed copy, a file missing from
-// the working folder, a name that is no bare file name).
-QStringList ExportImages(const QString& workingDir, const QStringList& fileNames, const QString& folder,
-                         QStringList* failures = nullptr);
+struct TImageExport : TFolderWriteNotes {
+  QStringList copied;    // the names written into the folder, in order
+  // "<name>: <reason>" for a failed copy, a file missing from the working
+  // folder, a name that is no bare file name.
+  QStringList failures;
+};
+
+// Copies WorkingDir + name into folder for every name but an empty one,
+// under that name. A file the folder already holds is replaced only when ask
+// answers Yes (or Yes to All), and never when it is a link or a folder;
+// otherwise it stays and the slide's file is copied beside it under a
+// numbered name ("a (2).jpg"), as is a name this export wrote already in
+// other capitals. Without ask nothing is replaced. Cancel copies nothing more.
+TImageExport ExportImages(const QString& workingDir, const QStringList& fileNames, const QString& folder,
+                          const TAskReplaceFn& ask = {});
 
 }  // namespace mq

@@ -354,17 +354,26 @@ TEST(MovraProject, AddFileByExtension) {
   }
   // A file that cannot be copied adds nothing.
   EXPECT_FALSE(f.p.AddFile(f.src.file("absent.jpg")));
-  // The same bare name twice: two rows, the second copy in place.
+  // The same bare name twice from two folders: two rows, and the first
+  // slide keeps its picture; the second gets a name of its own.
   WriteFile(f.src.file("one/same.jpg"), "1");
   WriteFile(f.src.file("two/same.jpg"), "2");
+  WriteFile(f.src.file("three/same.jpg"), "1");
   const int n = f.p.Slides.Count();
   EXPECT_TRUE(f.p.AddFile(f.src.file("one/same.jpg")));
   EXPECT_TRUE(f.p.AddFile(f.src.file("two/same.jpg")));
   EXPECT_EQ(f.p.Slides.Count(), n + 2);
-  EXPECT_EQ(ReadFile(f.p.WorkingDir + "same.jpg"), QByteArray("2"));
-  // Adding the working folder's own copy keeps it.
-  EXPECT_TRUE(f.p.AddFile(f.p.WorkingDir + "same.jpg"));
-  EXPECT_EQ(ReadFile(f.p.WorkingDir + "same.jpg"), QByteArray("2"));
+  EXPECT_EQ(f.p.Slides.Row(n).FileName, "same.jpg");
+  EXPECT_EQ(f.p.Slides.Row(n + 1).FileName, "same (2).jpg");
+  EXPECT_EQ(ReadFile(f.p.WorkingDir + "same.jpg"), QByteArray("1"));
+  EXPECT_EQ(ReadFile(f.p.WorkingDir + "same (2).jpg"), QByteArray("2"));
+  // The same bytes again share the copy; so does the working folder's own.
+  EXPECT_TRUE(f.p.AddFile(f.src.file("three/same.jpg")));
+  EXPECT_EQ(f.p.Slides.Row(n + 2).FileName, "same.jpg");
+  EXPECT_TRUE(f.p.AddFile(f.p.WorkingDir + "same (2).jpg"));
+  EXPECT_EQ(f.p.Slides.Row(n + 3).FileName, "same (2).jpg");
+  EXPECT_EQ(ReadFile(f.p.WorkingDir + "same (2).jpg"), QByteArray("2"));
+  EXPECT_EQ(QDir(f.p.WorkingDir).entryList({"same*"}, QDir::Files).size(), 2);
 }
 
 TEST(MovraProject, OpenFileKinds) {
@@ -451,27 +460,104 @@ TEST(MovraProject, CheckFilesEmptiesMissingNames) {
   EXPECT_TRUE(f.p.Modified);
 }
 
-TEST(MovraProject, RenameRefusesUnsafeAndExistingNames) {
+TEST(MovraProject, RenameRefusesUnsafeAndExistingNamesAndSaysWhy) {
   Fixture f;
   WriteFile(f.p.WorkingDir + "a.jpg", "A");
   WriteFile(f.p.WorkingDir + "b.jpg", "B");
+  WriteFile(f.p.WorkingDir + "project.ini", "[a.jpg]\nTotal=0\n");
   f.p.Slides.SetRows({Row("a.jpg"), Row("b.jpg")});
   f.p.Modified = false;
-  for (const char* bad : {"", "a.jpg", "b.jpg", "x/y.jpg", "..", "../a.jpg", "c\\d.jpg"}) {
-    SCOPED_TRACE(bad);
-    EXPECT_FALSE(f.p.RenameSlide(0, bad));
+  const QString plain = "the name is no plain file name";
+  const QString ownSection = "the show options use that name for a section of their own";
+  struct Case {
+    QString name;
+    QString why;  // "" for a name that changes nothing and asks nothing
+  } cases[] = {
+      {"", ""},
+      {"a.jpg", ""},
+      {"b.jpg", "the project holds " + f.p.WorkingDir + "b.jpg already"},
+      {"B.JPG", "the project holds " + f.p.WorkingDir + "b.jpg already"},
+      {"PROJECT.ini", "the project keeps its own project.ini under that name"},
+      {"HTMLExport.ini", "the project keeps its own HTMLExport.ini under that name"},
+      {"x/y.jpg", plain},
+      {"..", plain},
+      {"../a.jpg", plain},
+      {"c\\d.jpg", "the name holds a \"\\\", which a show reads as a folder separator"},
+      {"tab\tx.jpg", "the name holds a control character"},
+      {"O", ownSection},
+      {"header", ownSection},
+      {"F", ownSection},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    QString why;
+    EXPECT_FALSE(f.p.RenameSlide(0, c.name, &why));
+    EXPECT_EQ(why, c.why.isEmpty() ? QString() : "a.jpg was not renamed to " + c.name + ": " + c.why);
     EXPECT_EQ(f.p.Slides.Row(0).FileName, "a.jpg");
   }
   EXPECT_FALSE(f.p.Modified);  // nothing changed
+  EXPECT_EQ(ReadFile(f.p.WorkingDir + "a.jpg"), QByteArray("A"));
   EXPECT_EQ(ReadFile(f.p.WorkingDir + "b.jpg"), QByteArray("B"));
+  EXPECT_TRUE(f.dlg.fake.Messages().isEmpty());
   EXPECT_TRUE(f.p.RenameSlide(0, "c.jpg"));
   EXPECT_EQ(f.p.Slides.Row(0).FileName, "c.jpg");
   EXPECT_EQ(ReadFile(f.p.WorkingDir + "c.jpg"), QByteArray("A"));
   // The project file still names a.jpg: closing must ask.
   EXPECT_TRUE(f.p.Modified);
+  // Without a place for the reason, it is shown.
   f.p.Slides.SetRows({Row("gone.jpg")});
   EXPECT_FALSE(f.p.RenameSlide(0, "z.jpg"));  // the rename fails: the row stays
   EXPECT_EQ(f.p.Slides.Row(0).FileName, "gone.jpg");
+  EXPECT_EQ(f.dlg.fake.Messages(), QStringList{"gone.jpg was not renamed to z.jpg: its file is not in the project"});
+}
+
+// The hot regions are stored under the slide's file name: a rename takes
+// them along, so they neither stay behind nor meet a stale section of the
+// new name, and every row of that file follows.
+TEST(MovraProject, RenameCarriesTheRegionsAndEveryRowOfTheFile) {
+  Fixture f;
+  const QString ini = f.p.WorkingDir + "project.ini";
+  WriteFile(f.p.WorkingDir + "a.jpg", "A");
+  WriteFile(f.p.WorkingDir + "b.jpg", "B");
+  WriteFile(ini,
+            "[O]\nFormWidth=640\n\n[a.jpg]\nTotal=1\nRegion0=\"1\",\"2\",\"3\",\"4\",\"POPUP(a)\"\n\n"
+            "[b.jpg]\nTotal=1\nRegion0=\"5\",\"6\",\"7\",\"8\",\"\"\n\n"
+            "[c.jpg]\nTotal=2\nRegion0=\"9\",\"9\",\"9\",\"9\",\"stale\"\nRegion1=\"0\",\"0\",\"1\",\"1\",\"\"\n");
+  f.p.Slides.SetRows({Row("a.jpg", "first"), Row("b.jpg"), Row("A.JPG", "same file")});
+  f.p.Modified = false;
+  ASSERT_TRUE(f.p.RenameSlide(0, "c.jpg"));
+  EXPECT_TRUE(f.p.Modified);
+  EXPECT_EQ(f.p.Slides.Row(0).FileName, "c.jpg");
+  EXPECT_EQ(f.p.Slides.Row(1).FileName, "b.jpg");
+  EXPECT_EQ(f.p.Slides.Row(2).FileName, "c.jpg");
+  EXPECT_EQ(f.p.Slides.Row(2).Fields[0], "same file0");
+  EXPECT_FALSE(QFileInfo::exists(f.p.WorkingDir + "a.jpg"));
+  // The file as written, read as text: one section per picture.
+  const QString text = QString::fromUtf8(ReadFile(ini));
+  EXPECT_EQ(text,
+            "[O]\nFormWidth=640\n\n[b.jpg]\nTotal=1\nRegion0=\"5\",\"6\",\"7\",\"8\",\"\"\n\n"
+            "[c.jpg]\nTotal=1\nRegion0=\"1\",\"2\",\"3\",\"4\",\"POPUP(a)\"\n\n");
+
+  // Other capitals of the same name: one section, nothing moves.
+  ASSERT_TRUE(f.p.RenameSlide(0, "C.jpg"));
+  EXPECT_TRUE(QFileInfo::exists(f.p.WorkingDir + "C.jpg"));
+  EXPECT_EQ(TBigIniFile(ini).ReadString("C.jpg", "Region0", ""), "\"1\",\"2\",\"3\",\"4\",\"POPUP(a)\"");
+
+  // When the regions cannot be moved, neither is the file.
+  QString why;
+  const bool ok = WithFileSizeLimit(16, [&] { return f.p.RenameSlide(0, "d.jpg", &why); });
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(why.startsWith("C.jpg was not renamed to d.jpg: its regions could not be moved in " + ini + ": "))
+      << why.toStdString();
+  EXPECT_EQ(f.p.Slides.Row(0).FileName, "C.jpg");
+  EXPECT_EQ(ReadFile(f.p.WorkingDir + "C.jpg"), QByteArray("A"));
+  EXPECT_FALSE(QFileInfo::exists(f.p.WorkingDir + "d.jpg"));
+  EXPECT_EQ(TBigIniFile(ini).ReadString("C.jpg", "Total", ""), "1");
+
+  // A project without an options file yet gets none from a rename.
+  QFile::remove(ini);
+  ASSERT_TRUE(f.p.RenameSlide(1, "e.jpg"));
+  EXPECT_FALSE(QFileInfo::exists(ini));
 }
 
 TEST(MovraProject, SortByColumnChangesTheSlideOrder) {

@@ -150,6 +150,46 @@ class RegionsAreWork(unittest.TestCase):
             self.assertIn("Total=1", ini)
             self.assertIn('Region0="0","0","0","0",""', ini)
 
+    def test_a_renamed_slide_keeps_its_regions(self):
+        """Ctrl+R, Add, OK, then Edit > Rename to crimson.bmp, Alt+F4, Yes:
+        the saved project holds the region under the new name and nothing
+        under the old one."""
+        with mqsys.Session() as s:
+            no_start_tips(s)
+            shows = os.path.join(s.root, "shows")
+            os.makedirs(shows)
+            project = os.path.join(shows, "show.mqp")
+            write_container(project, [("project.ini", PROJECT_INI.encode()), ("red.bmp", bmp(60, 40))])
+            p = s.start("Movra_Quindle", project)
+            w = s.wait_window("show.mqp - Movra Quindle", pid=p.pid)
+            s.activate(w)
+            s.key("ctrl+a", win=w)
+            s.key("ctrl+r", win=w)
+            ed = s.wait_window("Region Editor", pid=p.pid)
+            s.key("alt+a", win=ed)
+            s.key("alt+o", win=ed)
+            s.wait_window("Region Editor", pid=p.pid, gone=True)
+            s.key("alt+e", win=w)
+            s.key("Down", "Down", "Return")  # Edit > Rename
+            box = s.wait_window("Movra Quindle", pid=p.pid)
+            s.key("ctrl+a", win=box)
+            s.type_text("crimson.bmp", win=box)
+            s.key("Return", win=box)
+            s.wait_window("Movra Quindle", pid=p.pid, gone=True)
+            s.close_window(w)
+            box = s.wait_window(QUESTION, pid=p.pid)
+            s.key("alt+y", win=box)
+            self.assertEqual(p.wait_exit(15), 0)
+            files = read_container(project)
+            self.assertEqual(files.get("crimson.bmp"), bmp(60, 40))
+            self.assertNotIn("red.bmp", files)
+            ini = files["project.ini"].decode()
+            self.assertIn("0=crimson.bmp", ini)
+            self.assertNotIn("[red.bmp]", ini)
+            section = ini[ini.index("[crimson.bmp]"):].split("\n\n")[0]
+            # As the editor wrote it: the regions, then their count.
+            self.assertEqual(section.splitlines(), ["[crimson.bmp]", 'Region0="0","0","0","0",""', "Total=1"])
+
 
 class StartTips(unittest.TestCase):
     def test_tips_open_at_a_plain_start_unless_turned_off(self):

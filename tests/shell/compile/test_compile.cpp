@@ -1,5 +1,6 @@
 #include "platform/BigIni.h"
 #include "platform/Dialogs.h"
+#include "platform/FileOps.h"
 #include "platform/Paths.h"
 #include "shell/compile/Compiler.h"
 #include "support/TestSupport.h"
@@ -12,6 +13,8 @@
 #include <QJsonObject>
 #include <QSet>
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <sys/stat.h>
@@ -660,4 +663,38 @@ TEST(Compile, AFailedCdFrontEndLeavesTheOlderImgFolderWhole) {
     EXPECT_FALSE(n.startsWith('.')) << n.toStdString();
   ASSERT_EQ(d.fake.Messages().size(), 1);
   EXPECT_TRUE(d.fake.Messages()[0].contains(f.state.WorkingDir + "d.jpg")) << d.fake.Messages()[0].toStdString();
+}
+
+// A folder the compile needs and cannot make is named with the system's
+// reason, in the log and in the box.
+TEST(Compile, AFolderItCannotMakeIsNamedWithTheReason) {
+  struct Case {
+    const char* what;
+    bool cd;
+    std::function<QString(Fixture&)> setUp;  // the expected message
+  } cases[] = {
+      {"the CD front end's folder below a file", true,
+       [](Fixture& f) {
+         WriteFile(f.t.file("plain"), "no folder can be made below a file");
+         f.options({{"O", "VantelOutDir", f.t.file("plain/cd")}, {"O", "VantelName", "Start"}});
+         return "Cannot create the folder " + f.t.file("plain/cd/") + ": " + SystemErrorText(ENOTDIR);
+       }},
+      {"the standalone's temporary folder taken by a file", false,
+       [](Fixture& f) {
+         WriteFile(f.shows() + "/trip.tmp", "someone else's");
+         return "The folder " + f.shows() + "/trip.tmp already exists; the compile needs it for its own temporary "
+                "files. Move it away and compile again.";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    ScopedFakeDialogs d;
+    const QString expected = c.setUp(f);
+    TShowCompiler compiler(f.state, f.view, f.backup());
+    const CompileResult r = c.cd ? compiler.CompileCDFrontEnd() : compiler.CompileProject();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(d.fake.Messages(), QStringList{expected});
+    EXPECT_TRUE(f.view.log.contains(expected)) << f.view.log.join('|').toStdString();
+  }
 }

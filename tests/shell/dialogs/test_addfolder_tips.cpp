@@ -229,7 +229,8 @@ TEST_F(TipsFixture, MissingFileShowsNoDialog) {
   }, 50);
   EXPECT_FALSE(ShowTips(nullptr, empty.path()));
   EXPECT_EQ(dialogs.fake.Messages().size(), 1u);
-  EXPECT_TRUE(dialogs.fake.Messages()[0].contains("tips.tpf"));
+  EXPECT_EQ(dialogs.fake.Messages()[0],
+            "Cannot open file \"" + empty.file("tips.tpf") + "\". No such file or directory.");
   QCoreApplication::processEvents();
   EXPECT_FALSE(opened);
 }

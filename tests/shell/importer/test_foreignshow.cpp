@@ -1,6 +1,8 @@
 #include "shell/importer/ForeignShow.h"
 
+#include "platform/FileOps.h"
 #include "platform/Paths.h"
+#include "platform/System.h"
 #include "shell/MovraProject.h"
 #include "tests/support/TestSupport.h"
 
@@ -9,6 +11,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 using namespace mq;
@@ -164,6 +167,40 @@ TEST(ForeignShow, ProjectNameNeverTakesAnExistingFile) {
   EXPECT_FALSE(BuildForeignProject(src, t.file("trip.mqp"), &error));
   EXPECT_FALSE(error.isEmpty());
   EXPECT_EQ(ReadFile(t.file("trip.mqp")), "old");
+}
+
+// Every refusal names the file and the reason.
+TEST(ForeignShow, EveryRefusalSaysWhy) {
+  TempFolder t;
+  WriteFile(t.file("trip.qmvzt"), kFullShow);
+  WriteFile(t.file("plain-file"), "no folder can be made below a file");
+  WriteFile(t.file("taken.mqp"), "old");
+  QDir().mkpath(t.file("album.qmvzt"));
+  struct Case {
+    const char* what;
+    QString source, target, temp;
+    QString error;
+  } cases[] = {
+      {"no name left", t.file("trip.qmvzt"), "", "",
+       "The show " + t.file("trip.qmvzt") + " was not imported: every name for its project beside it is taken"},
+      {"the project exists", t.file("trip.qmvzt"), t.file("taken.mqp"), "",
+       "The project " + t.file("taken.mqp") + " exists already"},
+      {"no such show", t.file("gone.qmvzt"), t.file("gone.mqp"), "",
+       "Cannot open " + t.file("gone.qmvzt") + ": " + SystemErrorText(ENOENT)},
+      {"a folder", t.file("album.qmvzt"), t.file("album.mqp"), "", "Cannot open " + t.file("album.qmvzt") + ": it is not a file"},
+      {"no scratch folder", t.file("trip.qmvzt"), t.file("trip.mqp"), t.file("plain-file"),
+       "Unable to create destination path (" + t.file("plain-file/mqimport") + "): " + SystemErrorText(ENOTDIR)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetTempDirOverride(c.temp);
+    QString error;
+    EXPECT_FALSE(BuildForeignProject(c.source, c.target, &error));
+    SetTempDirOverride(QString());
+    EXPECT_EQ(error, c.error);
+  }
+  EXPECT_EQ(ReadFile(t.file("taken.mqp")), "old");
+  EXPECT_FALSE(QFileInfo::exists(t.file("trip.mqp")));
 }
 
 TEST(ForeignShow, BuiltProjectOpensWithTheFoundFilesUnderBareNames) {

@@ -169,21 +169,120 @@ TEST(ImagePackage, ImportOfAnUnreadableOrMissingPackageHandsNothing) {
   }
 }
 
-TEST(ImagePackage, ExportImagesCopiesReplacesAndSkipsSilently) {
+TEST(ImagePackage, ExportImagesCopiesEveryKindAndNamesWhatItCannot) {
   TempFolder t;
   const QString wd = t.file("work/");
   WriteFile(wd + "a.jpg", "new a");
   WriteFile(wd + "song.wav", "any kind is copied");
   WriteFile(t.file("secret"), "outside");
-  WriteFile(t.file("out/a.jpg"), "old a");
-  const QStringList copied =
-      ExportImages(wd, {"a.jpg", "missing.png", "song.wav", "../secret", ""}, t.file("out"));
-  EXPECT_EQ(copied, QStringList({"a.jpg", "song.wav"}));
+  QDir().mkpath(t.file("out"));
+  const TImageExport r = ExportImages(wd, {"a.jpg", "missing.png", "song.wav", "../secret", ""}, t.file("out"));
+  EXPECT_EQ(r.copied, QStringList({"a.jpg", "song.wav"}));
+  EXPECT_EQ(r.failures, QStringList({"missing.png: not found in the project", "../secret: not a file name"}));
   EXPECT_EQ(ReadFile(t.file("out/a.jpg")), "new a");
   EXPECT_EQ(ReadFile(t.file("out/song.wav")), "any kind is copied");
-  EXPECT_FALSE(QFileInfo::exists(t.file("out/missing.png")));
-  EXPECT_EQ(QDir(t.file("out")).entryList(QDir::Files).size(), 2);
-  EXPECT_TRUE(ExportImages(wd, {}, t.file("out")).isEmpty());
+  EXPECT_EQ(QDir(t.file("out")).entryList(QDir::Files), QStringList({"a.jpg", "song.wav"}));
+  EXPECT_TRUE(ExportImages(wd, {}, t.file("out")).copied.isEmpty());
+}
+
+// The user's files in the chosen folder are replaced only after a yes; No
+// (and no question at all) keeps them and puts the slide's file beside them
+// under a numbered name; Cancel copies nothing more.
+TEST(ImagePackage, ExportImagesReplacesAUsersFileOnlyAfterYes) {
+  using A = TReplaceAnswer;
+  struct Case {
+    const char* what;
+    bool ask;
+    std::vector<A> answers;
+    int asked;
+    QStringList files;      // the folder afterwards: name=bytes
+    int kept, replaced;
+    QStringList skipped;
+  } cases[] = {
+      {"no question", false, {}, 0,
+       {"a (2).jpg=new a", "a.jpg=old a", "b (2).jpg=new b", "b.jpg=old b", "c.jpg=new c"}, 2, 0, {}},
+      {"no, no", true, {A::No, A::No}, 2,
+       {"a (2).jpg=new a", "a.jpg=old a", "b (2).jpg=new b", "b.jpg=old b", "c.jpg=new c"}, 2, 0, {}},
+      {"yes, no", true, {A::Yes, A::No}, 2, {"a.jpg=new a", "b (2).jpg=new b", "b.jpg=old b", "c.jpg=new c"}, 1, 1, {}},
+      {"yes to all", true, {A::YesToAll}, 1, {"a.jpg=new a", "b.jpg=new b", "c.jpg=new c"}, 0, 2, {}},
+      {"no to all", true, {A::NoToAll}, 1,
+       {"a (2).jpg=new a", "a.jpg=old a", "b (2).jpg=new b", "b.jpg=old b", "c.jpg=new c"}, 2, 0, {}},
+      {"cancel", true, {A::Cancel}, 1, {"a.jpg=old a", "b.jpg=old b"}, 0, 0, {"a.jpg", "b.jpg", "c.jpg"}},
+      {"no, then cancel", true, {A::No, A::Cancel}, 2, {"a (2).jpg=new a", "a.jpg=old a", "b.jpg=old b"}, 1, 0,
+       {"b.jpg", "c.jpg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder t;
+    const QString wd = t.file("work/");
+    for (const char* n : {"a", "b", "c"}) WriteFile(wd + n + ".jpg", QByteArray("new ") + n);
+    WriteFile(t.file("out/a.jpg"), "old a");
+    WriteFile(t.file("out/b.jpg"), "old b");
+    std::vector<A> answers = c.answers;
+    QStringList asked;
+    const TAskReplaceFn ask = [&](const QString& existing) {
+      asked << existing;
+      if (answers.empty()) return A::Cancel;
+      const A a = answers.front();
+      answers.erase(answers.begin());
+      return a;
+    };
+    const TImageExport r =
+        ExportImages(wd, {"a.jpg", "b.jpg", "c.jpg"}, t.file("out/"), c.ask ? ask : TAskReplaceFn());
+    EXPECT_EQ(asked.size(), c.asked);
+    if (!asked.isEmpty()) {
+      EXPECT_EQ(asked[0].toStdString(), t.file("out/a.jpg").toStdString());
+    }
+    QStringList files;
+    for (const QString& n : QDir(t.file("out")).entryList(QDir::Files, QDir::Name))
+      files << n + "=" + QString::fromUtf8(ReadFile(t.file("out/" + n)));
+    EXPECT_EQ(files, c.files);
+    EXPECT_EQ(r.kept.size(), c.kept) << r.kept.join('|').toStdString();
+    EXPECT_EQ(r.replaced.size(), c.replaced);
+    EXPECT_EQ(r.skipped, c.skipped);
+    EXPECT_EQ(r.cancelled, !c.skipped.isEmpty());
+    EXPECT_TRUE(r.failures.isEmpty());
+    for (const QString& line : r.kept) {
+      const QString n = line.mid(t.file("out/").size(), 1);  // "a" or "b"
+      EXPECT_EQ(line.toStdString(),
+                (t.file("out/" + n + ".jpg") + ": kept; the slide's file was copied as " + n + " (2).jpg").toStdString());
+    }
+  }
+}
+
+// Neither a link nor a folder of the slide's name is replaced or written
+// through, and none is asked about; one file of two rows is copied once; names
+// that differ only in capitals stay two files; the working folder itself
+// needs no copy and no question.
+TEST(ImagePackage, ExportImagesNeverWritesThroughLinksOrFolders) {
+  TempFolder t;
+  const QString wd = t.file("work/");
+  WriteFile(wd + "a.jpg", "new a");
+  WriteFile(wd + "b.jpg", "new b");
+  WriteFile(wd + "IMG.JPG", "red");
+  WriteFile(wd + "img.jpg", "blue");
+  WriteFile(t.file("elsewhere.jpg"), "the link's target");
+  QDir().mkpath(t.file("out/b.jpg"));
+  ASSERT_TRUE(QFile::link(t.file("elsewhere.jpg"), t.file("out/a.jpg")));
+  int asked = 0;
+  const TAskReplaceFn ask = [&](const QString&) {
+    ++asked;
+    return TReplaceAnswer::YesToAll;
+  };
+  const TImageExport r = ExportImages(wd, {"a.jpg", "b.jpg", "a.jpg", "IMG.JPG", "img.jpg"}, t.file("out"), ask);
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(r.copied, QStringList({"a (2).jpg", "b (2).jpg", "IMG.JPG", "img (2).jpg"}));
+  EXPECT_EQ(ReadFile(t.file("elsewhere.jpg")), "the link's target");
+  EXPECT_TRUE(QFileInfo(t.file("out/a.jpg")).isSymLink());
+  EXPECT_TRUE(QFileInfo(t.file("out/b.jpg")).isDir());
+  EXPECT_EQ(ReadFile(t.file("out/a (2).jpg")), "new a");
+  EXPECT_EQ(ReadFile(t.file("out/IMG.JPG")), "red");
+  EXPECT_EQ(ReadFile(t.file("out/img (2).jpg")), "blue");
+
+  const TImageExport self = ExportImages(wd, {"a.jpg"}, wd, ask);
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(self.copied, QStringList({"a.jpg"}));
+  EXPECT_EQ(QDir(wd).entryList(QDir::Files).size(), 4);
 }
 
 // The export clears the archive flag of every file it packed.

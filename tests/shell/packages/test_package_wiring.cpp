@@ -296,3 +296,45 @@ TEST(PackageWiring, ImportAsksBeforeItReplacesAFileOfTheFolder) {
     EXPECT_TRUE(w.dlg.fake.calls[3].text.contains(c.answer == MsgResult::No ? "kept" : "replaced"));
   }
 }
+
+// Export Selected / All Images asks the import's question before it replaces
+// a file of the chosen folder: the user's file stays unless the answer is
+// Yes, and the closing message says what became of it.
+TEST(PackageWiring, ExportAsksBeforeItReplacesAFileOfTheFolder) {
+  struct Case {
+    MsgResult answer;
+    QStringList files;  // the folder afterwards: name=bytes
+    QString heading;
+    QString told;
+  } cases[] = {
+      {MsgResult::No, {"a (2).jpg=slide a", "a.jpg=my own a", "b.png=slide b"}, "Export Complete",
+       ": kept; the slide's file was copied as a (2).jpg"},
+      {MsgResult::Yes, {"a.jpg=slide a", "b.png=slide b"}, "Export Complete", ": replaced by the slide's file"},
+      {MsgResult::Cancel, {"a.jpg=my own a"}, "Export Cancelled", "b.png: not copied (the export was cancelled)"},
+      {MsgResult::None, {"a.jpg=my own a"}, "Export Cancelled", "a.jpg: not copied (the export was cancelled)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.told.toStdString());
+    Form w;
+    w.addFile("a.jpg", "slide a");
+    w.addFile("b.png", "slide b");
+    const QString out = w.src.file("Pictures");
+    WriteFile(out + "/a.jpg", "my own a");
+    w.dlg.fake.folderAnswers.push_back(out);
+    w.dlg.fake.messageAnswers = {c.answer};
+    w.triggerExport("&All Images");
+    ASSERT_EQ(w.dlg.fake.calls.size(), 3u);  // the folder, the question, what became of the file
+    const FakeDialogs::Call& q = w.dlg.fake.calls[1];
+    EXPECT_EQ(q.type, MsgType::Confirmation);
+    EXPECT_EQ(q.text, out + "/a.jpg already exists.\nReplace it with the slide's file?\n\nNo keeps your file and "
+                            "copies the slide's file beside it under a numbered name.");
+    EXPECT_EQ(q.buttons, unsigned(mbYes | mbYesToAll | mbNo | mbNoToAll | mbCancel));
+    QStringList files;
+    for (const QString& n : QDir(out).entryList(QDir::Files, QDir::Name))
+      files << n + "=" + QString::fromUtf8(ReadFile(out + "/" + n));
+    EXPECT_EQ(files, c.files);
+    const QString told = w.dlg.fake.calls[2].text;
+    EXPECT_TRUE(told.startsWith(c.heading)) << told.toStdString();
+    EXPECT_TRUE(told.contains(c.told)) << told.toStdString();
+  }
+}
