@@ -34,13 +34,27 @@ class DesktopLauncher : public ILauncher {
  public:
   bool OpenDocument(const QString& target) override {
     const QUrl url = QUrl::fromUserInput(target, QDir::currentPath(), QUrl::AssumeLocalFile);
-    return url.isValid() && QDesktopServices::openUrl(url);
+    if (url.isValid() && QDesktopServices::openUrl(url)) return true;
+    failure_ = QStringLiteral("the desktop has no program that opens it");
+    return false;
   }
   bool Run(const QString& program, const QStringList& args, const QString& workDir) override {
-    return QProcess::startDetached(program, args, workDir);
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(args);
+    p.setWorkingDirectory(workDir);
+    if (p.startDetached()) return true;
+    failure_ = p.errorString();
+    return false;
   }
+  QString LastFailure() const override { return failure_; }
   void OpenDocumentWatched(const QString& target, std::function<void(const QString&)> failed) override;
+
+ private:
+  static thread_local QString failure_;
 };
+
+thread_local QString DesktopLauncher::failure_;
 
 // How long an opener that ends is taken to have failed at once. A browser it
 // starts keeps it running for as long as the browser runs (or it hands the
@@ -131,13 +145,19 @@ ILauncher& Launcher() {
 
 void SetLauncher(ILauncher* l) { g_launcher.store(l); }
 
-bool ShellOpen(const QString& target, const QStringList& args) {
-  if (target.isEmpty()) return false;
+bool ShellOpen(const QString& target, const QStringList& args, QString* why) {
+  auto fail = [why](const QString& reason) {
+    if (why) *why = reason.isEmpty() ? QStringLiteral("it could not be started") : reason;
+    return false;
+  };
+  if (target.isEmpty()) return fail(QStringLiteral("no file is named"));
   if (!looksLikeUrl(target)) {
     const QFileInfo fi(target);
-    if (fi.isFile() && fi.isExecutable()) return Launcher().Run(fi.absoluteFilePath(), args);
+    if (!fi.exists()) return fail(QStringLiteral("there is no such file"));
+    if (fi.isFile() && fi.isExecutable())
+      return Launcher().Run(fi.absoluteFilePath(), args) || fail(Launcher().LastFailure());
   }
-  return Launcher().OpenDocument(target);
+  return Launcher().OpenDocument(target) || fail(Launcher().LastFailure());
 }
 
 QString ScreenSaverInstallDir() {
@@ -154,8 +174,15 @@ QString CurrentScreenSaver() {
 
 bool ShellVerb(const QString& file, const QString& verb, QString* error) {
   const QString v = LowerAscii(verb);
-  if (v == u"open") return ShellOpen(file);
-  if (v == u"config") return Launcher().Run(file, {QStringLiteral("/c")});
+  auto cannotRun = [&](const QString& program, QString why) {
+    if (why.isEmpty()) why = QStringLiteral("it could not be started");
+    if (error) *error = QStringLiteral("Cannot run %1: %2").arg(program, why);
+    return false;
+  };
+  QString why;
+  if (v == u"open") return ShellOpen(file, {}, &why) || cannotRun(file, why);
+  if (v == u"config")
+    return Launcher().Run(file, {QStringLiteral("/c")}) || cannotRun(file, Launcher().LastFailure());
   if (v == u"install") {
     const QString dir = ScreenSaverInstallDir();
     if (!QDir().mkpath(dir)) {
@@ -166,7 +193,7 @@ bool ShellVerb(const QString& file, const QString& verb, QString* error) {
     if (!CopyFileAtomic(file, target, error)) return false;
     MakeExecutable(target);
     TRegSettings(QString::fromLatin1(kDesktopKey)).WriteString("Desktop", "SCRNSAVE.EXE", target);
-    return Launcher().Run(target, {QStringLiteral("/c")});
+    return Launcher().Run(target, {QStringLiteral("/c")}) || cannotRun(target, Launcher().LastFailure());
   }
   if (error) *error = QStringLiteral("Unknown verb \"%1\"").arg(verb);
   return false;

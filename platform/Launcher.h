@@ -22,14 +22,18 @@ class ILauncher {
   // the calling thread. An opener still running after a few seconds has shown
   // the document.
   virtual void OpenDocumentWatched(const QString& target, std::function<void(const QString& reason)> failed) = 0;
+  // The system's reason for the last OpenDocument or Run that returned false
+  // on this thread, or empty when the launcher knows none.
+  virtual QString LastFailure() const { return QString(); }
 };
 
 ILauncher& Launcher();
 void SetLauncher(ILauncher* l);  // nullptr restores the desktop launcher
 
 // The shell's "open" for any target: an executable file is run with args, a
-// URL or document opened through the desktop.
-bool ShellOpen(const QString& target, const QStringList& args = {});
+// URL or document opened through the desktop. false with why set (when
+// given) to what went wrong.
+bool ShellOpen(const QString& target, const QStringList& args = {}, QString* why = nullptr);
 
 // The shell verbs of a compiled screen saver: "open" runs it (with args),
 // "config" runs it with "/c", "install" copies it to

@@ -1036,8 +1036,9 @@ void TfrmMovra::btnTestClick() {
   if (CompileAsScreenSaver) file = ChangeFileExt(ProjectFileName, QStringLiteral(".scr"));
   else if (CompileAsCDFrontEnd) file = LastOutputFile;
   else file = ChangeFileExt(ProjectFileName, QStringLiteral(".exe"));
-  if (!file.isEmpty() && QFileInfo::exists(file) && !ShellOpen(file))
-    ShowErrorBox(QStringLiteral("Cannot run %1").arg(file), this);
+  QString why;
+  if (!file.isEmpty() && QFileInfo::exists(file) && !ShellOpen(file, {}, &why))
+    ShowErrorBox(QStringLiteral("Cannot run %1: %2").arg(file, why), this);
 }
 
 qint64 TfrmMovra::FileSizeOf(const QString& path) { return TShowCompiler::FileSizeOf(path); }

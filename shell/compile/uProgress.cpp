@@ -161,7 +161,9 @@ void TfrmProgress::lbChange() {
 }
 
 void TfrmProgress::btnTestClick() {
-  if (!ShellOpen(OutputFile, {QStringLiteral("/s")})) ShowErrorBox(QStringLiteral("Cannot run %1").arg(OutputFile), this);
+  QString why;
+  if (!ShellOpen(OutputFile, {QStringLiteral("/s")}, &why))
+    ShowErrorBox(QStringLiteral("Cannot run %1: %2").arg(OutputFile, why), this);
 }
 
 void TfrmProgress::btnConfigureClick() {

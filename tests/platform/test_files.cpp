@@ -116,6 +116,36 @@ TEST(Launcher, VerbsOfAScreenSaver) {
   EXPECT_FALSE(ShellVerb(t.file("show.scr"), "print"));
 }
 
+// The desktop's own launcher: a program that cannot start is told with the
+// system's reason, never as a bare failure.
+TEST(Launcher, AProgramThatCannotStartIsToldWithTheReason) {
+  mqtest::TempFolder t;
+  const QString broken = t.file("broken.scr");
+  ASSERT_TRUE(WriteFile(broken, "#!/nonexistent/interpreter\n"));
+  QFile::setPermissions(broken, QFile::permissions(broken) | QFileDevice::ExeOwner);
+  struct Case {
+    QString target;
+    QString verb;  // empty: ShellOpen
+    QString reason;
+  };
+  const Case cases[] = {
+      {t.file("missing.scr"), "", "there is no such file"},
+      {broken, "", "No such file or directory"},
+      {broken, "config", "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target.toStdString() + " " + c.verb.toStdString());
+    QString why;
+    if (c.verb.isEmpty()) {
+      EXPECT_FALSE(ShellOpen(c.target, {}, &why));
+    } else {
+      EXPECT_FALSE(ShellVerb(c.target, c.verb, &why));
+      EXPECT_TRUE(why.startsWith("Cannot run " + c.target + ": ")) << why.toStdString();
+    }
+    EXPECT_TRUE(why.contains(c.reason)) << why.toStdString();
+  }
+}
+
 TEST(Help, PagesBesideTheProgramAndWhatIsShownWithoutThem) {
   mqtest::TempFolder t;
   const QString hlp = t.file("prog.hlp");
