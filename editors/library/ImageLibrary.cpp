@@ -109,12 +109,12 @@ TLibraryDrop SortLibraryDrop(const QStringList& listed, const QStringList& dropp
 }
 
 QString RefusedDropMessage(const QStringList& refused) {
-  return QStringLiteral("Not added, because a file of the same name (in any capitals) is already in the list:\n") +
-         refused.join(u'\n');
+  return ListMessage(QStringLiteral("Not added, because a file of the same name (in any capitals) is already in the list:"),
+                     refused);
 }
 
 QString NotFilesDropMessage(const QStringList& notFiles) {
-  return QStringLiteral("Not added, because only files can go into a library:\n") + notFiles.join(u'\n');
+  return ListMessage(QStringLiteral("Not added, because only files can go into a library:"), notFiles);
 }
 
 void ConfigureLibraryArchive(TBackupFile& buf) {

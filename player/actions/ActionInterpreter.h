@@ -58,6 +58,8 @@ class TActionInterpreter {
   // failures that reach the caller.
   void RunAction(const QString& text);
   // RunAction, with a failure shown in the error box; false when it failed.
+  // The box shows the text with its control characters made visible
+  // (VisibleControls): names in it come from the show's files.
   bool RunActionReported(const QString& text);
 
   // Replaces the macros in a parameter text, in their fixed order and
@@ -82,6 +84,9 @@ class TActionInterpreter {
  private:
   void runVerb(const QString& name, const QString& params);
   QString showFile(const QString& name) const;
+  // showFile for a verb whose failure is reported: a name no file of the
+  // show's folder can have fails with that name.
+  QString neededShowFile(const QString& name) const;
   void imagePaint(const QStringList& items);
   void popup(const QStringList& items);
   void saveFile(const QString& name);
