@@ -423,9 +423,11 @@ void TActionInterpreter::RunScriptFile(const QString& path) {
 void TActionInterpreter::ExtractLibraryTo(const QString& archivePath) {
   const QString folder = Dialogs().BrowseFolder(host_.DialogParent(), QString(), QString());
   if (folder.isEmpty()) return;
-  // The archive component shows the errors it reports; anything else that
+  // A fault the archive reports is told in one box; anything else that
   // fails here is ignored, as every failure of XTRACT_IL is.
-  RestoreImageLibrary(archivePath, IncludeTrailingSlash(folder), nullptr);
+  QString error;
+  if (!RestoreImageLibrary(archivePath, IncludeTrailingSlash(folder), &error) && !error.isEmpty())
+    ShowErrorBox(VisibleControls(error), host_.DialogParent());
 }
 
 }  // namespace mq

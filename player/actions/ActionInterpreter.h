@@ -72,7 +72,8 @@ class TActionInterpreter {
   void RunScriptFile(const QString& path);
 
   // Asks for a folder and restores the image library there (bare names
-  // only). Cancelling does nothing; failures are reported by the restore.
+  // only). Cancelling does nothing; a fault the archive reports is told in
+  // one box (RestoreFailureText), other failures are ignored.
   void ExtractLibraryTo(const QString& archivePath);
 
   // The parameter text RunAction would pass to the verb (trimmed, expanded).
