@@ -188,7 +188,7 @@ void TfrmImageLibrary::guarded(void (TfrmImageLibrary::*handler)()) {
   try {
     (this->*handler)();
   } catch (const std::exception& e) {
-    ShowErrorBox(QString::fromLocal8Bit(e.what()), this);
+    ShowErrorBox(VisibleControls(QString::fromLocal8Bit(e.what())), this);
   } catch (...) {
     ShowErrorBox(QStringLiteral("Unexpected failure"), this);
   }
@@ -364,7 +364,7 @@ void TfrmImageLibrary::dropEvent(QDropEvent* e) {
   try {
     JvDragDrop1Drop(paths);
   } catch (const std::exception& ex) {
-    ShowErrorBox(QString::fromLocal8Bit(ex.what()), this);
+    ShowErrorBox(VisibleControls(QString::fromLocal8Bit(ex.what())), this);
   }
 }
 

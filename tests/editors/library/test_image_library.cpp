@@ -616,15 +616,18 @@ TEST_F(ImageLibraryForm, RowsShowTheControlCharactersOfTheirNames) {
   EXPECT_EQ(form.CreateListPaths(), dropped);
 
   // Saved, the files whose names no extraction would restore are named,
-  // one a line, each line whole.
+  // one a line, each line whole: the first that fails the save, then all.
   dlg.fake.calls.clear();
   dlg.fake.saveAnswers.push_back(t.file("mine.qlx"));
   form.btnSaveClick();
-  ASSERT_EQ(messages().size(), 2) << messages().join("; ").toStdString();
-  const QStringList lines = messages()[0].split(u'\n');
+  ASSERT_EQ(messages().size(), 3) << messages().join("; ").toStdString();
+  EXPECT_EQ(messages()[0].split(u'\n').value(1), VisibleControls(dropped[0]) + ": left out of the archive");
+  const QStringList lines = messages()[1].split(u'\n');
   EXPECT_EQ(lines[0], "These files cannot go into a library:");
-  EXPECT_GE(lines.size(), 5) << messages()[0].toStdString();
-  for (const QString& line : lines) EXPECT_EQ(VisibleControls(line), line);
+  EXPECT_EQ(lines.size(), 5) << messages()[1].toStdString();  // the four with a control character below 32
+  for (const QString& m : messages())
+    for (const QString& line : m.split(u'\n')) EXPECT_EQ(VisibleControls(line), line);
+  EXPECT_EQ(messages()[2], "Unable to create image library");
   EXPECT_EQ(form.CreateListPaths(), dropped);
 }
 
