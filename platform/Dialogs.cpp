@@ -24,10 +24,20 @@ MsgResult firstButton(unsigned buttons) {
   return MsgResult::OK;
 }
 
+// A message as a terminal shows it: its line breaks stay, every other
+// control character (in a name from a received file, say) is made visible,
+// so none can overwrite a line or steer the terminal.
+QString TerminalText(QString text) {
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1String("\n\r"), QLatin1String("\n"));
+  QStringList lines = text.split(u'\n');
+  for (QString& line : lines) line = VisibleControls(line);
+  return lines.join(u'\n');
+}
+
 class HeadlessDialogs : public IDialogs {
  public:
   MsgResult Message(QWidget*, const QString& title, const QString& text, MsgType, unsigned buttons) override {
-    std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+    std::fprintf(stderr, "%s: %s\n", qPrintable(VisibleControls(title)), qPrintable(TerminalText(text)));
     return (buttons & mbCancel) ? MsgResult::Cancel : firstButton(buttons);
   }
   bool InputQuery(QWidget*, const QString&, const QString&, QString&) override { return false; }

@@ -16,6 +16,7 @@
 #include "platform/VideoPlayback.h"
 #include "platform/Wallpaper.h"
 #include "player/common/NothingToPlay.h"
+#include "player/common/ShowRestore.h"
 #include "player/common/ShowStyles.h"
 #include "player/vantel/uSplash.h"
 #include "transitions/PicReveal.h"
@@ -96,22 +97,6 @@ QImage ReadSlidePicture(const QString& file) {
   return picture;
 }
 
-// What the screen saver tells when the show that follows it cannot be
-// restored: the reason, and the file it concerns.
-QString RestoreFailureText(const TBackupFile& cab, int32_t code) {
-  // The archive's code 1 ("Cannot read file") stands for a restored file
-  // that could not be written (the reason names it and why), an entry it
-  // refused, or, without a reason, archive data that ran short.
-  const QString reason = cab.SystemReason();
-  if (code == errReadFile && !cab.RefusedNames().isEmpty())
-    return QStringLiteral("The show holds a file that is not restored: %1").arg(reason);
-  if (code == errReadFile && !reason.isEmpty()) return QStringLiteral("Cannot write the show's files: %1").arg(reason);
-  QString text = code && code != errReadFile ? BackupErrorMessage(code) : cab.FailureText();
-  if (text.isEmpty()) text = BackupErrorMessage(errReadArchive);
-  if (!reason.isEmpty()) text += QStringLiteral(": ") + reason;
-  return QStringLiteral("The show that follows the program cannot be read: %1").arg(text);
-}
-
 }  // namespace
 
 TfrmMain::TfrmMain(const QString& programFile, QWidget* parent)
@@ -155,7 +140,7 @@ TfrmMain::TfrmMain(const QString& programFile, QWidget* parent)
     try {
       tmrSlideTimer();
     } catch (const std::exception& e) {
-      ShowErrorBox(QString::fromStdString(e.what()), this);
+      ShowErrorBox(VisibleControls(QString::fromStdString(e.what())), this);
     }
   });
   actions_ = std::make_unique<TActionInterpreter>(*this, TActionDialect::ScreenSaver);
@@ -345,14 +330,8 @@ bool TfrmMain::StartUp() {
     endWithoutShow();
     return false;
   }
-  // The archive's faults are told here, with what went wrong: its own box
-  // says "Cannot read file" for a file it could not write.
-  int32_t restoreError = 0;
-  bucab.OnError = [&restoreError](TBackupFile&, int32_t code, const QString&) {
-    if (!restoreError) restoreError = code;
-  };
-  if (!bucab.RestoreAt(programFile_, offset, extractDir_)) {
-    const QString failure = RestoreFailureText(bucab, restoreError);
+  const QString failure = RestoreFollowingShow(bucab, programFile_, offset, extractDir_);
+  if (!failure.isEmpty()) {
     ShowErrorBox(failure, this);
     NoteOnStandardError(failure);
     failed_ = true;

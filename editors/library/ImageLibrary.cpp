@@ -109,12 +109,12 @@ TLibraryDrop SortLibraryDrop(const QStringList& listed, const QStringList& dropp
 }
 
 QString RefusedDropMessage(const QStringList& refused) {
-  return QStringLiteral("Not added, because a file of the same name (in any capitals) is already in the list:\n") +
-         refused.join(u'\n');
+  return ListMessage(QStringLiteral("Not added, because a file of the same name (in any capitals) is already in the list:"),
+                     refused);
 }
 
 QString NotFilesDropMessage(const QStringList& notFiles) {
-  return QStringLiteral("Not added, because only files can go into a library:\n") + notFiles.join(u'\n');
+  return ListMessage(QStringLiteral("Not added, because only files can go into a library:"), notFiles);
 }
 
 void ConfigureLibraryArchive(TBackupFile& buf) {
@@ -138,14 +138,14 @@ void ReportWriteFailure(TBackupFile& buf, const QString& why) {
   if (buf.OnError)
     buf.OnError(buf, errWriteArchive, text);
   else
-    MessageDlg(text + u'\n' + why, MsgType::Error, mbOK);
+    MessageDlg(text + u'\n' + VisibleControls(why), MsgType::Error, mbOK);
 }
 
 // A listed file that the library would lack: told as the archive tells a
-// file it cannot read, naming it.
+// file it cannot read, naming it (with its control characters made visible).
 bool ReportUnpacked(TBackupFile& buf, const QString& path, const QString& why) {
   const QString text = BackupErrorMessage(errReadFile);
-  const QString detail = QStringLiteral("%1: %2").arg(path, why);
+  const QString detail = QStringLiteral("%1: %2").arg(VisibleControls(path), why);
   if (buf.OnError)
     buf.OnError(buf, errReadFile, text + u'\n' + detail);
   else

@@ -48,7 +48,8 @@ struct TLibraryDrop {
   QStringList notFiles;
 };
 TLibraryDrop SortLibraryDrop(const QStringList& listed, const QStringList& dropped);
-// The messages that name the refused files.
+// The messages that name the refused files (the first ten, with their
+// control characters made visible: ListMessage).
 QString RefusedDropMessage(const QStringList& refused);
 QString NotFilesDropMessage(const QStringList& notFiles);
 

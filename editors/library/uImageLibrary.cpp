@@ -35,6 +35,10 @@ namespace {
 
 const char* const kFilter = "Image Library Files (*.qlx)";
 
+// The path a row of the Create list stands for; the row shows it with its
+// control characters made visible.
+constexpr int kPathRole = Qt::UserRole;
+
 // The small icon for a file name, found by its name and extension only.
 QIcon SmallIconFor(const QString& name) {
   static QMimeDatabase db;
@@ -184,7 +188,7 @@ void TfrmImageLibrary::guarded(void (TfrmImageLibrary::*handler)()) {
   try {
     (this->*handler)();
   } catch (const std::exception& e) {
-    ShowErrorBox(QString::fromLocal8Bit(e.what()), this);
+    ShowErrorBox(VisibleControls(QString::fromLocal8Bit(e.what())), this);
   } catch (...) {
     ShowErrorBox(QStringLiteral("Unexpected failure"), this);
   }
@@ -228,7 +232,8 @@ QString TfrmImageLibrary::ActivePage() const { return nbPageControl->currentWidg
 
 QStringList TfrmImageLibrary::CreateListPaths() const {
   QStringList out;
-  for (int i = 0; i < lvCreate->topLevelItemCount(); ++i) out << lvCreate->topLevelItem(i)->text(0);
+  for (int i = 0; i < lvCreate->topLevelItemCount(); ++i)
+    out << lvCreate->topLevelItem(i)->data(0, kPathRole).toString();
   return out;
 }
 
@@ -242,7 +247,7 @@ void TfrmImageLibrary::LoadImageLibrary(const QString& path) {
   buf.ReadArchiveInfo(path, &ids, title);
   for (const TLibraryRow& r : ParseFileIDList(ids)) {
     auto* it = new QTreeWidgetItem(lvFiles);
-    it->setText(0, r.Filename);
+    it->setText(0, VisibleControls(r.Filename));
     it->setIcon(0, SmallIconFor(r.Filename));
     if (r.Converted) {
       it->setText(1, r.Date);
@@ -271,7 +276,8 @@ void TfrmImageLibrary::JvDragDrop1Drop(const QStringList& paths) {
   const TLibraryDrop drop = SortLibraryDrop(CreateListPaths(), paths);
   for (const QString& p : drop.accepted) {
     auto* it = new QTreeWidgetItem(lvCreate);
-    it->setText(0, p);
+    it->setText(0, VisibleControls(p));
+    it->setData(0, kPathRole, p);
     it->setIcon(0, SmallIconFor(p));
   }
   if (!drop.accepted.isEmpty()) createModified_ = true;
@@ -358,7 +364,7 @@ void TfrmImageLibrary::dropEvent(QDropEvent* e) {
   try {
     JvDragDrop1Drop(paths);
   } catch (const std::exception& ex) {
-    ShowErrorBox(QString::fromLocal8Bit(ex.what()), this);
+    ShowErrorBox(VisibleControls(QString::fromLocal8Bit(ex.what())), this);
   }
 }
 

@@ -202,16 +202,28 @@ bool TActionInterpreter::RunActionReported(const QString& text) {
     RunAction(text);
     return true;
   } catch (const EActionError& e) {
-    ShowErrorBox(e.message(), host_.DialogParent());
+    ShowErrorBox(VisibleControls(e.message()), host_.DialogParent());
   } catch (const std::exception& e) {
-    ShowErrorBox(QString::fromLocal8Bit(e.what()), host_.DialogParent());
+    ShowErrorBox(VisibleControls(QString::fromLocal8Bit(e.what())), host_.DialogParent());
   } catch (...) {
-    ShowErrorBox(QStringLiteral("The action \"%1\" failed").arg(text), host_.DialogParent());
+    ShowErrorBox(VisibleControls(QStringLiteral("The action \"%1\" failed").arg(text)), host_.DialogParent());
   }
   return false;
 }
 
 QString TActionInterpreter::showFile(const QString& name) const { return ResolveShowFile(host_.ImgDir(), name); }
+
+namespace {
+EActionError cannotOpen(const QString& name) {
+  return EActionError(QStringLiteral("Cannot open file \"%1\".").arg(VisibleControls(name)));
+}
+}  // namespace
+
+QString TActionInterpreter::neededShowFile(const QString& name) const {
+  const QString path = showFile(name);
+  if (path.isEmpty()) throw cannotOpen(name);
+  return path;
+}
 
 void TActionInterpreter::runVerb(const QString& name, const QString& params) {
   const bool saver = dialect_ == TActionDialect::ScreenSaver;
@@ -231,7 +243,7 @@ void TActionInterpreter::runVerb(const QString& name, const QString& params) {
     if (saver) return;
     host_.SetTimerEnabled(false);
     QString error;
-    if (!host_.ShowTextWindow(showFile(params), &error)) throw EActionError(error);
+    if (!host_.ShowTextWindow(neededShowFile(params), &error)) throw EActionError(error);
     host_.SetTimerEnabled(true);
   } else if (name == u"SHOWMESSAGE") {
     Dialogs().Message(host_.DialogParent(), host_.ShowCaption(), params, MsgType::Custom, mbOK);
@@ -262,7 +274,7 @@ void TActionInterpreter::runVerb(const QString& name, const QString& params) {
   } else if (name == u"IMAGE_LOAD") {
     QString error;
     // Only a picture of the show's own folder: the text never reaches a file outside it.
-    if (!host_.LoadSlidePicture(showFile(params), &error)) throw EActionError(error);
+    if (!host_.LoadSlidePicture(neededShowFile(params), &error)) throw EActionError(error);
   } else if (name == u"IMAGE_CLEAR") {
     host_.ClearSlide();
   } else if (name == u"IMAGE_PAINT") {
@@ -283,7 +295,7 @@ void TActionInterpreter::runVerb(const QString& name, const QString& params) {
   } else if (name == u"EXPLORER") {
     explorer(params);
   } else if (name == u"RUNSCRIPT") {
-    RunScriptFile(showFile(params));
+    RunScriptFile(neededShowFile(params));
   } else if (name == u"POPUP") {
     if (saver) return;
     popup(SplitParameterItems(params));
@@ -333,11 +345,12 @@ void TActionInterpreter::imagePaint(const QStringList& items) {
   else if (ext == u".jpg" || ext == u".jpeg") format = "jpeg";
   else if (ext == u".png") format = "png";
   if (!format.isEmpty()) {
-    const QString path = showFile(name);
+    const QString path = neededShowFile(name);
     QImageReader reader(path, format);
     const QImage overlay = reader.read();
     if (overlay.isNull())
-      throw EActionError(QStringLiteral("Cannot load picture \"%1\": %2").arg(path, reader.errorString()));
+      throw EActionError(
+          QStringLiteral("Cannot load picture \"%1\": %2").arg(VisibleControls(path), reader.errorString()));
     if (!canvas.isNull()) {
       QPainter p(&canvas);
       p.drawImage(x, y, overlay);
@@ -400,7 +413,7 @@ void TActionInterpreter::explorer(const QString& params) {
 
 void TActionInterpreter::RunScriptFile(const QString& path) {
   const std::optional<QString> text = QFileInfo(path).isFile() ? ReadTextFile(path) : std::nullopt;
-  if (!text) throw EActionError(QStringLiteral("Cannot open file \"%1\".").arg(path));
+  if (!text) throw cannotOpen(path);
   for (const QString& line : SplitLines(*text)) {
     if (line.contains(u':')) continue;
     RunAction(TrimBlanks(line));
@@ -410,9 +423,11 @@ void TActionInterpreter::RunScriptFile(const QString& path) {
 void TActionInterpreter::ExtractLibraryTo(const QString& archivePath) {
   const QString folder = Dialogs().BrowseFolder(host_.DialogParent(), QString(), QString());
   if (folder.isEmpty()) return;
-  // The archive component shows the errors it reports; anything else that
+  // A fault the archive reports is told in one box; anything else that
   // fails here is ignored, as every failure of XTRACT_IL is.
-  RestoreImageLibrary(archivePath, IncludeTrailingSlash(folder), nullptr);
+  QString error;
+  if (!RestoreImageLibrary(archivePath, IncludeTrailingSlash(folder), &error) && !error.isEmpty())
+    ShowErrorBox(VisibleControls(error), host_.DialogParent());
 }
 
 }  // namespace mq

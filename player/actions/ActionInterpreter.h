@@ -58,6 +58,8 @@ class TActionInterpreter {
   // failures that reach the caller.
   void RunAction(const QString& text);
   // RunAction, with a failure shown in the error box; false when it failed.
+  // The box shows the text with its control characters made visible
+  // (VisibleControls): names in it come from the show's files.
   bool RunActionReported(const QString& text);
 
   // Replaces the macros in a parameter text, in their fixed order and
@@ -70,7 +72,8 @@ class TActionInterpreter {
   void RunScriptFile(const QString& path);
 
   // Asks for a folder and restores the image library there (bare names
-  // only). Cancelling does nothing; failures are reported by the restore.
+  // only). Cancelling does nothing; a fault the archive reports is told in
+  // one box (RestoreFailureText), other failures are ignored.
   void ExtractLibraryTo(const QString& archivePath);
 
   // The parameter text RunAction would pass to the verb (trimmed, expanded).
@@ -82,6 +85,9 @@ class TActionInterpreter {
  private:
   void runVerb(const QString& name, const QString& params);
   QString showFile(const QString& name) const;
+  // showFile for a verb whose failure is reported: a name no file of the
+  // show's folder can have fails with that name.
+  QString neededShowFile(const QString& name) const;
   void imagePaint(const QStringList& items);
   void popup(const QStringList& items);
   void saveFile(const QString& name);

@@ -2,6 +2,7 @@
 
 #ifdef MQ_HAVE_ARCHIVE
 #include "archive/backup.h"
+#include "player/common/ShowRestore.h"
 #endif
 
 namespace mq {
@@ -10,12 +11,18 @@ namespace mq {
 
 bool RestoreImageLibrary(const QString& archivePath, const QString& folder, QString* error) {
   // bucab's settings: version "5.00", every file, replacing existing ones,
-  // stored paths not used. The component shows the errors it reports itself.
+  // stored paths not used. The faults the component reports are told by
+  // the caller, with what went wrong: its own box says "Cannot read file"
+  // for a file it could not write.
   TBackupFile bucab;
   bucab.RestoreMode = rmAll;
   bucab.RestoreFullPath = false;
+  int32_t code = 0;
+  bucab.OnError = [&code](TBackupFile&, int32_t e, const QString&) {
+    if (!code) code = e;
+  };
   if (bucab.Restore(archivePath, folder)) return true;
-  if (error) *error = bucab.FailureText();
+  if (error) *error = code ? RestoreFailureText(bucab, code, TRestoredArchive::ImageLibrary) : QString();
   return false;
 }
 

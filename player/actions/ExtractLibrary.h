@@ -5,9 +5,11 @@
 namespace mq {
 
 // Restores every file of the archive into folder under its bare name,
-// replacing files of that name; nothing lands outside folder. false when it
-// fails; error then holds the text of a fault the archive component has not
-// shown itself ("" when it has).
+// replacing files of that name; nothing lands outside folder; the archive
+// component shows no box of its own. false when it fails; error then holds
+// what to tell of a fault the component reported (RestoreFailureText: a file
+// it could not write, an entry it refused, a damaged archive), "" for one
+// that is not told (no archive, no header).
 bool RestoreImageLibrary(const QString& archivePath, const QString& folder, QString* error);
 
 }  // namespace mq

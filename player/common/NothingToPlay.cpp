@@ -10,14 +10,15 @@
 namespace mq {
 
 void NoteOnStandardError(const QString& text) {
-  std::fprintf(stderr, "%s: %s\n", qPrintable(BareName(ProgramFile())), qPrintable(text));
+  std::fprintf(stderr, "%s: %s\n", qPrintable(VisibleControls(BareName(ProgramFile()))),
+               qPrintable(VisibleControls(text)));
   std::fflush(stderr);
 }
 
 int TellNothingToPlay(const QString& text) {
   NoteOnStandardError(text);
   // Without a screen the message boxes are standard error already.
-  if (QGuiApplication::platformName() != QLatin1String("offscreen")) ShowErrorBox(text);
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) ShowErrorBox(VisibleControls(text));
   return 1;
 }
 

@@ -18,7 +18,9 @@ const QString kBGMusic = QStringLiteral("BGMusic");
 
 int SecondsToMs(int64_t seconds) { return int(std::clamp<int64_t>(seconds * 1000, INT32_MIN, INT32_MAX)); }
 
-QString FailureText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+// A failure as the error box shows it: names in it come from the show's
+// files, so their control characters are made visible.
+QString FailureText(const std::exception& e) { return VisibleControls(QString::fromUtf8(e.what())); }
 }  // namespace
 
 TPlayerCore::TPlayerCore(IPlayerView& view, PictureLoader loader)

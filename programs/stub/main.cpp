@@ -5,10 +5,10 @@
 // out; a folder left by a run that was killed goes at the next start.
 // Without appended data it plays the "IMG" folder beside it.
 #include "platform/Media.h"
-#include "archive/backup.h"
 #include "imaging/Graphic.h"
 #include "imaging/uPictureConvert.h"
 #include "player/common/NothingToPlay.h"
+#include "player/common/ShowRestore.h"
 #include "player/vantel/uMain.h"
 #include "player/vantel/uSplash.h"
 #include "platform/Dialogs.h"
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     scratch.Set(*dir);
-    bool restored = false;
+    QString failure;
     {
       mq::vantel::TfrmSplash splash;
       splash.show();
@@ -82,10 +82,11 @@ int main(int argc, char** argv) {
         splash.Progress(percent);
         QCoreApplication::processEvents();
       };
-      restored = cab.RestoreAt(self, imageEnd, *dir);
-      if (!restored && !cab.FailureText().isEmpty()) mq::ShowErrorBox(cab.FailureText());
+      failure = mq::RestoreFollowingShow(cab, self, imageEnd, *dir);
     }
-    if (!restored) return 1;
+    // A show that cannot be restored is told once, with its reason, on
+    // standard error and in a box, as when there is nothing to play.
+    if (!failure.isEmpty()) return mq::TellNothingToPlay(failure);
     frmMain.FormCreateWithImgDir(*dir);
   } else {
     frmMain.FormCreate(mq::ProgramDir());

@@ -268,8 +268,9 @@ TEST(BackupFaults, StandaloneShow) {
     const QString err = QString::fromUtf8(p->readAllStandardError());
     EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << err.toStdString();
     EXPECT_EQ(p->exitCode(), 1) << err.toStdString();
-    EXPECT_TRUE(err.contains("Cannot read file")) << err.toStdString();
-    EXPECT_TRUE(err.contains("File too large")) << err.toStdString();
+    EXPECT_TRUE(err.contains("Cannot write the show's files: ")) << err.toStdString();
+    EXPECT_FALSE(err.contains("Cannot read file")) << err.toStdString();
+    EXPECT_TRUE(err.contains("/b.bin: File too large")) << err.toStdString();
     EXPECT_EQ(Extra(tmp, {}), QStringList()) << "the partial folder is removed";
   }
   {

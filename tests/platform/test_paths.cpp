@@ -108,3 +108,30 @@ TEST(Paths, ListMessageShowsTenVisibleNames) {
   EXPECT_EQ(lines[10], "n9.jpg");
   EXPECT_EQ(lines[11], "(and 2 more)");
 }
+
+// Without a screen a message box is lines on standard error: its line
+// breaks stay, any other control character of the caption or the text (a
+// show's caption, a name from a received file) is shown made visible.
+TEST(Paths, HeadlessBoxesReachTheTerminalAsTheirOwnLines) {
+  const struct {
+    QString title, text, line;
+  } cases[] = {
+      {"Trip", "one\ntwo", "Trip: one\ntwo\n"},
+      {"Trip", "one\n\rtwo\r\nthree", "Trip: one\ntwo\nthree\n"},
+      {"Trip", "red\x1b[31mred", "Trip: red<U+001B>[31mred\n"},
+      {"Trip", "over\rwritten", "Trip: over<U+000D>written\n"},
+      {"Trip", "a\tb\x07", "Trip: a<U+0009>b<U+0007>\n"},
+      {"\x1b]0;title\x07", "x", "<U+001B>]0;title<U+0007>: x\n"},
+      {"T\nrip", QString::fromUtf8("a\u202eb"), "T<U+000A>rip: a<U+202E>b\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(VisibleControls(c.text).toStdString());
+    QString err;
+    {
+      mqtest::StandardErrorCapture capture;
+      Dialogs().Message(nullptr, c.title, c.text, MsgType::Custom, mbOK);
+      err = capture.Text();
+    }
+    EXPECT_EQ(err, c.line);
+  }
+}

@@ -120,6 +120,28 @@ class Standalone(unittest.TestCase):
                 p.wait_exit(3)
                 self.assertEqual(s.temp_entries(), [])
 
+    def test_a_restore_that_cannot_write_says_so_once_and_fails(self):
+        # Files may not grow past 16 KiB while the show is restored, as on a
+        # disk that fills up: the one box is the player's, and standard error
+        # names the file and the system's reason, never "Cannot read file".
+        limit = 16384
+        with mqsys.Session() as s:
+            files = show_files(s.root, {"big.bin": bytes(range(256)) * 256})
+            exe = mqsys.build_standalone(os.path.join(s.root, "alone"), mqsys.program("stub.bin"), files,
+                                         raw=("big.bin",))
+            p = s.start("/usr/bin/prlimit", "--fsize=%d" % limit, exe)
+            box = s.wait_window("Error", pid=p.pid, timeout=30)
+            self.assertEqual([w.title for w in s.windows(pid=p.pid)], ["Error"])
+            s.key("Return", win=box)
+            self.assertEqual(p.wait_exit(10), 1)
+            err = p.output()[1]
+            told = [line for line in err.splitlines() if "Cannot write the show's files: " in line]
+            self.assertEqual(len(told), 1, err)
+            self.assertRegex(told[0], r"^alone: Cannot write the show's files: .*/mqshow-[^/]+/big\.bin: File too large$")
+            self.assertNotIn("Cannot read file", err)
+            self.assertEqual([w for w in s.windows() if w.title == "Alone"], [], "the show never played")
+            self.assertEqual(s.temp_entries(), [])
+
 
 if __name__ == "__main__":
     mqsys.main()

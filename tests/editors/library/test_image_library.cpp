@@ -552,6 +552,85 @@ TEST_F(ImageLibraryForm, FilesDatedAfter2043ShowDateAndBytes) {
   EXPECT_TRUE(messages().isEmpty()) << messages().join("; ").toStdString();
 }
 
+// Little-endian pieces of a library written by hand, as a sender may write one.
+QByteArray I32(int32_t v) {
+  QByteArray b(4, '\0');
+  for (int i = 0; i < 4; ++i) b[i] = char((uint32_t(v) >> (8 * i)) & 0xFF);
+  return b;
+}
+QByteArray RawEntry(const QByteArray& name, int32_t date, const QByteArray& data) {
+  return I32(int32_t(name.size())) + name + I32(date) + QByteArray("EC2\0", 4) + I32(-int32_t(data.size())) + data +
+         I32(0);
+}
+
+// Names as a received library's file list or a dropped file may hold them:
+// every row shows them with their control characters made visible, and the
+// files listed for a library are still the real ones.
+const QString kControlNames[] = {"a\nb.jpg", "red\x1b[31mred.jpg", "bell\x07.png", QString::fromUtf8("x\u0085y.jpg"),
+                                 QString::fromUtf8("gpj\u202e.exe")};
+
+TEST_F(ImageLibraryForm, RowsShowTheControlCharactersOfTheirNames) {
+  const int32_t dos = int32_t(Dos(2003, 7, 14, 18, 30, 10));
+  QByteArray ids, entries;
+  for (const QString& name : kControlNames) {
+    const QByteArray stored = "c:\\pics\\" + name.toUtf8();
+    ids += stored + '\t' + QByteArray::number(dos) + "=3\r\n";
+    entries += RawEntry(stored, dos, "abc");
+  }
+  const qsizetype count = std::size(kControlNames) + 1;
+  const QByteArray title = "Image Library";
+  ASSERT_TRUE(mqtest::WriteFile(t.file("sent.qlx"), I32(int32_t(title.size())) + title +
+                                                        I32(int32_t(ids.size() + 3 * (count - 1))) +
+                                                        I32(int32_t(count)) + RawEntry("FILE:LIST", dos, ids) +
+                                                        entries + I32(0)));
+  form.LoadImageLibrary(t.file("sent.qlx"));
+  EXPECT_TRUE(messages().isEmpty()) << messages().join("; ").toStdString();
+  ASSERT_EQ(form.lvFiles->topLevelItemCount(), int(std::size(kControlNames)));
+  for (int i = 0; i < int(std::size(kControlNames)); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(cell(i, 0), VisibleControls(kControlNames[i]));
+    EXPECT_EQ(cell(i, 2), "3");
+  }
+
+  // Dropped files of such names, and a tab, which a file on disk may hold too.
+  QStringList dropped;
+  for (const QString& name : kControlNames) dropped << pic(name);
+  dropped << pic("tab\tbed.jpg");
+  form.JvDragDrop1Drop(dropped);
+  EXPECT_EQ(form.CreateListPaths(), dropped);
+  ASSERT_EQ(form.lvCreate->topLevelItemCount(), int(dropped.size()));
+  for (int i = 0; i < int(dropped.size()); ++i)
+    EXPECT_EQ(form.lvCreate->topLevelItem(i)->text(0), VisibleControls(dropped[i]));
+  EXPECT_TRUE(messages().isEmpty()) << messages().join("; ").toStdString();
+
+  // Refused, each is named in its message as the rows show it.
+  const QString twin = t.file("other/A\nB.JPG"), folder = t.file("src/dir\x1b[2J");
+  mqtest::WriteFile(twin, "x");
+  QDir().mkpath(folder);
+  form.JvDragDrop1Drop({twin, folder});
+  ASSERT_EQ(messages().size(), 2);
+  EXPECT_EQ(messages()[0], "Not added, because a file of the same name (in any capitals) is already in the list:\n" +
+                               VisibleControls(twin));
+  EXPECT_EQ(messages()[1], "Not added, because only files can go into a library:\n" + VisibleControls(folder) +
+                               " (a folder, not a file)");
+  EXPECT_EQ(form.CreateListPaths(), dropped);
+
+  // Saved, the files whose names no extraction would restore are named,
+  // one a line, each line whole: the first that fails the save, then all.
+  dlg.fake.calls.clear();
+  dlg.fake.saveAnswers.push_back(t.file("mine.qlx"));
+  form.btnSaveClick();
+  ASSERT_EQ(messages().size(), 3) << messages().join("; ").toStdString();
+  EXPECT_EQ(messages()[0].split(u'\n').value(1), VisibleControls(dropped[0]) + ": left out of the archive");
+  const QStringList lines = messages()[1].split(u'\n');
+  EXPECT_EQ(lines[0], "These files cannot go into a library:");
+  EXPECT_EQ(lines.size(), 5) << messages()[1].toStdString();  // the four with a control character below 32
+  for (const QString& m : messages())
+    for (const QString& line : m.split(u'\n')) EXPECT_EQ(VisibleControls(line), line);
+  EXPECT_EQ(messages()[2], "Unable to create image library");
+  EXPECT_EQ(form.CreateListPaths(), dropped);
+}
+
 // Escape, as a user presses it, neither closes the editor nor loses the
 // files waiting in the Create list.
 TEST_F(ImageLibraryForm, EscapeKeepsTheWindowAndItsList) {

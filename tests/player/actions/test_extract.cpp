@@ -9,6 +9,9 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace mq;
 
 namespace {
@@ -75,16 +78,32 @@ TEST(ExtractLibrary, FailuresShowOnlyWhatTheArchiveReportsAndTheHandlerGoesOn) {
   FakeActionHost host;
   host.imgDir = img;
   TActionInterpreter ai(host, TActionDialect::ScreenSaver);
-  const struct { const char* text; int boxes; } cases[] = {
-      {"XTRACT_IL(type.qlx)", 1},     // the component's own box
-      {"XTRACT_IL(short.qlx)", 0},    // no header: ignored
-      {"XTRACT_IL(missing.qlx)", 0},  // no archive: nothing to restore
+  const QString out = tmp.path() + "/out";
+  const QString tooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
+  const struct {
+    const char* text;
+    rlim_t sizeLimit;  // 0: none
+    QString told;      // the start of the one box; "" for none
+  } cases[] = {
+      {"XTRACT_IL(type.qlx)", 0, "The image library cannot be read: "},
+      // A file it cannot write (a full disk) is named with the reason.
+      {"XTRACT_IL(good.qlx)", 3, "Cannot write the image library's files: " + out + "/a.jpg: " + tooLarge},
+      {"XTRACT_IL(short.qlx)", 0, ""},    // no header: ignored
+      {"XTRACT_IL(missing.qlx)", 0, ""},  // no archive: nothing to restore
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     ScopedFakeDialogs dlg;
-    dlg.fake.folderAnswers = {tmp.path() + "/out"};
-    EXPECT_TRUE(ai.RunActionReported(c.text));
-    EXPECT_EQ(dlg.fake.Messages().size(), c.boxes) << qPrintable(dlg.fake.Messages().join(" | "));
+    dlg.fake.folderAnswers = {out};
+    const auto run = [&] { return ai.RunActionReported(c.text); };
+    EXPECT_TRUE(c.sizeLimit ? mqtest::WithFileSizeLimit(c.sizeLimit, run) : run());
+    const QStringList boxes = dlg.fake.Messages();
+    if (c.told.isEmpty()) {
+      EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(" | "));
+      continue;
+    }
+    ASSERT_EQ(boxes.size(), 1) << qPrintable(boxes.join(" | "));
+    EXPECT_TRUE(boxes[0].startsWith(c.told)) << qPrintable(boxes[0]);
+    EXPECT_FALSE(boxes[0].contains("Cannot read file")) << qPrintable(boxes[0]);
   }
 }

@@ -2,6 +2,7 @@
 // failure classes.
 #include "platform/Dialogs.h"
 #include "platform/Launcher.h"
+#include "platform/Paths.h"
 #include "player/actions/ActionInterpreter.h"
 #include "player/actions/FakeActionHost.h"
 
@@ -342,4 +343,40 @@ TEST_F(Verbs, JumpIgnoresAFailingShowSlideAndStaysBounded) {
   EXPECT_TRUE(ai.RunActionReported("JUMP(2)"));
   EXPECT_EQ(shown, kMaxActionDepth);
   EXPECT_TRUE(dlg.fake.Messages().isEmpty());
+}
+
+// A name from the show's files reaches the error box with its control
+// characters made visible, whether the folder could hold such a file or not;
+// the same holds for any other text of the action the box quotes.
+TEST_F(Verbs, NamesInFailureBoxesShowTheirControlCharacters) {
+  const QString names[] = {"a\nb", "red\x1b[31mred", "a\tb", QString::fromUtf8("a\u0085b"),
+                           QString::fromUtf8("a\u202eb")};
+  const struct {
+    TActionDialect d;
+    const char* action;  // %1: the name
+    const char* shown;   // in the box; %1: the name as shown
+  } places[] = {
+      {P, "RUNSCRIPT(%1.qsa)", "%1.qsa\""},
+      {S, "RUNSCRIPT(%1.qsa)", "%1.qsa\""},
+      {P, "TEXT(%1.txt)", "%1.txt\""},
+      {P, "IMAGE_LOAD(%1.png)", "%1.png\""},
+      // Items split at blanks and control characters: they hold them quoted.
+      {S, "IMAGE_PAINT(1, 1, \"%1.png\")", "%1.png\""},
+      {P, "IMAGE_PAINT(\"%1\", 1, x.png)", "\"%1\" is not a valid integer value"},
+      {P, "POPUP(1,\"%1\",2,2,single,a.png)", "\"%1\" is not a valid integer value"},
+  };
+  for (const QString& name : names) {
+    for (const auto& p : places) {
+      const QString action = QString::fromLatin1(p.action).arg(name);
+      SCOPED_TRACE(VisibleControls(action).toStdString());
+      dlg.fake.calls.clear();
+      TActionInterpreter ai(host, p.d);
+      EXPECT_FALSE(ai.RunActionReported(action));
+      const QStringList msgs = dlg.fake.Messages();
+      ASSERT_EQ(msgs.size(), 1);
+      EXPECT_EQ(VisibleControls(msgs[0]), msgs[0]) << "a control character reached the box";
+      EXPECT_TRUE(msgs[0].contains(QString::fromLatin1(p.shown).arg(VisibleControls(name))))
+          << msgs[0].toStdString();
+    }
+  }
 }

@@ -823,3 +823,33 @@ TEST_F(PlayerFixture, NextFileReplacedWhileTheCurrentSlideShows) {
     EXPECT_TRUE(view.errors.isEmpty());
   }
 }
+
+namespace {
+const QString kControlNames[] = {"a\nb", "red\x1b[31mred", "a\tb", QString::fromUtf8("a\u0085b"),
+                                 QString::fromUtf8("a\u202eb")};
+}  // namespace
+
+// Every failure the player's error box shows (an action of the show, a bad
+// number of a hot region) has the control characters of the names in it
+// made visible.
+TEST_F(PlayerFixture, FailuresShowTheControlCharactersOfTheirNames) {
+  for (const QString& name : kControlNames) {
+    SCOPED_TRACE(mq::VisibleControls(name).toStdString());
+    // An action that fails on a file of this name.
+    view = FakePlayerView();
+    StartShow(2, "[Events]\nOnForward=FAIL\n");
+    core->SetActionRunner([&](const QString&) { throw PlayerError("Cannot open file \"" + name + ".txt\"."); });
+    core->Forward();
+    ASSERT_EQ(view.errors.size(), 1);
+    EXPECT_EQ(view.errors[0], "Cannot open file \"" + mq::VisibleControls(name) + ".txt\".");
+  }
+  // A hot region whose number holds them, as the options file can.
+  for (const QString& number : {QString("1\x1b[31m"), QString("1\t2"), QString::fromUtf8("1\u202e")}) {
+    SCOPED_TRACE(mq::VisibleControls(number).toStdString());
+    view = FakePlayerView();
+    StartShow(1, "[p0.png]\nTotal=1\nRegion0=\"" + number + "\",\"1\",\"5\",\"5\",\"ONE\"\n");
+    core->MouseDown(2, 2);
+    ASSERT_EQ(view.errors.size(), 1);
+    EXPECT_EQ(view.errors[0], "'" + mq::VisibleControls(number) + "' is not a valid integer value");
+  }
+}

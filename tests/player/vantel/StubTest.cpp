@@ -10,6 +10,10 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 const QString kBin = QStringLiteral(MQ_BIN_DIR);
@@ -45,8 +49,9 @@ TEST(PlayerPrograms, StubsEndExactlyAtTheirImageEnd) {
   }
 }
 
-TEST(PlayerPrograms, StubWithAppendedArchivePlaysAndRemovesItsFolder) {
-  mqtest::TempFolder dir;
+// The standalone show the compile writes: the stub, then the show archive
+// (or, damaged, bytes that are none), as dir/out/Trip.exe.
+void WriteStandaloneShow(const mqtest::TempFolder& dir, bool damaged = false) {
   QDir().mkpath(dir.file("src"));
   QDir().mkpath(dir.file("tmp"));
   ASSERT_TRUE(mqtest::WriteFile(dir.file("src/Options.ini"), ShowOptions()));
@@ -56,9 +61,14 @@ TEST(PlayerPrograms, StubWithAppendedArchivePlaysAndRemovesItsFolder) {
   ASSERT_TRUE(cab.Backup({dir.file("src/Options.ini"), dir.file("src/a.png")}, dir.file("show.cab")));
   QByteArray exe = mqtest::ReadFile(kBin + "/stub.bin");
   ASSERT_FALSE(exe.isEmpty());
-  exe += mqtest::ReadFile(dir.file("show.cab"));
+  exe += damaged ? QByteArray(300, 'x') : mqtest::ReadFile(dir.file("show.cab"));
   ASSERT_TRUE(mqtest::WriteFile(dir.file("out/Trip.exe"), exe));
   QFile::setPermissions(dir.file("out/Trip.exe"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST(PlayerPrograms, StubWithAppendedArchivePlaysAndRemovesItsFolder) {
+  mqtest::TempFolder dir;
+  WriteStandaloneShow(dir);
 
   const auto r = RunPlayer(dir.file("out/Trip.exe"), dir.file("tmp"));
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -67,6 +77,45 @@ TEST(PlayerPrograms, StubWithAppendedArchivePlaysAndRemovesItsFolder) {
   EXPECT_TRUE(QDir(dir.file("tmp")).entryList({"mqshow-*"}, QDir::AllEntries | QDir::Hidden).isEmpty())
       << QDir(dir.file("tmp")).entryList().join(' ').toStdString();
   EXPECT_FALSE(QFile::exists(dir.file("out/img")));
+}
+
+// A show that cannot be restored ends the program with a failure, told once
+// with what went wrong (a write that fails names the file and the system's
+// reason); the archive's own "Cannot read file" box never comes with it.
+TEST(PlayerPrograms, AStandaloneShowThatCannotBeRestoredSaysWhyOnce) {
+  const QString tooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
+  const struct Case {
+    const char* name;
+    bool damaged;
+    rlim_t sizeLimit;  // 0: none
+    QString told;
+  } cases[] = {
+      {"a write that fails", false, 16, "Cannot write the show's files: "},
+      {"a damaged show", true, 0, "The show that follows the program cannot be read: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mqtest::TempFolder dir;
+    WriteStandaloneShow(dir, c.damaged);
+    const auto run = [&] { return RunPlayer(dir.file("out/Trip.exe"), dir.file("tmp")); };
+    const auto r = c.sizeLimit ? mqtest::WithFileSizeLimit(c.sizeLimit, run) : run();
+    const QString err = QString::fromUtf8(r.err);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_EQ(err.count(c.told), 1) << r.err.toStdString();
+    EXPECT_FALSE(err.contains("Cannot read file")) << r.err.toStdString();
+    EXPECT_FALSE(err.contains("played the show")) << r.err.toStdString();
+    const QStringList lines = err.split(u'\n');
+    const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(c.told); });
+    ASSERT_NE(line, lines.end());
+    EXPECT_TRUE(line->startsWith("Trip.exe: " + c.told)) << line->toStdString();
+    if (c.sizeLimit) {
+      // "<the show's folder>/<a file of it>: File too large"
+      const QString reason = line->mid(QString("Trip.exe: " + c.told).size());
+      EXPECT_TRUE(reason.startsWith(dir.file("tmp") + "/mqshow-")) << reason.toStdString();
+      EXPECT_TRUE(reason.endsWith(": " + tooLarge)) << reason.toStdString();
+    }
+    EXPECT_TRUE(QDir(dir.file("tmp")).entryList({"mqshow-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+  }
 }
 
 TEST(PlayerPrograms, WithoutDataBothPlayTheImgFolderBesideThem) {

@@ -1,0 +1,39 @@
+#include "player/common/ShowRestore.h"
+
+namespace mq {
+
+QString RestoreFailureText(const TBackupFile& cab, int32_t code, TRestoredArchive what) {
+  const bool show = what == TRestoredArchive::FollowingShow;
+  // The archive's code 1 ("Cannot read file") stands for a restored file
+  // that could not be written (the reason names it and why), an entry it
+  // refused, or, without a reason, archive data that ran short.
+  const QString reason = cab.SystemReason();
+  if (code == errReadFile && !cab.RefusedNames().isEmpty())
+    return (show ? QStringLiteral("The show holds a file that is not restored: %1")
+                 : QStringLiteral("The image library holds a file that is not extracted: %1"))
+        .arg(reason);
+  if (code == errReadFile && !reason.isEmpty())
+    return (show ? QStringLiteral("Cannot write the show's files: %1")
+                 : QStringLiteral("Cannot write the image library's files: %1"))
+        .arg(reason);
+  QString text = code && code != errReadFile ? BackupErrorMessage(code) : cab.FailureText();
+  if (text.isEmpty()) text = BackupErrorMessage(errReadArchive);
+  if (!reason.isEmpty()) text += QStringLiteral(": ") + reason;
+  return (show ? QStringLiteral("The show that follows the program cannot be read: %1")
+               : QStringLiteral("The image library cannot be read: %1"))
+      .arg(text);
+}
+
+QString RestoreFollowingShow(TBackupFile& cab, const QString& programFile, qint64 offset, const QString& folder) {
+  // The archive's faults are told by the caller, with what went wrong: its
+  // own box says "Cannot read file" for a file it could not write.
+  int32_t code = 0;
+  cab.OnError = [&code](TBackupFile&, int32_t error, const QString&) {
+    if (!code) code = error;
+  };
+  const bool restored = cab.RestoreAt(programFile, offset, folder);
+  cab.OnError = nullptr;
+  return restored ? QString() : RestoreFailureText(cab, code);
+}
+
+}  // namespace mq
