@@ -153,7 +153,6 @@ bool ShellOpen(const QString& target, const QStringList& args, QString* why) {
   if (target.isEmpty()) return fail(QStringLiteral("no file is named"));
   if (!looksLikeUrl(target)) {
     const QFileInfo fi(target);
-    if (!fi.exists()) return fail(QStringLiteral("there is no such file"));
     if (fi.isFile() && fi.isExecutable())
       return Launcher().Run(fi.absoluteFilePath(), args) || fail(Launcher().LastFailure());
   }

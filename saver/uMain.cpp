@@ -16,7 +16,7 @@
 #include "platform/VideoPlayback.h"
 #include "platform/Wallpaper.h"
 #include "player/common/NothingToPlay.h"
-#include "player/common/ShowRestore.h"
+#include "archive/RestoreReport.h"
 #include "player/common/ShowStyles.h"
 #include "player/vantel/uSplash.h"
 #include "transitions/PicReveal.h"

@@ -1,6 +1,7 @@
 #include "editors/library/uImageLibrary.h"
 
 #include "editors/library/ImageLibrary.h"
+#include "archive/RestoreReport.h"
 #include "platform/GridLines.h"
 #include "platform/Dialogs.h"
 #include "platform/FileOps.h"
@@ -322,8 +323,10 @@ void TfrmImageLibrary::btnExtractClick() {
   }
   const QString folder = Dialogs().BrowseFolder(this, QStringLiteral("Extract Image Library"), QString());
   if (folder.isEmpty()) return;
-  if (!buf.Restore(LibraryFileName, ExtractionFolder(folder)) && !buf.FailureText().isEmpty())
-    ShowErrorBox(buf.FailureText(), this);  // faults the archive did not report itself
+  const QString failure = RestoreTold(buf, TRestoredArchive::ImageLibrary, [&](TBackupFile& c) {
+    return c.Restore(LibraryFileName, ExtractionFolder(folder));
+  });
+  if (!failure.isEmpty()) ShowErrorBox(VisibleControls(failure), this);
 }
 
 void TfrmImageLibrary::DeleteItem1Click() {

@@ -2,7 +2,7 @@
 
 #ifdef MQ_HAVE_ARCHIVE
 #include "archive/backup.h"
-#include "player/common/ShowRestore.h"
+#include "archive/RestoreReport.h"
 #endif
 
 namespace mq {
@@ -18,11 +18,11 @@ bool RestoreImageLibrary(const QString& archivePath, const QString& folder, QStr
   bucab.RestoreMode = rmAll;
   bucab.RestoreFullPath = false;
   int32_t code = 0;
-  bucab.OnError = [&code](TBackupFile&, int32_t e, const QString&) {
-    if (!code) code = e;
-  };
-  if (bucab.Restore(archivePath, folder)) return true;
-  if (error) *error = code ? RestoreFailureText(bucab, code, TRestoredArchive::ImageLibrary) : QString();
+  const QString failure = RestoreTold(
+      bucab, TRestoredArchive::ImageLibrary, [&](TBackupFile& c) { return c.Restore(archivePath, folder); }, &code);
+  if (failure.isEmpty()) return true;
+  // A fault the archive did not report (no archive at all) is not told.
+  if (error) *error = code ? failure : QString();
   return false;
 }
 

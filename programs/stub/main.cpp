@@ -8,7 +8,7 @@
 #include "imaging/Graphic.h"
 #include "imaging/uPictureConvert.h"
 #include "player/common/NothingToPlay.h"
-#include "player/common/ShowRestore.h"
+#include "archive/RestoreReport.h"
 #include "player/vantel/uMain.h"
 #include "player/vantel/uSplash.h"
 #include "platform/Dialogs.h"

@@ -129,7 +129,6 @@ TEST(Launcher, AProgramThatCannotStartIsToldWithTheReason) {
     QString reason;
   };
   const Case cases[] = {
-      {t.file("missing.scr"), "", "there is no such file"},
       {broken, "", "No such file or directory"},
       {broken, "config", "No such file or directory"},
   };

@@ -683,6 +683,22 @@ TEST_F(ImageLibraryForm, ExtractPutsBareNamesIntoTheChosenFolder) {
   EXPECT_EQ(form.pbar->Position(), 0);  // back to 0 after 100
 }
 
+// A file that cannot be written while extracting is told once, with the
+// file and the reason, in the words the players use: never the archive's own
+// "Cannot read file".
+TEST_F(ImageLibraryForm, AnExtractThatCannotWriteSaysWhichFileAndWhy) {
+  form.JvDragDrop1Drop({pic("big.jpg", 20000, 3)});
+  dlg.fake.saveAnswers.push_back(t.file("l.qlx"));
+  form.btnSaveClick();
+  QDir().mkpath(t.file("out"));
+  dlg.fake.folderAnswers.push_back(t.file("out"));
+  mqtest::WithFileSizeLimit(4096, [&] { form.btnExtractClick(); });
+  ASSERT_EQ(messages().size(), 1) << messages().join("; ").toStdString();
+  EXPECT_TRUE(messages()[0].startsWith("Cannot write the image library's files: ")) << messages()[0].toStdString();
+  EXPECT_TRUE(messages()[0].contains("big.jpg")) << messages()[0].toStdString();
+  EXPECT_TRUE(messages()[0].contains("File too large")) << messages()[0].toStdString();
+}
+
 TEST_F(ImageLibraryForm, DeleteRemovesEverySelectedItem) {
   struct Case {
     std::vector<int> select;

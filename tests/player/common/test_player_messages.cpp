@@ -5,7 +5,7 @@
 #include "platform/Paths.h"
 #include "platform/System.h"
 #include "player/common/NothingToPlay.h"
-#include "player/common/ShowRestore.h"
+#include "archive/RestoreReport.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "player/common/ShowRestore.h"
+#include "archive/RestoreReport.h"
 
 namespace mq {
 
@@ -24,16 +24,24 @@ QString RestoreFailureText(const TBackupFile& cab, int32_t code, TRestoredArchiv
       .arg(text);
 }
 
-QString RestoreFollowingShow(TBackupFile& cab, const QString& programFile, qint64 offset, const QString& folder) {
+QString RestoreTold(TBackupFile& cab, TRestoredArchive what, const std::function<bool(TBackupFile&)>& restore,
+                    int32_t* reported) {
   // The archive's faults are told by the caller, with what went wrong: its
   // own box says "Cannot read file" for a file it could not write.
   int32_t code = 0;
+  TBackupErrorEvent previous = std::move(cab.OnError);
   cab.OnError = [&code](TBackupFile&, int32_t error, const QString&) {
     if (!code) code = error;
   };
-  const bool restored = cab.RestoreAt(programFile, offset, folder);
-  cab.OnError = nullptr;
-  return restored ? QString() : RestoreFailureText(cab, code);
+  const bool restored = restore(cab);
+  cab.OnError = std::move(previous);
+  if (reported) *reported = code;
+  return restored ? QString() : RestoreFailureText(cab, code, what);
+}
+
+QString RestoreFollowingShow(TBackupFile& cab, const QString& programFile, qint64 offset, const QString& folder) {
+  return RestoreTold(cab, TRestoredArchive::FollowingShow,
+                     [&](TBackupFile& c) { return c.RestoreAt(programFile, offset, folder); });
 }
 
 }  // namespace mq
