@@ -352,8 +352,8 @@ QString NeedText(int width, int height) { return QStringLiteral("The picture is 
 
 }  // namespace
 
-// Our rule is Qt's: a bitmap is refused when its whole megabytes pass the
-// limit, as Qt's own readers refuse it.
+// Our rule is Qt's: a bitmap is refused when its bytes pass the limit's
+// megabytes, as Qt's own readers refuse it.
 TEST(AllocationLimit, AgreesWithQtsReaders) {
   if (LimitSetByEnvironment()) GTEST_SKIP() << "QT_IMAGEIO_MAXALLOC is set";
   // The programs' default, for Qt's readers too.
@@ -387,7 +387,7 @@ TEST(AllocationLimit, AgreesWithQtsReaders) {
   EXPECT_FALSE(mq::PictureFitsAllocationLimit(16384, 16385, 0, &err));
   EXPECT_EQ(err, "The picture is too large (16384 x 16385 pixels need 1025 MB, more than the 1024 MB allowed)");
   EXPECT_FALSE(mq::PictureFitsAllocationLimit(4294967295LL, 4294967295LL, 4294967295LL, &err));
-  EXPECT_TRUE(err.startsWith(NeedText(-1, -1).replace("-1 x -1", "4294967295 x 4294967295"))) << err.toStdString();
+  EXPECT_TRUE(err.startsWith("The picture is too large (4294967295 x 4294967295 pixels need ")) << err.toStdString();
 }
 
 // Every reader, met with a header that claims a picture far above the
