@@ -244,7 +244,8 @@ TEST(HostilePcx, EveryCutAndMutation) {
 }
 
 // The developer command as a player would meet such a file: refused with the
-// reason, without taking the memory the header asks for.
+// reason, without taking the memory the header asks for (244 MB; the command
+// itself takes over 50 MB in the sanitizer build).
 TEST(HostileHeaders, RefusedWithLittleMemory) {
   mqtest::TempFolder dir;
   const QString tga = dir.file("big.tga"), pcx = dir.file("big.pcx");
@@ -265,7 +266,7 @@ TEST(HostileHeaders, RefusedWithLittleMemory) {
     const QList<QByteArray> first = lines.value(0).split(' ');
     ASSERT_EQ(first.size(), 2) << r.out.toStdString();
     EXPECT_EQ(first[0], "1");
-    EXPECT_LT(first[1].toLongLong(), 50 * 1024) << "kB used";
+    EXPECT_LT(first[1].toLongLong(), 100 * 1024) << "kB used";
     EXPECT_TRUE(r.out.contains("header declares 8000 x 8000 pixels, more than its data can fill"))
         << r.out.toStdString();
   }
@@ -436,7 +437,7 @@ TEST(AllocationLimit, EveryReaderRefusesAClaimCheaply) {
     const QList<QByteArray> first = lines.value(0).split(' ');
     ASSERT_EQ(first.size(), 2) << r.out.toStdString();
     EXPECT_EQ(first[0], "1");
-    EXPECT_LT(first[1].toLongLong(), 50 * 1024) << "kB used";
+    EXPECT_LT(first[1].toLongLong(), 100 * 1024) << "kB used";
     const QString want = NeedText(16000, 16000) + QStringLiteral("%1 MB, more than the 256 MB allowed)").arg(c.needMB);
     EXPECT_TRUE(QString::fromUtf8(r.out).contains(want)) << r.out.toStdString() << "\nwanted: " << want.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.file("out.pam")));
