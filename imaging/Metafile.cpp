@@ -1,8 +1,10 @@
 #include "imaging/Metafile.h"
 
+#include "imaging/PictureLimit.h"
+#include "imaging/PlatformGraphics.h"
+
 #include <QBuffer>
 #include <QFont>
-#include <QImageReader>
 #include <QList>
 #include <QPainter>
 #include <QPainterPath>
@@ -99,10 +101,8 @@ std::optional<QImage> DecodeDib(const uint8_t* bmi, qint64 bmiBytes, const uint8
   file.append(reinterpret_cast<const char*>(bits), qsizetype(bitsBytes));
   QBuffer buf(&file);
   buf.open(QIODevice::ReadOnly);
-  QImageReader reader(&buf, "bmp");
-  reader.setDecideFormatFromContent(false);
   QImage img;
-  if (!reader.read(&img) || img.isNull()) return std::nullopt;
+  if (!ReadQtPicture(buf, "bmp", img, nullptr)) return std::nullopt;
   return img.convertToFormat(QImage::Format_ARGB32);
 }
 
@@ -162,6 +162,8 @@ bool DecodeWmf(const QByteArray& data, QImage& out, QString* error) {
   if (wmf_scan(api, 0, &box) != wmf_E_None) return Fail(error, QStringLiteral("Not a valid WMF file"));
   int w = 0, h = 0;
   if (!WmfSize(data, api, box, w, h, error)) return false;
+  // The player's own drawing and the picture read back from it live beside the bitmap.
+  if (!PictureFitsAllocationLimit(w, h, 2 * Bitmap32Bytes(w, h), error)) return false;
   wmf_gd_t* gd = WMF_GD_GetData(api);
   if (!(gd->flags & WMF_GD_SUPPORTS_PNG)) return Fail(error, QStringLiteral("The WMF player cannot make pictures"));
   // The player hands its picture over as a PNG written to a memory stream
@@ -351,6 +353,7 @@ class EmfPlayer {
     if (wPx * hPx > double(kMaxMetafilePixels))
       return Fail(error, QStringLiteral("The EMF picture is too large (%1 x %2)").arg(qint64(wPx)).arg(qint64(hPx)));
     const int w = std::max(1, int(std::lround(wPx))), h = std::max(1, int(std::lround(hPx)));
+    if (!PictureFitsAllocationLimit(w, h, 0, error)) return false;
     dpmmX_ = double(devW) / mmW;
     dpmmY_ = double(devH) / mmH;
     // Reference-device pixels to ours.

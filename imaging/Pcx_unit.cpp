@@ -76,8 +76,6 @@ bool LoadPcxData(const QByteArray& bytes, QImage& bitmap, QString* error) {
     return Refuse(QStringLiteral("The PCX picture has a negative size"), error);
   const int width = int(h.xmax) - h.xmin + 1;
   const int height = int(h.ymax) - h.ymin + 1;
-  if (qint64(width) * height > kMaxPicturePixels)
-    return Refuse(QStringLiteral("The PCX picture is too large (%1 x %2)").arg(width).arg(height), error);
   if (h.planes > 8)
     return Refuse(QStringLiteral("The PCX file has %1 planes (1 to 8 are read)").arg(h.planes), error);
 
@@ -96,6 +94,15 @@ bool LoadPcxData(const QByteArray& bytes, QImage& bitmap, QString* error) {
   const bool planar1 = h.bits == 1 && h.planes > 1;
   const bool indexed8 = h.bits == 8 && h.planes == 1;
   const bool rgb = h.bits == 8 && h.planes > 1;
+  {
+    // Pictures of 1 and 8 bits come as a bitmap of their depth (rows of
+    // whole 32-bit words), which the program makes 32-bit beside it.
+    const qint64 ownBitmap = mono                 ? (qint64(width) + 31) / 32 * 4 * height
+                             : planar1 || indexed8 ? (qint64(width) + 3) / 4 * 4 * height
+                                                   : 0;
+    QString why;
+    if (!PictureFitsAllocationLimit(width, height, ownBitmap, &why)) return Refuse(why, error);
+  }
   {
     // At best a run of 63 bytes takes two coded bytes, and runs end with the row.
     // A line covers the picture's width whatever the header's line length says.

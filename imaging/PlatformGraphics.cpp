@@ -37,23 +37,44 @@ void TRasterGraphic::Assign(const Graphic& source) {
 
 void TRasterGraphic::SetImage(const QImage& image) { image_ = To32(image); }
 
+bool ReadQtPicture(QIODevice& device, const char* format, QImage& out, QString* error, bool* tooLarge) {
+  if (tooLarge) *tooLarge = false;
+  QImageReader reader(&device, format);
+  reader.setDecideFormatFromContent(false);
+  const QSize size = reader.size();
+  if (size.isValid()) {
+    // A bitmap of another depth is converted into a second one.
+    const QImage::Format made = reader.imageFormat();
+    const qint64 madeBytes =
+        made == QImage::Format_Invalid || made == QImage::Format_RGB32 || made == QImage::Format_ARGB32
+            ? 0
+            : Bitmap32Bytes(size.width(), size.height()) / 32 * QImage::toPixelFormat(made).bitsPerPixel();
+    if (!PictureFitsAllocationLimit(size.width(), size.height(), madeBytes, error)) {
+      if (tooLarge) *tooLarge = true;
+      return false;
+    }
+  }
+  QImage img;
+  if (!reader.read(&img) || img.isNull()) {
+    if (error) *error = reader.errorString();
+    return false;
+  }
+  out = To32(img);
+  return true;
+}
+
 bool TQtGraphic::LoadFromData(const QByteArray& data, QString* error) {
   QBuffer buf;
   buf.setData(data);
   buf.open(QIODevice::ReadOnly);
-  QImageReader reader(&buf, ReaderFormat());
-  reader.setDecideFormatFromContent(false);
-  const QSize size = reader.size();
-  if (size.isValid() && qint64(size.width()) * size.height() > kMaxPicturePixels) {
-    if (error) *error = QStringLiteral("The picture is too large (%1 x %2)").arg(size.width()).arg(size.height());
-    return false;
-  }
+  QString why;
+  bool tooLarge = false;
   QImage img;
-  if (!reader.read(&img) || img.isNull()) {
-    if (error) *error = QStringLiteral("Invalid %1 picture: %2").arg(ClassName(), reader.errorString());
+  if (!ReadQtPicture(buf, ReaderFormat(), img, &why, &tooLarge)) {
+    if (error) *error = tooLarge ? why : QStringLiteral("Invalid %1 picture: %2").arg(ClassName(), why);
     return false;
   }
-  image_ = To32(img);
+  image_ = img;
   return true;
 }
 
@@ -150,10 +171,35 @@ static bool DecodeJpegInto(const QByteArray& data, QImage* out, QString* error, 
   created = true;
   jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size()));
   jpeg_read_header(&cinfo, TRUE);
-  if (qint64(cinfo.image_width) * cinfo.image_height > kMaxPicturePixels) {
-    jpeg_destroy_decompress(&cinfo);
-    if (error) *error = QStringLiteral("The picture is too large (%1 x %2)").arg(cinfo.image_width).arg(cinfo.image_height);
-    return false;
+  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+  if (atLeast.isValid()) {
+    cinfo.scale_denom = 8;
+    for (unsigned n = 1; n <= 8; n *= 2) {
+      cinfo.scale_num = n;
+      jpeg_calc_output_dimensions(&cinfo);
+      if (n == 8 || (qint64(cinfo.output_width) >= atLeast.width() && qint64(cinfo.output_height) >= atLeast.height()))
+        break;
+    }
+  } else {
+    jpeg_calc_output_dimensions(&cinfo);
+  }
+  {
+    // A file of several scans is decoded through coefficient buffers of the
+    // whole picture: a block of 64 two-byte values for every 8 x 8 block of
+    // every component, whatever the output scale.
+    qint64 coefficients = 0;
+    if (jpeg_has_multiple_scans(&cinfo))
+      for (int c = 0; c < cinfo.num_components; ++c) {
+        const jpeg_component_info& comp = cinfo.comp_info[c];
+        const qint64 across = (qint64(comp.width_in_blocks) + comp.h_samp_factor - 1) / comp.h_samp_factor * comp.h_samp_factor;
+        const qint64 down = (qint64(comp.height_in_blocks) + comp.v_samp_factor - 1) / comp.v_samp_factor * comp.v_samp_factor;
+        coefficients += across * down * qint64(sizeof(JBLOCK));
+      }
+    if (!PictureFitsAllocationLimit(cinfo.output_width, cinfo.output_height, coefficients, error)) {
+      jpeg_destroy_decompress(&cinfo);
+      return false;
+    }
   }
   // With Huffman coding every 8 x 8 block's DC value takes at least one bit,
   // so a byte of data covers at most 512 pixels: a large picture its data
@@ -168,18 +214,7 @@ static bool DecodeJpegInto(const QByteArray& data, QImage* out, QString* error, 
       *error = QStringLiteral("The JPEG picture is larger than its data (%1 x %2)").arg(cinfo.image_width).arg(cinfo.image_height);
     return false;
   }
-  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
   if (fullSize) *fullSize = QSize(int(cinfo.image_width), int(cinfo.image_height));
-  if (atLeast.isValid()) {
-    cinfo.scale_denom = 8;
-    for (unsigned n = 1; n <= 8; n *= 2) {
-      cinfo.scale_num = n;
-      jpeg_calc_output_dimensions(&cinfo);
-      if (n == 8 || (qint64(cinfo.output_width) >= atLeast.width() && qint64(cinfo.output_height) >= atLeast.height()))
-        break;
-    }
-  }
   jpeg_start_decompress(&cinfo);
   *out = NewBitmap(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
   if (out->isNull()) {

@@ -3,6 +3,7 @@
 // BMP/DIB, PNG, GIF and ICO are decoded by Qt's readers (the reader is chosen
 // by the class, never guessed from the content); JPEG by libjpeg-turbo.
 #include "imaging/Graphic.h"
+#include "imaging/PictureLimit.h"
 
 namespace mq {
 
@@ -105,7 +106,11 @@ bool DecodeJpeg(const QByteArray& data, QImage& out, QString* error);
 bool DecodeJpegAtLeast(const QByteArray& data, QSize atLeast, QImage& out, QSize* fullSize, QString* error);
 bool EncodeJpeg(const QImage& image, int quality, QByteArray& out, QString* error);
 
-// Largest picture any reader of this library allocates (width x height).
-constexpr qint64 kMaxPicturePixels = qint64(1) << 28;
+// Reads one picture with Qt's reader of the format (never guessed from the
+// content) and makes it 32-bit. The picture is held to the allocation limit
+// with the bitmap the reader makes before the conversion, before anything is
+// read. False with the reason: the limit's message (tooLarge set, may be
+// null) or the reader's own text.
+bool ReadQtPicture(QIODevice& device, const char* format, QImage& out, QString* error, bool* tooLarge = nullptr);
 
 }  // namespace mq

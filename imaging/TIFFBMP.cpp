@@ -156,14 +156,20 @@ void TTIFFBitMap::LoadTiffFile(const QString& fileName) {
   const int bpp = ifd.BitsPerPixel;
   if (fileWidth == 0 || fileHeight == 0)
     return fail(QStringLiteral("The TIFF picture has no size (%1 x %2)").arg(fileWidth).arg(fileHeight));
-  // Both are 32-bit: compare without forming a product that can overflow.
-  if (fileWidth > kMaxPicturePixels / fileHeight)
-    return fail(QStringLiteral("The picture is too large (%1 x %2)").arg(fileWidth).arg(fileHeight));
   {
+    QString why;
+    // Beside the bitmap the reader holds one strip decoded and, for LZW, its
+    // coded bytes (a size refused for its pixels needs no sum that can overflow).
     const qint64 rowBytes = (fileWidth * std::max(bpp, 1) + 7) / 8;
+    const qint64 stripRows = ifd.RowsPerStrip == 0 ? fileHeight : std::min<qint64>(ifd.RowsPerStrip, fileHeight);
+    qint64 codedBytes = 0;
+    if (ifd.Compression == 5)
+      for (uint32_t s = 0; s < ifd.StripCount; ++s)
+        codedBytes = std::max<qint64>(codedBytes, std::min<qint64>(ifd.StripByteCounts[s], source.Size()));
+    const qint64 stripBytes = fileWidth > kMaxPicturePixels / fileHeight ? 0 : rowBytes * stripRows;
+    if (!PictureFitsAllocationLimit(fileWidth, fileHeight, stripBytes + codedBytes, &why)) return fail(why);
     const qint64 rows = ifd.Compression == 5 ? LzwFillableRows(ifd, source.Size(), rowBytes, fileHeight)
                                              : source.Size() / rowBytes;
-    QString why;
     if (!DataCanFill("TIFF", fileWidth, fileHeight, rows * fileWidth, &why)) return fail(why);
   }
   // Both fit an int: their product is at most kMaxPicturePixels.

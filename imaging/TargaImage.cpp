@@ -182,15 +182,12 @@ bool TTarga::LoadFromData(const QByteArray& bytes, QString* error) {
     return false;
   }
   const uint16_t width = Le16(data + 12), height = Le16(data + 14);
-  if (qint64(width) * height > kMaxPicturePixels) {
-    if (error) *error = QStringLiteral("The TGA picture is too large (%1 x %2)").arg(width).arg(height);
-    return false;
-  }
+  // Only 32-bit true colour fills the alpha bitmap; for the others it is black.
+  const bool alphaFile = (data[2] == 2 || data[2] == 10) && data[16] == 32;
+  if (!PictureFitsAllocationLimit(width, height, alphaFile ? Bitmap32Bytes(width, height) : 0, error)) return false;
   if (!DataCanFill("TGA", width, height, TgaFillablePixels(data, size), error)) return false;
   // Rows are made black only where the data does not fill them.
   QImage image = Black32(width, height, false);
-  // Only 32-bit true colour fills the alpha bitmap; for the others it is black.
-  const bool alphaFile = (data[2] == 2 || data[2] == 10) && data[16] == 32;
   QImage alpha = alphaFile ? Black32(width, height, false) : QImage();
   if (width && height && (image.isNull() || (alphaFile && alpha.isNull()))) {
     if (error) *error = QStringLiteral("Out of memory");
@@ -481,9 +478,13 @@ bool TTarga::ReadData(const QByteArray& data, QString* error) {
   }
   const QByteArray rest = data.mid(start);
   if (rest.startsWith("BM")) {
+    QBuffer buf;
+    buf.setData(rest);
+    buf.open(QIODevice::ReadOnly);
     QImage img;
-    if (!img.loadFromData(rest, "BMP")) {
-      if (error) *error = QStringLiteral("Invalid bitmap");
+    bool tooLarge = false;
+    if (!ReadQtPicture(buf, "bmp", img, error, &tooLarge)) {
+      if (error && !tooLarge) *error = QStringLiteral("Invalid bitmap");
       return false;
     }
     SetImageBitmap(img);

@@ -25,8 +25,9 @@ class TTarga : public Graphic {
 
   // The reader. Always decodes what it can: an unsupported type or depth
   // gives a black picture of the header's size, short data black rows.
-  // Fails only for a header shorter than 18 bytes or a picture larger than
-  // kMaxPicturePixels; the picture is left as it was then.
+  // Fails only for a header shorter than 18 bytes, a picture above the
+  // allocation limit (PictureLimit.h, with the alpha bitmap of a 32-bit file)
+  // or one larger than its data can fill; the picture is left as it was then.
   bool LoadFromData(const QByteArray& data, QString* error) override;
   // The writer: run-length 24-bit after a run-length true-colour file was
   // read, otherwise uncompressed at 16, 24 or 32 bits by PixelKind.

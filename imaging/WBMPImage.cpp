@@ -95,10 +95,8 @@ bool TWBMPFile::LoadFromData(const QByteArray& data, QString* error) {
     if (error) *error = QStringLiteral("Invalid WBMP picture size (%1 x %2)").arg(width).arg(height);
     return false;
   }
-  if (qint64(width) * height > kMaxPicturePixels) {
-    if (error) *error = QStringLiteral("The picture is too large (%1 x %2)").arg(width).arg(height);
-    return false;
-  }
+  // The picture is made as a 1-bit bitmap (rows of whole 32-bit words), then 32-bit.
+  if (!PictureFitsAllocationLimit(width, height, (qint64(width) + 31) / 32 * 4 * height, error)) return false;
   const qsizetype rowBytes = RowBytes(width);
   if (!DataCanFill("WBMP", width, height, rowBytes ? (data.size() - pos) / rowBytes * width : 0, error)) return false;
   Type = type;
@@ -131,7 +129,7 @@ const QImage& TWBMPImage::GetBitmap() const {
   if (Bitmap_) return *Bitmap_;
   Bitmap_.emplace();
   const int w = File_.Width, h = File_.Height;
-  if (w <= 0 || h <= 0 || qint64(w) * h > kMaxPicturePixels) return *Bitmap_;
+  if (w <= 0 || h <= 0 || !PictureFitsAllocationLimit(w, h, (qint64(w) + 31) / 32 * 4 * h, nullptr)) return *Bitmap_;
   QImage img(w, h, QImage::Format_Mono);
   if (img.isNull()) return *Bitmap_;
   img.setColorTable(BlackWhite());

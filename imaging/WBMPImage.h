@@ -45,7 +45,8 @@ class TWBMPFile {
   // Height, width and a copy of the data (type and fixed header stay).
   void Assign(const TWBMPFile& source);
   // The four integers, then every remaining byte as data. Fails (and keeps
-  // the record as it was) for a negative size or one above kMaxPicturePixels.
+  // the record as it was) for a negative size or one above the allocation
+  // limit (PictureLimit.h, with its 1-bit bitmap).
   bool LoadFromData(const QByteArray& data, QString* error);
   // The four integers, then the data.
   QByteArray SaveToData() const;

@@ -174,7 +174,11 @@ QImage ToBitmap24(const Graphic* graphic) {
   if (!graphic) return QImage();
   try {
     const int w = graphic->Width(), h = graphic->Height();
-    if (w <= 0 || h <= 0 || qint64(w) * h > kMaxPicturePixels) return QImage();
+    if (w <= 0 || h <= 0 || !PictureFitsAllocationLimit(w, h, 0, nullptr)) return QImage();
+    // An opaque 32-bit picture of its own size is already what drawing it
+    // would give: sharing it keeps a large picture from being held twice.
+    const QImage own = graphic->ToImage();
+    if (own.format() == QImage::Format_RGB32 && own.size() == QSize(w, h)) return own;
     QImage out(w, h, QImage::Format_RGB32);
     if (out.isNull()) return QImage();
     out.fill(0xFFFFFFFFu);
@@ -264,8 +268,9 @@ QImage LoadPgmFile(const QString& fileName) {
     width = *w;
     if (const std::optional<int> h = Decimal(sizes.mid(blank + 1))) height = *h;
   }
-  if (width <= 0 || height <= 0 || qint64(width) * height > kMaxPicturePixels)
+  if (width <= 0 || height <= 0)
     throw std::runtime_error(QStringLiteral("Invalid PGM picture size (%1 x %2)").arg(width).arg(height).toStdString());
+  if (QString why; !PictureFitsAllocationLimit(width, height, 0, &why)) throw std::runtime_error(why.toStdString());
   // The pixels are the last width x height bytes: a file that cannot fill
   // its picture is refused before anything is allocated for it.
   const qint64 need = qint64(width) * height;

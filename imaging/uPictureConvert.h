@@ -53,7 +53,7 @@ QRgb Ycc411ToRgb(int y, int cb, int cr);
 // skipped, the second holds "width height", the pixels are the file's last
 // width x height bytes. Sizes that are no number stay 100. Throws
 // std::runtime_error when the file cannot be opened, the size is not usable
-// (zero, negative, above kMaxPicturePixels) or the file holds fewer than
+// (zero, negative, above the allocation limit of PictureLimit.h) or the file holds fewer than
 // width x height bytes.
 QImage LoadPgmFile(const QString& fileName);
 

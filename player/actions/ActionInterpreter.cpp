@@ -1,5 +1,6 @@
 #include "player/actions/ActionInterpreter.h"
 
+#include "imaging/PlatformGraphics.h"
 #include "platform/Dialogs.h"
 #include "platform/FileOps.h"
 #include "platform/Launcher.h"
@@ -12,7 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
+#include <QFile>
 #include <QPainter>
 #include <climits>
 #include <vector>
@@ -346,11 +347,13 @@ void TActionInterpreter::imagePaint(const QStringList& items) {
   else if (ext == u".png") format = "png";
   if (!format.isEmpty()) {
     const QString path = neededShowFile(name);
-    QImageReader reader(path, format);
-    const QImage overlay = reader.read();
+    QFile file(path);
+    QImage overlay;
+    QString why;
+    if (!file.open(QIODevice::ReadOnly)) why = file.errorString();
+    else ReadQtPicture(file, format.constData(), overlay, &why);
     if (overlay.isNull())
-      throw EActionError(
-          QStringLiteral("Cannot load picture \"%1\": %2").arg(VisibleControls(path), reader.errorString()));
+      throw EActionError(QStringLiteral("Cannot load picture \"%1\": %2").arg(VisibleControls(path), why));
     if (!canvas.isNull()) {
       QPainter p(&canvas);
       p.drawImage(x, y, overlay);

@@ -5,9 +5,13 @@
 #include "imaging/Pcx_unit.h"
 #include "imaging/PlatformGraphics.h"
 #include "imaging/TargaImage.h"
+#include "imaging/uPictureConvert.h"
+#include "platform/Dialogs.h"
 #include "support/TestSupport.h"
 
 #include <QFileInfo>
+#include <QImageIOHandler>
+#include <QImageReader>
 
 #include <gtest/gtest.h>
 
@@ -240,12 +244,14 @@ TEST(HostilePcx, EveryCutAndMutation) {
 }
 
 // The developer command as a player would meet such a file: refused with the
-// reason, without taking the memory the header asks for.
+// reason, without taking the memory the header asks for (244 MB; the command
+// itself takes over 50 MB in the sanitizer build).
 TEST(HostileHeaders, RefusedWithLittleMemory) {
   mqtest::TempFolder dir;
   const QString tga = dir.file("big.tga"), pcx = dir.file("big.pcx");
-  ASSERT_TRUE(mqtest::WriteFile(tga, TgaHeader(2, 24, 16384, 16384)));
-  ASSERT_TRUE(mqtest::WriteFile(pcx, PcxHeader(8, 0, 0, 16383, 16383, 3, 16384)));
+  // Within the allocation limit, so that the data's bound is what refuses them.
+  ASSERT_TRUE(mqtest::WriteFile(tga, TgaHeader(2, 24, 8000, 8000)));
+  ASSERT_TRUE(mqtest::WriteFile(pcx, PcxHeader(8, 0, 0, 7999, 7999, 3, 8000)));
   for (const QString& file : {tga, pcx}) {
     SCOPED_TRACE(file.toStdString());
     const mqtest::ProcessResult r = mqtest::RunPython(
@@ -260,8 +266,8 @@ TEST(HostileHeaders, RefusedWithLittleMemory) {
     const QList<QByteArray> first = lines.value(0).split(' ');
     ASSERT_EQ(first.size(), 2) << r.out.toStdString();
     EXPECT_EQ(first[0], "1");
-    EXPECT_LT(first[1].toLongLong(), 50 * 1024) << "kB used";
-    EXPECT_TRUE(r.out.contains("header declares 16384 x 16384 pixels, more than its data can fill"))
+    EXPECT_LT(first[1].toLongLong(), 100 * 1024) << "kB used";
+    EXPECT_TRUE(r.out.contains("header declares 8000 x 8000 pixels, more than its data can fill"))
         << r.out.toStdString();
   }
   EXPECT_FALSE(QFileInfo::exists(dir.file("out.pam")));
@@ -291,4 +297,209 @@ TEST(HostileJpeg, CutsAndMutations) {
   QString err;
   EXPECT_FALSE(mq::DecodeJpeg(big, img, &err));
   EXPECT_TRUE(err.contains("too large")) << err.toStdString();
+}
+
+// ---------------------------------------------------------------- the allocation limit
+
+namespace {
+
+// Sets the allocation limit of Qt's image readers for one test and puts the
+// old one back.
+class ScopedAllocationLimit {
+ public:
+  explicit ScopedAllocationLimit(int mb) : old_(QImageReader::allocationLimit()) { QImageReader::setAllocationLimit(mb); }
+  ~ScopedAllocationLimit() { QImageReader::setAllocationLimit(old_); }
+
+ private:
+  int old_;
+};
+
+// The environment's setting wins over the program's: these tests set their own.
+bool LimitSetByEnvironment() { return qEnvironmentVariableIsSet("QT_IMAGEIO_MAXALLOC"); }
+
+// python3 -c CLAIMS FOLDER: header-only files of the Qt formats and of TIFF,
+// each claiming a 16000 x 16000 picture.
+const char* const kClaims = R"PY(
+import sys, struct, zlib, os
+d = sys.argv[1]
+W = H = 16000
+def chunk(t, b): return struct.pack('>I', len(b)) + t + b + struct.pack('>I', zlib.crc32(t + b) & 0xffffffff)
+open(os.path.join(d, 'claim.png'), 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', W, H, 8, 2, 0, 0, 0))
+    + chunk(b'IDAT', zlib.compress(b'\0' * 100)) + chunk(b'IEND', b''))
+open(os.path.join(d, 'claim.bmp'), 'wb').write(b'BM' + struct.pack('<IHHI', 54 + 100, 0, 0, 54)
+    + struct.pack('<IiiHHIIiiII', 40, W, H, 1, 24, 0, 0, 2835, 2835, 0, 0) + b'\0' * 100)
+open(os.path.join(d, 'claim.gif'), 'wb').write(b'GIF89a' + struct.pack('<HHBBB', W, H, 0x80, 0, 0) + b'\0\0\0\xff\xff\xff'
+    + b',' + struct.pack('<HHHHB', 0, 0, W, H, 0) + b'\x02\x02\x4c\x01\x00;')
+es = [(256, 4, 1, W), (257, 4, 1, H), (258, 3, 1, 1), (259, 3, 1, 1), (262, 3, 1, 1), (273, 4, 1, 128),
+      (277, 3, 1, 1), (278, 4, 1, H), (279, 4, 1, 100)]
+ifd = struct.pack('<H', len(es)) + b''.join(struct.pack('<HHII', *e) for e in es) + b'\0' * 4
+tif = b'II*\0' + struct.pack('<I', 8) + ifd
+open(os.path.join(d, 'claim.tif'), 'wb').write(tif + b'\0' * (128 - len(tif)) + b'\0' * 100)
+)PY";
+
+// python3 -c REAL FOLDER: pictures of 800 x 800 that only Pillow writes here:
+// an 8-bit LZW TIFF and grey JPEG files, baseline and progressive.
+const char* const kReal = R"PY(
+import sys, os
+from PIL import Image
+d = sys.argv[1]
+im = Image.linear_gradient('L').resize((800, 800))
+im.save(os.path.join(d, 'real.tif'), compression='tiff_lzw')
+im.save(os.path.join(d, 'baseline.jpg'), quality=90)
+im.save(os.path.join(d, 'progressive.jpg'), quality=90, progressive=True)
+)PY";
+
+QString NeedText(int width, int height) { return QStringLiteral("The picture is too large (%1 x %2 pixels need ").arg(width).arg(height); }
+
+}  // namespace
+
+// Our rule is Qt's: a bitmap is refused when its bytes pass the limit's
+// megabytes, as Qt's own readers refuse it.
+TEST(AllocationLimit, AgreesWithQtsReaders) {
+  if (LimitSetByEnvironment()) GTEST_SKIP() << "QT_IMAGEIO_MAXALLOC is set";
+  // The programs' default, for Qt's readers too.
+  EXPECT_EQ(QImageReader::allocationLimit(), 256);
+  EXPECT_EQ(mq::PictureAllocationLimitMB(), 256);
+  const ScopedAllocationLimit limit(2);
+  EXPECT_EQ(mq::PictureAllocationLimitMB(), 2);
+  // 2 MB is 512 x 1024 32-bit pixels.
+  for (const QSize size : {QSize(512, 1024), QSize(512, 1025), QSize(1024, 767), QSize(1024, 768), QSize(1024, 769),
+                           QSize(1, 786432), QSize(786433, 1)}) {
+    SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+    QImage qt;
+    const bool qtTakes = QImageIOHandler::allocateImage(size, QImage::Format_RGB32, &qt);
+    QString err;
+    EXPECT_EQ(mq::PictureFitsAllocationLimit(size.width(), size.height(), 0, &err), qtTakes) << err.toStdString();
+    if (!qtTakes) {
+      EXPECT_TRUE(err.startsWith(NeedText(size.width(), size.height()))) << err.toStdString();
+    }
+  }
+  QString err;
+  EXPECT_FALSE(mq::PictureFitsAllocationLimit(1024, 768, 0, &err));
+  EXPECT_EQ(err, "The picture is too large (1024 x 768 pixels need 3 MB, more than the 2 MB allowed)");
+  EXPECT_FALSE(mq::PictureFitsAllocationLimit(1024, 769, 0, &err));
+  EXPECT_EQ(err, "The picture is too large (1024 x 769 pixels need 4 MB, more than the 2 MB allowed)");
+  // A reader's own buffers count with the bitmap.
+  EXPECT_TRUE(mq::PictureFitsAllocationLimit(512, 512, 1 << 20, nullptr));
+  EXPECT_FALSE(mq::PictureFitsAllocationLimit(512, 512, (1 << 20) + 1, nullptr));
+  // No limit at all still keeps the ceiling of 2^28 pixels.
+  const ScopedAllocationLimit none(0);
+  EXPECT_TRUE(mq::PictureFitsAllocationLimit(16384, 16384, 0, nullptr));
+  EXPECT_FALSE(mq::PictureFitsAllocationLimit(16384, 16385, 0, &err));
+  EXPECT_EQ(err, "The picture is too large (16384 x 16385 pixels need 1025 MB, more than the 1024 MB allowed)");
+  EXPECT_FALSE(mq::PictureFitsAllocationLimit(4294967295LL, 4294967295LL, 4294967295LL, &err));
+  EXPECT_TRUE(err.startsWith("The picture is too large (4294967295 x 4294967295 pixels need ")) << err.toStdString();
+}
+
+// Every reader, met with a header that claims a picture far above the
+// default limit, refuses it with the size before allocating for it: the
+// developer command decodes each file in a child whose peak memory is taken.
+TEST(AllocationLimit, EveryReaderRefusesAClaimCheaply) {
+  if (LimitSetByEnvironment()) GTEST_SKIP() << "QT_IMAGEIO_MAXALLOC is set";
+  mqtest::TempFolder dir;
+  ASSERT_EQ(mqtest::RunPython(kClaims, {dir.path()}).exitCode, 0);
+  QByteArray jpeg;
+  ASSERT_TRUE(mq::EncodeJpeg(MakePicture(33, 17, "noise"), 90, jpeg, nullptr));
+  const qsizetype sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+  ASSERT_GT(sof, 0);
+  for (int at : {5, 7}) {
+    jpeg[sof + at] = char(16000 >> 8);
+    jpeg[sof + at + 1] = char(16000 & 255);
+  }
+  ASSERT_TRUE(mqtest::WriteFile(dir.file("claim.jpg"), jpeg));
+  ASSERT_TRUE(mqtest::WriteFile(dir.file("claim.tga"), TgaHeader(2, 24, 16000, 16000) + QByteArray(100, 0)));
+  ASSERT_TRUE(mqtest::WriteFile(dir.file("alpha.tga"), TgaHeader(2, 32, 16000, 16000) + QByteArray(100, 0)));
+  ASSERT_TRUE(mqtest::WriteFile(dir.file("claim.pcx"), PcxHeader(8, 0, 0, 15999, 15999, 1, 16000) + QByteArray(900, 0)));
+  ASSERT_TRUE(mqtest::WriteFile(dir.file("claim.wbmp"), Bytes({0, 0, 0xFD, 0x00, 0xFD, 0x00}) + QByteArray(100, 0)));
+  ASSERT_TRUE(mqtest::WriteFile(dir.file("claim.pgm"), "P5\n16000 16000\n255\n" + QByteArray(100, 0)));
+  struct Case {
+    const char* file;
+    int needMB;  // the bitmap's 977 MB and what the reader builds beside it
+  } cases[] = {
+      {"claim.png", 977}, {"claim.bmp", 977}, {"claim.gif", 977}, {"claim.jpg", 977},
+      {"claim.tga", 977}, {"alpha.tga", 1954},  // the alpha bitmap
+      {"claim.pcx", 1221},                      // the 8-bit bitmap
+      {"claim.wbmp", 1008},                     // the 1-bit bitmap
+      {"claim.tif", 1008},                      // the 1-bit strip
+      {"claim.pgm", 977},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const mqtest::ProcessResult r = mqtest::RunPython(
+        "import resource, subprocess, sys\n"
+        "p = subprocess.run(sys.argv[1:], capture_output=True)\n"
+        "kb = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss\n"
+        "print(p.returncode, kb)\n"
+        "sys.stdout.write(p.stderr.decode())\n",
+        {MqTool(), "image", "decode", dir.file(c.file), dir.file("out.pam")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QList<QByteArray> lines = r.out.split('\n');
+    const QList<QByteArray> first = lines.value(0).split(' ');
+    ASSERT_EQ(first.size(), 2) << r.out.toStdString();
+    EXPECT_EQ(first[0], "1");
+    EXPECT_LT(first[1].toLongLong(), 100 * 1024) << "kB used";
+    const QString want = NeedText(16000, 16000) + QStringLiteral("%1 MB, more than the 256 MB allowed)").arg(c.needMB);
+    EXPECT_TRUE(QString::fromUtf8(r.out).contains(want)) << r.out.toStdString() << "\nwanted: " << want.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.file("out.pam")));
+  }
+}
+
+// Real pictures of every reader, under a limit lowered by the program: each
+// is refused with its size at 1 MB and opens at 8 MB. A progressive JPEG
+// also needs its coefficient buffers, which a baseline one does not.
+TEST(AllocationLimit, EveryReaderHoldsToTheProgramsLimit) {
+  if (LimitSetByEnvironment()) GTEST_SKIP() << "QT_IMAGEIO_MAXALLOC is set";
+  mq::ScopedFakeDialogs dialogs;
+  mq::RegisterPictureFormats();
+  mqtest::TempFolder dir;
+  const QImage picture = MakePicture(800, 800, "gradient").convertToFormat(QImage::Format_RGB32);
+  QStringList files;
+  for (const char* ext : {"bmp", "png", "gif", "jpg", "pcx", "wbmp", "wmf", "emf", "dib"}) {
+    const QString f = dir.file(QStringLiteral("a.%1").arg(QLatin1String(ext)));
+    ASSERT_NO_THROW(mq::SaveGraphicAs(f, picture)) << ext;
+    files << f;
+  }
+  mq::TTarga tga;
+  tga.SetImageWithAlpha(picture.convertToFormat(QImage::Format_ARGB32));
+  tga.ImageKind = 2;
+  tga.PixelKind = 3;  // 32 bits: the alpha bitmap is made too
+  ASSERT_TRUE(tga.SaveToFile(dir.file("a.tga"), nullptr));
+  files << dir.file("a.tga");
+  QByteArray pgm = "P5\n800 800\n255\n";
+  pgm += QByteArray(800 * 800, char(90));
+  ASSERT_TRUE(mqtest::WriteFile(dir.file("a.pgm"), pgm));
+  files << dir.file("a.pgm");
+  const mqtest::ProcessResult made = mqtest::RunPython(kReal, {dir.path()});
+  ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+  files << dir.file("real.tif") << dir.file("baseline.jpg") << dir.file("progressive.jpg");
+  for (const QString& f : files) {
+    SCOPED_TRACE(f.toStdString());
+    {
+      const ScopedAllocationLimit limit(1);
+      QString err;
+      EXPECT_TRUE(mq::LoadPictureByExtension(f, &err).isNull());
+      EXPECT_TRUE(err.startsWith(NeedText(800, 800)) && err.endsWith("more than the 1 MB allowed)")) << err.toStdString();
+    }
+    const ScopedAllocationLimit limit(8);
+    QString err;
+    EXPECT_EQ(mq::LoadPictureByExtension(f, &err).size(), QSize(800, 800)) << err.toStdString();
+  }
+  {
+    // 2.4 MB of bitmap passes a limit of 3 MB alone, not with 1.2 MB of coefficients.
+    const ScopedAllocationLimit limit(3);
+    QString err;
+    EXPECT_EQ(mq::LoadPictureByExtension(dir.file("baseline.jpg"), &err).size(), QSize(800, 800)) << err.toStdString();
+    EXPECT_TRUE(mq::LoadPictureByExtension(dir.file("progressive.jpg"), &err).isNull());
+    EXPECT_EQ(err, NeedText(800, 800) + "4 MB, more than the 3 MB allowed)");
+  }
+  {
+    // A decode scaled for a thumbnail counts the bitmap it makes.
+    const ScopedAllocationLimit limit(1);
+    QImage small;
+    QString err;
+    EXPECT_TRUE(mq::DecodeJpegAtLeast(mqtest::ReadFile(dir.file("baseline.jpg")), QSize(100, 100), small, nullptr, &err))
+        << err.toStdString();
+    EXPECT_EQ(small.size(), QSize(100, 100));
+  }
+  mq::PictureRegistry::Instance().Reset();
 }

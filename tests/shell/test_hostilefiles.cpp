@@ -216,3 +216,111 @@ TEST(HostileFiles, EachIsRefusedOrOpensInLittleTimeAndMemory) {
     EXPECT_LT(m.peakKb, 100 * 1024);
   }
 }
+
+namespace {
+
+// python3 -c LZW OUT WIDTH HEIGHT BITS: the one valid LZW strip of a picture
+// of zero bytes (runs growing by a byte a code, the table cleared before it
+// fills), as a writer that packs a plain picture well would make it.
+const QString kLzwStrip = QStringLiteral(R"PY(
+import sys
+w, h, bits = map(int, sys.argv[2:5])
+left = (w * bits + 7) // 8 * h
+out, acc, nacc = bytearray(), 0, 0
+def put(code, last):
+    global acc, nacc
+    width = 9 if last < 510 else 10 if last < 1022 else 11 if last < 2046 else 12
+    acc = (acc << width) | code
+    nacc += width
+    while nacc >= 8:
+        nacc -= 8
+        out.append((acc >> nacc) & 255)
+    acc &= (1 << nacc) - 1
+put(256, 257)
+last, run = 257, 0
+while left > 0:
+    run += 1
+    take = min(run, left)
+    put(0 if take == 1 else 256 + take, last)
+    if run > 1: last += 1
+    left -= take
+    if last >= 4000 and left > 0:
+        put(256, last)
+        last, run = 257, 0
+put(257, last)
+if nacc: out.append((acc << (8 - nacc)) & 255)
+open(sys.argv[1], 'wb').write(bytes(out))
+)PY");
+
+// python3 -c CHECK FILE: Pillow (through libtiff) reads the picture; prints
+// its size and its extremes.
+const QString kPillowReads = QStringLiteral(R"PY(
+import sys
+from PIL import Image
+Image.MAX_IMAGE_PIXELS = None
+im = Image.open(sys.argv[1])
+im.load()
+print(im.size[0], im.size[1], *im.getextrema())
+)PY");
+
+}  // namespace
+
+// Valid LZW TIFF files of real shape: a plain picture packs a thousand to one
+// and more, within what its data can fill, yet its 32-bit bitmap is far above
+// the allocation limit. Each is refused with its size before anything is
+// decoded; under a limit lowered through the environment a smaller one is
+// refused or opens at the boundary.
+TEST(HostileFiles, PicturesAboveTheAllocationLimitAreRefused) {
+  if (qEnvironmentVariableIsSet("QT_IMAGEIO_MAXALLOC")) GTEST_SKIP() << "QT_IMAGEIO_MAXALLOC is set";
+  TempFolder t;
+  // The strip is made first, then the generator's header is written for its
+  // length and the strip put in place of the header's zero data.
+  auto make = [&](const QString& file, int w, int h, int bits) {
+    const QString strip = file + ".lzw";
+    ASSERT_EQ(RunPython(kLzwStrip, {strip, QString::number(w), QString::number(h), QString::number(bits)}).exitCode, 0);
+    const QByteArray data = mqtest::ReadFile(strip);
+    ASSERT_FALSE(data.isEmpty());
+    ASSERT_EQ(RunPython(kGen, {"tiff", file, QString::number(w), QString::number(h), QString::number(bits),
+                               QString::number(data.size()), "1"})
+                  .exitCode,
+              0);
+    QByteArray tiff = mqtest::ReadFile(file);
+    tiff.replace(tiff.size() - data.size(), data.size(), data);
+    ASSERT_TRUE(WriteFile(file, tiff));
+    const mqtest::ProcessResult read = RunPython(kPillowReads, {file});
+    ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
+    EXPECT_EQ(read.out.trimmed(), QStringLiteral("%1 %2 0 0").arg(w).arg(h).toUtf8());
+  };
+  struct Case {
+    const char* what;
+    int w, h, bits;
+    const char* limit;    // QT_IMAGEIO_MAXALLOC for the child; nullptr: the default
+    const char* outcome;  // how the helper's line begins
+  } cases[] = {
+      {"TIFF, valid LZW, 16000 x 16000 x 1 bit", 16000, 16000, 1, nullptr,
+       "refused: The picture is too large (16000 x 16000 pixels need 1008 MB, more than the 256 MB allowed)"},
+      {"TIFF, valid LZW, 11000 x 11000 x 8 bits", 11000, 11000, 8, nullptr,
+       "refused: The picture is too large (11000 x 11000 pixels need 578 MB, more than the 256 MB allowed)"},
+      // 61 MB of bitmap and 15 MB of strip: 76.3 MB.
+      {"TIFF, valid LZW, 4000 x 4000 x 8 bits, limit 76 MB", 4000, 4000, 8, "76",
+       "refused: The picture is too large (4000 x 4000 pixels need 77 MB, more than the 76 MB allowed)"},
+      {"TIFF, valid LZW, 4000 x 4000 x 8 bits, limit 77 MB", 4000, 4000, 8, "77", "opened, 4000 x 4000, 4000 rows placed"},
+  };
+  std::printf("%-68s %10s %8s %8s %9s  %s\n", "file", "bytes", "cpu s", "wall s", "peak MB", "outcome");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString file = t.file(QStringLiteral("%1x%2x%3.tif").arg(c.w).arg(c.h).arg(c.bits));
+    if (!QFileInfo::exists(file)) make(file, c.w, c.h, c.bits);
+    if (c.limit) qputenv("QT_IMAGEIO_MAXALLOC", c.limit);
+    const Measured m = RunChild(Helper(), {"tiff", file}, t.file("helper.out"), 120);
+    qunsetenv("QT_IMAGEIO_MAXALLOC");
+    std::printf("%-68s %10lld %8.2f %8.2f %9.1f  %s\n", c.what, QFileInfo(file).size(), m.cpu, m.wall,
+                double(m.peakKb) / 1024.0,
+                m.killed ? "(killed after 120 s)" : m.finished ? m.out.constData() : "(failed)");
+    std::fflush(stdout);
+    EXPECT_TRUE(m.finished) << m.out.toStdString();
+    EXPECT_TRUE(m.out.startsWith(c.outcome)) << m.out.toStdString();
+    EXPECT_LT(m.cpu, 2.0);
+    EXPECT_LT(m.peakKb, 200 * 1024);
+  }
+}

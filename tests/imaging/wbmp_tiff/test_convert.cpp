@@ -280,7 +280,8 @@ TEST(Pgm, SizesAndPixels) {
   };
   for (const Bad& b : {Bad{"P5\n0 5\n", "Invalid PGM picture size (0 x 5)"},
                        Bad{"P5\n-3 5\n", "Invalid PGM picture size (-3 x 5)"},
-                       Bad{"P5\n70000 70000\n", "Invalid PGM picture size (70000 x 70000)"}}) {
+                       Bad{"P5\n70000 70000\n",
+                           "The picture is too large (70000 x 70000 pixels need 18693 MB, more than the 256 MB allowed)"}}) {
     ASSERT_TRUE(mqtest::WriteFile(tmp.file("bad.pgm"), b.head));
     try {
       LoadPgmFile(tmp.file("bad.pgm"));

@@ -157,12 +157,12 @@ TEST(Tiff, WideAndTallPicturesReadWhole) {
       }
     EXPECT_EQ(bad, 0);
   }
-  // A header asking for far more pixels than its data can fill is refused
-  // before anything of that size is made.
-  const Loaded huge = LoadBytes(MakeTiff(QByteArray(64, 0), {{256, 4, 1, 20000}, {257, 4, 1, 10000}, {258, 3, 1, 8},
+  // A header asking for far more pixels than its data can fill (within the
+  // allocation limit) is refused before anything of that size is made.
+  const Loaded huge = LoadBytes(MakeTiff(QByteArray(64, 0), {{256, 4, 1, 7000}, {257, 4, 1, 7000}, {258, 3, 1, 8},
                                                              {259, 3, 1, 1}, {262, 3, 1, 1}, {273, 4, 1, kData},
                                                              {277, 3, 1, 1}, {279, 4, 1, 64}}));
-  EXPECT_EQ(huge.error, "The TIFF header declares 20000 x 10000 pixels, more than its data can fill");
+  EXPECT_EQ(huge.error, "The TIFF header declares 7000 x 7000 pixels, more than its data can fill");
   EXPECT_EQ(huge.messages, QStringList{kFailed});
 }
 
@@ -423,7 +423,7 @@ TEST(Tiff, FailuresAndHostileFiles) {
       {"zero width", with([](auto& t) { SetTag(t, 256, 3, 1, 0); }), QSize(1, 1),
        "The TIFF picture has no size (0 x 1)", true},
       {"too large", with([](auto& t) { SetTag(t, 256, 3, 1, 65535); SetTag(t, 257, 3, 1, 65535); }), QSize(1, 1),
-       "The picture is too large (65535 x 65535)", true},
+       "The picture is too large (65535 x 65535 pixels need 16384 MB, more than the 256 MB allowed)", true},
       {"strip beyond the end", with([](auto& t) { SetTag(t, 273, 4, 1, 0x7FFFFFFF); }), QSize(4, 1),
        "The TIFF file ends inside its picture data (0 of 1 rows)", true},
       // The file is 126 bytes long: the strip's last 6 bytes hold one row.
@@ -515,25 +515,26 @@ TEST(Tiff, LzwOutputBound) {
   }
 }
 
-// An LZW file may declare only the pictures its strips can fill: 100 KB of
-// data do not make 16000 x 16000 pixels, in one strip or in many that share
-// the same bytes; a real file whose data runs as long as LZW allows loads.
+// An LZW file may declare only the pictures its strips can fill: 10 KB of
+// data do not make 6000 x 6000 pixels (a picture within the allocation
+// limit), in one strip or in many that share the same bytes; a real file
+// whose data runs as long as LZW allows loads.
 TEST(Tiff, LzwPicturesAreBoundedByWhatTheirDataCanFill) {
-  const QByteArray data(100000, '\0');
-  const Loaded one = LoadBytes(MakeTiff(data, Basic(16000, 16000, 8, 1, 1, uint32_t(data.size()), 5)));
-  EXPECT_EQ(one.error, "The TIFF header declares 16000 x 16000 pixels, more than its data can fill");
+  const QByteArray data(10000, '\0');
+  const Loaded one = LoadBytes(MakeTiff(data, Basic(6000, 6000, 8, 1, 1, uint32_t(data.size()), 5)));
+  EXPECT_EQ(one.error, "The TIFF header declares 6000 x 6000 pixels, more than its data can fill");
   EXPECT_EQ(one.image.size(), QSize(1, 1));
-  // 16000 strips of one row, every one pointing at the same 100 KB.
+  // 6000 strips of one row, every one pointing at the same 10 KB.
   QByteArray arrays;
   const uint32_t arraysAt = kData + uint32_t(data.size());
-  for (int i = 0; i < 16000; ++i) Put32(arrays, kData);
-  for (int i = 0; i < 16000; ++i) Put32(arrays, uint32_t(data.size()));
-  std::vector<Tag> tags = Basic(16000, 16000, 8, 1, 1, 0, 5);
-  SetTag(tags, 273, 4, 16000, arraysAt);
-  SetTag(tags, 279, 4, 16000, arraysAt + 64000);
+  for (int i = 0; i < 6000; ++i) Put32(arrays, kData);
+  for (int i = 0; i < 6000; ++i) Put32(arrays, uint32_t(data.size()));
+  std::vector<Tag> tags = Basic(6000, 6000, 8, 1, 1, 0, 5);
+  SetTag(tags, 273, 4, 6000, arraysAt);
+  SetTag(tags, 279, 4, 6000, arraysAt + 24000);
   SetTag(tags, 278, 4, 1, 1);
   const Loaded shared = LoadBytes(MakeTiff(data + arrays, tags));
-  EXPECT_EQ(shared.error, "The TIFF header declares 16000 x 16000 pixels, more than its data can fill");
+  EXPECT_EQ(shared.error, "The TIFF header declares 6000 x 6000 pixels, more than its data can fill");
 
   // One grey of 4000 x 4000 written by Pillow packs about 200 to one.
   mqtest::TempFolder dir;

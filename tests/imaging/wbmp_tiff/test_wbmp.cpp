@@ -261,7 +261,7 @@ TEST(Wbmp, HostileHeaders) {
       {"empty", QByteArray(), QString()},
       {"negative width", Bytes({0, 0, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 1}), "Invalid WBMP picture size (-1 x 1)"},
       {"too large", Bytes({0, 0, 0x81, 0x80, 0x80, 0x00, 0x81, 0x80, 0x80, 0x00}),
-       "The picture is too large (2097152 x 2097152)"},
+       "The picture is too large (2097152 x 2097152 pixels need 17301504 MB, more than the 256 MB allowed)"},
       {"endless type", QByteArray(100, char(0xFF)), "Invalid WBMP header: the type number never ends"},
       {"endless fixed header", Bytes({0}) + QByteArray(9, char(0x81)), "Invalid WBMP header: the fixed header number never ends"},
       {"endless width", Bytes({0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), "Invalid WBMP header: the width number never ends"},

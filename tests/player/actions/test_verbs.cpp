@@ -147,6 +147,8 @@ TEST_F(Verbs, FailuresThatStopTheHandlerReachTheErrorBox) {
       {P, "IMAGE_PAINT(5, 5)", false, {}, "IMAGE_PAINT"},
       {S, "IMAGE_PAINT(a, 5, x.png)", false, {}, "\"a\" is not a valid integer value"},
       {P, "IMAGE_PAINT(5, 5, missing.png)", false, {}, "missing.png"},
+      {P, "IMAGE_PAINT(5, 5, huge.bmp)", false, {},
+       "The picture is too large (16000 x 16000 pixels need 977 MB, more than the 256 MB allowed)"},
       {P, "POPUP(10,10,200,200,single)", false, {}, "POPUP"},
       {P, "POPUP(10,x,200,200,single,a.png)", false, {}, "\"x\" is not a valid integer value"},
       {P, "RUNSCRIPT(missing.qsa)", false, {}, "missing.qsa"},
@@ -159,6 +161,12 @@ TEST_F(Verbs, FailuresThatStopTheHandlerReachTheErrorBox) {
       {S, "SAVE_FILE(missing.txt)", true, {}, nullptr},
       {P, "SHELL()", true, {}, nullptr},
   };
+  // A bitmap header claiming 16000 x 16000 pixels of 24 bits, and nothing more.
+  QByteArray huge("BM");
+  for (const uint32_t v : {54u + 4u, 0u, 54u, 40u, 16000u, 16000u}) huge.append(reinterpret_cast<const char*>(&v), 4);
+  for (const uint16_t v : {uint16_t(1), uint16_t(24)}) huge.append(reinterpret_cast<const char*>(&v), 2);
+  huge.append(QByteArray(28, '\0'));
+  WriteFile(img + "huge.bmp", huge);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     host.calls.clear();
