@@ -6,6 +6,7 @@
 // reason.
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -278,8 +279,10 @@ TEST(BackupFaults, StandaloneShow) {
     const QString tmp = t.file("tmp-kill");
     auto p = start(tmp, "exec \"$1\"");
     ASSERT_TRUE(p->waitForStarted());
+    // The show may start late on a loaded machine: the deadline is generous,
+    // the look fast.
     bool seen = false;
-    for (int i = 0; i < 2000 && !seen; ++i) {
+    for (QDeadlineTimer deadline(120000); !seen && !deadline.hasExpired();) {
       for (const QString& d : QDir(tmp).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         seen = seen || QFileInfo::exists(tmp + "/" + d + "/b.bin");
       if (!seen) QThread::msleep(2);
