@@ -40,6 +40,22 @@ std::vector<int> HeldRows(const TBigIniFile& ini, int number) {
   return rows;
 }
 
+QString TooManySlidesText(qsizetype held) {
+  if (held <= kMaxSlides) return QString();
+  return QStringLiteral("holds %1 slides; at most %2 are allowed").arg(held).arg(kMaxSlides);
+}
+
+std::vector<int> FileRows(const TBigIniFile& ini, qint64 last) {
+  std::vector<int> rows;
+  for (const auto& [key, value] : ini.ReadSectionValues(kFileSection)) {
+    const int i = RowOfKey(key.trimmed());
+    if (i >= 0 && i <= last && !value.isEmpty()) rows.push_back(i);
+  }
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  return rows;
+}
+
 QStringList UnsafeRowNames(const TBigIniFile& ini) {
   QStringList bad;
   for (int i : HeldRows(ini, ini.ReadInteger(kHeader, kNumber, 0))) {
