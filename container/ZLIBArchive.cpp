@@ -921,15 +921,7 @@ void TZLBArchive::ExtractFiles(const QString& folder) {
       madeFolders.insert(dir);
     }
     const QString target = IncludeTrailingSlash(dir) + e.FileName;
-    struct stat st{};
-    if (::lstat(QFile::encodeName(target).constData(), &st) == 0) {
-      if (OnReplaceFile) {
-        bool replace = false;
-        OnReplaceFile(target, replace);
-        if (!replace) continue;
-      }
-      QFile::remove(target);  // never write through a link
-    }
+    const QByteArray encoded = QFile::encodeName(target);
     // Written straight to the descriptor: a refused write (a full disk)
     // keeps the system's reason, which a buffered file loses on a short write.
     struct Target {
@@ -937,10 +929,21 @@ void TZLBArchive::ExtractFiles(const QString& folder) {
       ~Target() {
         if (fd >= 0) ::close(fd);
       }
-    } out{OpenTarget(target, false)};
+    } out{::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)};
+    if (out.fd < 0 && errno == EEXIST) {
+      // Something of that name is there (a file, a link, a folder).
+      if (OnReplaceFile) {
+        bool replace = false;
+        OnReplaceFile(target, replace);
+        if (!replace) continue;
+      }
+      QFile::remove(target);  // never write through a link
+      out.fd = OpenTarget(target, false);
+    }
     if (out.fd < 0) throw EZLBError(Fmt("Unable to open file (%1)", target) + QStringLiteral(": ") + SystemErrorText(errno));
     const QString msg = Fmt("Extracting %1", e.FileName);
-    if (!f.seek(e.DataOffset)) throw EZLBError(CorruptFile(int(i)));
+    // An empty file reads nothing of the data part.
+    if (e.UncompressedSize > 0 && !f.seek(e.DataOffset)) throw EZLBError(CorruptFile(int(i)));
     uint32_t crc = 0;
     qint64 written = 0;
     const qint64 total = e.UncompressedSize;
