@@ -941,7 +941,7 @@ void TZLBArchive::ExtractFiles(const QString& folder) {
       out.fd = OpenTarget(target, false);
     }
     if (out.fd < 0) throw EZLBError(Fmt("Unable to open file (%1)", target) + QStringLiteral(": ") + SystemErrorText(errno));
-    const QString msg = Fmt("Extracting %1", e.FileName);
+    const QString msg = OnProgress ? Fmt("Extracting %1", e.FileName) : QString();
     // An empty file reads nothing of the data part.
     if (e.UncompressedSize > 0 && !f.seek(e.DataOffset)) throw EZLBError(CorruptFile(int(i)));
     uint32_t crc = 0;

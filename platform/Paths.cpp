@@ -135,11 +135,23 @@ QString FindFileCI(const QString& folder, const QString& name) {
   const QString dir = FolderWithSlash(folder);
   QFileInfo exact(dir + name);
   if (exact.exists() || exact.isSymLink()) return dir + name;
-  const QString want = LowerAscii(name);
+  // Compared as bytes: folding ASCII letters leaves every byte of a longer
+  // UTF-8 sequence as it is, so only names of the same encoded length and
+  // the same folded bytes are decoded.
+  const QByteArray want = QFile::encodeName(LowerAscii(name));
+  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
   QString best;
-  ForEachEntryName(dir, [&](const QString& e) {
-    if (e.size() == want.size() && LowerAscii(e) == want && (best.isEmpty() || e < best)) best = e;
-  });
+  DIR* d = ::opendir(QFile::encodeName(dir).constData());
+  if (!d) return QString();
+  while (const dirent* e = ::readdir(d)) {
+    if (std::strlen(e->d_name) != size_t(want.size())) continue;
+    bool same = true;
+    for (qsizetype i = 0; same && i < want.size(); ++i) same = fold(e->d_name[i]) == want[i];
+    if (!same) continue;
+    const QString found = QFile::decodeName(e->d_name);
+    if (LowerAscii(found) == LowerAscii(name) && (best.isEmpty() || found < best)) best = found;
+  }
+  ::closedir(d);
   return best.isEmpty() ? QString() : dir + best;
 }
 

@@ -538,9 +538,9 @@ bool TMovraProject::ExtractProjectArchive(const QString& path) {
 }
 
 void TMovraProject::readProjectIni() {
-  // The file the open has read already, unless it names another.
+  // The file the open has just read for its checks, else the working folder's.
   std::unique_ptr<TBigIniFile> read = std::move(extractedIni_);
-  if (!read || read->FileName() != OptionsFile()) read = std::make_unique<TBigIniFile>(OptionsFile());
+  if (!read) read = std::make_unique<TBigIniFile>(OptionsFile());
   const TBigIniFile& ini = *read;
   // Rows only for what the file holds, whatever "Number" claims.
   const std::vector<int> held = options::HeldRows(ini, ini.ReadInteger(options::kHeader, options::kNumber, 0));
