@@ -94,10 +94,11 @@ void CopyInto(const QString& src, const QString& folder, const QString& as = QSt
 THtmlExportJob NamesOnDisk(const THtmlExportJob& job) {
   THtmlExportJob r = job;
   TDistinctNames names;
+  const TFolderIndex folder(job.WorkingDir);  // read once for every slide
   for (TExportSlide& s : r.Slides) {
     const QString bare = BareName(s.FileName);
     if (!IsPlainFileName(bare)) continue;
-    const QString found = FindFileCI(job.WorkingDir, bare);
+    const QString found = folder.Find(bare);
     const QString path = found.isEmpty() ? job.WorkingDir + bare : found;
     s.FileName = names.NameFor(FileIdentity(path), BareName(path));
     if (s.FileName != BareName(path)) s.Path = path;
