@@ -526,7 +526,15 @@ bool TMovraProject::ExtractProjectArchive(const QString& path) {
     return false;
   }
   zlb.CloseArchive();
-  auto ini = std::make_unique<TBigIniFile>(options::ProjectIniIn(dir));
+  // Far too many rows are refused from a look at the bytes, before any is read.
+  const QString optionsFile = options::ProjectIniIn(dir);
+  const QString tooMany = options::TooManySlidesText(options::RowKeysAtLeast(optionsFile));
+  if (!tooMany.isEmpty()) {
+    ShowMessage(QStringLiteral("The project %1 was not opened: it %2.").arg(path, tooMany));
+    DeleteTree(dir);
+    return false;
+  }
+  auto ini = std::make_unique<TBigIniFile>(optionsFile);
   if (!RowsAreReadable(path, *ini)) {
     DeleteTree(dir);
     return false;

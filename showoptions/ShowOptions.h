@@ -39,6 +39,11 @@ constexpr int kMaxRows = 1000000;
 constexpr int kMaxSlides = 100000;
 // "holds N slides; at most 100000 are allowed"; "" when held is within kMaxSlides.
 QString TooManySlidesText(qsizetype held);
+// A look at the bytes of an options file before it is read: the most keys
+// that are row numbers in any one row section (a lower bound of the rows it
+// holds), so that a file of far too many rows is refused before a row or an
+// entry is made. One pass over the bytes, nothing kept.
+qsizetype RowKeysAtLeast(const QString& optionsFile);
 
 // The row a key names: a decimal number as QString::number writes it (no
 // sign, no leading zero); -1 for any other key.
