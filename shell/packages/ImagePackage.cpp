@@ -58,8 +58,9 @@ void Wire(TBackupFile& cab, const TPackageErrorFn& onError) {
 
 QStringList PackageFileList(const QString& workingDir, const QStringList& fileNames) {
   QStringList list;
+  const TFolderIndex folder(workingDir);  // read once for every name
   for (const QString& name : fileNames) {
-    const QString path = SlideFilePath(workingDir, name);
+    const QString path = SlideFilePath(folder, name);
     if (!path.isEmpty() && Listed(name, kPackageExportExtensions)) list << path;
   }
   return list;
@@ -257,9 +258,10 @@ QStringList ExportImages(const QString& workingDir, const QStringList& fileNames
   QStringList copied;
   const QString target = IncludeTrailingSlash(folder);
   if (target.isEmpty()) return copied;
+  const TFolderIndex project(workingDir);  // read once for every name
   for (const QString& name : fileNames) {
     if (name.isEmpty()) continue;  // a row whose file went missing names nothing to copy
-    const QString src = SlideFilePath(workingDir, name);
+    const QString src = SlideFilePath(project, name);
     QString why;
     if (src.isEmpty()) why = QStringLiteral("not a file name");
     else if (!QFileInfo(src).isFile()) why = QStringLiteral("not found in the project");
