@@ -17,6 +17,7 @@ inline const QByteArray kNextDisk = QByteArrayLiteral("NEXT:DISK");
 inline constexpr int32_t kMaxNameLength = 32768;     // longest stored name read back
 inline constexpr int32_t kMaxTitleLength = 1 << 20;  // longest title read back
 inline constexpr qint64 kMaxFileIdText = 64ll << 20; // longest file-ID list read back
+inline constexpr qint64 kMaxFileIds = 250000;        // most file-ID lines read back
 inline constexpr int kMaxDiskPrompts = 100;          // prompts for one missing volume
 inline constexpr int kMaxVolume = 999;               // volume k follows k - 1, the first is 1
 

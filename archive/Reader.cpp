@@ -110,13 +110,31 @@ struct TBackupFile::Reader {
 
   // ---- header ----
 
+  int32_t fileCount = 0;  // the header's file count
+
   bool ReadHeader(QString* title) {
     int32_t len = 0, tot = 0, count = 0;
     QByteArray t;
     if (!ReadInt(len) || !ReadBytes(len, kMaxTitleLength, t) || !ReadInt(tot) || !ReadInt(count)) return false;
     if (title) *title = NameText(t);
     total = int64_t(uint32_t(tot));  // see TotalField
+    fileCount = count;
     return true;
+  }
+
+  // The whole entries that follow in this file, up to its end record, read
+  // without inflating anything; -1 when a volume record names a next volume
+  // (the rest lies there). The device is left where the walk ended.
+  qint64 CountEntriesHeld() {
+    qint64 n = 0;
+    for (;;) {
+      int32_t len = 0, date = 0;
+      QByteArray name;
+      if (!ReadInt(len) || len <= 0 || !ReadBytes(len, kMaxNameLength, name)) return n;
+      if (name.startsWith(kNextDisk)) return -1;
+      if (!ReadInt(date) || SkipSegment() != Seg::Ok) return n;
+      ++n;
+    }
   }
 
   // ---- data segments ----
@@ -146,10 +164,15 @@ struct TBackupFile::Reader {
     }
   }
 
-  Seg ReadToMemory(QByteArray& mem) {
+  // Reads a segment into memory; with maxLines of 0 or more, mem keeps only
+  // its text up to the end of its maxLines-th line (lines end with CR LF):
+  // the rest is checked as every segment is, and let go.
+  Seg ReadToMemory(QByteArray& mem, qint64 maxLines = -1) {
     Seg r = ReadSignature();
     if (r != Seg::Ok) return r;
     QByteArray block, piece;
+    qint64 lines = 0, read = 0;
+    bool full = maxLines == 0;
     while (b.continue_) {
       int32_t n;
       if (!ReadInt(n)) return Seg::Truncated;
@@ -161,8 +184,20 @@ struct TBackupFile::Reader {
       } else {
         piece = block;
       }
-      if (mem.size() + piece.size() > kMaxFileIdText) return Seg::TooLong;
-      mem += piece;
+      read += piece.size();
+      if (read > kMaxFileIdText) return Seg::TooLong;
+      if (!full) {
+        const qsizetype from = mem.size();
+        mem += piece;
+        for (qsizetype i = std::max<qsizetype>(from, 1); maxLines > 0 && i < mem.size(); ++i) {
+          if (mem[i] != '\n' || mem[i - 1] != '\r') continue;
+          if (++lines == maxLines) {
+            mem.truncate(i + 1);
+            full = true;
+            break;
+          }
+        }
+      }
       if (b.ProcessMessages) b.ProcessMessages();
     }
     return Seg::Stopped;
@@ -694,12 +729,25 @@ bool TBackupFile::ReadArchiveInfo(const QString& ArchiveName, QStringList* FileI
       if (!r.ReadInt(date)) {
         code = errArchiveType;
       } else {
-        const Reader::Seg s = r.ReadToMemory(text);
+        // One line for each file the archive holds: no more lines are read
+        // than the header counts, nor than whole entries follow in the file
+        // (when it holds its own end), nor than kMaxFileIds.
+        qint64 allowed = std::clamp<qint64>(r.fileCount, 0, kMaxFileIds);
+        if (!r.dev->isSequential()) {
+          const qint64 at = r.dev->pos();
+          if (r.SkipSegment() == Reader::Seg::Ok) {
+            const qint64 held = r.CountEntriesHeld();
+            if (held >= 0) allowed = std::min(allowed, held);
+          }
+          if (!r.dev->seek(at)) code = errArchiveType;
+        }
+        const Reader::Seg s = code ? Reader::Seg::Truncated : r.ReadToMemory(text, allowed);
         if (s != Reader::Seg::Ok)
           code = errArchiveType;
         else
           *FileIDs = text.isEmpty() ? QStringList() : NameText(text).split(QStringLiteral("\r\n"));
         if (FileIDs && code == 0 && !FileIDs->isEmpty() && FileIDs->last().isEmpty()) FileIDs->removeLast();
+        if (FileIDs && code == 0 && FileIDs->size() > allowed) FileIDs->resize(allowed);
       }
     }
   }

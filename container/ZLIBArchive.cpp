@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryFile>
 
 #include <zlib.h>
@@ -449,6 +450,13 @@ bool TZLBArchive::OpenArchive(const QString& path) {
   // in sorted order pack to more than 3.5 bytes an entry, while a registry
   // of copies of one entry, or of zeros, packs to well under 2.
   if (t.RegistryCompressed && count > regStored / kMinPackedEntryBytes + 1) throw unreadable();
+  if (count > kZLBMaxEntries) {
+    CloseArchive();
+    throw EZLBError(QStringLiteral("The archive %1 holds %2 files; at most %3 are allowed")
+                        .arg(path)
+                        .arg(count)
+                        .arg(kZLBMaxEntries));
+  }
   if (!f.seek(t.RegistryOffset)) throw unreadable();
 
   // Entry by entry as the registry comes in, so memory follows what the file
@@ -732,6 +740,12 @@ bool TZLBArchive::addFiles(QStringList& list) {
   if (!out.open(tempName)) return fail(out.error());
 
   std::vector<TZLBEntry> registry = registry_;
+  // The names held so far, as the duplicate test compares them: one look-up
+  // per added file, however many the archive holds.
+  auto heldKey = [this](const QString& k) { return CaseSensitiveNames ? k : LowerAscii(k); };
+  QSet<QString> held;
+  held.reserve(qsizetype(registry.size() + size_t(list.size())));
+  for (const TZLBEntry& e : registry) held.insert(heldKey(e.Folder + e.FileName));
   QString why;
   if (!new_ && !AppendOwnFile(archivePath, 0, trailer_.RegistryOffset, out, why)) return fail(why);
 
@@ -775,13 +789,7 @@ bool TZLBArchive::addFiles(QStringList& list) {
     window.pop_front();
     const QString& p = job.path;
     const QString key = keyFor(p);
-    for (const TZLBEntry& e : registry) {
-      const QString k = e.Folder + e.FileName;
-      if (CaseSensitiveNames ? k == key : SameTextAscii(k, key)) {
-        logError(Fmt("%1 already exists in the archive", p));
-        break;
-      }
-    }
+    if (held.contains(heldKey(key))) logError(Fmt("%1 already exists in the archive", p));
     PackResult r = job.result.get();
     if (r.fatal) return fail(r.error);
     if (!r.ok) {
@@ -827,6 +835,7 @@ bool TZLBArchive::addFiles(QStringList& list) {
       }
     }
     if (!r.bufferFile.isEmpty()) scratch.drop(r.bufferFile);
+    held.insert(heldKey(e.Folder + e.FileName));
     registry.push_back(std::move(e));
   }
 
@@ -865,14 +874,20 @@ void TZLBArchive::ExtractFiles(const QString& folder) {
     ~EndStep() { a->endStep(); }
   } endStepGuard{this};
 
+  QString base = folder;
+  while (base.size() > 1 && (base.endsWith(u'/') || base.endsWith(u'\\'))) base.chop(1);
+  // Each folder is checked and made once, whatever number of entries it takes.
+  QSet<QString> madeFolders;
+  // The pieces are gathered into larger writes; the buffers serve every entry.
+  std::vector<char> in(kPiece), outBuf(kPiece);
+  std::vector<char> pending;
+  pending.reserve(size_t(kWriteBlock));
   for (size_t i = 0; i < registry_.size(); ++i) {
     const TZLBEntry& e = registry_[i];
     if (!IsPlainFileName(e.FileName)) {
       logError(Fmt("Invalid file name in the archive (%1)", e.FileName));
       continue;
     }
-    QString base = folder;
-    while (base.size() > 1 && (base.endsWith(u'/') || base.endsWith(u'\\'))) base.chop(1);
     QString dir = base;
     if (ExtractWithPath) {
       QString sub = e.Folder;
@@ -890,28 +905,23 @@ void TZLBArchive::ExtractFiles(const QString& folder) {
     }
     // A folder of the destination that is a link leading elsewhere is not
     // followed: the entry is left out like a name that climbs out.
-    errno = 0;
-    const FolderMade made = MakeFolderInside(dir, base);
-    const int madeErr = errno;
-    if (made == FolderMade::Outside) {
-      logError(Fmt("Invalid file name in the archive (%1)", e.Folder + e.FileName));
-      continue;
-    }
-    if (made != FolderMade::Made || !QFileInfo(dir).isDir())
-      throw EZLBError(QStringLiteral("Unable to create destination path (%1): %2")
-                          .arg(dir, made == FolderMade::Made ? QStringLiteral("it is not a folder")
-                                    : madeErr == 0           ? QStringLiteral("the folder could not be made")
-                                                             : SystemErrorText(madeErr)));
-    const QString target = IncludeTrailingSlash(dir) + e.FileName;
-    const QFileInfo ti(target);
-    if (ti.exists() || ti.isSymLink()) {
-      if (OnReplaceFile) {
-        bool replace = false;
-        OnReplaceFile(target, replace);
-        if (!replace) continue;
+    if (!madeFolders.contains(dir)) {
+      errno = 0;
+      const FolderMade made = MakeFolderInside(dir, base);
+      const int madeErr = errno;
+      if (made == FolderMade::Outside) {
+        logError(Fmt("Invalid file name in the archive (%1)", e.Folder + e.FileName));
+        continue;
       }
-      QFile::remove(target);  // never write through a link
+      if (made != FolderMade::Made || !QFileInfo(dir).isDir())
+        throw EZLBError(QStringLiteral("Unable to create destination path (%1): %2")
+                            .arg(dir, made == FolderMade::Made ? QStringLiteral("it is not a folder")
+                                      : madeErr == 0           ? QStringLiteral("the folder could not be made")
+                                                               : SystemErrorText(madeErr)));
+      madeFolders.insert(dir);
     }
+    const QString target = IncludeTrailingSlash(dir) + e.FileName;
+    const QByteArray encoded = QFile::encodeName(target);
     // Written straight to the descriptor: a refused write (a full disk)
     // keeps the system's reason, which a buffered file loses on a short write.
     struct Target {
@@ -919,17 +929,25 @@ void TZLBArchive::ExtractFiles(const QString& folder) {
       ~Target() {
         if (fd >= 0) ::close(fd);
       }
-    } out{OpenTarget(target, false)};
+    } out{::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)};
+    if (out.fd < 0 && errno == EEXIST) {
+      // Something of that name is there (a file, a link, a folder).
+      if (OnReplaceFile) {
+        bool replace = false;
+        OnReplaceFile(target, replace);
+        if (!replace) continue;
+      }
+      QFile::remove(target);  // never write through a link
+      out.fd = OpenTarget(target, false);
+    }
     if (out.fd < 0) throw EZLBError(Fmt("Unable to open file (%1)", target) + QStringLiteral(": ") + SystemErrorText(errno));
-    const QString msg = Fmt("Extracting %1", e.FileName);
-    if (!f.seek(e.DataOffset)) throw EZLBError(CorruptFile(int(i)));
+    const QString msg = OnProgress ? Fmt("Extracting %1", e.FileName) : QString();
+    // An empty file reads nothing of the data part.
+    if (e.UncompressedSize > 0 && !f.seek(e.DataOffset)) throw EZLBError(CorruptFile(int(i)));
     uint32_t crc = 0;
     qint64 written = 0;
     const qint64 total = e.UncompressedSize;
-    std::vector<char> in(kPiece), outBuf(kPiece);
-    // The pieces are gathered into larger writes.
-    std::vector<char> pending;
-    pending.reserve(size_t(kWriteBlock));
+    pending.clear();
     auto flush = [&]() {
       if (!pending.empty() && !WriteAll(out.fd, pending.data(), qint64(pending.size())))
         throw EZLBError(Fmt("Unable to write file (%1)", target) + QStringLiteral(": ") + SystemErrorText(errno));

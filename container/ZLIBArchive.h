@@ -25,6 +25,12 @@ enum TFileCompressionLevel : uint8_t { fcNone = 0, fcFastest = 1, fcDefault = 2,
 int ZlibLevel(TFileCompressionLevel level);  // 0, 1, -1, 9
 
 constexpr int kZLBEntrySize = 532;
+// The most entries an archive is opened with: far above the files of any
+// real project (one for each of at most 100,000 slides, and the two settings
+// files). A larger count is refused before the registry is read, since
+// writing out a million empty files costs minutes from a file of a few
+// megabytes.
+constexpr int kZLBMaxEntries = 250000;
 constexpr int kZLBTrailerSize = 36;
 // Files up to this size are compressed in memory, larger ones through a
 // temporary file.

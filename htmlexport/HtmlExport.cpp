@@ -424,12 +424,13 @@ std::vector<TExportSlide> ExportSlides(const THtmlExportJob& job, const QString&
     return false;
   };
   std::vector<TExportSlide> r = job.Slides;
+  const TFolderIndex folder(job.WorkingDir);  // read once for every slide
   for (TExportSlide& s : r) {
     const QString bare = BareName(s.FileName);
     if (!IsPlainFileName(bare)) continue;  // copied nowhere; its page cannot be saved
     // A row may name its file in other capitals than the disk: the pages use
     // the disk's name.
-    const QString found = FindFileCI(job.WorkingDir, bare);
+    const QString found = folder.Find(bare);
     s.Path = found.isEmpty() ? job.WorkingDir + bare : found;
     s.FileName = FreeName(BareName(s.Path), taken);
     for (const auto& [folder, file] : outputs(s.FileName)) folders[folder].Reserve(file);

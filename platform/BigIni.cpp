@@ -44,24 +44,39 @@ void TBigIniFile::LoadFromText(const QString& text) {
   sections_.clear();
   sectionIndex_.clear();
   Section* cur = nullptr;
-  const QStringList lines = SplitLines(text);
-  for (const QString& raw : lines) {
-    const QString t = raw.trimmed();
-    if (t.isEmpty()) continue;
+  // Line by line over views of the text: a key and its value are the only
+  // strings made for an entry (and the lower-cased key only when it holds
+  // capitals), so a file of a million short lines costs what it holds.
+  const QStringView all(text);
+  const qsizetype n = all.size();
+  qsizetype start = 0;
+  auto take = [&](QStringView raw) {
+    const QStringView t = raw.trimmed();
+    if (t.isEmpty()) return;
     if (t.startsWith(u'[') && t.endsWith(u']')) {
-      cur = &findOrAdd(t.mid(1, t.size() - 2));
-      continue;
+      cur = &findOrAdd(t.mid(1, t.size() - 2).toString());
+      return;
     }
-    if (!cur) continue;  // before the first section
+    if (!cur) return;  // before the first section
     const qsizetype eq = raw.indexOf(u'=');
-    if (eq < 0) continue;
-    const QString key = raw.left(eq).trimmed();
-    if (key.isEmpty()) continue;
+    if (eq < 0) return;
+    const QStringView keyView = raw.left(eq).trimmed();
+    if (keyView.isEmpty()) return;
+    const QString key = keyView.toString();
     const QString lk = LowerAscii(key);
-    if (cur->index.contains(lk)) continue;  // the first of two equal keys is the one read
+    if (cur->index.contains(lk)) return;  // the first of two equal keys is the one read
     cur->index.insert(lk, int(cur->entries.size()));
-    cur->entries.push_back({key, raw.mid(eq + 1)});
+    cur->entries.push_back({key, raw.mid(eq + 1).toString()});
+  };
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = all[i];
+    if (c == u'\r' || c == u'\n') {
+      take(all.mid(start, i - start));
+      if (c == u'\r' && i + 1 < n && all[i + 1] == u'\n') ++i;
+      start = i + 1;
+    }
   }
+  if (start < n) take(all.mid(start));
   modified_ = true;
 }
 

@@ -46,6 +46,10 @@ static bool deleteAt(int dirfd, const char* name) {
   bool ok = true;
   while (dirent* e = ::readdir(d)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    // An entry the directory names as no folder is unlinked at once (unlinkat
+    // never follows a link nor removes a folder); anything else is looked at.
+    if (e->d_type != DT_DIR && e->d_type != DT_UNKNOWN && (::unlinkat(fd, e->d_name, 0) == 0 || errno == ENOENT))
+      continue;
     ok = deleteAt(fd, e->d_name) && ok;
   }
   ::closedir(d);

@@ -1,5 +1,6 @@
 #include "platform/Paths.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace mq {
 
@@ -106,17 +109,68 @@ std::optional<QString> ConfinedJoin(const QString& folder, const QString& relati
   return IncludeTrailingSlash(folder) + kept.join(u'/');
 }
 
+namespace {
+
+QString FolderWithSlash(const QString& folder) {
+  return IncludeTrailingSlash(folder.isEmpty() ? QStringLiteral(".") : folder);
+}
+
+// Every entry name of a folder but "." and "..", straight from the directory
+// (no sorting, no stat); f is called with each.
+template <class F>
+void ForEachEntryName(const QString& dir, F&& f) {
+  DIR* d = ::opendir(QFile::encodeName(dir).constData());
+  if (!d) return;
+  while (const dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    f(QFile::decodeName(e->d_name));
+  }
+  ::closedir(d);
+}
+
+}  // namespace
+
 QString FindFileCI(const QString& folder, const QString& name) {
   if (!IsPlainFileName(name)) return QString();
-  const QString dir = IncludeTrailingSlash(folder.isEmpty() ? QStringLiteral(".") : folder);
+  const QString dir = FolderWithSlash(folder);
   QFileInfo exact(dir + name);
   if (exact.exists() || exact.isSymLink()) return dir + name;
-  const QString want = LowerAscii(name);
-  const QStringList entries =
-      QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-  for (const QString& e : entries)
-    if (LowerAscii(e) == want) return dir + e;
-  return QString();
+  // Compared as bytes: folding ASCII letters leaves every byte of a longer
+  // UTF-8 sequence as it is, so only names of the same encoded length and
+  // the same folded bytes are decoded.
+  const QByteArray want = QFile::encodeName(LowerAscii(name));
+  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
+  QString best;
+  DIR* d = ::opendir(QFile::encodeName(dir).constData());
+  if (!d) return QString();
+  while (const dirent* e = ::readdir(d)) {
+    if (std::strlen(e->d_name) != size_t(want.size())) continue;
+    bool same = true;
+    for (qsizetype i = 0; same && i < want.size(); ++i) same = fold(e->d_name[i]) == want[i];
+    if (!same) continue;
+    const QString found = QFile::decodeName(e->d_name);
+    if (LowerAscii(found) == LowerAscii(name) && (best.isEmpty() || found < best)) best = found;
+  }
+  ::closedir(d);
+  return best.isEmpty() ? QString() : dir + best;
+}
+
+TFolderIndex::TFolderIndex(const QString& folder) : dir_(FolderWithSlash(folder)) {
+  ForEachEntryName(dir_, [&](const QString& e) {
+    names_.insert(e);
+    auto it = byFolded_.find(LowerAscii(e));
+    if (it == byFolded_.end())
+      byFolded_.insert(LowerAscii(e), e);
+    else if (e < *it)
+      *it = e;
+  });
+}
+
+QString TFolderIndex::Find(const QString& name) const {
+  if (!IsPlainFileName(name)) return QString();
+  if (names_.contains(name)) return dir_ + name;
+  const auto it = byFolded_.constFind(LowerAscii(name));
+  return it == byFolded_.constEnd() ? QString() : dir_ + *it;
 }
 
 QString ShowFilePath(const QString& folder, const QString& name) {
@@ -124,6 +178,13 @@ QString ShowFilePath(const QString& folder, const QString& name) {
   if (!IsPlainFileName(bare)) return QString();
   const QString found = FindFileCI(folder, bare);
   return found.isEmpty() ? IncludeTrailingSlash(folder) + bare : found;
+}
+
+QString ShowFilePath(const TFolderIndex& folder, const QString& name) {
+  const QString bare = BareName(name);
+  if (!IsPlainFileName(bare)) return QString();
+  const QString found = folder.Find(bare);
+  return found.isEmpty() ? folder.Folder() + bare : found;
 }
 
 bool IsWindowsAbsolutePath(const QString& path) {
@@ -153,6 +214,8 @@ QString FindPathCI(const QString& base, const QString& relative) {
 }
 
 QString LowerAscii(const QString& s) {
+  // A text without capitals is itself (shared, not copied).
+  if (std::none_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() >= 'A' && c.unicode() <= 'Z'; })) return s;
   QString r = s;
   for (QChar& c : r)
     if (c.unicode() >= 'A' && c.unicode() <= 'Z') c = QChar(c.unicode() + 32);

@@ -1,6 +1,8 @@
 #pragma once
 // File names and folders: the one place where names from files and shows are
 // turned into paths on disk.
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -43,8 +45,31 @@ std::optional<QString> ConfinedJoin(const QString& folder, const QString& relati
 
 // Looks a file up in a folder without regard to case (ASCII letters). Returns
 // the real path on disk, or "" when no entry of that name exists. An exact
-// match wins over a case-folded one.
+// match wins over a case-folded one; of several case-folded matches the
+// first in code-unit order wins. One look-up; a loop of look-ups in one
+// folder uses a TFolderIndex.
 QString FindFileCI(const QString& folder, const QString& name);
+
+// The names of a folder's entries, read once (every kind of entry, hidden
+// ones too, links not followed), for many look-ups without regard to case:
+// Find gives what FindFileCI would give for the folder as it was read, at
+// the cost of a hash look-up, so a loop over a show's rows never rescans the
+// folder.
+class TFolderIndex {
+ public:
+  TFolderIndex() = default;
+  explicit TFolderIndex(const QString& folder);
+  // The folder with its trailing "/" ("./" for "").
+  const QString& Folder() const { return dir_; }
+  // The real path of the entry of that name, "" when the folder held none.
+  QString Find(const QString& name) const;
+  qsizetype Count() const { return names_.size(); }
+
+ private:
+  QString dir_;
+  QSet<QString> names_;               // as on disk
+  QHash<QString, QString> byFolded_;  // lower-cased -> the first such name in code-unit order
+};
 
 // The file that a show names (an options entry, an action's argument) in the
 // show's own folder: only the bare name counts, so "C:\Shows\RED.TGA" and
@@ -53,6 +78,8 @@ QString FindFileCI(const QString& folder, const QString& name);
 // it would have (folder + bare name), so that loading it fails naming it;
 // "" when the bare name is no plain file name ("", "..").
 QString ShowFilePath(const QString& folder, const QString& name);
+// The same through an index of the show's folder read before.
+QString ShowFilePath(const TFolderIndex& folder, const QString& name);
 
 // A path written on Windows that is absolute there ("C:\pics\a.jpg",
 // "C:pics\a.jpg", "\\server\x", "\pics\a.jpg"): it names no file here; only

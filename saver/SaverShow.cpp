@@ -3,6 +3,7 @@
 #include "platform/ElfImage.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
+#include "showoptions/ShowOptions.h"
 
 #include <QFileInfo>
 
@@ -11,7 +12,6 @@ namespace mq::saver {
 namespace {
 const QString O = QStringLiteral("O");
 const QString kSkipped = QStringLiteral(".rtf .wav .mid .midi .mp3 .txt .rmi");
-constexpr int kMaxRows = 1000000;
 }  // namespace
 
 SaverShowSettings ReadSaverShowSettings(const TBigIniFile& ini, const SaverOptions& user) {
@@ -36,18 +36,26 @@ SaverShowSettings ReadSaverShowSettings(const TBigIniFile& ini, const SaverOptio
   return s;
 }
 
-std::vector<SaverSlide> GatherSaverSlides(const TBigIniFile& ini, const QString& extractDir, int number) {
+std::vector<SaverSlide> GatherSaverSlides(const TBigIniFile& ini, const QString& extractDir, int number,
+                                          QString* refusal) {
   std::vector<SaverSlide> list;
-  const int last = BoundCount(number, kMaxRows) + 1;
-  for (int r = 0; r <= last; ++r) {
+  const std::vector<int> rows = options::FileRows(ini, qint64(number) + 1);
+  const QString tooMany = options::TooManySlidesText(qsizetype(rows.size()));
+  if (!tooMany.isEmpty()) {
+    if (refusal) *refusal = QStringLiteral("The show %1.").arg(tooMany);
+    return list;
+  }
+  // The show folder is read once: every row's name is looked up in it.
+  const TFolderIndex folder(extractDir);
+  list.reserve(rows.size());
+  for (int r : rows) {
     const QString key = QString::number(r);
     const QString f = ini.ReadString("F", key, QString());
-    if (f.isEmpty()) continue;
     const QString ext = LowerAscii(ExtractFileExt(f));
     if (!ext.isEmpty() && kSkipped.contains(ext)) continue;
-    const QString bare = BareName(f);
-    if (!IsPlainFileName(bare)) continue;
-    list.push_back({extractDir + bare, r, ini.ReadString("C", key, QString()), ini.ReadString("T", key, QString()),
+    const QString path = ShowFilePath(folder, f);
+    if (path.isEmpty()) continue;
+    list.push_back({path, r, ini.ReadString("C", key, QString()), ini.ReadString("T", key, QString()),
                     ini.ReadString("I", key, QString())});
   }
   return list;

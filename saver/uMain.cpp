@@ -385,7 +385,15 @@ bool TfrmMain::StartUp() {
     endWithoutShow();
     return false;
   }
-  slides_ = GatherSaverSlides(*options_, extractDir_, number);
+  QString tooMany;
+  slides_ = GatherSaverSlides(*options_, extractDir_, number, &tooMany);
+  if (!tooMany.isEmpty()) {
+    ShowErrorBox(tooMany, this);
+    NoteOnStandardError(tooMany);
+    failed_ = true;
+    endWithoutShow();
+    return false;
+  }
   if (slides_.empty()) {
     // Rows, but every one of them a sound or a text: nothing would show.
     nothingToPlay_ = QStringLiteral("Nothing to play: none of the show's rows is a slide (sounds and texts are "

@@ -462,9 +462,16 @@ QString TMovraProject::OptionsFile() const { return options::ProjectIniIn(Workin
 
 namespace {
 // A project whose rows name files outside its working folder is reported and
-// not opened, so no command ever reads or packs such a file.
-bool RowNamesAreSafe(const QString& project, const QString& folder) {
-  const QStringList bad = options::UnsafeRowNames(TBigIniFile(options::ProjectIniIn(folder)));
+// not opened, so no command ever reads or packs such a file; so is one of
+// more slides than a show may hold.
+bool RowsAreReadable(const QString& project, const TBigIniFile& ini) {
+  const std::vector<int> held = options::HeldRows(ini, ini.ReadInteger(options::kHeader, options::kNumber, 0));
+  const QString tooMany = options::TooManySlidesText(qsizetype(held.size()));
+  if (!tooMany.isEmpty()) {
+    ShowMessage(QStringLiteral("The project %1 was not opened: it %2.").arg(project, tooMany));
+    return false;
+  }
+  const QStringList bad = options::UnsafeRowNames(ini);
   if (bad.isEmpty()) return true;
   ShowMessage(ListMessage(
       QStringLiteral("The project %1 was not opened: its slide list names files outside the project:").arg(project),
@@ -520,17 +527,30 @@ bool TMovraProject::ExtractProjectArchive(const QString& path) {
     return false;
   }
   zlb.CloseArchive();
-  if (!RowNamesAreSafe(path, dir)) {
+  // Far too many rows are refused from a look at the bytes, before any is read.
+  const QString optionsFile = options::ProjectIniIn(dir);
+  const QString tooMany = options::TooManySlidesText(options::RowKeysAtLeast(optionsFile));
+  if (!tooMany.isEmpty()) {
+    ShowMessage(QStringLiteral("The project %1 was not opened: it %2.").arg(path, tooMany));
+    DeleteTree(dir);
+    return false;
+  }
+  auto ini = std::make_unique<TBigIniFile>(optionsFile);
+  if (!RowsAreReadable(path, *ini)) {
     DeleteTree(dir);
     return false;
   }
   ClearWorkingDirectory();
   WorkingDir = dir;
+  extractedIni_ = std::move(ini);
   return true;
 }
 
 void TMovraProject::readProjectIni() {
-  TBigIniFile ini(OptionsFile());
+  // The file the open has just read for its checks, else the working folder's.
+  std::unique_ptr<TBigIniFile> read = std::move(extractedIni_);
+  if (!read) read = std::make_unique<TBigIniFile>(OptionsFile());
+  const TBigIniFile& ini = *read;
   // Rows only for what the file holds, whatever "Number" claims.
   const std::vector<int> held = options::HeldRows(ini, ini.ReadInteger(options::kHeader, options::kNumber, 0));
   CompressionChoice = std::clamp(ini.ReadInteger(options::kShow, QStringLiteral("Compression"), 2), 0, 3);
@@ -576,13 +596,18 @@ bool TMovraProject::LoadProject(const QString& given) {
 
 QStringList TMovraProject::ProjectFileList() const {
   QStringList list;
+  QSet<QString> listed;
   auto add = [&](const QString& p) {
-    if (!p.isEmpty() && QFileInfo(p).isFile() && !list.contains(p)) list << p;
+    if (p.isEmpty() || listed.contains(p) || !QFileInfo(p).isFile()) return;
+    listed.insert(p);
+    list << p;
   };
-  for (const TSlideRec& r : Slides.Rows()) add(SlidePath(r.FileName));
+  // The working folder is read once for every row's name.
+  const TFolderIndex folder(WorkingDir);
+  for (const TSlideRec& r : Slides.Rows()) add(SlideFilePath(folder, r.FileName));
   if (!WorkingDir.isEmpty()) {
-    add(FindFileCI(WorkingDir, QStringLiteral("HTMLExport.ini")));
-    add(FindFileCI(WorkingDir, options::kProjectIni));
+    add(folder.Find(QStringLiteral("HTMLExport.ini")));
+    add(folder.Find(options::kProjectIni));
   }
   QCollator coll;
   coll.setCaseSensitivity(Qt::CaseInsensitive);
@@ -841,9 +866,10 @@ bool TMovraProject::DeleteSelected() {
 
 bool TMovraProject::CheckFiles() {
   if (ProjectFileName.isEmpty()) return false;
+  const TFolderIndex folder(WorkingDir);
   for (int i = 0; i < Slides.Count(); ++i) {
     TSlideRec r = Slides.Row(i);
-    const QString p = SlidePath(r.FileName);
+    const QString p = SlideFilePath(folder, r.FileName);
     if (p.isEmpty() || !QFileInfo::exists(p)) {
       r.FileName.clear();
       Slides.SetRow(i, r);

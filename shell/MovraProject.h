@@ -11,9 +11,12 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace mq {
+
+class TBigIniFile;
 
 // The slide rows and which of them are selected.
 class TSlideList {
@@ -244,6 +247,9 @@ class TMovraProject : public TSlideSource {
   // scratchError_ set) when none can be made.
   bool makeSessionDir();
   void newProject(bool sayIfNoScratch);
+  // The options file of a project just extracted, read once for the checks
+  // before the open and for the rows after it.
+  std::unique_ptr<TBigIniFile> extractedIni_;
   void readProjectIni();
 };
 

@@ -4,10 +4,12 @@
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
 
+#include <QFile>
 #include <QPair>
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace mq::options {
@@ -37,6 +39,83 @@ std::vector<int> HeldRows(const TBigIniFile& ini, int number) {
       const int i = RowOfKey(key);
       if (i >= 0 && i < n) rows.push_back(i);
     }
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  return rows;
+}
+
+QString TooManySlidesText(qsizetype held) {
+  if (held <= kMaxSlides) return QString();
+  return QStringLiteral("holds %1 slides; at most %2 are allowed").arg(held).arg(kMaxSlides);
+}
+
+qsizetype RowKeysAtLeast(const QString& optionsFile) {
+  QFile f(optionsFile);
+  if (!f.open(QIODevice::ReadOnly) || f.size() <= 0) return 0;
+  const uchar* data = f.map(0, f.size());
+  if (!data) return 0;
+  const char* p = reinterpret_cast<const char*>(data);
+  const qsizetype n = f.size();
+  // Lower-cased row section names, as bytes.
+  static const std::vector<QByteArray> rowSections = [] {
+    std::vector<QByteArray> v;
+    for (const QString& s : RowSections()) v.push_back(LowerAscii(s).toLatin1());
+    return v;
+  }();
+  // The row numbers each row section names (each once, as the reader keeps
+  // the first of equal keys), and the header's Number: rows at or above it,
+  // or above kMaxRows, are not held.
+  std::vector<std::vector<bool>> seen(rowSections.size());
+  std::optional<int> number;
+  const QByteArray header = LowerAscii(kHeader).toLatin1(), numberKey = LowerAscii(kNumber).toLatin1();
+  constexpr int kOther = -1, kInHeader = -2;
+  int current = kOther;
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  for (qsizetype i = 0; i < n;) {
+    qsizetype e = i;
+    while (e < n && p[e] != '\n' && p[e] != '\r') ++e;
+    qsizetype a = i, b = e;
+    i = e + 1;
+    while (a < b && blank(p[a])) ++a;
+    while (b > a && blank(p[b - 1])) --b;
+    if (b - a >= 2 && p[a] == '[' && p[b - 1] == ']') {
+      const QByteArray name = QByteArray(p + a + 1, b - a - 2).toLower();
+      current = name == header ? kInHeader : kOther;
+      for (size_t k = 0; k < rowSections.size(); ++k)
+        if (rowSections[k] == name) current = int(k);
+      continue;
+    }
+    if (current == kOther) continue;
+    qsizetype eq = a;
+    while (eq < b && p[eq] != '=') ++eq;
+    if (eq == b) continue;
+    qsizetype keyEnd = eq;
+    while (keyEnd > a && blank(p[keyEnd - 1])) --keyEnd;
+    const QByteArray key(p + a, keyEnd - a);
+    if (current == kInHeader) {
+      if (!number && key.toLower() == numberKey)
+        number = ParseInt(QString::fromLatin1(p + eq + 1, e - eq - 1)).value_or(0);
+      continue;
+    }
+    const int row = RowOfKey(QString::fromLatin1(key));
+    if (row < 0 || row >= kMaxRows) continue;
+    std::vector<bool>& bits = seen[size_t(current)];
+    if (bits.empty()) bits.resize(size_t(kMaxRows));
+    bits[size_t(row)] = true;
+  }
+  const int bound = BoundCount(number.value_or(0), kMaxRows);
+  qsizetype most = 0;
+  for (const std::vector<bool>& bits : seen)
+    if (!bits.empty()) most = std::max<qsizetype>(most, std::count(bits.begin(), bits.begin() + bound, true));
+  return most;
+}
+
+std::vector<int> FileRows(const TBigIniFile& ini, qint64 last) {
+  std::vector<int> rows;
+  for (const auto& [key, value] : ini.ReadSectionValues(kFileSection)) {
+    const int i = RowOfKey(key.trimmed());
+    if (i >= 0 && i <= last && !value.isEmpty()) rows.push_back(i);
+  }
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   return rows;

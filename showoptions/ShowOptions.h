@@ -29,8 +29,21 @@ inline const QString kHtml = QStringLiteral("H");
 const QStringList& RowSections();  // "F", "C", "T", "I", "B", "Stretch", ...
 inline const QString kFileSection = QStringLiteral("F");
 
-// The most rows a project is read with.
+// The highest row number below which rows are read.
 constexpr int kMaxRows = 1000000;
+
+// The most slides a show may hold: far above any real show. A show options
+// file that holds more slide rows is refused where rows are read (the
+// authoring program's open, both players' gathering) with the text of
+// TooManySlidesText, before a row is made.
+constexpr int kMaxSlides = 100000;
+// "holds N slides; at most 100000 are allowed"; "" when held is within kMaxSlides.
+QString TooManySlidesText(qsizetype held);
+// A look at the bytes of an options file before it is read: the most keys
+// that are row numbers in any one row section (a lower bound of the rows it
+// holds), so that a file of far too many rows is refused before a row or an
+// entry is made. One pass over the bytes, nothing kept.
+qsizetype RowKeysAtLeast(const QString& optionsFile);
 
 // The row a key names: a decimal number as QString::number writes it (no
 // sign, no leading zero); -1 for any other key.
@@ -41,6 +54,11 @@ int RowOfKey(const QString& key);
 // QString::number writes it), in ascending order. However large "Number"
 // is, a row is made only for what the file holds.
 std::vector<int> HeldRows(const TBigIniFile& ini, int number);
+
+// The rows 0 .. last of section "F" that name a file (a value that is not
+// empty), in ascending order: the rows the players gather. The cost follows
+// the keys the section holds, however large last is.
+std::vector<int> FileRows(const TBigIniFile& ini, qint64 last);
 
 // The "F" values of rows 0 .. "Header"/"Number" - 1 that are set but are not
 // bare file names ("../x.jpg", "/etc/passwd", "C:\pics\a.jpg"), in row

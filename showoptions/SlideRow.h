@@ -44,4 +44,14 @@ inline QString SlideFilePath(const QString& workingDir, const QString& fileName)
   return found.isEmpty() ? *joined : found;
 }
 
+// The same through an index of the working folder read before: for a loop
+// over the rows.
+inline QString SlideFilePath(const TFolderIndex& workingDir, const QString& fileName) {
+  if (!IsPlainFileName(fileName)) return QString();
+  const std::optional<QString> joined = ConfinedJoin(workingDir.Folder(), fileName);
+  if (!joined) return QString();
+  const QString found = workingDir.Find(fileName);
+  return found.isEmpty() ? *joined : found;
+}
+
 }  // namespace mq

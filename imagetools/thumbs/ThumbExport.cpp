@@ -47,9 +47,10 @@ bool IsThumbPicture(const QString& path) {
 
 QStringList ThumbPictureFiles(const QString& workingDir, const std::vector<TSlideRec>& rows) {
   QStringList files;
+  const TFolderIndex folder(workingDir);  // read once for every row
   for (const TSlideRec& row : rows) {
     // The path of the file on disk, also when the row names it in another case.
-    const QString path = SlideFilePath(workingDir, row.FileName);
+    const QString path = SlideFilePath(folder, row.FileName);
     if (path.isEmpty() || !IsThumbPicture(path)) continue;
     files << path;
   }

@@ -4,6 +4,8 @@
 #include "platform/Paths.h"
 #include "showoptions/ShowOptions.h"
 
+#include <QDir>
+
 #include <algorithm>
 
 namespace mq::vantel {
@@ -78,17 +80,22 @@ TColor ShowColorFromText(const QString& text) {
 }
 
 std::vector<TSlideEntry> GatherSlides(const TBigIniFile& ini, const QString& imgDir, int number) {
+  const std::vector<int> rows = options::FileRows(ini, qint64(number) + 1);
+  const QString tooMany = options::TooManySlidesText(qsizetype(rows.size()));
+  if (!tooMany.isEmpty())
+    throw PlayerError(QStringLiteral("The show in %1 %2.").arg(QDir::toNativeSeparators(QDir::cleanPath(imgDir)), tooMany));
+  // The show folder is read once: every row's name is looked up in it.
+  const TFolderIndex folder(imgDir);
   std::vector<TSlideEntry> list;
-  const int last = std::clamp(number, -2, kMaxSlideRows) + 1;
-  for (int n = 0; n <= last; ++n) {
+  list.reserve(rows.size());
+  for (int n : rows) {
     const QString key = QString::number(n);
     const QString f = ini.ReadString(QStringLiteral("F"), key, QString());
-    if (f.isEmpty()) continue;
     const QString e = LowerAscii(ExtractFileExt(f));
     if (!e.isEmpty() && kSkippedKinds.contains(e)) continue;
     if (LowerAscii(ini.ReadString(QStringLiteral("Ignore"), key, QStringLiteral("yes"))) == u"yes") continue;
     // The file as it lies in the show folder, whatever the case of its name.
-    const QString path = ShowFilePath(imgDir, f);
+    const QString path = ShowFilePath(folder, f);
     if (path.isEmpty()) continue;
     list.push_back({path, n});
   }

@@ -14,7 +14,6 @@
 namespace mq::vantel {
 
 // Upper bounds for counts read from the options file before they size a loop.
-constexpr int kMaxSlideRows = 100000;
 constexpr int kMaxRegions = 10000;
 constexpr int kMaxMusicTracks = 10000;
 
@@ -96,7 +95,9 @@ inline const QString kSkippedKinds = QStringLiteral(".rtf .wav .mid .midi .mp3 .
 
 // Rows 0 to number + 1 of section "F" that are slides: not empty, not of a
 // skipped kind, and with an "Ignore" entry other than "yes" (missing counts
-// as "yes"). imgDir ends with "/".
+// as "yes"). imgDir ends with "/"; it is read once for every name. A show of
+// more rows naming files than options::kMaxSlides is refused (PlayerError,
+// saying so).
 std::vector<TSlideEntry> GatherSlides(const TBigIniFile& ini, const QString& imgDir, int number);
 
 }  // namespace mq::vantel

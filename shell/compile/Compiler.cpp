@@ -94,13 +94,6 @@ QString besideProject(const CompileState& state, const QString& stored) {
   return QDir::cleanPath(QDir(ExtractFilePath(AbsoluteFilePath(state.ProjectFileName))).absoluteFilePath(stored));
 }
 
-// The working-folder file a slide row names. A row may name its file in other
-// capitals than the disk (a project made where names carry no case), so it is
-// looked up without regard to case, as the players look up what a show names.
-QString rowFile(const CompileState& state, const QString& rowName) {
-  return ShowFilePath(state.WorkingDir, rowName);
-}
-
 QString projectFolderOf(const CompileState& state) {
   return ExtractFilePath(AbsoluteFilePath(state.ProjectFileName));
 }
@@ -449,9 +442,13 @@ CompileResult TShowCompiler::CompileProject() {
   }
   view_.Log(QStringLiteral("Copying files to temporary directory"));
   const int rowCount = int(state_.Rows.size());
+  // A row may name its file in other capitals than the disk (a project made
+  // where names carry no case): it is looked up without regard to case, as
+  // the players look up what a show names, in the folder read once.
+  const TFolderIndex workingFolder(state_.WorkingDir);
   for (int i = 0; i < rowCount; ++i) {
     view_.SetBar(rowCount - 1, i);
-    const QString slide = rowFile(state_, state_.Rows[size_t(i)].FileName);
+    const QString slide = ShowFilePath(workingFolder, state_.Rows[size_t(i)].FileName);
     if (QFileInfo(slide).isFile())
       files.add(slide, outputName(slide, slide, options::kFileSection, QString::number(i)));
     addMedia(QStringLiteral("B"), QString::number(i), MediaKind::Picture);
@@ -659,10 +656,11 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
     if (!source.isEmpty()) copyIntoImg(source, stored, section, key);
   };
   view_.Log(QStringLiteral("Copying Files..."));
+  const TFolderIndex workingFolder(state_.WorkingDir);  // read once for every row
   for (size_t i = 0; i < state_.Rows.size() && failure.isEmpty(); ++i) {
     const QString fileName = state_.Rows[i].FileName;
     view_.Log(QStringLiteral("Copying File ") + fileName);
-    const QString slide = rowFile(state_, fileName);
+    const QString slide = ShowFilePath(workingFolder, fileName);
     copyIntoImg(slide, slide, options::kFileSection, QString::number(i));
     copyMedia(QStringLiteral("B"), QString::number(i), MediaKind::Picture);
   }

@@ -113,7 +113,9 @@ TForeignEntry Judge(const QString& path, const struct stat& lst, const QString& 
 
 }  // namespace
 
-TForeignEntry CheckForeignEntry(const QString& entry, const QString& sourceDir, QString* file) {
+namespace {
+
+TForeignEntry CheckEntry(const QString& entry, const QString& sourceDir, const TFolderIndex* folder, QString* file) {
   if (file) file->clear();
   if (entry.isEmpty()) return TForeignEntry::Empty;
   const QString name = BareName(entry);
@@ -133,7 +135,10 @@ TForeignEntry CheckForeignEntry(const QString& entry, const QString& sourceDir, 
       QString candidate = IncludeTrailingSlash(sourceDir) + entry;
       // The other product wrote "pics\sunset.JPG" on a system where "\"
       // separates folders and names carry no case.
-      if (!exists(candidate)) candidate = FindPathCI(sourceDir, QDir::cleanPath(QString(entry).replace(u'\\', u'/')));
+      if (!exists(candidate)) {
+        const QString relative = QDir::cleanPath(QString(entry).replace(u'\\', u'/'));
+        candidate = folder && !relative.contains(u'/') ? folder->Find(relative) : FindPathCI(sourceDir, relative);
+      }
       if (exists(candidate)) {
         if (!S_ISLNK(lst.st_mode)) {
           const QString real = QFileInfo(candidate).canonicalFilePath();
@@ -144,9 +149,19 @@ TForeignEntry CheckForeignEntry(const QString& entry, const QString& sourceDir, 
     }
   }
   // Its bare name in the show's folder.
-  const QString found = sourceDir.isEmpty() ? QString() : FindFileCI(sourceDir, name);
+  const QString found = sourceDir.isEmpty() ? QString() : folder ? folder->Find(name) : FindFileCI(sourceDir, name);
   if (!exists(found)) return TForeignEntry::Missing;
   return Judge(found, lst, realShowDir, file);
+}
+
+}  // namespace
+
+TForeignEntry CheckForeignEntry(const QString& entry, const QString& sourceDir, QString* file) {
+  return CheckEntry(entry, sourceDir, nullptr, file);
+}
+
+TForeignEntry CheckForeignEntry(const QString& entry, const TFolderIndex& sourceDir, QString* file) {
+  return CheckEntry(entry, sourceDir.Folder(), &sourceDir, file);
 }
 
 QString ForeignEntryReason(TForeignEntry verdict) {
@@ -258,11 +273,14 @@ bool BuildForeignProject(const QString& source, const QString& target, QString* 
   QHash<QString, QString> copies;  // source file (real path) -> the name it was copied as
   std::vector<int> kept;    // the source rows that stay, in order
   const std::vector<int> rows = n >= 0 ? options::HeldRows(opts, n + 1) : std::vector<int>{};
+  // The show's folder is read once for every entry's name.
+  const TFolderIndex folder = sourceDir.isEmpty() ? TFolderIndex() : TFolderIndex(sourceDir);
   for (int i : rows) {
     const QString key = QString::number(i);
     const QString entry = opts.ReadString(f, key, QString());
     QString from;
-    const TForeignEntry verdict = CheckForeignEntry(entry, sourceDir, &from);
+    const TForeignEntry verdict =
+        sourceDir.isEmpty() ? CheckForeignEntry(entry, sourceDir, &from) : CheckForeignEntry(entry, folder, &from);
     if (verdict != TForeignEntry::Taken && verdict != TForeignEntry::Empty) {
       if (refused) *refused << QStringLiteral("%1 (%2)").arg(entry, ForeignEntryReason(verdict));
       continue;

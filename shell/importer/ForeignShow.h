@@ -9,6 +9,8 @@
 //   if (BuildForeignProject(source, project, &error)) LoadProject(project);
 #include "platform/BigIni.h"
 
+#include "platform/Paths.h"
+
 #include <QString>
 
 namespace mq {
@@ -53,6 +55,9 @@ enum class TForeignEntry {
 // folder. For Taken, file receives the path to copy (for a link, the file it
 // leads to).
 TForeignEntry CheckForeignEntry(const QString& entry, const QString& sourceDir, QString* file = nullptr);
+// The same with the show's folder read once before (TFolderIndex of
+// sourceDir), for a loop over a show's entries.
+TForeignEntry CheckForeignEntry(const QString& entry, const TFolderIndex& sourceDir, QString* file = nullptr);
 QString ForeignEntryReason(TForeignEntry verdict);  // "not a regular file", ...
 
 // Writes a new project container at target holding the converted options as

@@ -58,8 +58,9 @@ void Wire(TBackupFile& cab, const TPackageErrorFn& onError) {
 
 QStringList PackageFileList(const QString& workingDir, const QStringList& fileNames) {
   QStringList list;
+  const TFolderIndex folder(workingDir);  // read once for every name
   for (const QString& name : fileNames) {
-    const QString path = SlideFilePath(workingDir, name);
+    const QString path = SlideFilePath(folder, name);
     if (!path.isEmpty() && Listed(name, kPackageExportExtensions)) list << path;
   }
   return list;
@@ -294,9 +295,10 @@ TImageExport ExportImages(const QString& workingDir, const QStringList& fileName
   FolderTargets targets(dir, ask, result, QStringLiteral("%1: kept; the slide's file was copied as %2"),
                         QStringLiteral("%1: replaced by the slide's file"));
   QSet<QString> sources;  // the files copied, by identity
+  const TFolderIndex project(workingDir);  // read once for every name
   for (const QString& name : fileNames) {
     if (name.isEmpty()) continue;  // a row whose file went missing names nothing to copy
-    const QString src = SlideFilePath(workingDir, name);
+    const QString src = SlideFilePath(project, name);
     QString why;
     if (src.isEmpty()) why = QStringLiteral("not a file name");
     else if (!QFileInfo(src).isFile()) why = QStringLiteral("not found in the project");

@@ -323,6 +323,42 @@ TEST(BackupHostile, DamagedFileIdList) {
   }
 }
 
+// The file-ID list gives one line for each file the archive holds: no more
+// lines than the header counts, nor than whole entries follow the list in the
+// file; entries beyond a volume record lie in the next volume.
+TEST(BackupHostile, FileIdListGivesALineForEachFileHeld) {
+  const QByteArray list = "a.jpg\t1=1\r\nb.jpg\t1=1\r\nc.jpg\t1=1\r\nd.jpg\t1=1\r\ne.jpg\t1=1\r\n";
+  const QByteArray entry = Entry("/p/x.jpg", 0, Segment({Block("x")}));
+  const QByteArray cut = Entry("/p/y.jpg", 0, QByteArray("EC2\0", 4) + I32(10) + "short");
+  const struct {
+    const char* what;
+    int32_t count;
+    QByteArray entries;
+    int lines;
+  } cases[] = {
+      {"as written", 5, entry + entry + entry + entry + entry + I32(0), 5},
+      {"a count far above the entries", 1000000, entry + entry + I32(0), 2},
+      {"fewer counted than held", 2, entry + entry + entry + I32(0), 2},
+      {"the last entry cut short", 5, entry + entry + cut, 2},
+      {"the rest in the next volume", 5, entry + I32(12) + "NEXT:DISK002", 5},
+      {"none counted", 0, entry + I32(0), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder t;
+    ASSERT_TRUE(WriteFile(t.file("h.cab"), Header("Image Library", 5, c.count) +
+                                               Entry("FILE:LIST", 0, Segment({Block(list)})) + c.entries));
+    mq::TBackupFile cab;
+    int32_t code = 0;
+    cab.OnError = [&](mq::TBackupFile&, int32_t e, const QString&) { code = e; };
+    QStringList ids{"kept"};
+    QString title;
+    EXPECT_TRUE(cab.ReadArchiveInfo(t.file("h.cab"), &ids, title));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ids, QString::fromLatin1(list).split("\r\n").mid(0, c.lines));
+  }
+}
+
 // A file-ID list that never ends is cut off at a bound, not read into memory
 // without limit; the restore of such an archive skips it.
 TEST(BackupHostile, EndlessFileIdList) {

@@ -67,6 +67,36 @@ TEST(Paths, ShowFilesAreTheirBareNamesInTheShowFolder) {
   for (const auto& c : cases) EXPECT_EQ(ShowFilePath(img, c.name), c.want) << c.name;
 }
 
+// One index of a folder answers every look-up as FindFileCI does for the
+// folder as it was read: the exact name first, else the folded one that comes
+// first in code-unit order; names that are no plain file names find nothing.
+TEST(Paths, FolderIndexAnswersAsFindFileCI) {
+  mqtest::TempFolder t;
+  for (const char* n : {"Sunset.JPG", "sunset.jpg", "SUNSET.jpg", "Beach.png", "Ünïcode.TGA", ".hidden"})
+    ASSERT_TRUE(mqtest::WriteFile(t.file(QStringLiteral("show/") + n), "x"));
+  ASSERT_TRUE(QDir().mkpath(t.file("show/Sub")));
+  ASSERT_TRUE(QFile::link("nowhere", t.file("show/Dangling.jpg")));
+  const QString show = t.file("show");
+  const TFolderIndex index(show);
+  EXPECT_EQ(index.Folder(), show + "/");
+  EXPECT_EQ(index.Count(), 8);
+  for (const char* name : {"sunset.jpg", "Sunset.JPG", "SUNSET.JPG", "sUnSeT.jPg", "beach.PNG", "ünïcode.tga",
+                           "Ünïcode.tga", "ÜNÏCODE.TGA", ".HIDDEN", "sub", "dangling.JPG", "missing.jpg", "", "..",
+                           "../show/Beach.png", "Sub/x"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(index.Find(name), FindFileCI(show, name));
+  }
+  EXPECT_EQ(index.Find("SUNSET.JPG"), show + "/SUNSET.jpg");  // "SUNSET.jpg" < "Sunset.JPG" < "sunset.jpg"
+  EXPECT_EQ(index.Find("ünïcode.tga"), "");                   // only ASCII letters fold
+  EXPECT_EQ(ShowFilePath(index, "C:\\Pics\\BEACH.PNG"), show + "/Beach.png");
+  EXPECT_EQ(ShowFilePath(index, "gone.jpg"), show + "/gone.jpg");
+  // The folder as it was read: a file made since is not in the index.
+  ASSERT_TRUE(mqtest::WriteFile(t.file("show/Later.jpg"), "x"));
+  EXPECT_EQ(index.Find("later.jpg"), "");
+  EXPECT_EQ(FindFileCI(show, "later.jpg"), show + "/Later.jpg");
+  EXPECT_EQ(TFolderIndex(t.file("none")).Find("a.jpg"), "");
+}
+
 TEST(Paths, AsciiCaseOnly) {
   EXPECT_EQ(LowerAscii(QString::fromUtf8("ÄBC.JPG")), QString::fromUtf8("Äbc.jpg"));
   EXPECT_EQ(UpperAscii(QString::fromUtf8("straße")), QString::fromUtf8("STRAßE"));

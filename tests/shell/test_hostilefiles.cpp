@@ -107,6 +107,17 @@ double Now() {
   return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
+// The resident size of a running process, 0 when it cannot be read.
+long ResidentKb(pid_t pid) {
+  FILE* f = std::fopen(QStringLiteral("/proc/%1/statm").arg(pid).toLatin1().constData(), "r");
+  if (!f) return 0;
+  long pages = 0, resident = 0;
+  const int got = std::fscanf(f, "%ld %ld", &pages, &resident);
+  std::fclose(f);
+  return got == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+constexpr long kCeilingKb = 1536 * 1024;
+
 // Runs the helper in a child of its own and takes the kernel's figures for
 // that child alone.
 Measured RunChild(const QString& helper, const QStringList& args, const QString& outFile, double deadline) {
@@ -133,7 +144,9 @@ Measured RunChild(const QString& helper, const QStringList& args, const QString&
   for (;;) {
     const pid_t got = wait4(pid, &status, WNOHANG, &ru);
     if (got == pid) break;
-    if (Now() - start > deadline) {
+    // A child that grows without bound is stopped long before it troubles
+    // the machine: its figures are then the ceiling's.
+    if (Now() - start > deadline || ResidentKb(pid) > kCeilingKb) {
       kill(pid, SIGKILL);
       wait4(pid, &status, 0, &ru);
       m.killed = true;
@@ -158,7 +171,134 @@ QString Helper() {
   return other.isEmpty() ? QStringLiteral(MQ_HOSTILE_HELPER) : QString::fromLocal8Bit(other);
 }
 
+// python3 -c GEN library OUT LINES: an image library whose file-ID list
+//   holds LINES lines "a", and one picture.
+// python3 -c GEN show OUT ROWS FILES: a show archive of a standalone show:
+//   an Options.ini of ROWS slide rows naming files the show lacks, and FILES
+//   small files.
+// python3 -c GEN names OUT COUNT: a project container of COUNT empty files of
+//   distinct names, its registry packed as zlib's default level packs it.
+// python3 -c GEN rows OUT ROWS: a project of ROWS slide rows and the one
+//   picture they all name.
+const QString kRealShapeGen = QStringLiteral(R"PY(
+import sys, zlib, struct
+PIECE, DATE = 16384, 0x5A210000
+def seg(data):
+    out, cache = [b'EC2\0'], {}
+    for i in range(0, len(data), PIECE):
+        p = data[i:i + PIECE]
+        if p not in cache: cache[p] = zlib.compress(p, 9)
+        out.append(struct.pack('<i', len(cache[p])) + cache[p])
+    out.append(struct.pack('<i', 0))
+    return b''.join(out)
+def show_archive(out, title, entries, count):
+    b = [struct.pack('<i', len(title)), title, struct.pack('<ii', sum(len(d) for _, d in entries), count)]
+    for name, data in entries:
+        b += [struct.pack('<i', len(name)), name, struct.pack('<i', DATE), seg(data)]
+    b.append(struct.pack('<i', 0))
+    open(out, 'wb').write(b''.join(b))
+def reg_entry(name, usize, ssize, off, crc, raw, level):
+    nb = name.encode()
+    return bytes([len(nb)]) + nb + b'\0' * (255 - len(nb)) + b'\0' * 256 + struct.pack('<iiiIBBH', usize, ssize, off, crc, raw, level, 0)
+def container(out, files, level=9):
+    data, reg, off, z = [], [], 0, zlib.compressobj(level)
+    for name, body in files:
+        packed = zlib.compress(body, 9)
+        raw = len(packed) >= len(body)
+        stored = body if raw else packed
+        reg.append(z.compress(reg_entry(name, len(body), len(stored), off, zlib.crc32(body) & 0xffffffff, int(raw), 0 if raw else 3)))
+        data.append(stored)
+        off += len(stored)
+    preg = b''.join(reg) + z.flush()
+    body = b''.join(data) + preg
+    tr = struct.pack('<IiiiiB', zlib.crc32(body) & 0xffffffff, len(files), 1, len(preg), off, 1) + b'\0' * 15
+    open(out, 'wb').write(body + tr)
+mode, out, n = sys.argv[1], sys.argv[2], int(sys.argv[3])
+if mode == 'library':
+    show_archive(out, b'Image Library', [(b'FILE:LIST', b'a\r\n' * n), (b'/home/sam/pics/a.jpg', b'picture')], 1)
+elif mode == 'show':
+    files = int(sys.argv[4])
+    ini = ['[Header]', 'Number=%d' % n, '[F]'] + ['%d=missing%d.jpg' % (i, i) for i in range(n)]
+    ini += ['[Ignore]'] + ['%d=No' % i for i in range(n)]
+    entries = [(b'/tmp/show/options.ini', '\r\n'.join(ini).encode() + b'\r\n')]
+    entries += [(b'/tmp/show/f%d.jpg' % i, b'small file %d' % i) for i in range(files)]
+    show_archive(out, b'Movra Quindle Slide Show', entries, len(entries))
+elif mode == 'names':
+    container(out, [('f%07d.jpg' % i, b'') for i in range(n)], 6)
+elif mode == 'rows':
+    ini = ['[Header]', 'Number=%d' % n, '[F]'] + ['%d=a.jpg' % i for i in range(n)]
+    container(out, [('a.jpg', b'picture'), ('project.ini', ('\n'.join(ini) + '\n').encode())])
+)PY");
+
 }  // namespace
+
+// Files of the shapes real ones have, far larger than real ones: each is
+// opened with what it really holds, or refused, within 2 s of processor time
+// and 200 MB, and costs in proportion to what it holds. What the system
+// itself costs to create and remove the files a project really holds is not
+// counted: it is measured in the same run, the plainest way, and added.
+TEST(HostileFiles, FilesOfRealShapeCostWhatTheyHold) {
+  TempFolder t;
+  struct Case {
+    const char* what;
+    QStringList make;
+    const char* mode;
+    const char* outcome;  // how the helper's line begins
+    const char* message;  // what its first message holds ("" for no message)
+    int files = 0;        // files the opened project really holds
+  } cases[] = {
+      {"image library, file-ID list of 8 MiB of one-letter lines", {"library", "lib8.qlx", "2796202"}, "library",
+       "listed, 1 rows", ""},
+      {"image library, file-ID list of 22,000,000 lines", {"library", "lib22.qlx", "22000000"}, "library",
+       "listed, 1 rows", ""},
+      {"standalone show, 100,000 rows naming missing files, 3,000 files", {"show", "show.arc", "100000", "3000"},
+       "show", "gathered, 100000 slides", ""},
+      {"the same show as a screen saver", {"show", "show.arc", "100000", "3000"}, "saver", "gathered, 100000 slides",
+       ""},
+      {"standalone show, 100,001 rows", {"show", "show100001.arc", "100001", "1"}, "show", "refused",
+       "holds 100001 slides; at most 100000 are allowed"},
+      {"the same show as a screen saver", {"show", "show100001.arc", "100001", "1"}, "saver", "refused",
+       "holds 100001 slides; at most 100000 are allowed"},
+      {"project, 200,000 empty files of distinct names", {"names", "n200k.mqp", "200000"}, "open", "opened, 0 rows",
+       "", 200000},
+      {"project, 300,000 empty files of distinct names", {"names", "n300k.mqp", "300000"}, "open", "refused",
+       "holds 300000 files; at most 250000 are allowed"},
+      {"project, 100,000 rows", {"rows", "r100k.mqp", "100000"}, "open", "opened, 100000 rows", ""},
+      {"project, 1,000,000 rows", {"rows", "r1m.mqp", "1000000"}, "open", "refused",
+       "holds 1000000 slides; at most 100000 are allowed"},
+  };
+  std::printf("%-68s %10s %8s %8s %9s  %s\n", "file", "bytes", "cpu s", "wall s", "peak MB", "outcome");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QStringList make = c.make;
+    const QString file = t.file(make[1]);
+    make[1] = file;
+    if (!QFileInfo::exists(file)) {
+      // Packing a registry of 300,000 entries takes a while on a loaded machine.
+      const mqtest::ProcessResult made =
+          mqtest::Run(QStringLiteral("/usr/bin/python3"), QStringList{"-c", kRealShapeGen} + make, {}, 600000);
+      ASSERT_EQ(made.exitCode, 0) << c.what << made.err.toStdString();
+    }
+    double system = 0;
+    if (c.files > 0) {
+      const Measured plain = RunChild(Helper(), {"files", QString::number(c.files)}, t.file("helper.out"), 120);
+      ASSERT_TRUE(plain.finished) << plain.out.toStdString();
+      system = plain.cpu;
+      std::printf("%-68s %10s %8.2f %8.2f %9.1f  %s\n", "  (the system alone, the same files)", "", plain.cpu,
+                  plain.wall, double(plain.peakKb) / 1024.0, plain.out.constData());
+    }
+    const Measured m = RunChild(Helper(), {c.mode, file}, t.file("helper.out"), 60);
+    std::printf("%-68s %10lld %8.2f %8.2f %9.1f  %s\n", c.what, QFileInfo(file).size(), m.cpu, m.wall,
+                double(m.peakKb) / 1024.0,
+                m.killed ? "(stopped at 60 s or 1.5 GB)" : m.finished ? m.out.constData() : "(failed)");
+    std::fflush(stdout);
+    EXPECT_TRUE(m.finished) << m.out.toStdString();
+    EXPECT_TRUE(m.out.startsWith(c.outcome)) << m.out.toStdString();
+    EXPECT_TRUE(m.out.contains(c.message)) << m.out.toStdString();
+    EXPECT_LT(m.cpu, 2.0 + system);
+    EXPECT_LT(m.peakKb, 200 * 1024);
+  }
+}
 
 TEST(HostileFiles, EachIsRefusedOrOpensInLittleTimeAndMemory) {
   TempFolder t;

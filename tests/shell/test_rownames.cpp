@@ -31,6 +31,38 @@ TEST(RowNames, UnsafeNamesOfTheRowsThatAreRead) {
   EXPECT_TRUE(options::UnsafeRowNames(none).isEmpty());
 }
 
+// The look at an options file's bytes that refuses far too many rows counts
+// the rows of a section as the reader holds them: each number once, none that
+// is no row number, none at or above Number; so it never counts more than
+// the reader makes rows for.
+TEST(RowNames, TheLookAtTheBytesCountsRowsAsTheReaderHoldsThem) {
+  const struct {
+    const char* what;
+    const char* text;
+    qsizetype rows;
+  } cases[] = {
+      {"plain", "[Header]\nNumber=5\n[F]\n0=a\n1=b\n2=c\n", 3},
+      {"a number twice", "[Header]\nNumber=5\n[F]\n0=a\n0=b\n1=c\n", 2},
+      {"no row numbers", "[Header]\nNumber=5\n[F]\n00=a\n01=b\nx=c\n 2 =d\n-1=e\n", 1},
+      {"at or above Number", "[Header]\nNumber=2\n[F]\n0=a\n1=b\n2=c\n3=d\n", 2},
+      {"capitals, hexadecimal, a section in two parts", "[header]\nNUMBER=0x10\n[f]\n0=a\n[Other]\n1=b\n[F]\n2=c\n", 2},
+      {"Number after the rows", "[F]\n0=a\n1=b\n[Header]\nNumber=9\n", 2},
+      {"no Number", "[F]\n0=a\n", 0},
+      {"CR LF, another row section", "[Header]\r\nNumber=3\r\n[C]\r\n0=x\r\n1=y\r\n[F]\r\n0=a\r\n", 2},
+      {"a section name with blanks inside", "[Header]\nNumber=3\n[ F ]\n0=a\n", 0},
+      {"lines before any section", "0=a\n[Header]\nNumber=3\n", 0},
+  };
+  TempFolder t;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteFile(t.file("project.ini"), c.text));
+    const TBigIniFile ini(t.file("project.ini"));
+    EXPECT_EQ(options::RowKeysAtLeast(t.file("project.ini")), c.rows);
+    EXPECT_LE(c.rows, qsizetype(options::HeldRows(ini, ini.ReadInteger("Header", "Number", 0)).size()));
+  }
+  EXPECT_EQ(options::RowKeysAtLeast(t.file("missing.ini")), 0);
+}
+
 TEST(RowNames, AProjectWithRowsOutsideItsFolderIsReportedAndNotOpened) {
   ScopedFakeDialogs dlg;
   TempFolder t;
