@@ -136,13 +136,12 @@ class TImgFolderUpdate {
 
   bool Begin(QString* failure) {
     const QString parent = ExtractFilePath(img_);
-    const std::optional<QString> made = MakePrivateTempDir(parent, QStringLiteral(".img-"));
+    const std::optional<QString> made = MakeRecordedTempFolder(parent, QStringLiteral(".img-"));
     if (!made) {
       *failure = QStringLiteral("Cannot create a folder in %1: %2").arg(parent, SystemErrorText(errno));
       return false;
     }
     stage_ = withoutSlash(*made);
-    RecordTemporary(stage_);
     struct stat st {};
     const mode_t mode = lstatOf(img_, st) && S_ISDIR(st.st_mode) ? st.st_mode & 07777 : 0777 & ~CurrentUmask();
     ::chmod(QFile::encodeName(stage_).constData(), mode);
@@ -464,7 +463,7 @@ CompileResult TShowCompiler::CompileProject() {
   // One of ours that a killed run left goes; anyone else's stays and stops the compile.
   if (tempTaken()) SweepStaleTemporaries();
   const bool taken = tempTaken();
-  if (taken || !MakeExclusiveDir(tempFolder)) {
+  if (taken || !MakeRecordedFolder(tempFolder)) {
     const int err = errno;
     const QString msg =
         taken || err == EEXIST
@@ -477,7 +476,6 @@ CompileResult TShowCompiler::CompileProject() {
     ShowErrorBox(msg);
     return res;
   }
-  RecordTemporary(tempFolder);
   auto cleanUp = [&] {
     QFile::remove(ScratchArchiveFile());
     DeleteTree(temp);
