@@ -169,15 +169,19 @@ class TImgFolderUpdate {
       QStringList later;  // folders and links of the older folder: moved after the exchange
       if (!carryOver(later, failure)) return false;
       if (::renameat2(AT_FDCWD, stage.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
-        // The older folder now lies at the new one's former name.
-        ForgetTemporary(stage_);
-        RecordTemporary(stage_);
+        // The older folder now lies at the new one's former name. It is
+        // recorded as the temporary there only once the user's folders and
+        // links are back in "img": a kill before leaves it, never removes
+        // them. The record of the new folder stays until then, and matches
+        // nothing here any more.
         bool all = true;
         for (const QString& e : later) {
           const QByteArray from = QFile::encodeName(stage_ + u'/' + e), to = QFile::encodeName(img_ + u'/' + e);
           all = ::rename(from.constData(), to.constData()) == 0 && all;
         }
-        if (!all) {  // what could not move back stays where it is, and is not removed
+        if (all) {
+          RecordTemporary(stage_);
+        } else {  // what could not move back stays where it is, and is not removed
           ForgetTemporary(stage_);
           stage_.clear();
         }
