@@ -10,17 +10,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <future>
+#include <unistd.h>
 
 #include "archive/Collect.h"
 #include "archive/Format.h"
 #include "archive/Pieces.h"
 #include "archive/WorkPool.h"
 #include "archive/backup.h"
+#include "platform/FileOps.h"
 #include "platform/Paths.h"
 #include "platform/System.h"
 #include "platform/Temporaries.h"
@@ -330,14 +331,24 @@ struct TBackupFile::Writer {
                    QByteArray::number(DosDateOf(QFileInfo(it.real))) + '=' + QByteArray::number(f.size()) + "\r\n";
     }
     const int32_t fileCount = int32_t(items.size());
-    QTemporaryFile fidFile(TempDir() + QStringLiteral("FIDXXXXXX"));
+    // The file-ID list goes to a recorded temporary file (a killed run's is
+    // removed by the next), removed again on every way out.
+    struct FidFile {
+      QString name;
+      void drop() {
+        if (name.isEmpty()) return;
+        ::unlink(QFile::encodeName(name).constData());
+        ForgetTemporary(name);
+        name.clear();
+      }
+      ~FidFile() { drop(); }
+    } fidFile;
     if (b.SaveFileID) {
-      bool ok = fidFile.open();
-      if (ok) RecordTemporary(fidFile.fileName());  // a killed run's is removed by the next
-      ok = ok && fidFile.write(fileIds) == fileIds.size() && fidFile.flush();
+      const int fd = MakeRecordedTempFile(TempDir(), QStringLiteral("FID"), &fidFile.name);
+      bool ok = fd >= 0 && WriteAll(fd, fileIds.constData(), fileIds.size());
+      if (fd >= 0 && ::close(fd) != 0) ok = false;
       if (ok) {
-        fidFile.close();
-        items.insert(items.begin(), Item{fidFile.fileName(), QLatin1String(kFileListName), fidFile.fileName()});
+        items.insert(items.begin(), Item{fidFile.name, QLatin1String(kFileListName), fidFile.name});
         total += fileIds.size();
       } else {
         Fail(errTempFileIDs);
@@ -405,11 +416,7 @@ struct TBackupFile::Writer {
         if (b.error_ == 0) Fail(errWriteArchive);
       }
     }
-    if (!fidFile.fileName().isEmpty()) {
-      const QString fid = fidFile.fileName();
-      fidFile.remove();
-      ForgetTemporary(fid);
-    }
+    fidFile.drop();
     b.FireProgress(QString(), 1, 1);
     if (b.error_ != 0) b.ReportError(b.error_);
     return result && b.error_ == 0;

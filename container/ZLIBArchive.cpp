@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTemporaryFile>
 
 #include <zlib.h>
 
@@ -579,11 +578,11 @@ QString TZLBArchive::MakeTempFileName() {
   // Beside the file a link names, so the rename stays on one file system.
   QString dir = ExtractFilePath(ResolveWriteTarget(path_));
   if (dir.isEmpty()) dir = QStringLiteral("./");
-  QTemporaryFile t(dir + QStringLiteral("ZLBXXXXXX"));
-  t.setAutoRemove(false);
-  if (!t.open()) return QString();
-  RecordTemporary(t.fileName());
-  return t.fileName();
+  QString name;
+  const int fd = MakeRecordedTempFile(dir, QStringLiteral("ZLB"), &name);
+  if (fd < 0) return QString();
+  ::close(fd);
+  return name;
 }
 
 void TZLBArchive::AddDirectory(const QString& folder, QStringList& list) {

@@ -27,13 +27,8 @@ TStagedSlides::TStagedSlides(const std::vector<TExportSlide>& slides) {
     throw THtmlExportError(
         QStringLiteral("The thumbnails cannot be made: the temporary folder \"%1\" does not exist.")
             .arg(qEnvironmentVariable("TMPDIR")));
-  std::optional<QString> dir;
-  int err = 0;
-  RunUninterruptedBySignals([&] {
-    dir = MakePrivateTempDir(parent, QStringLiteral("mq-thumbs-"));
-    err = errno;
-    if (dir) RecordTemporary(dir->chopped(1));
-  });
+  const std::optional<QString> dir = MakeRecordedTempFolder(parent, QStringLiteral("mq-thumbs-"));
+  const int err = errno;
   if (!dir)
     throw THtmlExportError(QStringLiteral("The thumbnails cannot be made: no folder for them can be made in %1. %2")
                                .arg(parent, SystemErrorText(err)));

@@ -169,20 +169,7 @@ bool TAtomicFile::fail(const QString& what, int err) {
 }
 
 int OpenTemporaryBeside(const QString& path, QString* name) {
-  QByteArray templ = QFile::encodeName(QFileInfo(path).absolutePath() + QStringLiteral("/.mqtmpXXXXXX"));
-  int fd = -1;
-  int err = 0;
-  RunUninterruptedBySignals([&] {
-    fd = ::mkostemp(templ.data(), O_CLOEXEC);
-    err = errno;
-    if (fd >= 0) RecordTemporary(QFile::decodeName(templ));
-  });
-  if (fd < 0) {
-    errno = err;
-    return -1;
-  }
-  if (name) *name = QFile::decodeName(templ);
-  return fd;
+  return MakeRecordedTempFile(QFileInfo(path).absolutePath(), QStringLiteral(".mqtmp"), name);
 }
 
 bool TAtomicFile::Open() {

@@ -83,7 +83,9 @@ QString ProgramDir() { return IncludeTrailingSlash(QFileInfo(ProgramFile()).abso
 namespace {
 
 int g_signalFds[2] = {-1, -1};
-std::mutex g_signalMutex;
+// Recursive: a step run uninterrupted may make a recorded temporary, which
+// runs uninterrupted itself.
+std::recursive_mutex g_signalMutex;
 QByteArray g_signalFolder;
 
 void onSignal(int sig) {
@@ -135,22 +137,22 @@ void onSignal(int sig) {
 void SetFolderToRemoveOnSignal(const QString& folder) {
   QString f = folder;
   while (f.size() > 1 && f.endsWith(u'/')) f.chop(1);
-  std::lock_guard<std::mutex> lock(g_signalMutex);
+  std::lock_guard<std::recursive_mutex> lock(g_signalMutex);
   g_signalFolder = QFile::encodeName(f);
 }
 
 void RunUninterruptedBySignals(const std::function<void()>& step) {
   // The signal path takes this lock and keeps it: a step that holds it is
   // either done before the path removes what is recorded, or never begins.
-  std::lock_guard<std::mutex> lock(g_signalMutex);
+  std::lock_guard<std::recursive_mutex> lock(g_signalMutex);
   step();
 }
 
 std::optional<QString> MakeFolderRemovedOnSignal(const QString& parent, const QString& prefix) {
   // Made and named under the lock the signal path takes, so a signal in
   // between cannot leave the new folder behind.
-  std::lock_guard<std::mutex> lock(g_signalMutex);
-  const auto dir = MakePrivateTempDir(parent, prefix);
+  std::lock_guard<std::recursive_mutex> lock(g_signalMutex);
+  const auto dir = MakeRecordedTempFolder(parent, prefix);
   if (dir) {
     QString f = *dir;
     while (f.size() > 1 && f.endsWith(u'/')) f.chop(1);

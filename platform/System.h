@@ -44,8 +44,8 @@ void RunUninterruptedBySignals(const std::function<void()>& step);
 
 // The private folder that a signal must not leave behind ("" for none).
 void SetFolderToRemoveOnSignal(const QString& folder);
-// A fresh private folder below parent (MakePrivateTempDir), made and set as
-// the folder a signal removes in one step.
+// A fresh private folder below parent, made as a recorded temporary
+// (MakeRecordedTempFolder) and set as the folder a signal removes in one step.
 std::optional<QString> MakeFolderRemovedOnSignal(const QString& parent, const QString& prefix);
 
 }  // namespace mq

@@ -306,8 +306,7 @@ bool TfrmMain::StartUp() {
     endWithoutShow();
     return false;
   }
-  extractDir_ = *dir;
-  RecordTemporary(extractDir_);
+  extractDir_ = *dir;  // recorded as a temporary as it was made
   SetFolderToRemoveOnSignal(extractDir_);
   TBackupFile bucab;
   bucab.BackupTitle.clear();

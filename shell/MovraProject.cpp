@@ -354,8 +354,7 @@ bool TMovraProject::makeSessionDir() {
   uint32_t tick = TickCount();
   for (int attempt = 0; attempt < 1000; ++attempt, ++tick) {
     const QString dir = temp + QString::number(tick) + u'/';
-    if (MakeExclusiveDir(dir)) {
-      RecordTemporary(dir);
+    if (MakeRecordedFolder(dir)) {
       SessionDir = dir;
       WorkingDir = SessionDir;
       SetFolderToRemoveOnSignal(SessionDir);
@@ -372,8 +371,7 @@ bool TMovraProject::makeSessionDir() {
   if (err == EEXIST) {
     // Every tick-named folder is taken: a private folder of another name,
     // never one that this run did not make itself.
-    if (const auto dir = MakePrivateTempDir(temp, QStringLiteral("mq"))) {
-      RecordTemporary(*dir);
+    if (const auto dir = MakeRecordedTempFolder(temp, QStringLiteral("mq"))) {
       SessionDir = *dir;
       WorkingDir = SessionDir;
       SetFolderToRemoveOnSignal(SessionDir);

@@ -26,7 +26,8 @@
 namespace {
 
 // Removes the scratch folder on every way out of main; a signal that ends
-// the process removes it too (EndProcessOnSignals).
+// the process removes it too (EndProcessOnSignals). The folder comes recorded
+// as a temporary (MakeFolderRemovedOnSignal).
 class ScratchFolder {
  public:
   ~ScratchFolder() { Set(QString()); }
@@ -36,7 +37,6 @@ class ScratchFolder {
       mq::ForgetTemporary(path_);
     }
     path_ = folder;
-    if (!folder.isEmpty()) mq::RecordTemporary(folder);
     mq::SetFolderToRemoveOnSignal(folder);
   }
 

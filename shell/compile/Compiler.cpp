@@ -129,13 +129,12 @@ class TImgFolderUpdate {
 
   bool Begin(QString* failure) {
     const QString parent = ExtractFilePath(img_);
-    const std::optional<QString> made = MakePrivateTempDir(parent, QStringLiteral(".img-"));
+    const std::optional<QString> made = MakeRecordedTempFolder(parent, QStringLiteral(".img-"));
     if (!made) {
       *failure = QStringLiteral("Cannot create a folder in %1: %2").arg(parent, SystemErrorText(errno));
       return false;
     }
     stage_ = withoutSlash(*made);
-    RecordTemporary(stage_);
     struct stat st {};
     const mode_t mode = lstatOf(img_, st) && S_ISDIR(st.st_mode) ? st.st_mode & 07777 : 0777 & ~CurrentUmask();
     ::chmod(QFile::encodeName(stage_).constData(), mode);
@@ -163,15 +162,19 @@ class TImgFolderUpdate {
       QStringList later;  // folders and links of the older folder: moved after the exchange
       if (!carryOver(later, failure)) return false;
       if (::renameat2(AT_FDCWD, stage.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
-        // The older folder now lies at the new one's former name.
-        ForgetTemporary(stage_);
-        RecordTemporary(stage_);
+        // The older folder now lies at the new one's former name. It is
+        // recorded as the temporary there only once the user's folders and
+        // links are back in "img": a kill before leaves it, never removes
+        // them. The record of the new folder stays until then, and matches
+        // nothing here any more.
         bool all = true;
         for (const QString& e : later) {
           const QByteArray from = QFile::encodeName(stage_ + u'/' + e), to = QFile::encodeName(img_ + u'/' + e);
           all = ::rename(from.constData(), to.constData()) == 0 && all;
         }
-        if (!all) {  // what could not move back stays where it is, and is not removed
+        if (all) {
+          RecordTemporary(stage_);
+        } else {  // what could not move back stays where it is, and is not removed
           ForgetTemporary(stage_);
           stage_.clear();
         }
@@ -461,7 +464,7 @@ CompileResult TShowCompiler::CompileProject() {
   // One of ours that a killed run left goes; anyone else's stays and stops the compile.
   if (tempTaken()) SweepStaleTemporaries();
   const bool taken = tempTaken();
-  if (taken || !MakeExclusiveDir(tempFolder)) {
+  if (taken || !MakeRecordedFolder(tempFolder)) {
     const int err = errno;
     const QString msg =
         taken || err == EEXIST
@@ -474,7 +477,6 @@ CompileResult TShowCompiler::CompileProject() {
     ShowErrorBox(msg);
     return res;
   }
-  RecordTemporary(tempFolder);
   auto cleanUp = [&] {
     QFile::remove(ScratchArchiveFile());
     DeleteTree(temp);

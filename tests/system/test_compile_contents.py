@@ -121,8 +121,14 @@ class CompileContents(unittest.TestCase):
                 return [n for n in os.listdir(shows) if n.startswith(".mqtmp")]
 
             def writing_the_show():
-                names = temporary_beside()
-                return names and os.path.getsize(os.path.join(shows, names[0])) > (1 << 20)
+                # Any of them: the compile may make more than one beside the show.
+                for n in temporary_beside():
+                    try:
+                        if os.path.getsize(os.path.join(shows, n)) > (1 << 20):
+                            return True
+                    except FileNotFoundError:  # renamed or removed since the listing
+                        pass
+                return False
 
             moments = (("copying", lambda: os.path.isdir(os.path.join(shows, "trip.tmp"))),
                        ("writing", writing_the_show))
@@ -139,10 +145,12 @@ class CompileContents(unittest.TestCase):
                     with open(exe, "rb") as f:
                         self.assertEqual(f.read(), older)
                     again = s.start("Movra_Quindle", project)
-                    s.wait_window("trip.mqp - Movra Quindle", pid=again.pid, timeout=30)
-                    self.assertEqual(sorted(os.listdir(shows)), ["trip.exe", "trip.mqp"])
-                    again.kill()
-                    again.wait_exit(10)
+                    try:
+                        s.wait_window("trip.mqp - Movra Quindle", pid=again.pid, timeout=30)
+                        self.assertEqual(sorted(os.listdir(shows)), ["trip.exe", "trip.mqp"])
+                    finally:
+                        again.kill()
+                        again.wait_exit(10)
 
     def test_unsaved_rows_and_captions_reach_the_show(self):
         with mqsys.Session() as s:
