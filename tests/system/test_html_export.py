@@ -26,6 +26,24 @@ def jpeg(rgb, size=(160, 120)):
     return b.getvalue()
 
 
+def generate(s, p, wz, page, what):
+    """The wizard to its last page and Generate, until page is written; the
+    wizard is closed after."""
+    for attempt in range(3):  # keys that reach a window still settling are lost
+        # "&Generate" and "&Generate Thumbs Only" share their mnemonic:
+        # Alt+G moves the focus to the first, Space presses it.
+        s.activate(wz)
+        s.run_x("xdotool", "key", "--delay", "80", *["alt+greater"] * 6, "alt+g", "space")
+        try:
+            s.wait_for(lambda: os.path.isfile(page), 6, what=what)
+            break
+        except TimeoutError:
+            if attempt == 2:
+                raise
+    s.key("Escape", win=wz)
+    s.wait_window("Export To HTML", pid=p.pid, gone=True, timeout=10)
+
+
 class References(html.parser.HTMLParser):
     def __init__(self):
         super().__init__()
@@ -67,19 +85,7 @@ class HtmlExport(unittest.TestCase):
             wz = s.wait_window("Export To HTML", pid=p.pid, timeout=10)
             out = os.path.join(proj, "web site")
             page = os.path.join(out, "index.html")
-            for attempt in range(3):  # keys that reach a window still settling are lost
-                # "&Generate" and "&Generate Thumbs Only" share their mnemonic:
-                # Alt+G moves the focus to the first, Space presses it.
-                s.activate(wz)
-                s.run_x("xdotool", "key", "--delay", "80", *["alt+greater"] * 6, "alt+g", "space")
-                try:
-                    s.wait_for(lambda: os.path.isfile(page), 6, what="the page beside the project")
-                    break
-                except TimeoutError:
-                    if attempt == 2:
-                        raise
-            s.key("Escape", win=wz)
-            s.wait_window("Export To HTML", pid=p.pid, gone=True, timeout=10)
+            generate(s, p, wz, page, "the page beside the project")
             self.assertFalse(os.path.exists(os.path.join(cd, "web site")))
             parser = References()
             with open(page, encoding="utf-8") as f:
@@ -124,17 +130,7 @@ class HtmlExport(unittest.TestCase):
             wz = s.wait_window("Export To HTML", pid=p.pid, timeout=10)
             out = os.path.join(proj, "web site")
             index = os.path.join(out, "index.html")
-            for attempt in range(3):  # keys that reach a window still settling are lost
-                s.activate(wz)
-                s.run_x("xdotool", "key", "--delay", "80", *["alt+greater"] * 6, "alt+g", "space")
-                try:
-                    s.wait_for(lambda: os.path.isfile(index), 6, what="the index page")
-                    break
-                except TimeoutError:
-                    if attempt == 2:
-                        raise
-            s.key("Escape", win=wz)
-            s.wait_window("Export To HTML", pid=p.pid, gone=True, timeout=10)
+            generate(s, p, wz, index, "the index page")
 
             class Listed(html.parser.HTMLParser):
                 def __init__(self):
