@@ -71,11 +71,17 @@ class FrontEnd(unittest.TestCase):
             with self.subTest(stretch=stretch), mqsys.Session() as s:
                 p = s.start(front_end(s.root, options, files))
                 win = s.wait_window("Film", pid=p.pid, timeout=30)
-                x, y, w, h = s.geometry(win)
-                inside = (x + 20, y + 20, x + 140, y + 100)
-                beyond = (x + 300, y + 300, x + 500, y + 400)
-                img = s.wait_screen(lambda img: s.region_share(inside, film, img=img) > 0.95, 20, "the film")
-                self.assertGreater(s.region_share(beyond, film if stretch else navy, img=img), 0.95)
+
+                def laid_out(img):
+                    # The window manager may still be placing the window when
+                    # the film first shows: its place is read with each look.
+                    x, y, w, h = s.geometry(win)
+                    inside = (x + 20, y + 20, x + 140, y + 100)
+                    beyond = (x + 300, y + 300, x + 500, y + 400)
+                    return (s.region_share(inside, film, img=img) > 0.95 and
+                            s.region_share(beyond, film if stretch else navy, img=img) > 0.95)
+
+                s.wait_screen(laid_out, 20, "the film, %s" % ("stretched" if stretch else "at its own size on the navy backdrop"))
                 p.kill()
 
     def test_an_own_size_video_sits_whole_below_the_tools_and_the_caption(self):
