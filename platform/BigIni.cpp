@@ -9,7 +9,7 @@
 
 namespace mq {
 
-static QString oneLine(const QString& v) {
+QString TBigIniFile::WrittenValue(const QString& v) {
   if (!v.contains(u'\r') && !v.contains(u'\n')) return v;
   QString r = v;
   r.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
@@ -28,21 +28,25 @@ TBigIniFile::TBigIniFile(const QString& fileName) : fileName_(fileName) {
   if (!fileName_.isEmpty()) Reload();
 }
 
-bool TBigIniFile::Reload() {
+bool TBigIniFile::Reload() { return Reload(QStringList()); }
+
+bool TBigIniFile::Reload(const QStringList& leftOut) {
   sections_.clear();
   sectionIndex_.clear();
   modified_ = false;
   if (fileName_.isEmpty() || !QFileInfo::exists(fileName_)) return true;
   const auto text = ReadTextFile(fileName_);
   if (!text) return false;
-  LoadFromText(*text);
+  LoadFromText(*text, leftOut);
   modified_ = false;
   return true;
 }
 
-void TBigIniFile::LoadFromText(const QString& text) {
+void TBigIniFile::LoadFromText(const QString& text, const QStringList& leftOut) {
   sections_.clear();
   sectionIndex_.clear();
+  QStringList skipped;
+  for (const QString& s : leftOut) skipped << LowerAscii(s);
   Section* cur = nullptr;
   // Line by line over views of the text: a key and its value are the only
   // strings made for an entry (and the lower-cased key only when it holds
@@ -54,7 +58,8 @@ void TBigIniFile::LoadFromText(const QString& text) {
     const QStringView t = raw.trimmed();
     if (t.isEmpty()) return;
     if (t.startsWith(u'[') && t.endsWith(u']')) {
-      cur = &findOrAdd(t.mid(1, t.size() - 2).toString());
+      const QString name = t.mid(1, t.size() - 2).toString();
+      cur = skipped.contains(LowerAscii(name)) ? nullptr : &findOrAdd(name);
       return;
     }
     if (!cur) return;  // before the first section
@@ -116,7 +121,7 @@ TBigIniFile::Section& TBigIniFile::findOrAdd(const QString& section) {
   const auto it = sectionIndex_.constFind(ls);
   if (it != sectionIndex_.constEnd()) return sections_[size_t(*it)];
   sectionIndex_.insert(ls, int(sections_.size()));
-  sections_.push_back(Section{oneLine(section), {}, {}, false});
+  sections_.push_back(Section{WrittenValue(section), {}, {}, false});
   return sections_.back();
 }
 
@@ -149,7 +154,7 @@ bool TBigIniFile::WriteString(const QString& section, const QString& key, const 
   Section& s = findOrAdd(section);
   const QString k = key.trimmed();  // read back without its outer blanks
   const QString lk = LowerAscii(k);
-  const QString v = oneLine(value);
+  const QString v = WrittenValue(value);
   modified_ = true;
   const auto it = s.index.constFind(lk);
   if (it != s.index.constEnd()) {

@@ -30,7 +30,10 @@ class TBigIniFile {
 
   // Reads the file again from disk (a missing file reads as empty).
   bool Reload();
-  void LoadFromText(const QString& text);
+  // The same, leaving out the named sections as if they were erased: what is
+  // to be written anew costs nothing to read.
+  bool Reload(const QStringList& leftOut);
+  void LoadFromText(const QString& text, const QStringList& leftOut = QStringList());
   QString ToText() const;
   // Writes the file; false with the reason in error when that fails.
   bool UpdateFile(QString* error = nullptr);
@@ -48,6 +51,12 @@ class TBigIniFile {
   static bool IsSafeKey(const QString& key);
 
   bool SectionExists(const QString& section) const;
+  // Whether the section has a place in the file, with keys or without: keys
+  // written to a section read without any take its place, those written to
+  // a section not held go to the end of the file.
+  bool SectionHeld(const QString& section) const { return find(section) != nullptr; }
+  // A value as it is written: a line break becomes a blank.
+  static QString WrittenValue(const QString& value);
   bool ValueExists(const QString& section, const QString& key) const;
   QStringList ReadSection(const QString& section) const;  // the keys, in file order
   QStringList ReadSections() const;                       // non-empty sections, in file order

@@ -632,9 +632,9 @@ bool TMovraProject::Save() {
     return true;
   }
   QString error;
-  TBigIniFile ini(OptionsFile());
-  options::WriteSlideRows(ini, Slides.Rows(), CompileAsScreenSaver, CompileAsCDFrontEnd);
-  if (!ini.UpdateFile(&error) || !WriteProjectArchive(ProjectFileName, &error)) {
+  const QString optionsFile = OptionsFile();
+  const QByteArray text = options::SlideRowsFileText(optionsFile, Slides.Rows(), CompileAsScreenSaver, CompileAsCDFrontEnd);
+  if (!WriteFileAtomic(optionsFile, text, &error) || !WriteProjectArchive(ProjectFileName, &error)) {
     ShowErrorBox(QStringLiteral("The project could not be saved to %1:\n%2").arg(ProjectFileName, error));
     return false;
   }

@@ -8,6 +8,7 @@
 #include <QPair>
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -130,24 +131,85 @@ QStringList UnsafeRowNames(const TBigIniFile& ini) {
   return bad;
 }
 
-void WriteSlideRows(TBigIniFile& ini, const std::vector<TSlideRec>& rows, bool compileAsScreenSaver,
-                    bool compileAsCDFrontEnd) {
-  ini.WriteString(kHeader, kNumber, QString::number(rows.size()));
+namespace {
+// The sections every writing of the rows erases.
+const QStringList& rowWrittenSections() {
   static const QStringList erased = {
       QStringLiteral("F"),          QStringLiteral("ShowOrder"),   QStringLiteral("C"),
       QStringLiteral("T"),          QStringLiteral("I"),           QStringLiteral("OnLoad"),
       QStringLiteral("OnComplete"), QStringLiteral("OnMouseOver"), QStringLiteral("OnMouseOut"),
       QStringLiteral("OnMouseClick"), QStringLiteral("B"),         QStringLiteral("Stretch"),
       QStringLiteral("Center"),     QStringLiteral("Ignore"),      QStringLiteral("SlideShow")};
-  for (const QString& s : erased) ini.EraseSection(s);
+  return erased;
+}
+
+// "Header"/"Number" written and the row sections erased, as every writing of
+// the rows begins.
+void clearSlideRows(TBigIniFile& ini, size_t count) {
+  ini.WriteString(kHeader, kNumber, QString::number(count));
+  for (const QString& s : rowWrittenSections()) ini.EraseSection(s);
+}
+
+void writeCompileAs(TBigIniFile& ini, bool compileAsScreenSaver, bool compileAsCDFrontEnd) {
+  ini.WriteString(kShow, QStringLiteral("CompileSS"), compileAsScreenSaver ? QStringLiteral("1") : QStringLiteral("0"));
+  ini.WriteString(kShow, QStringLiteral("CompileVantel"), compileAsCDFrontEnd ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+const QString& rowValue(const TSlideRec& row, qsizetype section) {
+  return section == 0 ? row.FileName : row.Fields[size_t(section - 1)];
+}
+}  // namespace
+
+void WriteSlideRows(TBigIniFile& ini, const std::vector<TSlideRec>& rows, bool compileAsScreenSaver,
+                    bool compileAsCDFrontEnd) {
+  clearSlideRows(ini, rows.size());
   const QStringList& sections = RowSections();
   for (size_t i = 0; i < rows.size(); ++i) {
     const QString key = QString::number(i);
-    ini.WriteString(sections[0], key, rows[i].FileName);
-    for (int f = 0; f < sfFieldCount; ++f) ini.WriteString(sections[f + 1], key, rows[i].Fields[size_t(f)]);
+    for (qsizetype s = 0; s < sections.size(); ++s) ini.WriteString(sections[s], key, rowValue(rows[i], s));
   }
-  ini.WriteString(kShow, QStringLiteral("CompileSS"), compileAsScreenSaver ? QStringLiteral("1") : QStringLiteral("0"));
-  ini.WriteString(kShow, QStringLiteral("CompileVantel"), compileAsCDFrontEnd ? QStringLiteral("1") : QStringLiteral("0"));
+  writeCompileAs(ini, compileAsScreenSaver, compileAsCDFrontEnd);
+}
+
+QByteArray SlideRowsFileText(const QString& optionsFile, const std::vector<TSlideRec>& rows, bool compileAsScreenSaver,
+                             bool compileAsCDFrontEnd) {
+  // The sections written anew are not read at all.
+  TBigIniFile ini;
+  ini.SetFileName(optionsFile);
+  ini.Reload(rowWrittenSections());
+  clearSlideRows(ini, rows.size());
+  // The row sections follow every section held now. Section "O" keeps its
+  // place if it has one, else it follows the rows.
+  const bool showHeld = ini.SectionHeld(kShow) || rows.empty();
+  if (showHeld) writeCompileAs(ini, compileAsScreenSaver, compileAsCDFrontEnd);
+  QString text = ini.ToText();
+  if (!rows.empty()) {
+    const QStringList& sections = RowSections();
+    qsizetype size = 0;
+    for (const TSlideRec& r : rows)
+      for (qsizetype s = 0; s < sections.size(); ++s) size += rowValue(r, s).size() + 8;
+    text.reserve(text.size() + size + 64 * sections.size());
+    for (qsizetype s = 0; s < sections.size(); ++s) {
+      text += u'[';
+      text += sections[s];
+      text += QLatin1String("]\n");
+      for (size_t i = 0; i < rows.size(); ++i) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;
+        text += QLatin1String(digits, end - digits);
+        text += u'=';
+        text += TBigIniFile::WrittenValue(rowValue(rows[i], s));
+        text += u'\n';
+      }
+      text += u'\n';
+    }
+  }
+  if (!showHeld) {
+    TBigIniFile tail;
+    writeCompileAs(tail, compileAsScreenSaver, compileAsCDFrontEnd);
+    text += tail.ToText();
+  }
+  return text.toUtf8();
 }
 
 QString ProjectIniIn(const QString& workingDir) {

@@ -4,6 +4,7 @@
 // defaults and the coding of transition numbers.
 #include "showoptions/SlideRow.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -70,6 +71,13 @@ QStringList UnsafeRowNames(const TBigIniFile& ini);
 // and the two Compile As keys of section "O". Every other section stays.
 void WriteSlideRows(TBigIniFile& ini, const std::vector<TSlideRec>& rows, bool compileAsScreenSaver,
                     bool compileAsCDFrontEnd);
+
+// The bytes of the options file optionsFile (which may be missing) with the
+// slide rows: the same as reading it, WriteSlideRows() and writing it would
+// give, but the old rows are not read and the new ones are made straight into
+// text, never entries, so a list of many rows costs only its text.
+QByteArray SlideRowsFileText(const QString& optionsFile, const std::vector<TSlideRec>& rows, bool compileAsScreenSaver,
+                             bool compileAsCDFrontEnd);
 
 // The options file of a working folder: its "project.ini" found without
 // regard to case, or the path where a new one is written.

@@ -146,3 +146,82 @@ TEST(ShowOptions, AuthoringDefaults) {
   for (const auto& c : cases) EXPECT_EQ(options::ShowOptionDefault(c.key), QString(c.def)) << c.key;
   EXPECT_EQ(options::RowSections().size(), 13);
 }
+
+// The options file of a save, made straight from the rows, is byte for byte
+// what the entries would give: the old file read into entries, the rows
+// written into them, the entries written out.
+TEST(ShowOptions, RowsTextIsWhatTheEntriesWouldWrite) {
+  mqtest::TempFolder t;
+  auto rows = [](int n, auto value) {
+    std::vector<TSlideRec> r(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      r[size_t(i)].FileName = value(0, i);
+      for (int f = 0; f < sfFieldCount; ++f) r[size_t(i)].Fields[size_t(f)] = value(f + 1, i);
+    }
+    return r;
+  };
+  auto every = [](int f, int i) { return QStringLiteral("field %1 of row %2").arg(f).arg(i); };
+  auto none = [](int f, int i) { return f == 0 ? QStringLiteral("s%1.jpg").arg(i) : QString(); };
+  auto special = [](int f, int i) {
+    const QString v[] = {"  blanks both ends  ", QString::fromUtf8("\xc3\xa9\xe6\x97\xa5 [x] = ;#"), "a\r\nb\nc\rd",
+                         "\t\"quoted\" \\", "[F]", "0=zero"};
+    return v[(f + i) % 6];
+  };
+  const struct {
+    const char* what;
+    const char* file;  // nullptr: no file
+    std::vector<TSlideRec> rows;
+    bool screenSaver, cdFrontEnd;
+  } cases[] = {
+      {"no file, no rows", nullptr, {}, false, false},
+      {"no file, rows", nullptr, rows(3, every), true, false},
+      {"no rows, old rows erased", "[Header]\nNumber=2\n[F]\n0=a.jpg\n[C]\n0=x\n[O]\nCaption=c\n", {}, false, true},
+      {"every field set, O before, others after",
+       "[O]\nCaption=Show\nCompileSS=1\n[Header]\nNumber=9\n[Events]\nOnPlay=GOTO 2\n[F]\n0=old.jpg\n"
+       "[a.jpg]\nZoom=2\n[ShowOrder]\n0=2\n[SlideShow]\nx=1\n",
+       rows(4, every), false, true},
+      {"empty fields, no O", "[Header]\nNumber=1\n[HTML]\nHeading=H\n", rows(5, none), true, true},
+      {"O held without keys, other capitals", "[o]\n[header]\nnumber=3\n[f]\n0=a\n[c ]\n0=kept\n", rows(2, special),
+       true, false},
+      {"O after the rows' old place, CR LF", "[Header]\r\nNumber=2\r\n[F]\r\n0=a.jpg\r\n[O]\r\nCompression=1\r\n",
+       rows(6, special), false, false},
+      {"many rows", "[Header]\nNumber=0\n", rows(2000, every), false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = t.file(QStringLiteral("%1.ini").arg(&c - cases));
+    if (c.file) {
+      ASSERT_TRUE(mqtest::WriteFile(path, c.file));
+    }
+    TBigIniFile entries(path);
+    options::WriteSlideRows(entries, c.rows, c.screenSaver, c.cdFrontEnd);
+    const QByteArray text = options::SlideRowsFileText(path, c.rows, c.screenSaver, c.cdFrontEnd);
+    EXPECT_EQ(text, entries.ToText().toUtf8());
+    // And it reads back as the rows.
+    TBigIniFile back;
+    back.LoadFromText(QString::fromUtf8(text));
+    EXPECT_EQ(back.ReadInteger("Header", "Number", -1), int(c.rows.size()));
+    if (!c.rows.empty()) {
+      const TSlideRec& last = c.rows.back();
+      const QString key = QString::number(c.rows.size() - 1);
+      EXPECT_EQ(back.ReadString("F", key, "-"), TBigIniFile::WrittenValue(last.FileName));
+      EXPECT_EQ(back.ReadString("Ignore", key, "-"), TBigIniFile::WrittenValue(last.Fields[sfFieldCount - 1]));
+    }
+    EXPECT_EQ(back.ReadBool("O", "CompileSS", !c.screenSaver), c.screenSaver);
+    EXPECT_EQ(back.ReadBool("O", "CompileVantel", !c.cdFrontEnd), c.cdFrontEnd);
+  }
+}
+
+TEST(BigIni, SectionsLeftOutOfAReadAreAsIfErased) {
+  const QString text = "[A]\nx=1\n[b]\ny=2\n[C]\nz=3\n[B]\nw=4\n[ b ]\nv=5\n";
+  TBigIniFile erased, leftOut;
+  erased.LoadFromText(text);
+  erased.EraseSection("B");
+  leftOut.LoadFromText(text, {"B"});
+  EXPECT_EQ(leftOut.ToText(), erased.ToText());
+  EXPECT_EQ(leftOut.ReadSections(), (QStringList{"A", "C", " b "}));
+  EXPECT_FALSE(leftOut.SectionHeld("b"));
+  EXPECT_EQ(leftOut.ReadString("C", "z", ""), "3");
+  leftOut.WriteString("b", "new", "1");  // a new section, at the end
+  EXPECT_EQ(leftOut.ReadSections(), (QStringList{"A", "C", " b ", "b"}));
+}

@@ -264,6 +264,8 @@ TEST(HostileFiles, FilesOfRealShapeCostWhatTheyHold) {
       {"project, 300,000 empty files of distinct names", {"names", "n300k.mqp", "300000"}, "open", "refused",
        "holds 300000 files; at most 250000 are allowed"},
       {"project, 100,000 rows", {"rows", "r100k.mqp", "100000"}, "open", "opened, 100000 rows", ""},
+      {"project, 100,000 rows, opened and saved", {"rows", "r100k.mqp", "100000"}, "save",
+       "opened, 100000 rows, saved", ""},
       {"project, 1,000,000 rows", {"rows", "r1m.mqp", "1000000"}, "open", "refused",
        "holds 1000000 slides; at most 100000 are allowed"},
   };
