@@ -633,8 +633,9 @@ bool TMovraProject::Save() {
   }
   QString error;
   const QString optionsFile = OptionsFile();
-  const QByteArray text = options::SlideRowsFileText(optionsFile, Slides.Rows(), CompileAsScreenSaver, CompileAsCDFrontEnd);
-  if (!WriteFileAtomic(optionsFile, text, &error) || !WriteProjectArchive(ProjectFileName, &error)) {
+  const auto text = options::SlideRowsFileText(optionsFile, Slides.Rows(), CompileAsScreenSaver, CompileAsCDFrontEnd);
+  if (!text) error = QStringLiteral("Cannot read file \"%1\"").arg(optionsFile);
+  if (!text || !WriteFileAtomic(optionsFile, *text, &error) || !WriteProjectArchive(ProjectFileName, &error)) {
     ShowErrorBox(QStringLiteral("The project could not be saved to %1:\n%2").arg(ProjectFileName, error));
     return false;
   }

@@ -608,10 +608,6 @@ void TfrmMovra::RemoveObsolete1Click() { MRU.RemoveObsolete(); }
 
 // ---------------------------------------------------------------- slide list
 
-namespace {
-// A heading and the first few items of a list, one a line.
-QString ListText(const QString& heading, const QStringList& items) { return ListMessage(heading, items); }
-}  // namespace
 
 void TfrmMovra::FileDropper1Drop(const QString& path) {
   if (refuseWhileCompiling()) return;
@@ -644,7 +640,7 @@ void TfrmMovra::showRefusals() {
   if (refused.size() == 1)
     ShowErrorBox(refused.first(), this);
   else if (!refused.isEmpty())
-    ShowErrorBox(ListText(QStringLiteral("%1 files were not added:").arg(refused.size()), refused), this);
+    ShowErrorBox(ListMessage(QStringLiteral("%1 files were not added:").arg(refused.size()), refused), this);
 }
 
 void TfrmMovra::lvFilesDblClick() {
@@ -904,14 +900,14 @@ void TfrmMovra::ImportImagePackage1Click() {
   SetModified(true);
   if (!problems.isEmpty()) {
     sbar->clearMessage();
-    ShowErrorBox(ListText(QStringLiteral("The image package %1 was not imported completely:").arg(chosen.first()),
+    ShowErrorBox(ListMessage(QStringLiteral("The image package %1 was not imported completely:").arg(chosen.first()),
                           problems + notes),
                  this);
     return;
   }
   sbar->showMessage(cancelled ? QStringLiteral("Import Cancelled") : QStringLiteral("Import Complete"));
   if (!notes.isEmpty())
-    ShowMessage(ListText(QStringLiteral("The image package %1 was imported into %2:").arg(chosen.first(), folder), notes),
+    ShowMessage(ListMessage(QStringLiteral("The image package %1 was imported into %2:").arg(chosen.first(), folder), notes),
                 this);
 }
 
@@ -932,7 +928,7 @@ void TfrmMovra::PallotCreskSlideShow1Click() {
   }
   LoadProject(project);
   if (!refused.isEmpty())
-    ShowMessage(ListText(QStringLiteral("These files of %1 were not imported:").arg(chosen.first()), refused), this);
+    ShowMessage(ListMessage(QStringLiteral("These files of %1 were not imported:").arg(chosen.first()), refused), this);
 }
 
 void TfrmMovra::ExportImagePackage1Click() {
@@ -960,12 +956,12 @@ void TfrmMovra::ExportImagePackage1Click() {
       if (problems.isEmpty()) problems << QStringLiteral("Unable to create archive file");
       problems << leftOut;
       sbar->clearMessage();
-      ShowErrorBox(ListText(QStringLiteral("The image package %1 could not be written:").arg(target), problems), this);
+      ShowErrorBox(ListMessage(QStringLiteral("The image package %1 could not be written:").arg(target), problems), this);
       return;
     }
     if (!leftOut.isEmpty())
       ShowMessage(
-          ListText(QStringLiteral("The image package %1 was written without these files:").arg(target), leftOut),
+          ListMessage(QStringLiteral("The image package %1 was written without these files:").arg(target), leftOut),
           this);
   }
   sbar->showMessage(QStringLiteral("Export Complete"));
@@ -984,12 +980,12 @@ void TfrmMovra::exportImages(const std::vector<int>& rows) {
   QStringList notes = r.kept + r.replaced;
   for (const QString& name : r.skipped) notes << QStringLiteral("%1: not copied (the export was cancelled)").arg(name);
   if (!r.failures.isEmpty()) {
-    ShowErrorBox(ListText(QStringLiteral("These files could not be exported to %1:").arg(folder), r.failures + notes),
+    ShowErrorBox(ListMessage(QStringLiteral("These files could not be exported to %1:").arg(folder), r.failures + notes),
                  this);
     return;
   }
   const QString done = r.cancelled ? QStringLiteral("Export Cancelled") : QStringLiteral("Export Complete");
-  ShowMessage(notes.isEmpty() ? done : ListText(QStringLiteral("%1. In %2:").arg(done, folder), notes), this);
+  ShowMessage(notes.isEmpty() ? done : ListMessage(QStringLiteral("%1. In %2:").arg(done, folder), notes), this);
 }
 
 void TfrmMovra::SelectedImages1Click() { exportImages(SelectedRows()); }

@@ -171,12 +171,12 @@ void WriteSlideRows(TBigIniFile& ini, const std::vector<TSlideRec>& rows, bool c
   writeCompileAs(ini, compileAsScreenSaver, compileAsCDFrontEnd);
 }
 
-QByteArray SlideRowsFileText(const QString& optionsFile, const std::vector<TSlideRec>& rows, bool compileAsScreenSaver,
-                             bool compileAsCDFrontEnd) {
+std::optional<QByteArray> SlideRowsFileText(const QString& optionsFile, const std::vector<TSlideRec>& rows,
+                                            bool compileAsScreenSaver, bool compileAsCDFrontEnd) {
   // The sections written anew are not read at all.
   TBigIniFile ini;
   ini.SetFileName(optionsFile);
-  ini.Reload(rowWrittenSections());
+  if (!ini.Reload(rowWrittenSections())) return std::nullopt;
   clearSlideRows(ini, rows.size());
   // The row sections follow every section held now. Section "O" keeps its
   // place if it has one, else it follows the rows.

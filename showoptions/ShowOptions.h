@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace mq {
@@ -75,9 +76,11 @@ void WriteSlideRows(TBigIniFile& ini, const std::vector<TSlideRec>& rows, bool c
 // The bytes of the options file optionsFile (which may be missing) with the
 // slide rows: the same as reading it, WriteSlideRows() and writing it would
 // give, but the old rows are not read and the new ones are made straight into
-// text, never entries, so a list of many rows costs only its text.
-QByteArray SlideRowsFileText(const QString& optionsFile, const std::vector<TSlideRec>& rows, bool compileAsScreenSaver,
-                             bool compileAsCDFrontEnd);
+// text, never entries, so a list of many rows costs only its text. Nothing
+// when the file is there but cannot be read: the show's other sections would
+// be lost with it.
+std::optional<QByteArray> SlideRowsFileText(const QString& optionsFile, const std::vector<TSlideRec>& rows,
+                                            bool compileAsScreenSaver, bool compileAsCDFrontEnd);
 
 // The options file of a working folder: its "project.ini" found without
 // regard to case, or the path where a new one is written.

@@ -154,14 +154,19 @@ void TfrmTips::storeState() {
   reg.WriteBool(kSection, kDontShow, CheckBox1->isChecked());
 }
 
+// The lines of the tips file, or an error naming the file and the reason.
+static QStringList ReadTipLines(const QString& path) {
+  QString why;
+  const auto text = ReadTextFile(path, &why);
+  if (!text) throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2.").arg(path, why).toStdString());
+  return SplitLines(*text);
+}
+
 void TfrmTips::FormCreate() {
   restoreState();
   const QString base = programDir_.isEmpty() ? ProgramDir() : programDir_;
   const QString path = IncludeTrailingSlash(base) + QStringLiteral("tips.tpf");
-  QString why;
-  const auto text = ReadTextFile(path, &why);
-  if (!text) throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2.").arg(path, why).toStdString());
-  const int count = int(SplitLines(*text).size());
+  const int count = int(ReadTipLines(path).size());
   // A stored number that is no number, or lies outside the file, is clamped to it.
   const int stored = ParseInt(txtTipNum->text()).value_or(0);
   const int n = count <= 0 ? 0 : qBound(0, stored, count - 1);
@@ -169,10 +174,7 @@ void TfrmTips::FormCreate() {
 }
 
 void TfrmTips::ShowTip(const QString& path, int n) {
-  QString why;
-  const auto text = ReadTextFile(path, &why);
-  if (!text) throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2.").arg(path, why).toStdString());
-  const QStringList lines = SplitLines(*text);
+  const QStringList lines = ReadTipLines(path);
   SharedTips& s = Shared();
   if (n >= 0 && n < lines.size()) {
     const QString line = lines[n];

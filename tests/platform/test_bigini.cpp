@@ -195,7 +195,9 @@ TEST(ShowOptions, RowsTextIsWhatTheEntriesWouldWrite) {
     }
     TBigIniFile entries(path);
     options::WriteSlideRows(entries, c.rows, c.screenSaver, c.cdFrontEnd);
-    const QByteArray text = options::SlideRowsFileText(path, c.rows, c.screenSaver, c.cdFrontEnd);
+    const std::optional<QByteArray> written = options::SlideRowsFileText(path, c.rows, c.screenSaver, c.cdFrontEnd);
+    ASSERT_TRUE(written);
+    const QByteArray& text = *written;
     EXPECT_EQ(text, entries.ToText().toUtf8());
     // And it reads back as the rows.
     TBigIniFile back;
@@ -212,6 +214,14 @@ TEST(ShowOptions, RowsTextIsWhatTheEntriesWouldWrite) {
   }
 }
 
+// An options file that is there but cannot be read gives no text: written
+// anyway, the show's other sections would be lost.
+TEST(ShowOptions, AnOptionsFileThatCannotBeReadGivesNoRowsText) {
+  mqtest::TempFolder t;
+  ASSERT_TRUE(QDir().mkpath(t.file("project.ini")));  // a folder where the file should be
+  EXPECT_FALSE(options::SlideRowsFileText(t.file("project.ini"), {TSlideRec{}}, false, false));
+  EXPECT_TRUE(options::SlideRowsFileText(t.file("missing.ini"), {TSlideRec{}}, false, false));
+}
 TEST(BigIni, SectionsLeftOutOfAReadAreAsIfErased) {
   const QString text = "[A]\nx=1\n[b]\ny=2\n[C]\nz=3\n[B]\nw=4\n[ b ]\nv=5\n";
   TBigIniFile erased, leftOut;
