@@ -17,6 +17,7 @@
 #include <QIODevice>
 #include <QSet>
 #include <algorithm>
+#include <set>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -43,24 +44,30 @@ class FileList {
   explicit FileList(bool optimize) : optimize_(optimize) { coll_.setCaseSensitivity(Qt::CaseInsensitive); }
   void add(const QString& source, const QString& destName = QString()) {
     FileEntry e{source, destName.isEmpty() ? BareName(source) : destName};
-    if (!optimize_) {
-      entries_.push_back(e);
-      return;
+    if (optimize_) {
+      // One look at the disk a file: the set answers for the files before it.
+      if (!identities_.insert(FileIdentity(source)).second) return;
+      sorted_ = false;
     }
-    const QString key = FileIdentity(source);
-    for (const FileEntry& x : entries_)
-      if (FileIdentity(x.source) == key) return;
-    auto pos = std::upper_bound(entries_.begin(), entries_.end(), e, [this](const FileEntry& a, const FileEntry& b) {
-      return coll_.compare(a.source, b.source) < 0;
-    });
-    entries_.insert(pos, e);
+    entries_.push_back(e);
   }
-  const std::vector<FileEntry>& entries() const { return entries_; }
+  const std::vector<FileEntry>& entries() const {
+    if (!sorted_) {
+      // Stable: of two names the collation holds equal, the first added first.
+      std::stable_sort(entries_.begin(), entries_.end(), [this](const FileEntry& a, const FileEntry& b) {
+        return coll_.compare(a.source, b.source) < 0;
+      });
+      sorted_ = true;
+    }
+    return entries_;
+  }
 
  private:
   bool optimize_;
   QCollator coll_;
-  std::vector<FileEntry> entries_;
+  std::set<QString> identities_;
+  mutable std::vector<FileEntry> entries_;
+  mutable bool sorted_ = true;
 };
 
 QString projectIniPath(const QString& workingDir) { return options::ProjectIniIn(workingDir); }
@@ -365,8 +372,9 @@ void TShowCompiler::startNames(const TBigIniFile& opts) {
 
 QString TShowCompiler::outputName(const QString& source, const QString& wanted, const QString& section,
                                   const QString& key) {
-  const bool known = names_.Holds(FileIdentity(source));
-  const QString name = names_.NameFor(FileIdentity(source), BareName(wanted));
+  const QString identity = FileIdentity(source);
+  const bool known = names_.Holds(identity);
+  const QString name = names_.NameFor(identity, BareName(wanted));
   if (!known && name != BareName(wanted))
     view_.Log(QStringLiteral("%1 goes into the output as %2: another of its files has that name, capitals aside")
                   .arg(source, name));
