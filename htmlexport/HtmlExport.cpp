@@ -95,10 +95,9 @@ THtmlExportJob WithExportNames(const THtmlExportJob& job, const QString& page) {
 }
 
 QString SlidePath(const THtmlExportJob& job, const TExportSlide& s) {
-  if (!s.Path.isEmpty()) return s.Path;
-  const QString name = BareName(s.FileName);
-  const QString found = FindFileCI(job.WorkingDir, name);
-  return found.isEmpty() ? job.WorkingDir + name : found;
+  // The export's slides carry their paths (ExportSlides); a name that is no
+  // plain file name names nothing found.
+  return s.Path.isEmpty() ? job.WorkingDir + BareName(s.FileName) : s.Path;
 }
 
 void MakeThumbnails(const THtmlExportJob& job, const QString& outputFolder, bool scale, THtmlExportHooks& h) {
@@ -430,8 +429,7 @@ std::vector<TExportSlide> ExportSlides(const THtmlExportJob& job, const QString&
     if (!IsPlainFileName(bare)) continue;  // copied nowhere; its page cannot be saved
     // A row may name its file in other capitals than the disk: the pages use
     // the disk's name.
-    const QString found = folder.Find(bare);
-    s.Path = found.isEmpty() ? job.WorkingDir + bare : found;
+    s.Path = ShowFilePath(folder, bare);
     s.FileName = FreeName(BareName(s.Path), taken);
     for (const auto& [folder, file] : outputs(s.FileName)) folders[folder].Reserve(file);
   }
