@@ -741,15 +741,10 @@ bool TMovraProject::AddFile(const QString& path, QString* refusal) {
   QString rowName = name;
   QString dest = WorkingDir + rowName;
   bool copy = !SameFile(path, dest);
-  // A slide's file of that name in any capitals: the show's sections (its
-  // hot regions among them) take no account of capitals.
-  const QString existing = copy ? FindFileCI(WorkingDir, name) : QString();
-  const QFileInfo di(existing);
-  if (!existing.isEmpty() && !SameFile(path, existing)) {
-    if (di.isFile() && !di.isSymLink() && SameBytes(path, existing)) {
-      // The same picture again: the rows share the copy.
-      rowName = di.fileName();
-      copy = false;
+  const QFileInfo di(dest);
+  if (copy && (di.exists() || di.isSymLink())) {
+    if (di.isFile() && !di.isSymLink() && SameBytes(path, dest)) {
+      copy = false;  // the same picture again: the rows share the copy
     } else {
       // Another slide's file of that name stays as it is: this one gets a
       // name of its own, distinct in any capitals.

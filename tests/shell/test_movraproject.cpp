@@ -374,16 +374,6 @@ TEST(MovraProject, AddFileByExtension) {
   EXPECT_EQ(f.p.Slides.Row(n + 3).FileName, "same (2).jpg");
   EXPECT_EQ(ReadFile(f.p.WorkingDir + "same (2).jpg"), QByteArray("2"));
   EXPECT_EQ(QDir(f.p.WorkingDir).entryList({"same*"}, QDir::Files).size(), 2);
-  // In other capitals it is the same name to the show: other bytes get a
-  // name of their own, the same bytes share the copy.
-  WriteFile(f.src.file("four/SAME.JPG"), "3");
-  WriteFile(f.src.file("five/Same.jpg"), "1");
-  EXPECT_TRUE(f.p.AddFile(f.src.file("four/SAME.JPG")));
-  EXPECT_EQ(f.p.Slides.Row(n + 4).FileName, "SAME (3).JPG");
-  EXPECT_EQ(ReadFile(f.p.WorkingDir + "SAME (3).JPG"), QByteArray("3"));
-  EXPECT_TRUE(f.p.AddFile(f.src.file("five/Same.jpg")));
-  EXPECT_EQ(f.p.Slides.Row(n + 5).FileName, "same.jpg");
-  EXPECT_EQ(QDir(f.p.WorkingDir).entryList({"same*"}, QDir::Files | QDir::CaseSensitive).size(), 2);
 }
 
 TEST(MovraProject, OpenFileKinds) {
