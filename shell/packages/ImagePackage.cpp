@@ -154,6 +154,7 @@ class FolderTargets {
   void Decide(QString& target, bool& doWrite) {
     const QString asked = target;
     lastNote_ = nullptr;
+    last_.reset();
     if (r_.cancelled) {
       doWrite = false;
       r_.skipped << BareName(target);
@@ -199,13 +200,21 @@ class FolderTargets {
     restored_.insert(target);
     written_ << target;
     went_[LowerAscii(BareName(asked))].append(target);
+    last_ = {asked, target};
     doWrite = true;
   }
 
-  // The last decision's file could not be written after all: its line goes.
+  // The last decision's file could not be written after all: its line goes,
+  // and the file is not the run's (a file of the user's there stays theirs).
   void Unwritten() {
     if (lastNote_ && !lastNote_->isEmpty()) lastNote_->removeLast();
     lastNote_ = nullptr;
+    if (!last_) return;
+    const auto [asked, target] = *last_;
+    last_.reset();
+    restored_.remove(target);
+    written_.removeOne(target);
+    went_[LowerAscii(BareName(asked))].removeOne(target);
   }
 
   // Every file the run meant to write, in order.
@@ -231,6 +240,7 @@ class FolderTargets {
   QString keptNote_;
   QString replacedNote_;
   QStringList* lastNote_ = nullptr;
+  std::optional<std::pair<QString, QString>> last_;  // the last decision: the name asked for, the file
   std::optional<TReplaceAnswer> all_;
   QSet<QString> taken_;            // lower-cased names of the folder
   QSet<QString> before_;           // the folder's names before the run, as they are
@@ -258,6 +268,12 @@ TPackageImport ImportImagePackage(const QString& packageFile, const QString& cho
   };
   result.restored = cab.Restore(packageFile, folder);
   result.refused = cab.RefusedNames();
+  // A file that could not be written ends the restore at the entry being
+  // written: that entry is not the package's (a file of the user's there is
+  // still the user's).
+  if (!result.restored && cab.ErrorCode() == errReadFile && !cab.SystemReason().isEmpty() &&
+      cab.RefusedNames().isEmpty())
+    targets.Unwritten();
   // The archive leaves out an entry whose folder it cannot make without a
   // word; every other failure it reports itself.
   if (!QFileInfo(folder).isDir())

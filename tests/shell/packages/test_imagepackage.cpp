@@ -336,6 +336,28 @@ TEST(ImagePackage, FailuresOnAFullDiskCarryTheSystemsReason) {
 // A file the chosen folder already holds is replaced only after a yes; the
 // package's file otherwise lands beside it under a numbered name that no file
 // of the folder has in any capitals, and that is the file handed on.
+// A replacement the disk cannot take (a size limit, a full disk) leaves the
+// user's file as it was, and it is neither told as replaced nor handed on as
+// the package's.
+TEST(ImagePackage, AReplacementThatCannotBeWrittenLeavesTheUsersFileTheirs) {
+  TempFolder t;
+  const QString package = MakePackage(t, {{"holiday.jpg", mqtest::RandomBytes(200000, 5)}});
+  TempFolder into;
+  const QByteArray mine = "my own holiday";
+  WriteFile(into.file("holiday.jpg"), mine);
+  QStringList added, errors;
+  const TPackageImport r = mqtest::WithFileSizeLimit(65536, [&] {
+    return ImportImagePackage(
+        package, into.path(), [&](const QString& p) { added << p; },
+        [&](int, const QString& text) { errors << text; }, [](const QString&) { return TReplaceAnswer::Yes; });
+  });
+  EXPECT_FALSE(r.restored);
+  EXPECT_EQ(ReadFile(into.file("holiday.jpg")), mine);
+  EXPECT_TRUE(r.replaced.isEmpty()) << r.replaced.join('|').toStdString();
+  EXPECT_TRUE(added.isEmpty()) << added.join('|').toStdString();
+  EXPECT_FALSE(errors.isEmpty());
+}
+
 TEST(ImagePackage, ImportReplacesAFileOfTheFolderOnlyAfterAYes) {
   TempFolder t;
   const QString src = t.file("src/");
