@@ -33,6 +33,10 @@ class SaveQuestion(unittest.TestCase):
         s.activate(w)
         s.key("Insert", win=w)
         s.enter_path("Add File", green, pid=p.pid)
+        # Keys meant for the main window go to it once the dialog has gone:
+        # on a loaded machine the focus comes back late.
+        s.wait_window("Add File", pid=p.pid, gone=True)
+        s.activate(w)
         return p, w, project
 
     def answer(self, s, p, keys):
