@@ -64,7 +64,7 @@ QString ResolveFolder(const QString& folder) {
 
 TFileCollector::TFileCollector(bool incremental, const QString& archiveName, bool toStream)
     : incremental_(incremental), archiveLower_(LowerAscii(archiveName)) {
-  if (!toStream) archiveAbs_ = QDir::cleanPath(QDir::current().absoluteFilePath(archiveName));
+  if (!toStream) archiveAbs_ = AbsoluteToCurrentFolder(archiveName);
 }
 
 void TFileCollector::Add(const QString& real) {
@@ -109,7 +109,7 @@ void TFileCollector::NoteNotUtf8(const QString& folder, const QString& maskLower
 }
 
 void TFileCollector::Collect(const QString& maskPath, bool recursive) {
-  const QString abs = QDir::cleanPath(QDir::current().absoluteFilePath(maskPath));
+  const QString abs = AbsoluteToCurrentFolder(maskPath);
   const qsizetype slash = abs.lastIndexOf(u'/');
   const QString folderPart = slash <= 0 ? QStringLiteral("/") : abs.left(slash);
   const QString filePart = abs.mid(slash + 1);

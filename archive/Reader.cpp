@@ -24,6 +24,7 @@
 #include "archive/backup.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
+#include "platform/System.h"
 #include "platform/Temporaries.h"
 
 namespace mq {
@@ -358,8 +359,11 @@ struct TBackupFile::Reader {
     } else {
       ::chmod(t.constData(), mode_t(NewFileMode(false)));
     }
-    if (::rename(t.constData(), target.constData()) != 0) {
-      const int err = errno;
+    // Put in place holding the lock a signal takes before it removes the
+    // destination: the signal finds the file under one name or the other.
+    int err = 0;
+    RunUninterruptedBySignals([&] { err = ::rename(t.constData(), target.constData()) == 0 ? 0 : errno; });
+    if (err != 0) {
       ::unlink(t.constData());
       if (b.error_ == 0) {
         b.error_ = errReadFile;
@@ -609,7 +613,7 @@ struct TBackupFile::Reader {
             }
             if (made == FolderMade::Failed) doRestore = false;
           } else {
-            QDir().mkpath(folder);
+            RunUninterruptedBySignals([&] { QDir().mkpath(folder); });
             if (!QFileInfo(folder).isDir()) doRestore = false;
           }
         }

@@ -1,4 +1,5 @@
 #include "htmlexport/uWzExportToHTML.h"
+#include "platform/System.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -621,7 +622,7 @@ THtmlExportJob TfrmWzExportToHTML::Job() const {
 
 QString TfrmWzExportToHTML::projectPath(const QString& typed) const {
   if (typed.isEmpty() || QDir::isAbsolutePath(typed)) return typed;
-  const QString base = project_.ProjectFileName.isEmpty() ? QDir::currentPath()
+  const QString base = project_.ProjectFileName.isEmpty() ? CurrentFolder()
                                                           : QFileInfo(project_.ProjectFileName).absolutePath();
   return QDir(base).filePath(typed);
 }

@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 #include <algorithm>
 #include <dirent.h>
@@ -65,7 +67,7 @@ bool DeleteTree(const QString& path) {
 
 QString AbsoluteFilePath(const QString& path) {
   if (path.isEmpty()) return path;
-  return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  return AbsoluteToCurrentFolder(path);
 }
 
 QString ExistingFilePathCI(const QString& path) {
@@ -78,24 +80,69 @@ QString ExistingFilePathCI(const QString& path) {
 
 QString SystemErrorText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
-unsigned CurrentUmask() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (status.open(QIODevice::ReadOnly)) {
-    while (!status.atEnd()) {
-      const QByteArray line = status.readLine();
-      if (line.startsWith("Umask:")) {
-        bool ok = false;
-        const unsigned m = line.mid(6).trimmed().toUInt(&ok, 8);
-        if (ok) return m & 0777;
-      }
-    }
+namespace {
+
+// -1 until read.
+std::atomic<int> g_startUpUmask{-1};
+std::atomic<int> g_umaskOverride{-1};
+
+// The mask as the kernel shows it ("Umask:\t0022" in /proc/self/status),
+// read without changing it; -1 when it cannot be read.
+int umaskFromProc() {
+  const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  // The file is a few kilobytes; its size shows as 0, so it is read to its end.
+  std::string text;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buf, size_t(n));
   }
-  const mode_t m = ::umask(0);
-  ::umask(m);
-  return unsigned(m) & 0777;
+  ::close(fd);
+  const size_t at = text.find("\nUmask:");
+  if (at == std::string::npos) return -1;
+  size_t i = at + 7;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  int m = 0;
+  size_t digits = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '7' && digits < 6; ++i, ++digits) m = m * 8 + (text[i] - '0');
+  if (digits == 0 || (i < text.size() && text[i] != '\n')) return -1;
+  return m & 0777;
 }
 
-unsigned NewFileMode(bool program) { return (program ? 0777u : 0666u) & ~CurrentUmask(); }
+}  // namespace
+
+void TakeStartUpUmask() {
+  int m = umaskFromProc();
+  if (m < 0) {
+    // No /proc: asked of the system, which sets it to learn it. Only here,
+    // at start-up before any thread runs, is that harmless.
+    const mode_t was = ::umask(0);
+    ::umask(was);
+    m = int(was & 0777);
+  }
+  g_startUpUmask.store(m);
+}
+
+unsigned StartUpUmask() {
+  if (const int o = g_umaskOverride.load(); o >= 0) return unsigned(o);
+  int m = g_startUpUmask.load();
+  if (m < 0) {
+    // A process whose start-up did not take it (a test, a tool): read now,
+    // never set. Without /proc, the usual mask.
+    int read = umaskFromProc();
+    if (read < 0) read = 022;
+    g_startUpUmask.compare_exchange_strong(m, read);
+    m = g_startUpUmask.load();
+  }
+  return unsigned(m);
+}
+
+void SetUmaskOverride(int mask) { g_umaskOverride.store(mask < 0 ? -1 : (mask & 0777)); }
+
+unsigned NewFileMode(bool program) { return (program ? 0777u : 0666u) & ~StartUpUmask(); }
 
 QString ResolveWriteTarget(const QString& path) {
   QString cur = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
@@ -149,8 +196,12 @@ bool ReplaceFileWith(const QString& tempPath, const QString& target, bool progra
   } else {
     ::chmod(t.constData(), mode_t(NewFileMode(program)));
   }
-  if (::rename(t.constData(), QFile::encodeName(real).constData()) != 0) {
-    if (error) *error = QStringLiteral("%1: %2").arg(real, SystemErrorText(errno));
+  // The new name appears holding the lock a signal takes before it removes
+  // its folder, so the signal finds the file under one name or the other.
+  int err = 0;
+  RunUninterruptedBySignals([&] { err = ::rename(t.constData(), QFile::encodeName(real).constData()) == 0 ? 0 : errno; });
+  if (err != 0) {
+    if (error) *error = QStringLiteral("%1: %2").arg(real, SystemErrorText(err));
     return false;
   }
   syncFolderOf(real);
@@ -316,15 +367,24 @@ bool LinkOrCopyFile(const QString& src, const QString& dst, bool allowLink, QStr
     ::close(in);
     return failed(dst, err);
   }
-  if (allowLink && ::link(s.constData(), d.constData()) == 0) {
+  // Made holding the lock a signal takes before it removes its folder.
+  bool linked = false;
+  int out = -1;
+  int openErr = 0;
+  RunUninterruptedBySignals([&] {
+    linked = allowLink && ::link(s.constData(), d.constData()) == 0;
+    if (!linked) {
+      out = ::open(d.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      openErr = errno;
+    }
+  });
+  if (linked) {
     ::close(in);
     return true;
   }
-  const int out = ::open(d.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (out < 0) {
-    const int err = errno;
     ::close(in);
-    return failed(dst, err);
+    return failed(dst, openErr);
   }
   bool ok = ::ioctl(out, FICLONE, in) == 0;
   bool readFailed = false;

@@ -32,10 +32,17 @@ QString ExistingFilePathCI(const QString& path);
 // The system's text for an error number ("No space left on device").
 QString SystemErrorText(int err);
 
-// The process's file-creation mask.
-unsigned CurrentUmask();
+// The file-creation mask the program was started with. The common start-up
+// (EndProcessOnSignals) takes it once with TakeStartUpUmask before any thread
+// runs; a process that never called that reads it at the first use. Nothing
+// here ever changes the process's umask: new files get their mode from this
+// value (chmod), whatever thread makes them.
+unsigned StartUpUmask();
+void TakeStartUpUmask();
+// For tests: new files are made as under this mask; -1 gives back the start-up one.
+void SetUmaskOverride(int mask);
 
-// The mode a new file gets: 0666, or 0777 for a program, less the umask.
+// The mode a new file gets: 0666, or 0777 for a program, less the start-up umask.
 unsigned NewFileMode(bool program);
 
 // Where a write to path lands: the final target of a chain of symbolic links

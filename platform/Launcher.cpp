@@ -33,7 +33,7 @@ namespace {
 class DesktopLauncher : public ILauncher {
  public:
   bool OpenDocument(const QString& target) override {
-    const QUrl url = QUrl::fromUserInput(target, QDir::currentPath(), QUrl::AssumeLocalFile);
+    const QUrl url = QUrl::fromUserInput(target, CurrentFolder(), QUrl::AssumeLocalFile);
     if (url.isValid() && QDesktopServices::openUrl(url)) return true;
     failure_ = QStringLiteral("the desktop has no program that opens it");
     return false;

@@ -1,4 +1,5 @@
 #include "platform/Paths.h"
+#include "platform/System.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -240,10 +241,16 @@ bool PathBelow(const QString& path, const QString& folder) {
 }
 
 FolderMade MakeFolderInside(const QString& folder, const QString& dest, bool makeDest) {
-  const QString destClean = QDir::cleanPath(QDir::current().absoluteFilePath(dest));
-  const QString folderClean = QDir::cleanPath(QDir::current().absoluteFilePath(folder));
+  const QString destClean = AbsoluteToCurrentFolder(dest);
+  const QString folderClean = AbsoluteToCurrentFolder(folder);
   if (!PathBelow(folderClean, destClean)) return FolderMade::Outside;
-  if (!QFileInfo(destClean).isDir() && (!makeDest || !QDir().mkpath(destClean))) return FolderMade::Failed;
+  // Folders are made holding the lock a signal takes before it removes its
+  // folder: a signal comes before the making or after it, never in between.
+  if (!QFileInfo(destClean).isDir()) {
+    bool made = false;
+    if (makeDest) RunUninterruptedBySignals([&] { made = QDir().mkpath(destClean); });
+    if (!made) return FolderMade::Failed;
+  }
   const QString realDest = QFileInfo(destClean).canonicalFilePath();
   if (realDest.isEmpty()) return FolderMade::Failed;
   QString cur = realDest;
@@ -254,7 +261,9 @@ FolderMade MakeFolderInside(const QString& folder, const QString& dest, bool mak
     struct stat st;
     if (::lstat(enc.constData(), &st) != 0) {
       if (errno != ENOENT) return FolderMade::Failed;
-      if (::mkdir(enc.constData(), 0777) != 0 && errno != EEXIST) return FolderMade::Failed;
+      int err = 0;
+      RunUninterruptedBySignals([&] { err = ::mkdir(enc.constData(), 0777) == 0 ? 0 : errno; });
+      if (err != 0 && err != EEXIST) return FolderMade::Failed;
       if (::lstat(enc.constData(), &st) != 0) return FolderMade::Failed;
     }
     if (S_ISLNK(st.st_mode)) {
@@ -274,7 +283,14 @@ FolderMade MakeFolderInside(const QString& folder, const QString& dest, bool mak
 int OpenTarget(const QString& path, bool append) {
   int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
   flags |= append ? O_APPEND : O_TRUNC;
-  return ::open(QFile::encodeName(path).constData(), flags, 0666);
+  int fd = -1;
+  int err = 0;
+  RunUninterruptedBySignals([&] {
+    fd = ::open(QFile::encodeName(path).constData(), flags, 0666);
+    err = errno;
+  });
+  if (fd < 0) errno = err;
+  return fd;
 }
 
 }  // namespace mq

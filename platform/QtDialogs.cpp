@@ -1,6 +1,7 @@
 #include "platform/QtDialogs.h"
 
 #include "platform/Dialogs.h"
+#include "platform/System.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -116,8 +117,13 @@ class QtDialogs : public IDialogs {
     value = box.textValue();
     return true;
   }
+  // A dialog given no folder, or a relative name, starts in the program's
+  // current folder (the project's, once one is open).
+  static QString startIn(const QString& given) {
+    return given.isEmpty() ? CurrentFolder() : AbsoluteToCurrentFolder(given);
+  }
   QString BrowseFolder(QWidget* parent, const QString& caption, const QString& start) override {
-    QFileDialog dlg(OwnerOr(parent), caption, start);
+    QFileDialog dlg(OwnerOr(parent), caption, startIn(start));
     dlg.setFileMode(QFileDialog::Directory);
     dlg.setOption(QFileDialog::ShowDirsOnly, true);
     KeepAboveStayOnTop(dlg);
@@ -126,7 +132,7 @@ class QtDialogs : public IDialogs {
   }
   QStringList OpenFiles(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
                         bool multi, const QString& defaultSuffix) override {
-    QFileDialog dlg(OwnerOr(parent), caption, dir, filter);
+    QFileDialog dlg(OwnerOr(parent), caption, startIn(dir), filter);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(multi ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dlg.setDefaultSuffix(defaultSuffix);
@@ -137,7 +143,7 @@ class QtDialogs : public IDialogs {
   QString SaveFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
                    const QString& defaultSuffix) override {
     // The dialog itself adds the suffix, so its overwrite question covers the final name.
-    QFileDialog dlg(OwnerOr(parent), caption, dir, filter);
+    QFileDialog dlg(OwnerOr(parent), caption, startIn(dir), filter);
     dlg.setObjectName(QStringLiteral("SaveDialog"));
     KeepAboveStayOnTop(dlg);
     dlg.setAcceptMode(QFileDialog::AcceptSave);

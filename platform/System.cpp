@@ -56,6 +56,30 @@ void SetTempDirOverride(const QString& folder) {
   g_temp = folder;
 }
 
+namespace {
+std::mutex g_folderMutex;
+QString g_currentFolder;
+}  // namespace
+
+QString CurrentFolder() {
+  std::lock_guard<std::mutex> lock(g_folderMutex);
+  if (g_currentFolder.isEmpty()) g_currentFolder = QDir::cleanPath(QDir::currentPath());
+  return g_currentFolder;
+}
+
+void SetCurrentFolder(const QString& folder) {
+  if (folder.isEmpty()) return;
+  const QString abs = AbsoluteToCurrentFolder(folder);
+  std::lock_guard<std::mutex> lock(g_folderMutex);
+  g_currentFolder = abs;
+}
+
+QString AbsoluteToCurrentFolder(const QString& path) {
+  if (path.isEmpty()) return path;
+  if (QDir::isAbsolutePath(path)) return QDir::cleanPath(path);
+  return QDir::cleanPath(CurrentFolder() + u'/' + path);
+}
+
 QString UserName() {
   if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name) return QString::fromLocal8Bit(pw->pw_name);
   return qEnvironmentVariable("USER");
@@ -94,16 +118,18 @@ void onSignal(int sig) {
 }
 
 [[noreturn]] void endOnSignal(int sig) {
-  // The lock is never given back: a folder another thread would make after
-  // this point could not be removed any more.
+  // Every maker of files and folders (recorded temporaries, a restore's
+  // folders, files put in place by a rename) makes them holding this lock
+  // (RunUninterruptedBySignals). It is never given back: once taken here, no
+  // thread makes anything any more, and what was made is all there to remove.
   g_signalMutex.lock();
   {
     int placeholder = -1;
     if (!g_signalFolder.isEmpty()) {
-      // Moved aside first, and a plain file put in its place, so that the
-      // threads still running (a restore making its folders) can neither
+      // Moved aside first, and a plain file put in its place, so that a
+      // thread writing without the lock (a library's own files) can neither
       // write into the folder nor make it anew while it is being removed.
-      // They may make it anew between the move and the placing of the file:
+      // It may make it anew between the move and the placing of the file:
       // then the new folder goes the same way, until the file holds the place.
       const QByteArray& folder = g_signalFolder;
       for (int round = 0; round < 1000 && placeholder < 0; ++round) {
@@ -169,9 +195,18 @@ void IgnoreFileSizeLimitSignal() {
 }
 
 void EndProcessOnSignals() {
+  // What the program needs of the process's state is taken here, before any
+  // thread runs; nothing later changes it.
+  TakeStartUpUmask();
   IgnoreFileSizeLimitSignal();
   if (g_signalFds[0] >= 0) return;
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalFds) != 0) return;
+  struct sigaction sa {};
+  sa.sa_handler = onSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+  // The watcher starts last: a signal that comes before waits in the socket.
   std::thread([] {
     for (;;) {
       unsigned char b = 0;
@@ -180,11 +215,6 @@ void EndProcessOnSignals() {
       if (n == 0 || (n < 0 && errno != EINTR)) return;
     }
   }).detach();
-  struct sigaction sa {};
-  sa.sa_handler = onSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);
 }
 
 }  // namespace mq

@@ -16,6 +16,16 @@ void SetTickCountSource(std::function<uint32_t()> source);  // empty restores th
 QString TempDir();
 void SetTempDirOverride(const QString& folder);  // "" restores the default
 
+// The program's current folder, with no trailing "/": the process's own
+// when the program started, then the folder a project load or a compile
+// names. The process's current folder itself never changes after start-up
+// (threads resolve paths beside it); what counts from "the current folder"
+// counts from this one.
+QString CurrentFolder();
+void SetCurrentFolder(const QString& folder);
+// A path made absolute against CurrentFolder() (cleaned); "" stays "".
+QString AbsoluteToCurrentFolder(const QString& path);
+
 QString UserName();
 QString ComputerName();
 
@@ -30,7 +40,9 @@ void SetProgramFileOverride(const QString& path);  // "" restores the running pr
 // event loop runs, while a modal box is up, in the middle of a long restore.
 // A watcher thread takes the signal, removes the folder named with
 // SetFolderToRemoveOnSignal and ends the process as the signal would have.
-// Also ignores SIGXFSZ (IgnoreFileSizeLimitSignal). Call once, early in main.
+// Also ignores SIGXFSZ (IgnoreFileSizeLimitSignal) and takes the umask the
+// program started with (TakeStartUpUmask). The common start-up of every
+// program: call it first in main, before any thread starts.
 void EndProcessOnSignals();
 
 // A file-size limit (ulimit -f) then makes a write past it fail with EFBIG,
@@ -38,8 +50,10 @@ void EndProcessOnSignals();
 // ending the process with SIGXFSZ. Process-wide; programs it starts inherit it.
 void IgnoreFileSizeLimitSignal();
 
-// Runs step, which makes a file or folder and records it (RecordTemporary),
-// so that a signal comes before it or once it is recorded, never in between.
+// Runs step, which makes a file or folder (and records it, RecordTemporary),
+// so that a signal comes before it or once it is done, never in between:
+// every maker of an entry in a folder a signal removes runs its making so.
+// The step is short (a few system calls): the signal waits for it.
 void RunUninterruptedBySignals(const std::function<void()>& step);
 
 // The private folder that a signal must not leave behind ("" for none).

@@ -1,4 +1,5 @@
 #include "platform/TreeScan.h"
+#include "platform/System.h"
 
 #include "platform/Paths.h"
 
@@ -65,7 +66,7 @@ bool TTreeScanner::Scan() {
   inProgress_ = true;
   fileFound_.clear();
   fileSize_ = 0;
-  QString start = InitialDirectory.isEmpty() ? QDir::currentPath() : InitialDirectory;
+  QString start = InitialDirectory.isEmpty() ? CurrentFolder() : InitialDirectory;
   while (start.size() > 1 && start.endsWith(u'/')) start.chop(1);
   scanDirectory(start == u"/" ? start : start + u'/');
   inProgress_ = false;

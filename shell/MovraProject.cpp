@@ -584,7 +584,7 @@ bool TMovraProject::LoadProject(const QString& given) {
   Caption = BareName(path) + QStringLiteral(" - Movra Quindle");
   CaptionChanged();
   const QString folder = ExtractFilePath(path);
-  if (!folder.isEmpty()) QDir::setCurrent(folder);
+  if (!folder.isEmpty()) SetCurrentFolder(folder);
   readProjectIni();
   RowsChanged();
   SetModified(false);

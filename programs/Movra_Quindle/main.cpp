@@ -11,10 +11,11 @@
 #include <QTimer>
 
 int main(int argc, char** argv) {
+  // The environment is set before any thread starts (the signal watcher is one).
+  mq::ChooseMediaBackend();
   // A logout, Ctrl+C or kill ends the program at any moment; the scratch
   // folder the project names goes with it.
   mq::EndProcessOnSignals();
-  mq::ChooseMediaBackend();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Movra Quindle"));
   mq::InstallQtDialogs();

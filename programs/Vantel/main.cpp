@@ -11,13 +11,13 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
+  // The GStreamer media back end of Debian 12 fails without its base plug-ins;
+  // the FFmpeg one plays the same files.
+  mq::ChooseMediaBackend();
   // A logout, Ctrl+C or kill in the middle of an XTRACT_IL or SAVE_FILE
   // leaves no temporary file in the chosen folder; what a killed run left
   // goes now.
   mq::EndProcessOnSignals();
-  // The GStreamer media back end of Debian 12 fails without its base plug-ins;
-  // the FFmpeg one plays the same files.
-  mq::ChooseMediaBackend();
   QApplication app(argc, argv);
   mq::SweepStaleTemporaries();
   // Under the offscreen platform nobody can answer a box: messages go to standard error.

@@ -16,8 +16,9 @@
 using namespace mq::saver;
 
 int main(int argc, char** argv) {
-  mq::EndProcessOnSignals();
+  // The environment is set before any thread starts (the signal watcher is one).
   mq::ChooseMediaBackend();
+  mq::EndProcessOnSignals();
   QApplication app(argc, argv);
   mq::InstallQtDialogs();
   const QStringList args = app.arguments().mid(1);

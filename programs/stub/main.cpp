@@ -47,10 +47,10 @@ class ScratchFolder {
 }  // namespace
 
 int main(int argc, char** argv) {
-  mq::EndProcessOnSignals();
   // The GStreamer media back end of Debian 12 fails without its base plug-ins;
   // the FFmpeg one plays the same files.
   mq::ChooseMediaBackend();
+  mq::EndProcessOnSignals();
   QApplication app(argc, argv);
   // Under the offscreen platform nobody can answer a box: messages go to standard error.
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) mq::InstallQtDialogs();

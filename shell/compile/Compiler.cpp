@@ -1,4 +1,5 @@
 #include "shell/compile/Compiler.h"
+#include "platform/System.h"
 
 #include "archive/backup.h"
 #include "platform/BigIni.h"
@@ -143,7 +144,7 @@ class TImgFolderUpdate {
     }
     stage_ = withoutSlash(*made);
     struct stat st {};
-    const mode_t mode = lstatOf(img_, st) && S_ISDIR(st.st_mode) ? st.st_mode & 07777 : 0777 & ~CurrentUmask();
+    const mode_t mode = lstatOf(img_, st) && S_ISDIR(st.st_mode) ? st.st_mode & 07777 : 0777 & ~StartUpUmask();
     ::chmod(QFile::encodeName(stage_).constData(), mode);
     return true;
   }
@@ -621,7 +622,7 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
                   .arg(outDir, err ? SystemErrorText(err) : QStringLiteral("a file of that name is in the way"));
     return failed();
   }
-  QDir::setCurrent(outDir);
+  SetCurrentFolder(outDir);
 
   // The new img folder is made whole beside the older one and takes its
   // place in one step at the end: a front end started at any moment, or

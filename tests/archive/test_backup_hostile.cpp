@@ -10,6 +10,7 @@
 
 #include "ArchiveTestUtil.h"
 #include "archive/backup.h"
+#include "platform/FileOps.h"
 #include "support/TestSupport.h"
 
 using namespace arctest;
@@ -166,8 +167,7 @@ TEST(BackupHostile, DamagedEntryLeavesTheFileItWouldReplace) {
       {"no terminator", sig + good},
       {"bad count", sig + good + I32(16385) + QByteArray(16385, 'x') + I32(0)},
   };
-  const mode_t mask = ::umask(022);
-  ::umask(mask);
+  const mode_t mask = mode_t(mq::StartUpUmask());
   for (const auto& c : damaged) {
     SCOPED_TRACE(c.what);
     TempFolder t;

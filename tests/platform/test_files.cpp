@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <functional>
 #include <thread>
 
 #include <cerrno>
@@ -217,10 +218,11 @@ TEST(FileOps, ReplacementsKeepModesAndFailWholly) {
       ASSERT_TRUE(WriteFile(path, "old"));
       ::chmod(QFile::encodeName(path).constData(), c.existing);
     }
-    const mode_t was = ::umask(c.umask);
+    // As in a program started under that umask (the process's own stays as it is).
+    SetUmaskOverride(int(c.umask));
     ASSERT_TRUE(WriteFile(t.file("src"), "new bytes"));
     const bool ok = c.program ? CopyFileAtomic(t.file("src"), path, nullptr, true) : WriteFileAtomic(path, "new bytes");
-    ::umask(was);
+    SetUmaskOverride(-1);
     ASSERT_TRUE(ok);
     EXPECT_EQ(ReadFile(path), "new bytes");
     EXPECT_EQ(ModeOf(path), c.expected);
@@ -270,37 +272,62 @@ TEST(FileOps, LinkOrCopyGivesTheSameFileEitherWay) {
 }
 
 // A signal ends the process and takes its private folder along, also while
-// another thread goes on making folders and files in it (a restore making the
-// folder of its next entry, as the archive reader does once the destination
-// exists): nothing is left however the two meet.
+// another thread goes on making folders and files in it, or the folder
+// itself anew, in each way the program makes them (a restore making the
+// folder of its next entry, or its destination; a file put in place by a
+// rename; a link or copy; a file made by a library without our lock):
+// nothing is left however the two meet.
 TEST(System, ASignalRemovesTheFolderWhileAThreadGoesOnFillingIt) {
   mqtest::TempFolder tmp;
-  for (int round = 0; round < 40; ++round) {
-    SCOPED_TRACE(round);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      EndProcessOnSignals();
-      const auto dir = MakeFolderRemovedOnSignal(tmp.path(), QStringLiteral("race-"));
-      if (!dir) ::_exit(3);
-      const QString dest = *dir;
-      std::thread([dest] {
-        for (int i = 0;; ++i) {
-          const QString sub = dest + QStringLiteral("/sub%1").arg(i % 4);
-          if (MakeFolderInside(sub, dest, false) != FolderMade::Made) continue;
-          const int fd = ::open(QFile::encodeName(sub + "/piece").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-          if (fd >= 0) ::close(fd);
-        }
-      }).detach();
-      ::usleep(useconds_t(1000 + round * 50));
-      ::raise(SIGTERM);
-      for (;;) ::pause();
+  ASSERT_TRUE(WriteFile(tmp.file("source.bin"), "bytes"));
+  const QString source = tmp.file("source.bin");
+  const struct {
+    const char* what;
+    std::function<void(const QString& dest, int i)> make;
+  } makers[] = {
+      {"its folders, and files without our lock",
+       [](const QString& dest, int i) {
+         const QString sub = dest + QStringLiteral("/sub%1").arg(i % 4);
+         if (MakeFolderInside(sub, dest, false) != FolderMade::Made) return;
+         const int fd = ::open(QFile::encodeName(sub + "/piece").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+         if (fd >= 0) ::close(fd);
+       }},
+      {"the folder itself anew",
+       [](const QString& dest, int i) { MakeFolderInside(dest + QStringLiteral("/sub%1").arg(i % 4), dest, true); }},
+      {"files put in place by a rename",
+       [](const QString& dest, int i) { WriteFileAtomic(dest + QStringLiteral("/f%1.ini").arg(i % 8), "saved"); }},
+      {"links and copies",
+       [source](const QString& dest, int i) {
+         LinkOrCopyFile(source, dest + QStringLiteral("/l%1").arg(i % 8), i % 2 == 0, nullptr);
+       }},
+  };
+  for (const auto& m : makers) {
+    for (int round = 0; round < 30; ++round) {
+      SCOPED_TRACE(std::string(m.what) + " round " + std::to_string(round));
+      const QString parent = tmp.file(QStringLiteral("p%1").arg(round));
+      ASSERT_TRUE(QDir().mkpath(parent));
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        EndProcessOnSignals();
+        const auto dir = MakeFolderRemovedOnSignal(parent, QStringLiteral("race-"));
+        if (!dir) ::_exit(3);
+        QString dest = *dir;
+        dest.chop(1);
+        const auto make = m.make;
+        std::thread([dest, make] {
+          for (int i = 0;; ++i) make(dest, i);
+        }).detach();
+        ::usleep(useconds_t(500 + round * 100));
+        ::raise(SIGTERM);
+        for (;;) ::pause();
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status)) << status;
+      EXPECT_EQ(WTERMSIG(status), SIGTERM);
+      const QStringList left = QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+      ASSERT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
-    EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    const QStringList left = QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    ASSERT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
   }
 }

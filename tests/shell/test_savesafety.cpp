@@ -35,12 +35,12 @@ const auto* const kOwnTemp = ::testing::AddGlobalTestEnvironment(new OwnTemporar
 namespace {
 
 
-// Runs body under a umask.
+// Runs body as in a program started under a umask (the process's own stays as it is).
 template <class F>
 auto WithUmask(mode_t mask, F body) {
-  const mode_t was = ::umask(mask);
+  mq::SetUmaskOverride(int(mask));
   auto r = body();
-  ::umask(was);
+  mq::SetUmaskOverride(-1);
   return r;
 }
 
