@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -112,7 +113,23 @@ int g_signalFds[2] = {-1, -1};
 std::recursive_mutex g_signalMutex;
 QByteArray g_signalFolder;
 
+// The watcher thread runs from the first making of anything a signal must
+// remove (startWatcher); before it, nothing is there to remove, and no
+// thread of ours runs beside main's start-up (the application object sets
+// the locale, for one).
+std::atomic<bool> g_watching{false};
+
+// Only async-signal-safe calls here.
 void onSignal(int sig) {
+  if (!g_watching.load()) {
+    // Nothing made yet: the process ends as the signal would have ended it.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(sig, &dfl, nullptr);
+    ::raise(sig);
+    return;
+  }
   const unsigned char b = static_cast<unsigned char>(sig);
   [[maybe_unused]] const auto n = ::write(g_signalFds[0], &b, 1);
 }
@@ -158,12 +175,28 @@ void onSignal(int sig) {
   ::_exit(128 + sig);
 }
 
+// Called holding g_signalMutex, before anything is made.
+void startWatcher() {
+  if (g_watching.load() || g_signalFds[0] < 0) return;
+  std::thread([] {
+    for (;;) {
+      unsigned char b = 0;
+      const auto n = ::read(g_signalFds[1], &b, 1);
+      if (n == 1) endOnSignal(b);
+      if (n == 0 || (n < 0 && errno != EINTR)) return;
+    }
+  }).detach();
+  // A signal from here on waits in the socket until the watcher reads it.
+  g_watching.store(true);
+}
+
 }  // namespace
 
 void SetFolderToRemoveOnSignal(const QString& folder) {
   QString f = folder;
   while (f.size() > 1 && f.endsWith(u'/')) f.chop(1);
   std::lock_guard<std::recursive_mutex> lock(g_signalMutex);
+  if (!f.isEmpty()) startWatcher();
   g_signalFolder = QFile::encodeName(f);
 }
 
@@ -171,6 +204,7 @@ void RunUninterruptedBySignals(const std::function<void()>& step) {
   // The signal path takes this lock and keeps it: a step that holds it is
   // either done before the path removes what is recorded, or never begins.
   std::lock_guard<std::recursive_mutex> lock(g_signalMutex);
+  startWatcher();
   step();
 }
 
@@ -178,6 +212,7 @@ std::optional<QString> MakeFolderRemovedOnSignal(const QString& parent, const QS
   // Made and named under the lock the signal path takes, so a signal in
   // between cannot leave the new folder behind.
   std::lock_guard<std::recursive_mutex> lock(g_signalMutex);
+  startWatcher();
   const auto dir = MakeRecordedTempFolder(parent, prefix);
   if (dir) {
     QString f = *dir;
@@ -206,15 +241,7 @@ void EndProcessOnSignals() {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);
-  // The watcher starts last: a signal that comes before waits in the socket.
-  std::thread([] {
-    for (;;) {
-      unsigned char b = 0;
-      const auto n = ::read(g_signalFds[1], &b, 1);
-      if (n == 1) endOnSignal(b);
-      if (n == 0 || (n < 0 && errno != EINTR)) return;
-    }
-  }).detach();
+  // No thread starts here: the watcher comes with the first thing made.
 }
 
 }  // namespace mq
