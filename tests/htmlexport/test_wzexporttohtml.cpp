@@ -16,6 +16,7 @@
 
 #include <functional>
 
+#include "platform/System.h"
 #include "htmlexport/ThumbStep.h"
 #include "htmlexport/uWzExportToHTML.h"
 #include "platform/BigIni.h"
@@ -465,15 +466,11 @@ TEST(WzExportToHTML, TheThumbnailFormSeesTheSlidesUnderTheirExportNames) {
   QTest::mouseClick(w.Button1, Qt::LeftButton);
   EXPECT_EQ(seen, want);
 
-  const bool hadTmpdir = qEnvironmentVariableIsSet("TMPDIR");
-  const QByteArray tmpdir = qgetenv("TMPDIR");
-  qputenv("TMPDIR", QFile::encodeName(e.tmp.file("missing")));
+  // A temporary folder that is not there (the process's environment stays as it is).
+  SetTempDirOverride(e.tmp.file("missing"));
   seen.clear();
   QTest::mouseClick(w.btnGenerate, Qt::LeftButton);
-  if (hadTmpdir)
-    qputenv("TMPDIR", tmpdir);
-  else
-    qunsetenv("TMPDIR");
+  SetTempDirOverride(QString());
   EXPECT_TRUE(seen.isEmpty());
   ASSERT_EQ(e.dlg.fake.Messages().size(), 1);
   EXPECT_TRUE(e.dlg.fake.Messages()[0].startsWith("The thumbnails cannot be made")) << e.dlg.fake.Messages()[0].toStdString();
