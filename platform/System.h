@@ -38,8 +38,10 @@ void SetProgramFileOverride(const QString& path);  // "" restores the running pr
 
 // Makes SIGTERM, SIGINT and SIGHUP end the process at any moment: before the
 // event loop runs, while a modal box is up, in the middle of a long restore.
-// A watcher thread takes the signal, removes the folder named with
-// SetFolderToRemoveOnSignal and ends the process as the signal would have.
+// A watcher thread, started with the first file or folder made under the
+// signal lock, takes the signal, removes the folder named with
+// SetFolderToRemoveOnSignal and what is recorded, and ends the process as the
+// signal would have; before anything is made the signal ends it at once.
 // Also ignores SIGXFSZ (IgnoreFileSizeLimitSignal) and takes the umask the
 // program started with (TakeStartUpUmask). The common start-up of every
 // program: call it first in main, before any thread starts.
