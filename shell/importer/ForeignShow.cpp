@@ -275,10 +275,25 @@ bool BuildForeignProject(const QString& source, const QString& target, QString* 
   // The show's folder is read once for every entry's name.
   const TFolderIndex folder = sourceDir.isEmpty() ? TFolderIndex() : TFolderIndex(sourceDir);
   auto isTaken = [&](const QString& name) { return taken.contains(LowerAscii(name)); };
-  for (const auto& [i, entry] : rows) {
+  // An entry named again is judged once: its verdict and the real path of
+  // its file are kept.
+  struct Judged {
+    TForeignEntry verdict;
+    QString real;
     QString from;
-    const TForeignEntry verdict =
-        sourceDir.isEmpty() ? CheckForeignEntry(entry, sourceDir, &from) : CheckForeignEntry(entry, folder, &from);
+  };
+  QHash<QString, Judged> judged;
+  for (const auto& [i, entry] : rows) {
+    auto seen = judged.constFind(entry);
+    if (seen == judged.constEnd()) {
+      Judged j;
+      j.verdict =
+          sourceDir.isEmpty() ? CheckForeignEntry(entry, sourceDir, &j.from) : CheckForeignEntry(entry, folder, &j.from);
+      if (j.verdict == TForeignEntry::Taken) j.real = QFileInfo(j.from).canonicalFilePath();
+      seen = judged.insert(entry, j);
+    }
+    const TForeignEntry verdict = seen->verdict;
+    const QString& from = seen->from;
     if (verdict != TForeignEntry::Taken && verdict != TForeignEntry::Empty) {
       if (refused) *refused << QStringLiteral("%1 (%2)").arg(entry, ForeignEntryReason(verdict));
       continue;
@@ -291,7 +306,7 @@ bool BuildForeignProject(const QString& source, const QString& target, QString* 
     // One file named twice shares its copy; another file of the same name
     // gets a name of its own. Numbers go on from the last one given for a
     // name, so a thousand files of one name cost a thousand looks.
-    const QString real = QFileInfo(from).canonicalFilePath();
+    const QString& real = seen->real;
     QString name = copies.value(real);
     if (name.isEmpty()) {
       const QString wanted = BareName(entry);
