@@ -1,9 +1,19 @@
 #include "archive/WorkPool.h"
 
+#include <algorithm>
+
 namespace mq {
 
+namespace {
+thread_local const TWorkPool* t_workerOf = nullptr;
+}  // namespace
+
 TWorkPool::TWorkPool(int workers) {
-  for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { Loop(); });
+  for (int i = 0; i < workers; ++i)
+    threads_.emplace_back([this] {
+      t_workerOf = this;
+      Loop();
+    });
 }
 
 TWorkPool::~TWorkPool() {
@@ -18,7 +28,7 @@ TWorkPool::~TWorkPool() {
 std::future<void> TWorkPool::Run(std::function<void()> job) {
   std::packaged_task<void()> task(std::move(job));
   std::future<void> done = task.get_future();
-  if (threads_.empty()) {
+  if (threads_.empty() || OnWorker()) {
     task();
     return done;
   }
@@ -28,6 +38,13 @@ std::future<void> TWorkPool::Run(std::function<void()> job) {
   }
   wake_.notify_one();
   return done;
+}
+
+bool TWorkPool::OnWorker() const { return t_workerOf == this; }
+
+TWorkPool& SharedWorkPool() {
+  static TWorkPool pool(std::clamp(int(std::thread::hardware_concurrency()), 1, 16));
+  return pool;
 }
 
 void TWorkPool::Loop() {

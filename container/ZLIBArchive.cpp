@@ -1,5 +1,7 @@
 #include "container/ZLIBArchive.h"
 
+#include "archive/WorkPool.h"
+
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
 #include "platform/Temporaries.h"
@@ -35,24 +37,11 @@ namespace {
 
 constexpr qint64 kPiece = 4096;
 constexpr qint64 kWriteBlock = 1 << 16;  // extraction's writes
-constexpr qint64 kCrcBlock = 10240;
+constexpr qint64 kCrcBlock = 1 << 20;
 constexpr qint64 kMaxInt32 = std::numeric_limits<int32_t>::max();
 // The fewest bytes of a packed registry that one entry of a real archive takes
 // (see OpenArchive).
 constexpr qint64 kMinPackedEntryBytes = 2;
-
-const uint32_t* CrcTable() {
-  static const auto table = [] {
-    static uint32_t t[256];
-    for (uint32_t n = 0; n < 256; ++n) {
-      uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  return table;
-}
 
 void PutU32(char* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = char((v >> (8 * i)) & 0xFF);
@@ -132,6 +121,15 @@ class CheckedOut {
     return true;
   }
   bool write(const QByteArray& b) { return write(b.constData(), b.size()); }
+  // The same for bytes whose CRC-32 the caller has taken already: the
+  // file's CRC follows from it without a second pass over them.
+  bool writeKnown(const char* data, qint64 n, uint32_t crcOfData) {
+    if (n <= 0) return true;
+    if (!WriteAll(fd_, data, n)) return fail(errno);
+    crc_ = uint32_t(crc32_combine(crc_, crcOfData, z_off_t(n)));
+    pos_ += n;
+    return true;
+  }
   // Drops what was written after offset (an entry whose source changed).
   bool truncateTo(qint64 offset) {
     if (::ftruncate(fd_, offset) != 0 || ::lseek(fd_, offset, SEEK_SET) < 0) return fail(errno);
@@ -308,11 +306,7 @@ int ZlibLevel(TFileCompressionLevel level) {
 }
 
 uint32_t Crc32Update(uint32_t crc, const void* data, size_t n) {
-  const uint32_t* t = CrcTable();
-  const auto* p = static_cast<const unsigned char*>(data);
-  uint32_t c = ~crc;
-  for (size_t i = 0; i < n; ++i) c = t[(c ^ p[i]) & 0xFF] ^ (c >> 8);
-  return ~c;
+  return uint32_t(crc32_z(crc, static_cast<const Bytef*>(data), z_size_t(n)));
 }
 
 QByteArray EncodeZLBEntry(const TZLBEntry& e) {
@@ -365,7 +359,7 @@ TZLBTrailer DecodeZLBTrailer(const char* p) {
   return t;
 }
 
-TZLBArchive::TZLBArchive() { CrcTable(); }
+TZLBArchive::TZLBArchive() = default;
 
 TZLBArchive::~TZLBArchive() {
   OnProgress = nullptr;
@@ -655,8 +649,9 @@ SourceCopy AppendSource(const QString& path, qint64 size, uint32_t crc, CheckedO
   while (left > 0) {
     const qint64 got = src.read(b.data(), std::min<qint64>(left, qint64(b.size())));
     if (got <= 0) return SourceCopy::SourceChanged;
-    if (!out.write(b.data(), got)) return SourceCopy::WriteFailed;
-    c = Crc32Update(c, b.data(), size_t(got));
+    const uint32_t piece = Crc32Update(0, b.data(), size_t(got));
+    if (!out.writeKnown(b.data(), got, piece)) return SourceCopy::WriteFailed;
+    c = uint32_t(crc32_combine(c, piece, z_off_t(got)));
     left -= got;
   }
   return c == crc ? SourceCopy::Done : SourceCopy::SourceChanged;
@@ -749,14 +744,26 @@ bool TZLBArchive::addFiles(QStringList& list) {
   if (!new_ && !AppendOwnFile(archivePath, 0, trailer_.RegistryOffset, out, why)) return fail(why);
 
   const int zlevel = ZlibLevel(CompressionLevel);
-  const bool parallel = Parallel && !OnProgress && list.size() > 1;
-  const size_t workers = parallel ? std::max(1u, std::min(8u, std::thread::hardware_concurrency())) : 1;
+  // Files are packed on the program's one pool, as many at once as it has
+  // workers; they are written out in list order.
+  TWorkPool& pool = SharedWorkPool();
+  const bool parallel = Parallel && !OnProgress && list.size() > 1 && pool.Workers() > 1 && !pool.OnWorker();
+  const size_t workers = parallel ? size_t(pool.Workers()) : 1;
 
   struct Job {
     QString path;
     std::future<PackResult> result;
   };
   std::deque<Job> window;
+  // Whatever ends this add, the files still being packed are waited for
+  // before their scratch files go.
+  struct WaitForWindow {
+    std::deque<Job>& jobs;
+    ~WaitForWindow() {
+      for (Job& j : jobs)
+        if (j.result.valid()) j.result.wait();
+    }
+  } waitForWindow{window};
   qsizetype next = 0;
   auto launch = [&]() {
     const QString p = list[next++];
@@ -772,7 +779,15 @@ bool TZLBArchive::addFiles(QStringList& list) {
     Job j;
     j.path = p;
     if (parallel) {
-      j.result = std::async(std::launch::async, [p, zlevel, bufferFile] { return PackFile(p, zlevel, bufferFile, {}); });
+      auto packed = std::make_shared<std::promise<PackResult>>();
+      j.result = packed->get_future();
+      pool.Run([packed, p, zlevel, bufferFile] {
+        try {
+          packed->set_value(PackFile(p, zlevel, bufferFile, {}));
+        } catch (...) {
+          packed->set_exception(std::current_exception());
+        }
+      });
     } else {
       std::promise<PackResult> pr;
       const QString msg = Fmt("Updating %1", p);

@@ -9,6 +9,8 @@
 #include <QImageWriter>
 #include <QPainter>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include <csetjmp>
@@ -37,8 +39,25 @@ void TRasterGraphic::Assign(const Graphic& source) {
 
 void TRasterGraphic::SetImage(const QImage& image) { image_ = To32(image); }
 
+static bool DecodeJpegInto(const QByteArray& data, QImage* out, QString* error, QSize atLeast = QSize(),
+                           QSize* fullSize = nullptr);
+
 bool ReadQtPicture(QIODevice& device, const char* format, QImage& out, QString* error, bool* tooLarge) {
   if (tooLarge) *tooLarge = false;
+  const QByteArray kind = QByteArray(format).toLower();
+  if (kind == "jpeg" || kind == "jpg") {
+    // JPEG files go through our own decoder, which bounds their scans and
+    // working memory, whoever asks.
+    QImage img;
+    QString why;
+    if (!DecodeJpegInto(device.readAll(), &img, &why)) {
+      if (tooLarge) *tooLarge = why.startsWith(QLatin1String("The picture is too large"));
+      if (error) *error = why;
+      return false;
+    }
+    out = img;
+    return true;
+  }
   QImageReader reader(&device, format);
   reader.setDecideFormatFromContent(false);
   const QSize size = reader.size();
@@ -136,7 +155,8 @@ namespace {
 struct JpegError {
   jpeg_error_mgr mgr;
   jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
+  char message[200];  // at least JMSG_LENGTH_MAX
+  bool ours = false;  // message is our own text, not the library's
 };
 
 extern "C" void JpegErrorExit(j_common_ptr cinfo) {
@@ -146,14 +166,47 @@ extern "C" void JpegErrorExit(j_common_ptr cinfo) {
 }
 
 extern "C" void JpegSilent(j_common_ptr, int) {}
+
+// Each scan of a file of several scans is a pass over every block of the
+// whole picture, however few bytes it holds, so the scans a file may hold
+// are bounded by the work they cost: a real encoder writes about ten (up to
+// 18 for four components), and the bound never goes below 24. About 2^29
+// pixels' worth of scans is well under a second.
+constexpr qint64 kScanWorkPixels = qint64(1) << 29;
+constexpr int kMinScans = 24;
+constexpr int kMaxScans = 1000;
+
+int JpegScansAllowed(qint64 width, qint64 height) {
+  const qint64 pixels = std::max<qint64>(width * height, 1);
+  return int(std::clamp<qint64>(kScanWorkPixels / pixels, kMinScans, kMaxScans));
+}
+
+struct JpegProgress {
+  jpeg_progress_mgr mgr;
+  int maxScans = 0;
+};
+
+// Called by the library between rows of input: a scan beyond the bound
+// ends the decode at once.
+extern "C" void JpegCountScans(j_common_ptr common) {
+  auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+  auto* progress = reinterpret_cast<JpegProgress*>(cinfo->progress);
+  if (cinfo->input_scan_number <= progress->maxScans) return;
+  auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+  std::snprintf(err->message, sizeof err->message,
+                "The JPEG picture holds more scans than a picture of its size may (more than %d)", progress->maxScans);
+  err->ours = true;
+  longjmp(err->jump, 1);
+}
 }  // namespace
+
+static qint64 JpegWorkingMemoryLimitBytes() { return PictureAllocationLimitMB() << 20; }
 
 // No C++ object with a destructor lives across the setjmp in these two
 // functions: the bitmap is made before and only written through a pointer.
 // atLeast: when valid, the decoder scales by n/8 (the smallest n of 1, 2, 4
 // and 8 that keeps both sides at least this large).
-static bool DecodeJpegInto(const QByteArray& data, QImage* out, QString* error, QSize atLeast = QSize(),
-                           QSize* fullSize = nullptr) {
+static bool DecodeJpegInto(const QByteArray& data, QImage* out, QString* error, QSize atLeast, QSize* fullSize) {
   jpeg_decompress_struct cinfo;
   JpegError err;
   std::memset(&cinfo, 0, sizeof cinfo);
@@ -161,16 +214,22 @@ static bool DecodeJpegInto(const QByteArray& data, QImage* out, QString* error, 
   err.mgr.error_exit = JpegErrorExit;
   err.mgr.emit_message = JpegSilent;
   err.message[0] = 0;
+  JpegProgress progress;
+  progress.mgr.progress_monitor = JpegCountScans;
   volatile bool created = false;
   if (setjmp(err.jump)) {
     if (created) jpeg_destroy_decompress(&cinfo);
-    if (error) *error = QStringLiteral("JPEG error: %1").arg(QString::fromLatin1(err.message));
+    if (error)
+      *error = err.ours ? QString::fromLatin1(err.message)
+                        : QStringLiteral("JPEG error: %1").arg(QString::fromLatin1(err.message));
     return false;
   }
   jpeg_create_decompress(&cinfo);
   created = true;
   jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size()));
   jpeg_read_header(&cinfo, TRUE);
+  progress.maxScans = JpegScansAllowed(cinfo.image_width, cinfo.image_height);
+  cinfo.progress = &progress.mgr;
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
   if (atLeast.isValid()) {
@@ -184,6 +243,12 @@ static bool DecodeJpegInto(const QByteArray& data, QImage* out, QString* error, 
   } else {
     jpeg_calc_output_dimensions(&cinfo);
   }
+  // The bitmap counts against the allocation limit, as Qt's readers count
+  // it; the decoder's own working memory is bounded on its own.
+  if (!PictureFitsAllocationLimit(cinfo.output_width, cinfo.output_height, 0, error)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
   {
     // A file of several scans is decoded through coefficient buffers of the
     // whole picture: a block of 64 two-byte values for every 8 x 8 block of
@@ -196,10 +261,21 @@ static bool DecodeJpegInto(const QByteArray& data, QImage* out, QString* error, 
         const qint64 down = (qint64(comp.height_in_blocks) + comp.v_samp_factor - 1) / comp.v_samp_factor * comp.v_samp_factor;
         coefficients += across * down * qint64(sizeof(JBLOCK));
       }
-    if (!PictureFitsAllocationLimit(cinfo.output_width, cinfo.output_height, coefficients, error)) {
+    const qint64 limit = JpegWorkingMemoryLimitBytes();
+    if (coefficients > limit) {
       jpeg_destroy_decompress(&cinfo);
+      if (error)
+        *error = QStringLiteral("The JPEG picture needs too much memory to decode (%1 x %2 pixels in several scans "
+                                "need %3 MB beside the bitmap, more than the %4 MB allowed)")
+                     .arg(cinfo.image_width)
+                     .arg(cinfo.image_height)
+                     .arg((coefficients + (1 << 20) - 1) >> 20)
+                     .arg(limit >> 20);
       return false;
     }
+    // The library itself holds its buffers to the same bound (with room for
+    // its small tables), so no road past this check can take more.
+    cinfo.mem->max_memory_to_use = long(std::min<qint64>(limit + (qint64(64) << 20), LONG_MAX));
   }
   // With Huffman coding every 8 x 8 block's DC value takes at least one bit,
   // so a byte of data covers at most 512 pixels: a large picture its data

@@ -98,6 +98,11 @@ class TJPEGImage : public TRasterGraphic {
 };
 
 // The codec functions behind TJPEGImage, for callers that work on bitmaps.
+// Every decode holds the bitmap it makes to the allocation limit, the
+// decoder's working memory (the coefficient buffers of a file of several
+// scans) to a bound of the same size on its own, and the scans a file may
+// hold to what a picture of its size really needs: each scan costs a pass
+// over the whole picture, so a file of many is refused with a message.
 bool DecodeJpeg(const QByteArray& data, QImage& out, QString* error);
 // Decodes scaled down in the decoder by n/8 (n = 1, 2, 4 or 8: the scales
 // with the decoder's fast reduced transforms), the smallest that keeps both

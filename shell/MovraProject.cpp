@@ -462,14 +462,16 @@ namespace {
 // A project whose rows name files outside its working folder is reported and
 // not opened, so no command ever reads or packs such a file; so is one of
 // more slides than a show may hold.
-bool RowsAreReadable(const QString& project, const TBigIniFile& ini) {
-  const std::vector<int> held = options::HeldRows(ini, ini.ReadInteger(options::kHeader, options::kNumber, 0));
-  const QString tooMany = options::TooManySlidesText(qsizetype(held.size()));
+bool RowsAreReadable(const QString& project, const std::vector<TSlideRec>& rows) {
+  const QString tooMany = options::TooManySlidesText(qsizetype(rows.size()));
   if (!tooMany.isEmpty()) {
     ShowMessage(QStringLiteral("The project %1 was not opened: it %2.").arg(project, tooMany));
     return false;
   }
-  const QStringList bad = options::UnsafeRowNames(ini);
+  // Rows that name a file outside the working folder.
+  QStringList bad;
+  for (const TSlideRec& r : rows)
+    if (!r.FileName.isEmpty() && !IsPlainFileName(r.FileName)) bad << r.FileName;
   if (bad.isEmpty()) return true;
   ShowMessage(ListMessage(
       QStringLiteral("The project %1 was not opened: its slide list names files outside the project:").arg(project),
@@ -533,39 +535,37 @@ bool TMovraProject::ExtractProjectArchive(const QString& path) {
     DeleteTree(dir);
     return false;
   }
-  auto ini = std::make_unique<TBigIniFile>(optionsFile);
-  if (!RowsAreReadable(path, *ini)) {
+  // The options and the rows in one pass, no entry made for each row value.
+  auto ini = std::make_unique<TBigIniFile>();
+  std::vector<TSlideRec> rows;
+  options::ReadOptionsAndRows(optionsFile, *ini, rows);
+  if (!RowsAreReadable(path, rows)) {
     DeleteTree(dir);
     return false;
   }
   ClearWorkingDirectory();
   WorkingDir = dir;
   extractedIni_ = std::move(ini);
+  extractedRows_ = std::move(rows);
   return true;
 }
 
 void TMovraProject::readProjectIni() {
   // The file the open has just read for its checks, else the working folder's.
-  std::unique_ptr<TBigIniFile> read = std::move(extractedIni_);
-  if (!read) read = std::make_unique<TBigIniFile>(OptionsFile());
-  const TBigIniFile& ini = *read;
   // Rows only for what the file holds, whatever "Number" claims.
-  const std::vector<int> held = options::HeldRows(ini, ini.ReadInteger(options::kHeader, options::kNumber, 0));
+  std::unique_ptr<TBigIniFile> read = std::move(extractedIni_);
+  std::vector<TSlideRec> rows = std::move(extractedRows_);
+  extractedRows_.clear();
+  if (!read) {
+    read = std::make_unique<TBigIniFile>();
+    options::ReadOptionsAndRows(OptionsFile(), *read, rows);
+  }
+  const TBigIniFile& ini = *read;
   CompressionChoice = std::clamp(ini.ReadInteger(options::kShow, QStringLiteral("Compression"), 2), 0, 3);
   CompileAsScreenSaver = ini.ReadBool(options::kShow, QStringLiteral("CompileSS"), false);
   CompileAsCDFrontEnd = ini.ReadBool(options::kShow, QStringLiteral("CompileVantel"), false);
   CompileAsFlash = ini.ReadBool(options::kShow, QStringLiteral("CompileFlash"), false);
   OptimizeFiles = ini.ReadBool(options::kShow, QStringLiteral("Optimize"), false);
-  const QStringList& sections = options::RowSections();  // "F" then the twelve fields
-  std::vector<TSlideRec> rows;
-  rows.reserve(held.size());
-  for (int i : held) {
-    const QString key = QString::number(i);
-    TSlideRec r;
-    r.FileName = ini.ReadString(sections[0], key, QString());
-    for (int f = 0; f < sfFieldCount; ++f) r.Fields[size_t(f)] = ini.ReadString(sections[f + 1], key, QString());
-    rows.push_back(std::move(r));
-  }
   Slides.SetRows(std::move(rows));
 }
 

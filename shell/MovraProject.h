@@ -249,7 +249,8 @@ class TMovraProject : public TSlideSource {
   void newProject(bool sayIfNoScratch);
   // The options file of a project just extracted, read once for the checks
   // before the open and for the rows after it.
-  std::unique_ptr<TBigIniFile> extractedIni_;
+  std::unique_ptr<TBigIniFile> extractedIni_;  // its options, without the row sections
+  std::vector<TSlideRec> extractedRows_;
   void readProjectIni();
 };
 

@@ -3,8 +3,10 @@
 #include "platform/BigIni.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
+#include "platform/TextFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPair>
 
 #include <algorithm>
@@ -22,7 +24,7 @@ const QStringList& RowSections() {
   return s;
 }
 
-int RowOfKey(const QString& key) {
+int RowOfKey(QStringView key) {
   if (key.isEmpty() || key.size() > 10 || (key.size() > 1 && key[0] == u'0')) return -1;
   qint64 v = 0;
   for (QChar c : key) {
@@ -120,6 +122,64 @@ std::vector<int> FileRows(const TBigIniFile& ini, qint64 last) {
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   return rows;
+}
+
+bool ReadOptionsAndRows(const QString& optionsFile, TBigIniFile& ini, std::vector<TSlideRec>& rows) {
+  rows.clear();
+  ini.SetFileName(optionsFile);
+  const QStringList& sections = RowSections();  // "F" then the twelve fields
+  if (!ini.Reload(sections)) return false;
+  if (!QFileInfo::exists(optionsFile)) return true;
+  const std::optional<QString> read = ReadTextFile(optionsFile);
+  if (!read) return false;
+  const int n = BoundCount(ini.ReadInteger(kHeader, kNumber, 0), kMaxRows);
+  QStringList lowered;
+  for (const QString& name : sections) lowered << LowerAscii(name);
+  // Every row value as a view of the text: its row, its section, its place in
+  // the file. Lines are split as TBigIniFile splits them.
+  struct Value {
+    int row;
+    int section;
+    QStringView text;
+  };
+  std::vector<Value> values;
+  const QStringView all(*read);
+  int section = -1;
+  auto take = [&](QStringView raw) {
+    const QStringView t = raw.trimmed();
+    if (t.isEmpty()) return;
+    if (t.startsWith(u'[') && t.endsWith(u']')) {
+      section = int(lowered.indexOf(LowerAscii(t.mid(1, t.size() - 2).toString())));
+      return;
+    }
+    if (section < 0) return;
+    const qsizetype eq = raw.indexOf(u'=');
+    if (eq < 0) return;
+    const int row = RowOfKey(raw.left(eq).trimmed());
+    if (row >= 0 && row < n) values.push_back({row, section, raw.mid(eq + 1)});
+  };
+  // A line ends at "\n", "\r\n" or a lone "\r"; the empty piece between
+  // "\r" and "\n" is a blank line, which nothing takes.
+  for (qsizetype start = 0; start < all.size();) {
+    qsizetype end = all.indexOf(u'\n', start);
+    if (end < 0) end = all.size();
+    QStringView line = all.mid(start, end - start);
+    for (qsizetype cr; (cr = line.indexOf(u'\r')) >= 0; line = line.mid(cr + 1)) take(line.left(cr));
+    take(line);
+    start = end + 1;
+  }
+  // In row order, each row's sections together; of two equal keys the first.
+  std::stable_sort(values.begin(), values.end(), [](const Value& a, const Value& b) {
+    return a.row != b.row ? a.row < b.row : a.section < b.section;
+  });
+  for (size_t j = 0; j < values.size(); ++j) {
+    const Value& v = values[j];
+    if (j == 0 || values[j - 1].row != v.row) rows.emplace_back();
+    else if (values[j - 1].section == v.section) continue;
+    TSlideRec& r = rows.back();
+    (v.section == 0 ? r.FileName : r.Fields[size_t(v.section - 1)]) = v.text.toString();
+  }
+  return true;
 }
 
 QStringList UnsafeRowNames(const TBigIniFile& ini) {

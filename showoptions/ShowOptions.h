@@ -49,7 +49,7 @@ qsizetype RowKeysAtLeast(const QString& optionsFile);
 
 // The row a key names: a decimal number as QString::number writes it (no
 // sign, no leading zero); -1 for any other key.
-int RowOfKey(const QString& key);
+int RowOfKey(QStringView key);
 
 // The rows below number (and kMaxRows) that the file really holds: the
 // indexes for which at least one row section has a key (written as
@@ -61,6 +61,14 @@ std::vector<int> HeldRows(const TBigIniFile& ini, int number);
 // empty), in ascending order: the rows the players gather. The cost follows
 // the keys the section holds, however large last is.
 std::vector<int> FileRows(const TBigIniFile& ini, qint64 last);
+
+// Reads an options file for an open in one pass: ini receives every section
+// but the row sections, rows the rows HeldRows finds (in ascending order),
+// each with the values its sections hold (the first of two equal keys), as
+// reading the whole file into a TBigIniFile and the rows out of it would
+// give, without an entry made for each value. False (and nothing read) when
+// the file exists and cannot be read.
+bool ReadOptionsAndRows(const QString& optionsFile, TBigIniFile& ini, std::vector<TSlideRec>& rows);
 
 // The "F" values of rows 0 .. "Header"/"Number" - 1 that are set but are not
 // bare file names ("../x.jpg", "/etc/passwd", "C:\pics\a.jpg"), in row

@@ -7,6 +7,11 @@
 // reading the options file's lines. The time per entry (per row) must stay
 // within 1.5 times from the smallest size to the largest; the summary at the
 // end prints the growth.
+// Saving and opening a project of 1,000 to 100,000 slides with a small
+// picture each, and importing a foreign show of as many distinct pictures,
+// the same way, each against making and removing as many empty files; the
+// save also reports the most threads the process ran while it saved, which
+// stays at what it ran before plus the program's one pool.
 #include "bench/BenchSupport.h"
 #include "container/ZLIBArchive.h"
 #include "platform/BigIni.h"
@@ -14,7 +19,9 @@
 #include "platform/FileOps.h"
 #include "platform/TextFile.h"
 #include "player/vantel/PlayerOptions.h"
+#include "archive/WorkPool.h"
 #include "shell/MovraProject.h"
+#include "shell/importer/ForeignShow.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,9 +33,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
 
 using namespace mq;
 
@@ -98,6 +107,157 @@ void BM_OpenProject(benchmark::State& state) {
   PerEntry()["open project"][count] = openSecs / n / count;
 }
 BENCHMARK(BM_OpenProject)->Arg(10000)->Arg(100000)->Arg(200000)->Iterations(2)->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The threads of this process now.
+int ThreadsNow() {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith("Threads:")) return line.mid(8).trimmed().toInt();
+  return 0;
+}
+
+// Samples the process's thread count while it lives; the most seen.
+class ThreadWatch {
+ public:
+  ThreadWatch() : watch_([this] {
+    while (!stop_) {
+      most_ = std::max(most_.load(), ThreadsNow());
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }) {}
+  ~ThreadWatch() { Stop(); }
+  int Stop() {
+    stop_ = true;
+    if (watch_.joinable()) watch_.join();
+    return most_ - 1;  // the watch itself
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<int> most_{0};
+  std::thread watch_;
+};
+
+// A project container of count slides, each with a small picture of its own.
+QString SlidesProject(const QString& dir, int count) {
+  const QString src = dir + QStringLiteral("/src/");
+  QDir().mkpath(src);
+  QStringList list;
+  QByteArray ini = "[Header]\nNumber=" + QByteArray::number(count) + "\n[F]\n";
+  for (int i = 0; i < count; ++i) {
+    const QString name = QStringLiteral("f%1.jpg").arg(i, 6, 10, QChar(u'0'));
+    Touch(src + name, "picture " + QByteArray::number(i));
+    list << src + name;
+    ini += QByteArray::number(i) + '=' + name.toLatin1() + '\n';
+  }
+  Touch(src + QStringLiteral("project.ini"), ini);
+  list << src + QStringLiteral("project.ini");
+  const QString project = dir + QStringLiteral("/slides.mqp");
+  TZLBArchive zlb;
+  zlb.CompressionLevel = fcMaximum;
+  zlb.CreateArchive(project);
+  zlb.AddFiles(list);
+  DeleteTree(src);
+  return project;
+}
+
+void BM_SaveProjectOfSlides(benchmark::State& state) {
+  ScopedFakeDialogs quiet;
+  const int count = int(state.range(0));
+  QTemporaryDir dir;
+  const QString project = SlidesProject(dir.path(), count);
+  TMovraProject p;
+  p.Start({});
+  if (!p.LoadProject(project) || p.Slides.Count() != count) state.SkipWithError("open failed");
+  const int pool = SharedWorkPool().Workers();
+  const int before = ThreadsNow();
+  int most = 0;
+  double saveSecs = 0, plainSecs = 0;
+  for (auto _ : state) {
+    ThreadWatch watch;
+    QElapsedTimer t;
+    t.start();
+    p.ProjectFileName = dir.path() + QStringLiteral("/saved.mqp");
+    if (!p.Save()) state.SkipWithError("save failed");
+    saveSecs += double(t.nsecsElapsed()) / 1e9;
+    most = std::max(most, watch.Stop());
+    plainSecs += PlainFiles(dir.path() + QStringLiteral("/plain"), count);
+  }
+  p.Shutdown();
+  const double n = double(state.iterations());
+  state.counters["entries"] = count;
+  state.counters["us_per_entry"] = saveSecs / n / count * 1e6;
+  state.counters["ratio_vs_plain_files"] = plainSecs > 0 ? saveSecs / plainSecs : 0;
+  state.counters["threads_before"] = before;
+  state.counters["threads_most"] = most;
+  state.counters["pool"] = pool;
+  if (most > std::max(before, 1) + pool) state.SkipWithError("the save ran more threads than the pool has");
+  PerEntry()["save project of slides"][count] = saveSecs / n / count;
+}
+BENCHMARK(BM_SaveProjectOfSlides)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_OpenProjectOfSlides(benchmark::State& state) {
+  ScopedFakeDialogs quiet;
+  const int count = int(state.range(0));
+  QTemporaryDir dir;
+  const QString project = SlidesProject(dir.path(), count);
+  TMovraProject p;
+  p.Start({});
+  double openSecs = 0, plainSecs = 0;
+  for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    if (!p.LoadProject(project) || p.Slides.Count() != count) state.SkipWithError("open failed");
+    p.New();
+    openSecs += double(t.nsecsElapsed()) / 1e9;
+    plainSecs += PlainFiles(dir.path() + QStringLiteral("/plain"), count);
+  }
+  p.Shutdown();
+  const double n = double(state.iterations());
+  state.counters["entries"] = count;
+  state.counters["us_per_entry"] = openSecs / n / count * 1e6;
+  state.counters["ratio_vs_plain_files"] = plainSecs > 0 ? openSecs / plainSecs : 0;
+  PerEntry()["open project of slides"][count] = openSecs / n / count;
+}
+BENCHMARK(BM_OpenProjectOfSlides)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_ImportForeignShow(benchmark::State& state) {
+  ScopedFakeDialogs quiet;
+  const int count = int(state.range(0));
+  QTemporaryDir dir;
+  const QString show = dir.path() + QStringLiteral("/show/");
+  QDir().mkpath(show);
+  QByteArray text = "[Options]\r\nCaption=Bench\r\n[Header]\r\nNumber=" + QByteArray::number(count) + "\r\n[Files]\r\n";
+  for (int i = 0; i < count; ++i) {
+    const QByteArray name = "pic" + QByteArray::number(i) + ".jpg";
+    Touch(show + QString::fromLatin1(name), "picture " + QByteArray::number(i));
+    text += QByteArray::number(i) + '=' + name + "\r\n";
+  }
+  Touch(show + QStringLiteral("show.qmvzt"), text);
+  double importSecs = 0, plainSecs = 0;
+  for (auto _ : state) {
+    const QString target = dir.path() + QStringLiteral("/imported.mqp");
+    QFile::remove(target);
+    QElapsedTimer t;
+    t.start();
+    QString error;
+    QStringList refused;
+    if (!BuildForeignProject(show + QStringLiteral("show.qmvzt"), target, &error, &refused) || !refused.isEmpty())
+      state.SkipWithError("import failed");
+    importSecs += double(t.nsecsElapsed()) / 1e9;
+    plainSecs += PlainFiles(dir.path() + QStringLiteral("/plain"), count);
+  }
+  const double n = double(state.iterations());
+  state.counters["entries"] = count;
+  state.counters["us_per_entry"] = importSecs / n / count * 1e6;
+  state.counters["ratio_vs_plain_files"] = plainSecs > 0 ? importSecs / plainSecs : 0;
+  PerEntry()["import foreign show"][count] = importSecs / n / count;
+}
+BENCHMARK(BM_ImportForeignShow)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 void BM_StartShow(benchmark::State& state) {

@@ -18,6 +18,7 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QHash>
 #include <QIcon>
 #include <QMenu>
 #include <QMimeData>
@@ -41,12 +42,23 @@ const char* const kFilter = "Image Library Files (*.qlx)";
 constexpr int kPathRole = Qt::UserRole;
 
 // The small icon for a file name, found by its name and extension only.
+// One icon for each kind of file, shared by every row of that kind: an icon
+// made for each row holds pixmaps of its own, which for a library of many
+// thousand entries costs far more than the entries. Made and used on the
+// widgets' thread only; kept for the program's life (never destroyed after
+// the application object).
 QIcon SmallIconFor(const QString& name) {
   static QMimeDatabase db;
+  static auto* const icons = new QHash<QString, QIcon>;
   const QMimeType t = db.mimeTypeForFile(BareName(name), QMimeDatabase::MatchExtension);
+  const QString kind = t.isValid() ? t.name() : QString();
+  const auto held = icons->constFind(kind);
+  if (held != icons->constEnd()) return *held;
   const QIcon generic = QFileIconProvider().icon(QFileIconProvider::File);
-  if (!t.isValid()) return generic;
-  return QIcon::fromTheme(t.iconName(), QIcon::fromTheme(t.genericIconName(), generic));
+  const QIcon made =
+      t.isValid() ? QIcon::fromTheme(t.iconName(), QIcon::fromTheme(t.genericIconName(), generic)) : generic;
+  icons->insert(kind, made);
+  return made;
 }
 
 // Headers sort on click (with arrows); rows stay in list order until then.

@@ -1,5 +1,7 @@
 #include "imagetools/thumbs/ThumbExport.h"
 
+#include "archive/WorkPool.h"
+
 #include "imagetools/effects/EffectsPack.h"
 #include "imaging/GifWriter.h"
 #include "imaging/Graphic.h"
@@ -359,7 +361,8 @@ void CreateThumbnails(const TOptRec& opt, const TThumbHooks& hooks) {
   // The pictures are spread over the cores; this thread hands the form each
   // finished one and lets window messages run meanwhile. After a failure no
   // new picture is started.
-  const int workers = std::clamp(int(std::thread::hardware_concurrency()), 1, std::max(1, int(jobs.size())));
+  TWorkPool& pool = SharedWorkPool();
+  const int workers = std::clamp(pool.Workers(), 1, std::max(1, int(jobs.size())));
   std::atomic<int> next{0};
   std::atomic<bool> stop{false};
   std::mutex m;
@@ -378,9 +381,18 @@ void CreateThumbnails(const TOptRec& opt, const TThumbHooks& hooks) {
     --active;
     cv.notify_all();
   };
-  std::vector<std::thread> threads;
-  threads.reserve(size_t(workers));
-  for (int t = 0; t < workers; ++t) threads.emplace_back(worker);
+  // The workers run on the program's one pool, and are waited for however
+  // this function ends.
+  std::vector<std::future<void>> running;
+  struct WaitAll {
+    std::vector<std::future<void>>& all;
+    ~WaitAll() {
+      for (std::future<void>& f : all)
+        if (f.valid()) f.wait();
+    }
+  } waitAll{running};
+  running.reserve(size_t(workers));
+  for (int t = 0; t < workers; ++t) running.push_back(pool.Run(worker));
   std::exception_ptr failure;
   int failedJob = int(jobs.size());
   int done = 0;
@@ -406,7 +418,7 @@ void CreateThumbnails(const TOptRec& opt, const TThumbHooks& hooks) {
     // Messages also run while a picture takes long.
     if (batch.empty()) call(hooks.ProcessMessages);
   }
-  for (std::thread& t : threads) t.join();
+  for (std::future<void>& f : running) f.get();
   if (failure) std::rethrow_exception(failure);
   if (refused) std::rethrow_exception(refused);
   call(hooks.SetPosition, 0);

@@ -37,32 +37,62 @@ bool Fail(QString* error, const QString& why) {
   return false;
 }
 
-// Rows "0" .. n of the row sections rewritten as the kept rows, numbered from
-// 0, "F" holding bare names; "Number" counts the kept rows below n, so the
-// road that opens the project reads exactly those. Sections are erased and
-// written anew: deleting keys one by one would take quadratic time.
-void RenumberRows(TBigIniFile& opts, int n, const std::vector<int>& kept) {
-  const QStringList& sections = options::RowSections();
-  const bool all = int(kept.size()) == n + 1;
-  for (const QString& section : sections) {
-    if (!opts.SectionExists(section)) continue;
-    std::vector<std::pair<bool, QString>> values;
-    values.reserve(kept.size());
-    for (int i : kept) {
-      const QString key = QString::number(i);
-      QString v = opts.ReadString(section, key, QString());
-      if (section == options::kFileSection) v = BareName(v);
-      values.push_back({opts.ValueExists(section, key), v});
-    }
-    if (!all) opts.EraseSection(section);
-    else if (section != options::kFileSection) continue;  // nothing moves
-    for (size_t j = 0; j < kept.size(); ++j)
-      if (values[j].first) opts.WriteString(section, QString::number(j), values[j].second);
+// The value of a converted row in a row section, for the row's file entry.
+QString RowValue(const QString& section, const QString& file) {
+  if (section == QLatin1String("F")) return file;
+  if (section == QLatin1String("C")) return CaptionOf(file);
+  if (section == QLatin1String("I")) return QStringLiteral("10");
+  if (section == QLatin1String("Stretch") || section == QLatin1String("Center")) return QStringLiteral("No");
+  return QString();
+}
+
+// The row sections a converted show sets ("Ignore" is left unset).
+QStringList ConvertedRowSections() {
+  QStringList out = options::RowSections();
+  out.removeAll(QStringLiteral("Ignore"));
+  return out;
+}
+
+// The options and header of a converted show, without its rows; n receives
+// the row bound ("Number", cut to the most rows a show gets).
+TBigIniFile ConvertOptions(const TBigIniFile& src, int* n) {
+  TBigIniFile out;
+  const QString& o = options::kShow;
+  for (const char* key : {"Caption", "BookTitle", "BookAuthor", "CopyrightOwner", "OwnerWebSite", "BGColor",
+                          "FormStyle", "Font"})
+    out.WriteString(o, QLatin1String(key), src.ReadString(kSrcOptions, QLatin1String(key), QString()));
+  for (const char* key : {"StretchToWindowSize", "HideTools", "CenterInWindow"})
+    out.WriteBool(o, QLatin1String(key), src.ReadBool(kSrcOptions, QLatin1String(key), false));
+  out.WriteBool(o, QStringLiteral("ScreenCenter"), false);
+  out.WriteBool(o, QStringLiteral("AutoRun"), true);
+  out.WriteInteger(o, QStringLiteral("Compression"), 2);
+  out.WriteInteger(o, QStringLiteral("Transition"),
+                   src.ReadInteger(kSrcOptions, QStringLiteral("Transition"), options::kTransitionRandom));
+  const int number = src.ReadInteger(kSrcHeader, options::kNumber, 0);
+  // A count beyond any real show is cut, so it cannot size an endless loop.
+  *n = number < 0 ? number : BoundCount(number, kMaxForeignRows - 1);
+  out.WriteInteger(options::kHeader, options::kNumber, *n);
+  out.WriteInteger(o, QStringLiteral("FormWidth"), src.ReadInteger(kSrcOptions, QStringLiteral("FormWidth"), 800));
+  out.WriteInteger(o, QStringLiteral("FormHeight"), src.ReadInteger(kSrcOptions, QStringLiteral("FormHeight"), 600));
+  out.WriteInteger(o, QStringLiteral("FormTop"), 0);
+  out.WriteInteger(o, QStringLiteral("FormLeft"), 0);
+  return out;
+}
+
+// A row for each file entry the source really holds (keys 0 .. n), whatever
+// Number says, in row order, with its entry.
+std::vector<std::pair<int, QString>> ForeignRows(const TBigIniFile& src, int n) {
+  std::vector<std::pair<int, QString>> rows;
+  if (n < 0) return rows;
+  for (const auto& [key, value] : src.ReadSectionValues(kSrcFiles)) {
+    const int i = options::RowOfKey(key);
+    if (i >= 0 && i <= n) rows.push_back({i, value});
   }
-  if (!all) {
-    const int below = int(std::count_if(kept.begin(), kept.end(), [n](int i) { return i < n; }));
-    opts.WriteInteger(options::kHeader, options::kNumber, below);
-  }
+  // The first of two equal keys is the one read.
+  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  rows.erase(std::unique(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+             rows.end());
+  return rows;
 }
 
 }  // namespace
@@ -179,50 +209,13 @@ QString ForeignEntryReason(TForeignEntry verdict) {
 }
 
 TBigIniFile ConvertForeignShow(const QString& source) {
-  TBigIniFile src(source);
-  TBigIniFile out;
-  const QString& o = options::kShow;
-  for (const char* key : {"Caption", "BookTitle", "BookAuthor", "CopyrightOwner", "OwnerWebSite", "BGColor",
-                          "FormStyle", "Font"})
-    out.WriteString(o, QLatin1String(key), src.ReadString(kSrcOptions, QLatin1String(key), QString()));
-  for (const char* key : {"StretchToWindowSize", "HideTools", "CenterInWindow"})
-    out.WriteBool(o, QLatin1String(key), src.ReadBool(kSrcOptions, QLatin1String(key), false));
-  out.WriteBool(o, QStringLiteral("ScreenCenter"), false);
-  out.WriteBool(o, QStringLiteral("AutoRun"), true);
-  out.WriteInteger(o, QStringLiteral("Compression"), 2);
-  out.WriteInteger(o, QStringLiteral("Transition"),
-                   src.ReadInteger(kSrcOptions, QStringLiteral("Transition"), options::kTransitionRandom));
-  const int number = src.ReadInteger(kSrcHeader, options::kNumber, 0);
-  // A count beyond any real show is cut, so it cannot size an endless loop.
-  const int n = number < 0 ? number : BoundCount(number, kMaxForeignRows - 1);
-  out.WriteInteger(options::kHeader, options::kNumber, n);
-  out.WriteInteger(o, QStringLiteral("FormWidth"), src.ReadInteger(kSrcOptions, QStringLiteral("FormWidth"), 800));
-  out.WriteInteger(o, QStringLiteral("FormHeight"), src.ReadInteger(kSrcOptions, QStringLiteral("FormHeight"), 600));
-  out.WriteInteger(o, QStringLiteral("FormTop"), 0);
-  out.WriteInteger(o, QStringLiteral("FormLeft"), 0);
-  if (n < 0) return out;
-
-  // A row for each file entry the source really holds, whatever Number says.
-  std::vector<int> rows;
-  for (const QString& key : src.ReadSection(kSrcFiles)) {
-    const int i = options::RowOfKey(key);
-    if (i >= 0 && i <= n) rows.push_back(i);
-  }
-  std::sort(rows.begin(), rows.end());
-  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-  const QStringList& sections = options::RowSections();  // "F", "C", "T", "I", "B", "Stretch", "Center", events...
-  for (int i : rows) {
+  const TBigIniFile src(source);
+  int n = 0;
+  TBigIniFile out = ConvertOptions(src, &n);
+  const QStringList sections = ConvertedRowSections();
+  for (const auto& [i, file] : ForeignRows(src, n)) {
     const QString key = QString::number(i);
-    const QString file = src.ReadString(kSrcFiles, key, QString());
-    for (const QString& s : sections) {
-      if (s == QLatin1String("Ignore")) continue;
-      QString value;
-      if (s == QLatin1String("F")) value = file;
-      else if (s == QLatin1String("C")) value = CaptionOf(file);
-      else if (s == QLatin1String("I")) value = QStringLiteral("10");
-      else if (s == QLatin1String("Stretch") || s == QLatin1String("Center")) value = QStringLiteral("No");
-      out.WriteString(s, key, value);
-    }
+    for (const QString& s : sections) out.WriteString(s, key, RowValue(s, file));
   }
   return out;
 }
@@ -248,7 +241,10 @@ bool BuildForeignProject(const QString& source, const QString& target, QString* 
   if (!si.isFile())
     return Fail(error, QStringLiteral("Cannot open %1: %2")
                            .arg(source, si.exists() ? QStringLiteral("it is not a file") : SystemErrorText(ENOENT)));
-  TBigIniFile opts = ConvertForeignShow(source);
+  const TBigIniFile src(source);
+  int n = 0;
+  TBigIniFile opts = ConvertOptions(src, &n);
+  const std::vector<std::pair<int, QString>> rows = ForeignRows(src, n);
 
   const std::optional<QString> made = MakePrivateTempDir(TempDir(), QStringLiteral("mqimport"));
   if (!made) {
@@ -266,46 +262,83 @@ bool BuildForeignProject(const QString& source, const QString& target, QString* 
   // is not brought in (a kind the add routine refuses, anything but a regular
   // file, a file that is not there) gets no row and is reported.
   const QString sourceDir = ExtractFilePath(source);
-  const QString& f = options::kFileSection;
-  const int n = opts.ReadInteger(options::kHeader, options::kNumber, 0);
   QStringList packed;       // the names copied in, as written
   QSet<QString> taken;      // the same, lower-cased: names that differ only in case are one
+  QHash<QString, int> nextNumber;  // lower-cased name -> the next " (k)" to try for it
   QHash<QString, QString> copies;  // source file (real path) -> the name it was copied as
-  std::vector<int> kept;    // the source rows that stay, in order
-  const std::vector<int> rows = n >= 0 ? options::HeldRows(opts, n + 1) : std::vector<int>{};
+  struct Kept {
+    QString entry;  // as the show names it
+    QString name;   // the copy's name ("" for an empty entry)
+  };
+  std::vector<Kept> kept;  // the rows that stay, in order
+  int keptBelow = 0;       // of them, rows below n
   // The show's folder is read once for every entry's name.
   const TFolderIndex folder = sourceDir.isEmpty() ? TFolderIndex() : TFolderIndex(sourceDir);
-  for (int i : rows) {
-    const QString key = QString::number(i);
-    const QString entry = opts.ReadString(f, key, QString());
+  auto isTaken = [&](const QString& name) { return taken.contains(LowerAscii(name)); };
+  // An entry named again is judged once: its verdict and the real path of
+  // its file are kept.
+  struct Judged {
+    TForeignEntry verdict;
+    QString real;
     QString from;
-    const TForeignEntry verdict =
-        sourceDir.isEmpty() ? CheckForeignEntry(entry, sourceDir, &from) : CheckForeignEntry(entry, folder, &from);
+  };
+  QHash<QString, Judged> judged;
+  for (const auto& [i, entry] : rows) {
+    auto seen = judged.constFind(entry);
+    if (seen == judged.constEnd()) {
+      Judged j;
+      j.verdict =
+          sourceDir.isEmpty() ? CheckForeignEntry(entry, sourceDir, &j.from) : CheckForeignEntry(entry, folder, &j.from);
+      if (j.verdict == TForeignEntry::Taken) j.real = QFileInfo(j.from).canonicalFilePath();
+      seen = judged.insert(entry, j);
+    }
+    const TForeignEntry verdict = seen->verdict;
+    const QString& from = seen->from;
     if (verdict != TForeignEntry::Taken && verdict != TForeignEntry::Empty) {
       if (refused) *refused << QStringLiteral("%1 (%2)").arg(entry, ForeignEntryReason(verdict));
       continue;
     }
-    kept.push_back(i);
-    if (verdict == TForeignEntry::Empty) continue;
+    if (i < n) ++keptBelow;
+    if (verdict == TForeignEntry::Empty) {
+      kept.push_back({entry, QString()});
+      continue;
+    }
     // One file named twice shares its copy; another file of the same name
-    // gets a name of its own.
-    const QString real = QFileInfo(from).canonicalFilePath();
+    // gets a name of its own. Numbers go on from the last one given for a
+    // name, so a thousand files of one name cost a thousand looks.
+    const QString& real = seen->real;
     QString name = copies.value(real);
     if (name.isEmpty()) {
-      name = FreeName(BareName(entry), [&](const QString& n) { return taken.contains(LowerAscii(n)); });
+      const QString wanted = BareName(entry);
+      if (isTaken(wanted)) name = NumberedName(wanted, isTaken, nextNumber[LowerAscii(wanted)]);
+      else name = FreeName(wanted, isTaken);
+      // The stage is our own scratch folder, packed and removed at once: the
+      // copy needs neither a rename nor a flush to disk.
       QString why;
-      if (!CopyFileAtomic(from, stage + name, &why)) return Fail(error, QStringLiteral("%1: %2").arg(entry, why));
+      if (!LinkOrCopyFile(from, stage + name, false, &why)) return Fail(error, QStringLiteral("%1: %2").arg(entry, why));
       taken.insert(LowerAscii(name));
       packed << name;
       copies.insert(real, name);
     }
-    opts.WriteString(f, key, name);
+    kept.push_back({entry, name});
   }
-  if (n >= 0) RenumberRows(opts, n, kept);
-
-  opts.SetFileName(stage + options::kProjectIni);
+  // The kept rows numbered from 0; "Number" counts the kept rows below n, so
+  // the road that opens the project reads exactly those. The row sections are
+  // written as text, a line a row, beside the few options.
+  if (n >= 0 && int(kept.size()) != n + 1) opts.WriteInteger(options::kHeader, options::kNumber, keptBelow);
+  QString text = opts.ToText();
+  if (!kept.empty()) {
+    for (const QString& section : ConvertedRowSections()) {
+      text += u'[' + section + QStringLiteral("]\n");
+      for (size_t j = 0; j < kept.size(); ++j) {
+        const QString value = section == options::kFileSection ? BareName(kept[j].name) : RowValue(section, kept[j].entry);
+        text += QString::number(j) + u'=' + TBigIniFile::WrittenValue(value) + u'\n';
+      }
+      text += u'\n';
+    }
+  }
   QString why;
-  if (!opts.UpdateFile(&why)) return Fail(error, why);
+  if (!WriteFileAtomic(stage + options::kProjectIni, text.toUtf8(), &why)) return Fail(error, why);
 
   QStringList list;
   for (const QString& name : packed) list << stage + name;

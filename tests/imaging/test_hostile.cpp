@@ -9,11 +9,14 @@
 #include "platform/Dialogs.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageIOHandler>
 #include <QImageReader>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace imgtest;
 
@@ -347,6 +350,23 @@ im = Image.linear_gradient('L').resize((800, 800))
 im.save(os.path.join(d, 'real.tif'), compression='tiff_lzw')
 im.save(os.path.join(d, 'baseline.jpg'), quality=90)
 im.save(os.path.join(d, 'progressive.jpg'), quality=90, progressive=True)
+im.convert('RGB').save(os.path.join(d, 'progressive444.jpg'), quality=90, progressive=True, subsampling=0)
+)PY";
+
+// python3 -c SCANS OUT WIDTH HEIGHT SCANS: a progressive JPEG of a flat
+// picture written by Pillow, its last scan (a few bytes) repeated until the
+// file holds SCANS scans.
+const char* const kScans = R"PY(
+import sys, io
+from PIL import Image
+out, w, h, scans = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+b = io.BytesIO()
+Image.new('RGB', (w, h), (120, 130, 140)).save(b, 'JPEG', quality=90, progressive=True)
+d = b.getvalue()
+have = d.count(b'\xff\xda')
+last = d.rindex(b'\xff\xda')
+assert scans >= have and d.endswith(b'\xff\xd9')
+open(out, 'wb').write(d[:-2] + d[last:-2] * (scans - have) + b'\xff\xd9')
 )PY";
 
 QString NeedText(int width, int height) { return QStringLiteral("The picture is too large (%1 x %2 pixels need ").arg(width).arg(height); }
@@ -471,7 +491,8 @@ TEST(AllocationLimit, EveryReaderHoldsToTheProgramsLimit) {
   files << dir.file("a.pgm");
   const mqtest::ProcessResult made = mqtest::RunPython(kReal, {dir.path()});
   ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
-  files << dir.file("real.tif") << dir.file("baseline.jpg") << dir.file("progressive.jpg");
+  files << dir.file("real.tif") << dir.file("baseline.jpg") << dir.file("progressive.jpg")
+        << dir.file("progressive444.jpg");
   for (const QString& f : files) {
     SCOPED_TRACE(f.toStdString());
     {
@@ -485,12 +506,16 @@ TEST(AllocationLimit, EveryReaderHoldsToTheProgramsLimit) {
     EXPECT_EQ(mq::LoadPictureByExtension(f, &err).size(), QSize(800, 800)) << err.toStdString();
   }
   {
-    // 2.4 MB of bitmap passes a limit of 3 MB alone, not with 1.2 MB of coefficients.
+    // The limit counts the bitmap (2.4 MB): a progressive file's coefficient
+    // buffers (1.2 MB for one component) are the decoder's working memory,
+    // bounded on their own. Three full components need 3.7 MB of them.
     const ScopedAllocationLimit limit(3);
     QString err;
     EXPECT_EQ(mq::LoadPictureByExtension(dir.file("baseline.jpg"), &err).size(), QSize(800, 800)) << err.toStdString();
-    EXPECT_TRUE(mq::LoadPictureByExtension(dir.file("progressive.jpg"), &err).isNull());
-    EXPECT_EQ(err, NeedText(800, 800) + "4 MB, more than the 3 MB allowed)");
+    EXPECT_EQ(mq::LoadPictureByExtension(dir.file("progressive.jpg"), &err).size(), QSize(800, 800)) << err.toStdString();
+    EXPECT_TRUE(mq::LoadPictureByExtension(dir.file("progressive444.jpg"), &err).isNull());
+    EXPECT_EQ(err, "The JPEG picture needs too much memory to decode (800 x 800 pixels in several scans need 4 MB "
+                   "beside the bitmap, more than the 3 MB allowed)");
   }
   {
     // A decode scaled for a thumbnail counts the bitmap it makes.
@@ -502,4 +527,82 @@ TEST(AllocationLimit, EveryReaderHoldsToTheProgramsLimit) {
     EXPECT_EQ(small.size(), QSize(100, 100));
   }
   mq::PictureRegistry::Instance().Reset();
+}
+
+// A camera's picture of 50 MP written progressively: its bitmap (190 MB)
+// is within the default limit, and so it opens, as it does in Qt's reader.
+TEST(AllocationLimit, FiftyMegapixelProgressiveJpegOpensAtTheDefaultLimit) {
+  if (LimitSetByEnvironment()) GTEST_SKIP() << "QT_IMAGEIO_MAXALLOC is set";
+  mq::ScopedFakeDialogs dialogs;
+  mq::RegisterPictureFormats();
+  mqtest::TempFolder dir;
+  const QString file = dir.file("camera.jpg");
+  const mqtest::ProcessResult made = mqtest::RunPython(
+      "import sys\nfrom PIL import Image\n"
+      "Image.linear_gradient('L').resize((8660, 5773)).convert('RGB').save(sys.argv[1], quality=90, progressive=True)\n",
+      {file});
+  ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+  QString err;
+  const QImage img = mq::LoadPictureByExtension(file, &err);
+  ASSERT_EQ(img.size(), QSize(8660, 5773)) << err.toStdString();
+  // Pillow's gradient runs from black at the top to white at the bottom.
+  for (const int y : {0, 2886, 5772}) {
+    SCOPED_TRACE(y);
+    const int grey = qGray(img.pixel(4330, y));
+    EXPECT_NEAR(grey, y * 255 / 5772, 4);
+  }
+  mq::PictureRegistry::Instance().Reset();
+}
+
+// Each scan of a progressive file is a pass over the whole picture however
+// few bytes it holds: a file of far more scans than its size needs is
+// refused on every road that decodes a JPEG (the viewers and players, the
+// scaled decode of the thumbnails, the pictures an action lays on a slide),
+// while one of as many scans as the bound allows still opens. For 4000 x
+// 4000 pixels the bound is 33 scans.
+TEST(HostileJpeg, ScansAreBoundedOnEveryRoad) {
+  mq::ScopedFakeDialogs dialogs;
+  mq::RegisterPictureFormats();
+  mqtest::TempFolder dir;
+  for (const char* scans : {"33", "34", "2000"}) {
+    const mqtest::ProcessResult made =
+        mqtest::RunPython(kScans, {dir.file(QStringLiteral("s%1.jpg").arg(scans)), "4000", "4000", scans});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+  }
+  const QString refusal = "The JPEG picture holds more scans than a picture of its size may (more than 33)";
+  struct Road {
+    const char* what;
+    std::function<bool(const QString& file, QString* err)> open;
+  } roads[] = {
+      {"DecodeJpeg",
+       [](const QString& f, QString* err) {
+         QImage img;
+         return mq::DecodeJpeg(mqtest::ReadFile(f), img, err) && img.size() == QSize(4000, 4000);
+       }},
+      {"the viewers' and players' loader",
+       [](const QString& f, QString* err) { return mq::LoadPictureByExtension(f, err).size() == QSize(4000, 4000); }},
+      {"the thumbnails' scaled decode",
+       [](const QString& f, QString* err) {
+         QImage img;
+         return mq::DecodeJpegAtLeast(mqtest::ReadFile(f), QSize(100, 100), img, nullptr, err) &&
+                img.size() == QSize(500, 500);
+       }},
+      {"a picture an action lays on a slide",
+       [](const QString& f, QString* err) {
+         QFile in(f);
+         QImage img;
+         return in.open(QIODevice::ReadOnly) && mq::ReadQtPicture(in, "jpeg", img, err) && img.size() == QSize(4000, 4000);
+       }},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.what);
+    QString err;
+    EXPECT_TRUE(road.open(dir.file("s33.jpg"), &err)) << err.toStdString();
+    for (const char* file : {"s34.jpg", "s2000.jpg"}) {
+      SCOPED_TRACE(file);
+      err.clear();
+      EXPECT_FALSE(road.open(dir.file(file), &err));
+      EXPECT_EQ(err, refusal);
+    }
+  }
 }

@@ -235,3 +235,49 @@ TEST(BigIni, SectionsLeftOutOfAReadAreAsIfErased) {
   leftOut.WriteString("b", "new", "1");  // a new section, at the end
   EXPECT_EQ(leftOut.ReadSections(), (QStringList{"A", "C", " b ", "b"}));
 }
+
+// The open's one-pass read gives what the whole file read into the INI gives:
+// the options without the row sections, and for every row HeldRows finds the
+// value each section holds for it (the first of two equal keys, sections
+// named in any capitals and given twice, keys with blanks, "\r\n", "\n" and
+// a lone "\r" as line ends, keys that are not row numbers or lie beyond
+// "Number").
+TEST(ShowOptions, OneReadOfOptionsAndRowsIsTheWholeFilesRows) {
+  mqtest::TempFolder t;
+  const QByteArray cases[] = {
+      "[Header]\nNumber=3\n[F]\n0=a.jpg\n1=b.jpg\n2=c.jpg\n[C]\n1=Bee\n[O]\nCompression=1\n",
+      "[Header]\r\nNumber=4\r\n[f]\r\n 2 = two.jpg \r\n00=no\r\n1=x\r1=first\r\n[C]\r\n3=three\r\n"
+      "[F]\r\n2=later\r\n5=beyond\r\n0=zero\r\n[Ignore]\r\n0=Yes\r\n",
+      "0=before any section\n[Header]\nNumber=-5\n[F]\n0=a.jpg\n",
+      "[Header]\nNumber=2\n[OnMouseClick]\n1=POPUP \"a = b\"\n[Stretch]\n0=No\n[Other]\n0=kept\n",
+      "[Header]\nNumber=2\n",
+  };
+  for (const QByteArray& text : cases) {
+    SCOPED_TRACE(text.toStdString());
+    ASSERT_TRUE(mqtest::WriteFile(t.file("project.ini"), text));
+    const TBigIniFile whole(t.file("project.ini"));
+    TBigIniFile options;
+    std::vector<TSlideRec> rows;
+    ASSERT_TRUE(options::ReadOptionsAndRows(t.file("project.ini"), options, rows));
+    const std::vector<int> held =
+        options::HeldRows(whole, whole.ReadInteger(options::kHeader, options::kNumber, 0));
+    ASSERT_EQ(rows.size(), held.size());
+    const QStringList& sections = options::RowSections();
+    for (size_t j = 0; j < held.size(); ++j) {
+      const QString key = QString::number(held[j]);
+      EXPECT_EQ(rows[j].FileName, whole.ReadString(sections[0], key, QString())) << key.toStdString();
+      for (int f = 0; f < sfFieldCount; ++f)
+        EXPECT_EQ(rows[j].Fields[size_t(f)], whole.ReadString(sections[f + 1], key, QString())) << key.toStdString();
+    }
+    for (const QString& s : whole.ReadSections()) {
+      const bool row = sections.contains(s, Qt::CaseInsensitive);
+      EXPECT_EQ(options.SectionExists(s), !row) << s.toStdString();
+      if (!row) EXPECT_EQ(options.ReadSectionValues(s), whole.ReadSectionValues(s)) << s.toStdString();
+    }
+  }
+  // No file: nothing, and no failure.
+  TBigIniFile options;
+  std::vector<TSlideRec> rows{TSlideRec{}};
+  EXPECT_TRUE(options::ReadOptionsAndRows(t.file("none.ini"), options, rows));
+  EXPECT_TRUE(rows.empty());
+}

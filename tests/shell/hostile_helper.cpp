@@ -5,6 +5,7 @@
 //   hostile_helper save <project.mqp>     opens it, then saves it under a new name
 //   hostile_helper import <show.qmvzt>    builds the project of a foreign show and opens it
 //   hostile_helper tiff <file.tif>        loads the picture as the image viewer does
+//   hostile_helper picture <file>         loads any picture as the viewer and players do
 //   hostile_helper library <file.qlx>     lists the library as the image-library editor does
 //   hostile_helper show <archive>         restores a show archive into a fresh folder as the
 //                                         standalone player does and gathers its slides
@@ -15,6 +16,7 @@
 #include "archive/backup.h"
 #include "editors/library/uImageLibrary.h"
 #include "imaging/TIFFBMP.h"
+#include "imaging/uPictureConvert.h"
 #include "platform/BigIni.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
@@ -116,6 +118,13 @@ int main(int argc, char** argv) {
     for (const QByteArray& n : names) ::close(::open(n.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     for (const QByteArray& n : names) ::unlink(n.constData());
     return report(QStringLiteral("made and removed %1 files").arg(count));
+  }
+  if (mode == QLatin1String("picture")) {
+    RegisterPictureFormats();
+    QString why;
+    const QImage img = LoadPictureByExtension(file, &why);
+    if (img.isNull()) return report(QStringLiteral("refused: ") + why);
+    return report(QStringLiteral("opened, %1 x %2").arg(img.width()).arg(img.height()));
   }
   if (mode == QLatin1String("tiff")) {
     TTIFFBitMap b;

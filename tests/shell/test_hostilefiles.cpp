@@ -6,6 +6,7 @@
 #include "tests/container/ContainerPy.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -180,6 +181,15 @@ QString Helper() {
 //   distinct names, its registry packed as zlib's default level packs it.
 // python3 -c GEN rows OUT ROWS: a project of ROWS slide rows and the one
 //   picture they all name.
+// python3 -c GEN allrows OUT ROWS: the same with every one of the thirteen
+//   row sections set for every row.
+// python3 -c GEN reallib OUT COUNT: an image library of COUNT entries of six
+//   kinds of picture, each listed with its date and size as the editor writes them.
+// python3 -c GEN foreign|foreigndirs|foreignfiles OUT COUNT: a foreign show
+//   of COUNT entries and, beside it, one picture they all name, COUNT
+//   sub-folders each holding a.jpg, or COUNT distinct pictures.
+// python3 -c GEN scans OUT COUNT: a progressive JPEG of 4000 x 4000 (Pillow's
+//   encoder) whose last scan is repeated COUNT times.
 const QString kRealShapeGen = QStringLiteral(R"PY(
 import sys, zlib, struct
 PIECE, DATE = 16384, 0x5A210000
@@ -214,7 +224,15 @@ def container(out, files, level=9):
     tr = struct.pack('<IiiiiB', zlib.crc32(body) & 0xffffffff, len(files), 1, len(preg), off, 1) + b'\0' * 15
     open(out, 'wb').write(body + tr)
 mode, out, n = sys.argv[1], sys.argv[2], int(sys.argv[3])
-if mode == 'library':
+if mode == 'scans':
+    import io
+    from PIL import Image
+    b = io.BytesIO()
+    Image.new('RGB', (4000, 4000), (120, 130, 140)).save(b, 'JPEG', quality=90, progressive=True)
+    d = b.getvalue()
+    last = d.rindex(b'\xff\xda')
+    open(out, 'wb').write(d[:-2] + d[last:-2] * n + b'\xff\xd9')
+elif mode == 'library':
     show_archive(out, b'Image Library', [(b'FILE:LIST', b'a\r\n' * n), (b'/home/sam/pics/a.jpg', b'picture')], 1)
 elif mode == 'show':
     files = int(sys.argv[4])
@@ -228,6 +246,37 @@ elif mode == 'names':
 elif mode == 'rows':
     ini = ['[Header]', 'Number=%d' % n, '[F]'] + ['%d=a.jpg' % i for i in range(n)]
     container(out, [('a.jpg', b'picture'), ('project.ini', ('\n'.join(ini) + '\n').encode())])
+elif mode == 'allrows':
+    values = {'F': 'a.jpg', 'C': 'Slide', 'T': '', 'I': '10', 'B': '', 'Stretch': 'No', 'Center': 'No',
+              'OnLoad': '', 'OnComplete': '', 'OnMouseOver': '', 'OnMouseOut': '', 'OnMouseClick': '', 'Ignore': 'No'}
+    ini = ['[Header]', 'Number=%d' % n]
+    for section, v in values.items():
+        ini += ['[%s]' % section] + ['%d=%s' % (i, v) for i in range(n)]
+    container(out, [('a.jpg', b'picture'), ('project.ini', ('\n'.join(ini) + '\n').encode())])
+elif mode == 'reallib':
+    kinds = ['jpg', 'png', 'bmp', 'gif', 'tif', 'pcx']
+    names = ['/home/sam/pics/holiday %05d.%s' % (i, kinds[i % len(kinds)]) for i in range(n)]
+    ids = ''.join('%s\t%d=%d\r\n' % (nm, DATE + i, 1000 + i) for i, nm in enumerate(names))
+    entries = [(b'FILE:LIST', ids.encode())] + [(nm.encode(), b'picture %d' % i) for i, nm in enumerate(names)]
+    show_archive(out, b'Image Library', entries, len(entries) - 1)
+elif mode in ('foreign', 'foreigndirs', 'foreignfiles'):
+    # A foreign show beside the pictures it names: N entries of one picture,
+    # of a.jpg in N sub-folders, or of N distinct files.
+    import os
+    d = os.path.dirname(out)
+    if mode == 'foreign':
+        entries = ['a.jpg'] * n
+        open(os.path.join(d, 'a.jpg'), 'wb').write(b'picture')
+    elif mode == 'foreigndirs':
+        entries = ['d%05d\\a.jpg' % i for i in range(n)]
+        for i in range(n):
+            os.makedirs(os.path.join(d, 'd%05d' % i), exist_ok=True)
+            open(os.path.join(d, 'd%05d' % i, 'a.jpg'), 'wb').write(b'picture %d' % i)
+    else:
+        entries = ['f%05d.jpg' % i for i in range(n)]
+        for i in range(n): open(os.path.join(d, entries[i]), 'wb').write(b'picture %d' % i)
+    ini = ['[Options]', 'Caption=Holiday', '[Header]', 'Number=%d' % n, '[Files]'] + ['%d=%s' % (i, e) for i, e in enumerate(entries)]
+    open(out, 'wb').write(('\r\n'.join(ini) + '\r\n').encode())
 )PY");
 
 }  // namespace
@@ -268,6 +317,20 @@ TEST(HostileFiles, FilesOfRealShapeCostWhatTheyHold) {
        "opened, 100000 rows, saved", ""},
       {"project, 1,000,000 rows", {"rows", "r1m.mqp", "1000000"}, "open", "refused",
        "holds 1000000 slides; at most 100000 are allowed"},
+      {"project, 100,000 rows with all thirteen row sections", {"allrows", "all100k.mqp", "100000"}, "open",
+       "opened, 100000 rows", ""},
+      {"the same project, opened and saved", {"allrows", "all100k.mqp", "100000"}, "save",
+       "opened, 100000 rows, saved", ""},
+      {"image library, 20,000 real entries of six kinds", {"reallib", "lib20k.qlx", "20000"}, "library",
+       "listed, 20000 rows", ""},
+      {"foreign show, 99,999 entries naming one picture", {"foreign", "one/show.qmvzt", "99999"}, "import",
+       "imported, 99999 rows, 0 entries refused", "", 1},
+      {"foreign show, a.jpg in each of 5,000 sub-folders", {"foreigndirs", "dirs/show.qmvzt", "5000"}, "import",
+       "imported, 5000 rows, 0 entries refused", "", 5000},
+      {"foreign show, 20,000 distinct files", {"foreignfiles", "files/show.qmvzt", "20000"}, "import",
+       "imported, 20000 rows, 0 entries refused", "", 20000},
+      {"progressive JPEG, 4000 x 4000, its last scan repeated 2,000 times", {"scans", "scans.jpg", "2000"},
+       "picture", "refused: The JPEG picture holds more scans than a picture of its size may", ""},
   };
   std::printf("%-68s %10s %8s %8s %9s  %s\n", "file", "bytes", "cpu s", "wall s", "peak MB", "outcome");
   for (const Case& c : cases) {
@@ -275,6 +338,7 @@ TEST(HostileFiles, FilesOfRealShapeCostWhatTheyHold) {
     QStringList make = c.make;
     const QString file = t.file(make[1]);
     make[1] = file;
+    QDir().mkpath(QFileInfo(file).path());
     if (!QFileInfo::exists(file)) {
       // Packing a registry of 300,000 entries takes a while on a loaded machine.
       const mqtest::ProcessResult made =
