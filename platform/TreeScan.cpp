@@ -1,6 +1,8 @@
 #include "platform/TreeScan.h"
 
+#include "platform/FileOps.h"
 #include "platform/Paths.h"
+#include "platform/TextFile.h"
 
 #include <QCollator>
 #include <QCoreApplication>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <vector>
 
+#include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -65,6 +68,7 @@ bool TTreeScanner::Scan() {
   inProgress_ = true;
   fileFound_.clear();
   fileSize_ = 0;
+  notListed_.clear();
   QString start = InitialDirectory.isEmpty() ? QDir::currentPath() : InitialDirectory;
   while (start.size() > 1 && start.endsWith(u'/')) start.chop(1);
   scanDirectory(start == u"/" ? start : start + u'/');
@@ -80,13 +84,23 @@ void TTreeScanner::scanDirectory(const QString& folder) {
 
   std::vector<Found> dirs, files;
   const QByteArray enc = QFile::encodeName(folder);
-  if (DIR* d = ::opendir(enc.constData())) {
+  DIR* d = ::opendir(enc.constData());
+  if (!d) notListed_ << QStringLiteral("%1: %2").arg(folder, SystemErrorText(errno));
+  if (d) {
     while (dirent* e = ::readdir(d)) {
       const QByteArray nm(e->d_name);
       if (nm == "." || nm == "..") continue;
       const QByteArray full = enc + nm;
       struct stat lst{};
       if (::lstat(full.constData(), &lst) != 0) continue;
+      if (!IsValidUtf8(nm)) {
+        // Decoded, the name would name another file: told, never listed.
+        const bool isDir = S_ISDIR(lst.st_mode);
+        if (isDir || MatchesMask(DecodeWindows1252(nm), FileMask))
+          notListed_ << QStringLiteral("%1%2%3: its name is not valid UTF-8; rename it to add it")
+                            .arg(folder, DecodeWindows1252(nm), isDir ? QStringLiteral("/") : QString());
+        continue;
+      }
       const QString name = QFile::decodeName(nm);
       if (S_ISDIR(lst.st_mode)) {
         dirs.push_back({name, 0});
