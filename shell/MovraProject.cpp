@@ -773,9 +773,12 @@ TMovraProject::TSaveState TMovraProject::CurrentSaveState() const {
     seen.insert(p);
     s.files.emplace_back(p, StampOf(p));
   };
+  const QString optionsFile = folder.Find(options::kProjectIni);
+  seen.insert(optionsFile);
   for (const TSlideRec& r : Slides.Rows()) add(SlideFilePath(folder, r.FileName));
   add(folder.Find(QStringLiteral("HTMLExport.ini")));
-  add(folder.Find(options::kProjectIni));
+  if (!optionsFile.isEmpty())
+    s.options = options::SlideRowsFileText(optionsFile, s.rows, s.compileAsScreenSaver, s.compileAsCDFrontEnd);
   return s;
 }
 

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace mq {
@@ -193,7 +194,11 @@ class TMovraProject : public TSlideSource {
     std::vector<TSlideRec> rows;
     bool compileAsScreenSaver = false;
     bool compileAsCDFrontEnd = false;
-    std::vector<std::pair<QString, TFileStamp>> files;  // in the order the rows name them
+    // The options file as a save would write it (the rows put into what
+    // the file holds), so a command that writes the same rows into it (the
+    // compile) changes nothing; nothing when it cannot be read.
+    std::optional<QByteArray> options;
+    std::vector<std::pair<QString, TFileStamp>> files;  // the other files packed, in the order the rows name them
     bool operator==(const TSaveState&) const = default;
   };
   TSaveState CurrentSaveState() const;

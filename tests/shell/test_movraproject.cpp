@@ -532,6 +532,11 @@ TEST(MovraProject, TheSaveQuestionFollowsWhatASaveWouldWrite) {
       {"the web export's settings", [](TMovraProject& p) { WriteFile(p.WorkingDir + "HTMLExport.ini", "[H]\n"); }, true},
       {"a row", [](TMovraProject& p) { p.Slides.SetRow(0, Row("a.jpg", "caption")); }, true},
       {"a Compile As flag", [](TMovraProject& p) { p.CompileAsCDFrontEnd = !p.CompileAsCDFrontEnd; }, true},
+      {"the same rows written into the options (as a compile does)", [](TMovraProject& p) {
+         TBigIniFile ini(p.OptionsFile());
+         options::WriteSlideRows(ini, p.Slides.Rows(), p.CompileAsScreenSaver, p.CompileAsCDFrontEnd);
+         ASSERT_TRUE(ini.UpdateFile());
+       }, false},
       {"a file the save does not pack", [](TMovraProject& p) { WriteFile(p.WorkingDir + "temp.cab", "x"); }, false},
       {"the files only read", [](TMovraProject& p) { EXPECT_FALSE(ReadFile(p.WorkingDir + "a.jpg").isEmpty()); },
        false},

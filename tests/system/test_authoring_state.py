@@ -294,6 +294,33 @@ class EveryRefusalIsSeen(unittest.TestCase):
             self.assertEqual(p.wait_exit(20), 0)
 
 
+class SeveralFilesAtOnce(unittest.TestCase):
+    def test_a_kind_the_filter_hides_is_refused_with_its_reason(self):
+        """Add File with "photo.tif" "red.bmp" typed in the folder the dialog
+        shows: red.bmp comes in and photo.tif is refused in a box, as it is
+        alone."""
+        with mqsys.Session() as s:
+            no_start_tips(s)
+            pics = os.path.join(s.root, "pics")
+            os.makedirs(pics)
+            with open(os.path.join(pics, "photo.tif"), "wb") as f:
+                f.write(b"II*\0")
+            with open(os.path.join(pics, "red.bmp"), "wb") as f:
+                f.write(bmp())
+            p = s.start("Movra_Quindle", cwd=pics)
+            w = s.wait_window("Movra Quindle", pid=p.pid)
+            s.activate(w)
+            s.key("Insert", win=w)
+            s.enter_path("Add File", '"photo.tif" "red.bmp"', pid=p.pid)
+            err = s.wait_window("Error", pid=p.pid, timeout=20)  # photo.tif was not added: files of the kind ".tif"...
+            s.key("Return", win=err)
+            s.wait_window("Error", pid=p.pid, gone=True)
+            s.close_window(w)
+            box = s.wait_window(QUESTION, pid=p.pid, timeout=15)  # red.bmp came in
+            s.key("alt+n", win=box)
+            self.assertEqual(p.wait_exit(20), 0)
+
+
 class ReadOnlyMedia(unittest.TestCase):
     def test_a_show_on_a_read_only_folder_is_saved_where_the_user_picks(self):
         if shutil.which("unshare") is None or subprocess.run(
