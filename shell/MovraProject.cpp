@@ -841,7 +841,11 @@ bool TMovraProject::AddFile(const QString& path, QString* refusal, QString* warn
   const QString name = source.fileName();
   if (!Slides.HasRoomFor(1))
     return refuse(QStringLiteral("the project holds %1 slides, the most a show may hold").arg(options::kMaxSlides));
-  if (!source.exists()) return refuse(QStringLiteral("there is no such file"));
+  if (!source.exists())
+    // A name in bytes that are not UTF-8 reaches here decoded, naming no file.
+    return refuse(path.contains(QChar::ReplacementCharacter)
+                      ? QStringLiteral("its name is not valid UTF-8, so no path of the program can name it; rename it")
+                      : QStringLiteral("there is no such file"));
   if (!source.isFile()) return refuse(QStringLiteral("it is not a file"));
   if (name.contains(u'\\'))
     return refuse(QStringLiteral("its name holds a \"\\\", which a show reads as a folder separator"));

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
@@ -978,6 +979,11 @@ TEST(MovraProject, EveryRefusalSaysWhy) {
        }, {" was not added: ", "not a file"}},
       {"a missing file", [](Fixture& f, QString& n) { return f.p.AddFile(n = f.src.file("gone.jpg")); },
        {" was not added: ", "no such file"}},
+      {"a name in bytes that are not UTF-8, as a file dialog hands it on", [](Fixture& f, QString& n) {
+         const QByteArray raw = QFile::encodeName(f.src.file("")) + "caf\xe9.bmp";
+         if (FILE* file = std::fopen(raw.constData(), "wb")) std::fclose(file);
+         return f.p.AddFile(n = QFile::decodeName(raw));
+       }, {" was not added: ", "not valid UTF-8"}},
       {"an unreadable list of a project file", [](Fixture& f, QString& n) {
          n = f.src.file("list.mqp");
          if (RunPython(kContainerWriter, {n, "zlib", "a.jpg=" + f.source("a.jpg")}).exitCode != 0) return true;

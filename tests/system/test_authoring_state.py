@@ -12,6 +12,7 @@ import configparser
 import html.parser
 import io
 import os
+import re
 import shutil
 import subprocess
 import unittest
@@ -269,16 +270,17 @@ class EveryRefusalIsSeen(unittest.TestCase):
             s.type_text(pics, win=ad)
             s.key("Return", win=ad)
 
+            def stacking():
+                out = s.run_x("xprop", "-root", "_NET_CLIENT_LIST_STACKING").stdout
+                return [int(v, 16) for v in re.findall(r"0x[0-9a-fA-F]+", out)]  # bottom to top
+
             def box_on_top(title):
+                """The box has the keyboard and lies above the stay-on-top window."""
                 box = s.wait_window(title, pid=p.pid, timeout=20)
                 s.wait_for(lambda: s.run_x("xdotool", "getactivewindow", check=False).stdout.strip() == str(box.id),
                            10, what="the box %s has the keyboard" % title)
-                bx, by, bw, bh = s.geometry(box)
-                ax, ay, aw, ah = s.geometry(ad)
-                # Its middle is drawn by the box, not by the window below it.
-                s.wait_screen(lambda img: s.region_share((bx + 5, by + bh - 12, bx + bw - 5, by + bh - 4),
-                                                         s.pixel(bx + bw // 2, by + bh - 8, img), 60, img) > 0.5,
-                              10, "the box drawn")
+                s.wait_for(lambda: box.id in stacking() and stacking().index(box.id) > stacking().index(ad.id), 10,
+                           what="the box %s above Add Directory (%r)" % (title, stacking()))
                 return box
 
             box = box_on_top("Error")  # "These were not listed: .../d\xe9j\xe0/: its name is not valid UTF-8..."
