@@ -8,7 +8,6 @@ right one, in every compiled show and in the web export; Add Directory names
 what it could not list, over its own window; a show on a read-only folder
 is imported into a place the user picks. Compiled shows and project files
 are read with the tests' own readers."""
-import configparser
 import html.parser
 import io
 import os
@@ -22,6 +21,7 @@ from PIL import Image
 
 import mqsys
 from test_authoring_files import bmp, no_start_tips, read_container, write_container
+from test_compile_contents import options_of
 
 QUESTION = "Confirm"
 HIGHLIGHT = lambda rgb: rgb[2] > 150 and rgb[0] < 120  # the selected row of the slide list
@@ -33,16 +33,20 @@ def jpeg(rgb, size=(300, 200)):
     return b.getvalue()
 
 
-def options_of(data):
-    ini = configparser.ConfigParser(interpolation=None, strict=False)
-    ini.optionxform = str
-    ini.read_string(data.decode("utf-8"))
-    return ini
-
-
 def colour(data):
     r, g, b = Image.open(io.BytesIO(data)).convert("RGB").getpixel((10, 10))
     return "red" if r > 200 and b < 60 else "blue" if b > 200 and r < 60 else (r, g, b)
+
+
+def new_project(s, name, files):
+    """A project file shows/<name> of the given (entry, bytes) files, in a
+    session whose start shows no tips."""
+    no_start_tips(s)
+    shows = os.path.join(s.root, "shows")
+    os.makedirs(shows, exist_ok=True)
+    project = os.path.join(shows, name)
+    write_container(project, files)
+    return project
 
 
 def start_project(s, project, title):
@@ -79,12 +83,8 @@ def double_click_first_row(s, w):
 class EveryChangeCounts(unittest.TestCase):
     def test_a_script_saved_in_its_editor_is_asked_about_and_yes_saves_it(self):
         with mqsys.Session() as s:
-            no_start_tips(s)
-            shows = os.path.join(s.root, "shows")
-            os.makedirs(shows)
-            project = os.path.join(shows, "show.mqp")
             ini = "[Header]\nNumber=1\n\n[F]\n0=intro.qsa\n"
-            write_container(project, [("project.ini", ini.encode()), ("intro.qsa", b"SHOWMESSAGE(one)\r\n")])
+            project = new_project(s, "show.mqp", [("project.ini", ini.encode()), ("intro.qsa", b"SHOWMESSAGE(one)\r\n")])
             p, w = start_project(s, project, "show.mqp - Movra Quindle")
             double_click_first_row(s, w)
             ed = s.wait_window("QuillScript for Applications Editor", pid=p.pid, timeout=20)
@@ -113,13 +113,9 @@ class EveryChangeCounts(unittest.TestCase):
 class EveryLimitHolds(unittest.TestCase):
     def test_a_full_project_refuses_the_add_and_reopens_after_ctrl_s(self):
         with mqsys.Session() as s:
-            no_start_tips(s)
-            shows = os.path.join(s.root, "shows")
-            os.makedirs(shows)
-            project = os.path.join(shows, "full.mqp")
             rows = "".join("%d=red.bmp\n" % i for i in range(100000))
             ini = "[Header]\nNumber=100000\n\n[F]\n" + rows
-            write_container(project, [("project.ini", ini.encode()), ("red.bmp", bmp())])
+            project = new_project(s, "full.mqp", [("project.ini", ini.encode()), ("red.bmp", bmp())])
             with open(project, "rb") as f:
                 before = f.read()
             green = os.path.join(s.root, "green.bmp")
