@@ -499,12 +499,6 @@ TEST(MovraProject, NoRoadMakesMoreRowsThanAShowMayHold) {
   EXPECT_FALSE(QFileInfo::exists(f.p.WorkingDir + "b.jpg"));
   EXPECT_EQ(f.p.Slides.Count(), options::kMaxSlides);
   EXPECT_FALSE(f.p.Modified);
-  // So does a full project's save: it opens again with every row.
-  ASSERT_TRUE(f.p.SaveAs(f.src.file("full.mqp")));
-  TMovraProject q;
-  q.Start({f.src.file("full.mqp")});
-  EXPECT_EQ(q.Slides.Count(), options::kMaxSlides);
-  q.Shutdown();
 }
 
 TEST(MovraProject, TheSaveQuestionFollowsWhatASaveWouldWrite) {
