@@ -618,6 +618,24 @@ bool TMovraProject::LoadProject(const QString& given) {
 QStringList TMovraProject::distinctNamesInAnyCapitals() {
   // The first row's name of a file keeps its name; another file whose name
   // differs from it only in capitals is renamed, with every row of it.
+  // Rows whose names differ only in capitals are rare: without them the
+  // folder is not read at all.
+  {
+    QHash<QString, QString> firstName;  // lower-cased -> the first row's name
+    bool clash = false;
+    for (const TSlideRec& r : Slides.Rows()) {
+      if (r.FileName.isEmpty()) continue;
+      const QString key = LowerAscii(r.FileName);
+      const auto it = firstName.constFind(key);
+      if (it == firstName.constEnd()) {
+        firstName.insert(key, r.FileName);
+      } else if (*it != r.FileName) {
+        clash = true;
+        break;
+      }
+    }
+    if (!clash) return {};
+  }
   QDir dir(WorkingDir);
   const QStringList onDisk = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   const QSet<QString> exact(onDisk.begin(), onDisk.end());
