@@ -784,17 +784,25 @@ TMovraProject::TSaveState TMovraProject::CurrentSaveState() const {
   s.compileAsCDFrontEnd = CompileAsCDFrontEnd;
   if (WorkingDir.isEmpty()) return s;
   // The files a save packs (ProjectFileList), each once, without its sort.
-  const TFolderIndex folder(WorkingDir);
+  // The folder is read into an index only for many rows: a project of few
+  // rows in a folder of many files looks its few names up.
+  std::optional<TFolderIndex> index;
+  if (Slides.Count() > 64) index.emplace(WorkingDir);
+  auto find = [&](const QString& name) {
+    if (index) return index->Find(name);
+    return QFileInfo::exists(WorkingDir + name) ? WorkingDir + name : FindFileCI(WorkingDir, name);
+  };
   QSet<QString> seen;
   auto add = [&](const QString& p) {
     if (p.isEmpty() || seen.contains(p)) return;
     seen.insert(p);
     s.files.emplace_back(p, StampOf(p));
   };
-  const QString optionsFile = folder.Find(options::kProjectIni);
+  const QString optionsFile = find(options::kProjectIni);
   seen.insert(optionsFile);
-  for (const TSlideRec& r : Slides.Rows()) add(SlideFilePath(folder, r.FileName));
-  add(folder.Find(QStringLiteral("HTMLExport.ini")));
+  for (const TSlideRec& r : Slides.Rows())
+    add(index ? SlideFilePath(*index, r.FileName) : SlideFilePath(WorkingDir, r.FileName));
+  add(find(QStringLiteral("HTMLExport.ini")));
   if (!optionsFile.isEmpty())
     s.options = options::SlideRowsFileText(optionsFile, s.rows, s.compileAsScreenSaver, s.compileAsCDFrontEnd);
   return s;
