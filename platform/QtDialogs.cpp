@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QScreen>
@@ -138,7 +139,33 @@ class QtDialogs : public IDialogs {
     dlg.setDefaultSuffix(defaultSuffix);
     KeepAboveStayOnTop(dlg);
     if (dlg.exec() != QDialog::Accepted) return {};
-    return dlg.selectedFiles();
+    QStringList files = dlg.selectedFiles();
+    // Names typed as a list ("a.tif" "b.jpg") count only where the view
+    // shows them, so a kind the filter hides would drop out without a word:
+    // every typed name that is there is handed on, in the typed order, for
+    // the caller to take or refuse with its reason.
+    if (multi) {
+      if (const auto* edit = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        const QString text = edit->text();
+        QStringList typed;
+        for (qsizetype i = text.indexOf(u'"'); i >= 0;) {
+          const qsizetype end = text.indexOf(u'"', i + 1);
+          if (end < 0) break;
+          const QString name = text.mid(i + 1, end - i - 1);
+          if (!name.isEmpty()) typed << QFileInfo(dlg.directory(), name).absoluteFilePath();
+          i = text.indexOf(u'"', end + 1);
+        }
+        if (typed.size() > 1) {
+          QStringList all;
+          for (const QString& t : typed)
+            if (QFileInfo::exists(t) && !all.contains(t)) all << t;
+          for (const QString& f : files)
+            if (!all.contains(f)) all << f;
+          files = all;
+        }
+      }
+    }
+    return files;
   }
   QString SaveFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
                    const QString& defaultSuffix) override {

@@ -1,7 +1,9 @@
 #include "platform/TreeScan.h"
 #include "platform/System.h"
 
+#include "platform/FileOps.h"
 #include "platform/Paths.h"
+#include "platform/TextFile.h"
 
 #include <QCollator>
 #include <QCoreApplication>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <vector>
 
+#include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -66,6 +69,7 @@ bool TTreeScanner::Scan() {
   inProgress_ = true;
   fileFound_.clear();
   fileSize_ = 0;
+  notListed_.clear();
   QString start = InitialDirectory.isEmpty() ? CurrentFolder() : InitialDirectory;
   while (start.size() > 1 && start.endsWith(u'/')) start.chop(1);
   scanDirectory(start == u"/" ? start : start + u'/');
@@ -81,13 +85,23 @@ void TTreeScanner::scanDirectory(const QString& folder) {
 
   std::vector<Found> dirs, files;
   const QByteArray enc = QFile::encodeName(folder);
-  if (DIR* d = ::opendir(enc.constData())) {
+  DIR* d = ::opendir(enc.constData());
+  if (!d) notListed_ << QStringLiteral("%1: %2").arg(folder, SystemErrorText(errno));
+  if (d) {
     while (dirent* e = ::readdir(d)) {
       const QByteArray nm(e->d_name);
       if (nm == "." || nm == "..") continue;
       const QByteArray full = enc + nm;
       struct stat lst{};
       if (::lstat(full.constData(), &lst) != 0) continue;
+      if (!IsValidUtf8(nm)) {
+        // Decoded, the name would name another file: told, never listed.
+        const bool isDir = S_ISDIR(lst.st_mode);
+        if (isDir || MatchesMask(DecodeWindows1252(nm), FileMask))
+          notListed_ << QStringLiteral("%1%2%3: its name is not valid UTF-8; rename it to add it")
+                            .arg(folder, DecodeWindows1252(nm), isDir ? QStringLiteral("/") : QString());
+        continue;
+      }
       const QString name = QFile::decodeName(nm);
       if (S_ISDIR(lst.st_mode)) {
         dirs.push_back({name, 0});

@@ -6,6 +6,7 @@
 // Symbolically linked folders are never entered; only regular files (or links
 // to them) are reported. Pending events run at the start of each folder.
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace mq {
@@ -30,6 +31,12 @@ class TTreeScanner {
   // once when a walk is already running.
   bool Scan();
 
+  // What the last walk could not list, one "<path>: <why>" each, in walk
+  // order: a folder it could not read, and a file or folder whose name is
+  // not valid UTF-8 (shown with its bytes read as Windows-1252), which no
+  // path of the program can name.
+  const QStringList& NotListed() const { return notListed_; }
+
   // True when the name matches the mask (Windows rules: "*.*" is every name,
   // "*" and "?" wildcards, without regard to case, ";" separates patterns).
   static bool MatchesMask(const QString& name, const QString& mask);
@@ -37,6 +44,7 @@ class TTreeScanner {
  private:
   void scanDirectory(const QString& folder);
   QString fileFound_;
+  QStringList notListed_;
   qint64 fileSize_ = 0;
   bool inProgress_ = false;
 };

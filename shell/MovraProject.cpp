@@ -11,11 +11,14 @@
 #include "platform/Temporaries.h"
 #include "showoptions/ShowOptions.h"
 #include "platform/TreeScan.h"
+#include "imaging/PictureLimit.h"
 
 #include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
 #include <QSet>
 
 #include <algorithm>
@@ -23,6 +26,7 @@
 #include <cstdio>
 #include <limits>
 #include <numeric>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace mq {
@@ -92,14 +96,22 @@ const QStringList& ChangeSelectedCaptions() {
 
 // ---------------------------------------------------------------- TSlideList
 
-void TSlideList::SetRows(std::vector<TSlideRec> rows) {
-  rows_ = std::move(rows);
-  sel_.assign(rows_.size(), 0);
+bool TSlideList::HasRoomFor(qsizetype more) const {
+  return more >= 0 && qsizetype(rows_.size()) <= qsizetype(options::kMaxSlides) - more;
 }
 
-void TSlideList::Append(const TSlideRec& r) {
+bool TSlideList::SetRows(std::vector<TSlideRec> rows) {
+  if (rows.size() > size_t(options::kMaxSlides)) return false;
+  rows_ = std::move(rows);
+  sel_.assign(rows_.size(), 0);
+  return true;
+}
+
+bool TSlideList::Append(const TSlideRec& r) {
+  if (!HasRoomFor(1)) return false;
   rows_.push_back(r);
   sel_.push_back(0);
+  return true;
 }
 
 void TSlideList::Clear() {
@@ -452,6 +464,7 @@ void TMovraProject::newProject(bool sayIfNoScratch) {
   Slides.Clear();
   RowsChanged();
   SetModified(true);
+  markSaved();
 }
 
 QString TMovraProject::SlidePath(const QString& fileName) const { return SlideFilePath(WorkingDir, fileName); }
@@ -586,10 +599,77 @@ bool TMovraProject::LoadProject(const QString& given) {
   const QString folder = ExtractFilePath(path);
   if (!folder.isEmpty()) SetCurrentFolder(folder);
   readProjectIni();
+  const QStringList renamed = distinctNamesInAnyCapitals();
   RowsChanged();
   SetModified(false);
+  markSaved();
+  if (!renamed.isEmpty()) {
+    // The project as opened is no longer its file: a save writes the new names.
+    SetModified(true);
+    ShowMessage(ListMessage(QStringLiteral("The project %1 held slide files whose names differ only in capitals, "
+                                           "which a show takes for one name. These were given names of their own:")
+                                .arg(path),
+                            renamed));
+  }
   MRU.Add(path);
   return true;
+}
+
+QStringList TMovraProject::distinctNamesInAnyCapitals() {
+  // The first row's name of a file keeps its name; another file whose name
+  // differs from it only in capitals is renamed, with every row of it.
+  // Rows whose names differ only in capitals are rare: without them the
+  // folder is not read at all.
+  {
+    QHash<QString, QString> firstName;  // lower-cased -> the first row's name
+    bool clash = false;
+    for (const TSlideRec& r : Slides.Rows()) {
+      if (r.FileName.isEmpty()) continue;
+      const QString key = LowerAscii(r.FileName);
+      const auto it = firstName.constFind(key);
+      if (it == firstName.constEnd()) {
+        firstName.insert(key, r.FileName);
+      } else if (*it != r.FileName) {
+        clash = true;
+        break;
+      }
+    }
+    if (!clash) return {};
+  }
+  QDir dir(WorkingDir);
+  const QStringList onDisk = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  const QSet<QString> exact(onDisk.begin(), onDisk.end());
+  QSet<QString> taken;
+  for (const QString& n : onDisk) taken.insert(LowerAscii(n));
+  QHash<QString, QString> owner;    // lower-cased -> the name that keeps it
+  QHash<QString, QString> renamed;  // old name -> new name
+  QStringList told;
+  std::vector<TSlideRec> rows = Slides.Rows();
+  bool changed = false;
+  for (TSlideRec& r : rows) {
+    if (r.FileName.isEmpty() || !exact.contains(r.FileName)) continue;
+    if (const auto it = renamed.constFind(r.FileName); it != renamed.constEnd()) {
+      r.FileName = *it;
+      changed = true;
+      continue;
+    }
+    const QString key = LowerAscii(r.FileName);
+    const auto own = owner.constFind(key);
+    if (own == owner.constEnd()) {
+      owner.insert(key, r.FileName);
+      continue;
+    }
+    if (*own == r.FileName) continue;
+    const QString fresh = FreeName(r.FileName, [&](const QString& n) { return taken.contains(LowerAscii(n)); });
+    if (!QFile::rename(WorkingDir + r.FileName, WorkingDir + fresh)) continue;  // kept as it was
+    taken.insert(LowerAscii(fresh));
+    told << QStringLiteral("%1 -> %2").arg(r.FileName, fresh);
+    renamed.insert(r.FileName, fresh);
+    r.FileName = fresh;
+    changed = true;
+  }
+  if (changed) Slides.SetRows(std::move(rows));
+  return told;
 }
 
 QStringList TMovraProject::ProjectFileList() const {
@@ -629,9 +709,16 @@ bool TMovraProject::Save() {
   if (Slides.IsEmpty()) {
     ShowMessage(QStringLiteral("Nothing To Save"));
     SetModified(false);
+    markSaved();
     return true;
   }
   QString error;
+  // Never a file the program would refuse to open.
+  const QString tooMany = options::TooManySlidesText(Slides.Count());
+  if (!tooMany.isEmpty()) {
+    ShowErrorBox(QStringLiteral("The project could not be saved to %1: it %2.").arg(ProjectFileName, tooMany));
+    return false;
+  }
   const QString optionsFile = OptionsFile();
   const auto text = options::SlideRowsFileText(optionsFile, Slides.Rows(), CompileAsScreenSaver, CompileAsCDFrontEnd);
   if (!text) error = QStringLiteral("Cannot read file \"%1\"").arg(optionsFile);
@@ -640,6 +727,7 @@ bool TMovraProject::Save() {
     return false;
   }
   SetModified(false);
+  markSaved();
   return true;
 }
 
@@ -676,9 +764,55 @@ bool TMovraProject::SaveAsAsked() {
 
 bool TMovraProject::SaveOrSaveAs() { return ProjectFileName.isEmpty() ? SaveAsAsked() : Save(); }
 
+namespace {
+TMovraProject::TFileStamp StampOf(const QString& path) {
+  TMovraProject::TFileStamp t;
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return t;
+  t.size = qint64(st.st_size);
+  t.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  t.device = quint64(st.st_dev);
+  t.inode = quint64(st.st_ino);
+  return t;
+}
+}  // namespace
+
+TMovraProject::TSaveState TMovraProject::CurrentSaveState() const {
+  TSaveState s;
+  s.rows = Slides.Rows();
+  s.compileAsScreenSaver = CompileAsScreenSaver;
+  s.compileAsCDFrontEnd = CompileAsCDFrontEnd;
+  if (WorkingDir.isEmpty()) return s;
+  // The files a save packs (ProjectFileList), each once, without its sort.
+  // The folder is read into an index only for many rows: a project of few
+  // rows in a folder of many files looks its few names up.
+  std::optional<TFolderIndex> index;
+  if (Slides.Count() > 64) index.emplace(WorkingDir);
+  auto find = [&](const QString& name) {
+    if (index) return index->Find(name);
+    return QFileInfo::exists(WorkingDir + name) ? WorkingDir + name : FindFileCI(WorkingDir, name);
+  };
+  QSet<QString> seen;
+  auto add = [&](const QString& p) {
+    if (p.isEmpty() || seen.contains(p)) return;
+    seen.insert(p);
+    s.files.emplace_back(p, StampOf(p));
+  };
+  const QString optionsFile = find(options::kProjectIni);
+  seen.insert(optionsFile);
+  for (const TSlideRec& r : Slides.Rows())
+    add(index ? SlideFilePath(*index, r.FileName) : SlideFilePath(WorkingDir, r.FileName));
+  add(find(QStringLiteral("HTMLExport.ini")));
+  if (!optionsFile.isEmpty())
+    s.options = options::SlideRowsFileText(optionsFile, s.rows, s.compileAsScreenSaver, s.compileAsCDFrontEnd);
+  return s;
+}
+
+void TMovraProject::markSaved() { saved_ = CurrentSaveState(); }
+
 bool TMovraProject::HasUnsavedWork() const {
   if (ProjectFileName.isEmpty()) return !Slides.IsEmpty();
-  return Modified;
+  return Modified || !(CurrentSaveState() == saved_);
 }
 
 bool TMovraProject::QuerySaveChanges() {
@@ -707,7 +841,18 @@ bool SameBytes(const QString& a, const QString& b) {
 }
 }  // namespace
 
-bool TMovraProject::AddFile(const QString& path, QString* refusal) {
+QString PictureSizeWarning(const QString& path) {
+  if (!ExtensionListed(path, QString::fromLatin1(kViewerExtensions))) return QString();
+  // Only the header is read: the size the readers will judge.
+  QImageReader reader(path);
+  const QSize size = reader.size();
+  if (!size.isValid()) return QString();
+  QString why;
+  if (PictureFitsAllocationLimit(size.width(), size.height(), 0, &why)) return QString();
+  return QStringLiteral("%1: %2, so no show can display it").arg(path, why);
+}
+
+bool TMovraProject::AddFile(const QString& path, QString* refusal, QString* warning) {
   if (path.isEmpty()) return false;
   auto tell = [&](const QString& text) {
     if (refusal)
@@ -720,7 +865,13 @@ bool TMovraProject::AddFile(const QString& path, QString* refusal) {
   const QFileInfo source(path);
   // The file's own name: on Linux a "\" is one of its characters.
   const QString name = source.fileName();
-  if (!source.exists()) return refuse(QStringLiteral("there is no such file"));
+  if (!Slides.HasRoomFor(1))
+    return refuse(QStringLiteral("the project holds %1 slides, the most a show may hold").arg(options::kMaxSlides));
+  if (!source.exists())
+    // A name in bytes that are not UTF-8 reaches here decoded, naming no file.
+    return refuse(path.contains(QChar::ReplacementCharacter)
+                      ? QStringLiteral("its name is not valid UTF-8, so no path of the program can name it; rename it")
+                      : QStringLiteral("there is no such file"));
   if (!source.isFile()) return refuse(QStringLiteral("it is not a file"));
   if (name.contains(u'\\'))
     return refuse(QStringLiteral("its name holds a \"\\\", which a show reads as a folder separator"));
@@ -741,10 +892,16 @@ bool TMovraProject::AddFile(const QString& path, QString* refusal) {
   QString rowName = name;
   QString dest = WorkingDir + rowName;
   bool copy = !SameFile(path, dest);
-  const QFileInfo di(dest);
-  if (copy && (di.exists() || di.isSymLink())) {
-    if (di.isFile() && !di.isSymLink() && SameBytes(path, dest)) {
-      copy = false;  // the same picture again: the rows share the copy
+  // A slide's file of that name in any capitals: the show looks its files
+  // and their sections (the hot regions among them) up without regard to case.
+  const QString existing = copy ? FindFileCI(WorkingDir, name) : QString();
+  const QFileInfo di(existing);
+  if (!existing.isEmpty() && !SameFile(path, existing)) {
+    if (di.isFile() && !di.isSymLink() && SameBytes(path, existing)) {
+      // The same picture again: the rows share the copy.
+      rowName = di.fileName();
+      dest = existing;
+      copy = false;
     } else {
       // Another slide's file of that name stays as it is: this one gets a
       // name of its own, distinct in any capitals.
@@ -755,6 +912,9 @@ bool TMovraProject::AddFile(const QString& path, QString* refusal) {
       rowName = FreeName(name, [&](const QString& n) { return taken.contains(LowerAscii(n)); });
       dest = WorkingDir + rowName;
     }
+  } else if (!existing.isEmpty()) {
+    rowName = di.fileName();  // the file itself, reached in other capitals
+    copy = false;
   }
   if (copy && !CopyFileAtomic(path, dest, &why))
     return refuse(QStringLiteral("it could not be copied into the project: %1")
@@ -764,6 +924,13 @@ bool TMovraProject::AddFile(const QString& path, QString* refusal) {
   Slides.Append(r);
   RowsChanged();
   SetModified(true);
+  // Taken, but the show will not display it: said at once.
+  if (const QString big = PictureSizeWarning(path); !big.isEmpty()) {
+    if (warning)
+      *warning = big;
+    else
+      ShowMessage(big);
+  }
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace mq {
@@ -26,9 +27,16 @@ class TSlideList {
   const std::vector<TSlideRec>& Rows() const { return rows_; }
   const TSlideRec& Row(int i) const { return rows_.at(size_t(i)); }
   void SetRow(int i, const TSlideRec& r) { rows_.at(size_t(i)) = r; }
-  // Replaces every row; the selection is cleared.
-  void SetRows(std::vector<TSlideRec> rows);
-  void Append(const TSlideRec& r);
+  // Every road that makes rows goes through SetRows or Append, which hold
+  // the most slides a show may hold (options::kMaxSlides): the program never
+  // holds a list that it would refuse to open.
+  // True when more rows fit beside those there are.
+  bool HasRoomFor(qsizetype more = 1) const;
+  // Replaces every row; the selection is cleared. False, with nothing
+  // changed, for more rows than a show may hold.
+  bool SetRows(std::vector<TSlideRec> rows);
+  // False, with nothing changed, when the list is full.
+  bool Append(const TSlideRec& r);
   void Clear();
 
   bool IsSelected(int i) const { return i >= 0 && size_t(i) < sel_.size() && sel_[size_t(i)]; }
@@ -98,6 +106,11 @@ extern const char* const kAddableExtensions;
 extern const char* const kViewerExtensions;
 extern const char* const kNoRegionExtensions;  // lower case
 
+// "<path>: The picture is too large (...), so no show can display it" for a
+// picture whose header gives a size above the readers' allocation limit;
+// "" for any other file. Only the header is read.
+QString PictureSizeWarning(const QString& path);
+
 class TMovraProject : public TSlideSource {
  public:
   TMovraProject();
@@ -163,8 +176,32 @@ class TMovraProject : public TSlideSource {
   QStringList ProjectFileList() const;
   // Work that closing, New, Open or Reopen would drop: a named project
   // with changes, or an unnamed one with rows (its only copy is the scratch
-  // folder).
+  // folder). A named project has changes when Modified is set or when what
+  // a save would write differs from what the last load or save found: the
+  // rows, the Compile As flags, or any file the save packs (its size, time
+  // or identity), whichever editor or program changed it.
   bool HasUnsavedWork() const;
+  // What a save would write, as it stands: compared with the state of the
+  // last load or save.
+  struct TFileStamp {
+    qint64 size = -1;
+    qint64 mtimeNs = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const TFileStamp&) const = default;
+  };
+  struct TSaveState {
+    std::vector<TSlideRec> rows;
+    bool compileAsScreenSaver = false;
+    bool compileAsCDFrontEnd = false;
+    // The options file as a save would write it (the rows put into what
+    // the file holds), so a command that writes the same rows into it (the
+    // compile) changes nothing; nothing when it cannot be read.
+    std::optional<QByteArray> options;
+    std::vector<std::pair<QString, TFileStamp>> files;  // the other files packed, in the order the rows name them
+    bool operator==(const TSaveState&) const = default;
+  };
+  TSaveState CurrentSaveState() const;
   // Asks "Do you wish to save the current file before exiting?" (Yes, No,
   // Cancel) when there is unsaved work. True when the command may go on: No,
   // or Yes and the save (Save As for an unnamed project) succeeded; false
@@ -193,9 +230,15 @@ class TMovraProject : public TSlideSource {
   QString OptionsFile() const;  // WorkingDir + "project.ini" (found without regard to case)
 
   // Commands on the rows.
-  // The add routine. A file it does not take is refused with the reason
-  // ("<path> was not added: <why>") in refusal, or shown when refusal is null.
-  bool AddFile(const QString& path, QString* refusal = nullptr);
+  // The add routine: the one place a slide enters the project (Add File,
+  // drops, Add Directory and the package import call it). A file it does not
+  // take is refused with the reason ("<path> was not added: <why>") in
+  // refusal, or shown when refusal is null: so is a project that holds the
+  // most slides a show may hold. A name that differs from a slide file's
+  // only in capitals gets a name of its own ("a (2).jpg") unless it holds
+  // the same bytes. A picture taken that no reader will display for its
+  // size is told in warning (PictureSizeWarning), or shown when it is null.
+  bool AddFile(const QString& path, QString* refusal = nullptr, QString* warning = nullptr);
   static TOpenKind OpenKindFor(const QString& fileName);
   // Rename: the file, the section of its hot regions and every row of that
   // file take the new name; sets Modified. An empty or unchanged name does
@@ -242,6 +285,8 @@ class TMovraProject : public TSlideSource {
 
  private:
   TLoggedErrors* gathered_ = nullptr;
+  TSaveState saved_;  // at the last load or save
+  void markSaved();
   QString scratchError_;  // why the last try to make the scratch folder failed
   // A fresh scratch folder; false (SessionDir and WorkingDir empty,
   // scratchError_ set) when none can be made.
@@ -252,6 +297,10 @@ class TMovraProject : public TSlideSource {
   std::unique_ptr<TBigIniFile> extractedIni_;  // its options, without the row sections
   std::vector<TSlideRec> extractedRows_;
   void readProjectIni();
+  // A project written where names carry case may hold two slide files whose
+  // names differ only in capitals: the later one is renamed ("a (2).jpg"),
+  // its rows with it. Returns "<old> -> <new>" for each.
+  QStringList distinctNamesInAnyCapitals();
 };
 
 }  // namespace mq

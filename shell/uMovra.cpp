@@ -440,9 +440,10 @@ void TfrmMovra::pushSelection() {
   syncing_ = false;
 }
 
-void TfrmMovra::SetRows(std::vector<TSlideRec> rows) {
-  Slides.SetRows(std::move(rows));
+bool TfrmMovra::SetRows(std::vector<TSlideRec> rows) {
+  if (!Slides.SetRows(std::move(rows))) return false;
   RowsChanged();
+  return true;
 }
 
 void TfrmMovra::SetRow(int index, const TSlideRec& row) {
@@ -611,7 +612,7 @@ void TfrmMovra::RemoveObsolete1Click() { MRU.RemoveObsolete(); }
 
 void TfrmMovra::FileDropper1Drop(const QString& path) {
   if (refuseWhileCompiling()) return;
-  AddFile(path);
+  addFiles({path});
 }
 
 void TfrmMovra::btnAddFileClick() {
@@ -626,21 +627,32 @@ void TfrmMovra::dndDrop(const QStringList& paths) {
 
 void TfrmMovra::addFiles(const QStringList& paths) {
   for (const QString& p : paths) addFileTold(p);
-  showRefusals();
+  showRefusals(this);
 }
 
 void TfrmMovra::addFileTold(const QString& path) {
-  QString why;
-  if (!AddFile(path, &why) && !why.isEmpty()) refusals_ << why;
+  QString why, warning;
+  if (!AddFile(path, &why, &warning)) {
+    refusals_ << (why.isEmpty() ? QStringLiteral("%1 was not added").arg(path) : why);
+  } else if (!warning.isEmpty()) {
+    addWarnings_ << warning;
+  }
 }
 
-void TfrmMovra::showRefusals() {
-  // One message for every file that was not added, each with its reason.
+void TfrmMovra::showRefusals(QWidget* over) {
+  // One message for every file that was not added, each with its reason,
+  // then one for the files taken that no show will display. The boxes
+  // belong to the window the add came from, so they are never behind it.
+  QWidget* parent = over ? over : this;
   const QStringList refused = std::exchange(refusals_, {});
+  const QStringList warned = std::exchange(addWarnings_, {});
   if (refused.size() == 1)
-    ShowErrorBox(refused.first(), this);
+    ShowErrorBox(refused.first(), parent);
   else if (!refused.isEmpty())
-    ShowErrorBox(ListMessage(QStringLiteral("%1 files were not added:").arg(refused.size()), refused), this);
+    ShowErrorBox(ListMessage(QStringLiteral("%1 files were not added:").arg(refused.size()), refused), parent);
+  if (!warned.isEmpty())
+    ShowMessage(ListMessage(QStringLiteral("These pictures were added, but they are too large to be shown:"), warned),
+                parent);
 }
 
 void TfrmMovra::lvFilesDblClick() {
@@ -753,13 +765,14 @@ void TfrmMovra::btnAddDirClick() {
   // Modeless; it lives until the program ends (Cancel only hides it).
   // The window hands its files one by one: what was refused is told once,
   // after the last of them.
-  TfrmAddDirectory::ShowNew(
-      [this](const QString& path) {
-        if (refuseWhileCompiling()) return;
-        if (refusals_.isEmpty()) QTimer::singleShot(0, this, [this] { showRefusals(); });
-        addFileTold(path);
-      },
-      this);
+  auto* w = TfrmAddDirectory::ShowNew(nullptr, this);
+  QPointer<TfrmAddDirectory> window(w);
+  w->SetAddFile([this, window](const QString& path) {
+    if (refuseWhileCompiling()) return;
+    if (refusals_.isEmpty() && addWarnings_.isEmpty())
+      QTimer::singleShot(0, this, [this, window] { showRefusals(window && window->isVisible() ? static_cast<QWidget*>(window.data()) : this); });
+    addFileTold(path);
+  });
 }
 void TfrmMovra::b() {
   if (ProjectFileName.isEmpty()) {
@@ -877,8 +890,10 @@ void TfrmMovra::ImportImagePackage1Click() {
         chosen.first(), folder,
         [&](const QString& p) {
           // Kinds the add routine does not take are left in the folder on purpose.
-          QString why;
-          if (!AddFile(p, &why) && ExtensionListed(p, QString::fromLatin1(kAddableExtensions))) problems << why;
+          QString why, warning;
+          if (!AddFile(p, &why, &warning) && ExtensionListed(p, QString::fromLatin1(kAddableExtensions)))
+            problems << why;
+          if (!warning.isEmpty()) notes << warning;
         },
         [&](int32_t code, const QString& text) {
           problems << text;
@@ -919,16 +934,31 @@ void TfrmMovra::PallotCreskSlideShow1Click() {
                                                  QStringLiteral("Pallot Cresk Slide Show Files (*.qmvzt)"), false);
   if (chosen.isEmpty() || chosen.first().isEmpty()) return;
   // A new container beside the source; an existing project keeps its file.
-  const QString project = ForeignProjectFileName(chosen.first());
+  // A show on read-only media (a CD) has no room beside it: the user picks
+  // the place.
+  QString project = ForeignProjectFileName(chosen.first());
+  QString cannot;
+  if (!project.isEmpty() && !FolderTakesNewFiles(ExtractFilePath(project), &cannot)) {
+    ShowMessage(QStringLiteral("The project of %1 cannot be saved beside it (%2). Choose where to save it.")
+                    .arg(chosen.first(), cannot),
+                this);
+    project = Dialogs().SaveFile(this, QStringLiteral("Save As"), QString(), kProjectFilter, QStringLiteral("mqp"));
+    if (project.isEmpty()) return;
+    project = AbsoluteFilePath(project);
+    if (ExtractFileExt(project).isEmpty()) project += QStringLiteral(".mqp");
+  }
   QString error;
-  QStringList refused;
-  if (!BuildForeignProject(chosen.first(), project, &error, &refused)) {
+  QStringList refused, tooLarge;
+  if (!BuildForeignProject(chosen.first(), project, &error, &refused, &tooLarge)) {
     ShowErrorBox(error, this);
     return;
   }
   LoadProject(project);
   if (!refused.isEmpty())
     ShowMessage(ListMessage(QStringLiteral("These files of %1 were not imported:").arg(chosen.first()), refused), this);
+  if (!tooLarge.isEmpty())
+    ShowMessage(ListMessage(QStringLiteral("These pictures were imported, but they are too large to be shown:"), tooLarge),
+                this);
 }
 
 void TfrmMovra::ExportImagePackage1Click() {

@@ -65,7 +65,8 @@ class TfrmMovra : public QMainWindow, public TMovraProject {
 
   // The rows in slide order.
   const std::vector<TSlideRec>& Rows() const { return Slides.Rows(); }
-  void SetRows(std::vector<TSlideRec> rows);
+  // False, with the rows as they were, for more than a show may hold.
+  bool SetRows(std::vector<TSlideRec> rows);
   void SetRow(int index, const TSlideRec& row);
   std::vector<int> SelectedRows() const { return Slides.SelectedRows(); }
   int SelectedRow() const { return Slides.SelectedRow(); }  // first in row order, -1 for none
@@ -201,8 +202,11 @@ class TfrmMovra : public QMainWindow, public TMovraProject {
   void addFiles(const QStringList& paths);
   // The add routine for one of many files: a refusal waits for showRefusals.
   void addFileTold(const QString& path);
-  void showRefusals();
+  // The refusals and warnings gathered since, in one box each, owned by over
+  // (the window the add came from; this one when null).
+  void showRefusals(QWidget* over = nullptr);
   QStringList refusals_;
+  QStringList addWarnings_;
   int sortColumn_ = -1;
   bool sortAscending_ = true;
 };

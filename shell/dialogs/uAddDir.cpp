@@ -1,5 +1,6 @@
 #include "shell/dialogs/uAddDir.h"
 
+#include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "shell/MovraProject.h"
 #include "shell/dialogs/DialogParts.h"
@@ -122,6 +123,10 @@ void TfrmAddDirectory::Search() {
   Guarded(this, [this] { TreeScanner1.Scan(); });
   Button1->setEnabled(true);
   setWindowTitle(QStringLiteral("Add Directory"));
+  // A folder that could not be read, a name no path can carry: said here,
+  // over this window, never left out without a word.
+  if (const QStringList missed = TreeScanner1.NotListed(); !missed.isEmpty())
+    ShowErrorBox(ListMessage(QStringLiteral("These were not listed:"), missed), this);
 }
 
 void TfrmAddDirectory::Button2Click() {

@@ -38,6 +38,7 @@ class TfrmAddDirectory : public QWidget {
   // Centres the window on its owner's window, or on the screen without one.
   void CenterOn(const QWidget* owner);
 
+  void SetAddFile(std::function<void(const QString&)> addFile) { addFile_ = std::move(addFile); }
   void AddCandidate(const QString& path);
   void Search();
   QStringList ListedFiles() const;

@@ -207,7 +207,15 @@ void TfrmRegions::btnOKClick() {
   if (SaveRegions()) accept();
 }
 
-void TfrmRegions::Button1Click() { setRow(new QTreeWidgetItem(lvRegions)); }
+void TfrmRegions::Button1Click() {
+  // A picture holds at most as many regions as a show reads back.
+  if (lvRegions->topLevelItemCount() >= kMaxRegions) {
+    ShowErrorBox(QStringLiteral("The region was not added: a picture can have at most %1 regions.").arg(kMaxRegions),
+                 this);
+    return;
+  }
+  setRow(new QTreeWidgetItem(lvRegions));
+}
 
 void TfrmRegions::Button2Click() {
   if (QTreeWidgetItem* it = lvRegions->currentItem(); it && it->isSelected()) setRow(it);

@@ -16,6 +16,7 @@
 #include <QSet>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -220,6 +221,13 @@ TBigIniFile ConvertForeignShow(const QString& source) {
   return out;
 }
 
+bool FolderTakesNewFiles(const QString& dir, QString* why) {
+  const QByteArray d = QFile::encodeName(dir.isEmpty() ? QStringLiteral(".") : dir);
+  if (::access(d.constData(), W_OK | X_OK) == 0) return true;
+  if (why) *why = SystemErrorText(errno);
+  return false;
+}
+
 QString ForeignProjectFileName(const QString& source) {
   const QString first = ChangeFileExt(source, QStringLiteral(".mqp"));
   if (!QFileInfo::exists(first)) return first;
@@ -231,8 +239,10 @@ QString ForeignProjectFileName(const QString& source) {
   return QString();
 }
 
-bool BuildForeignProject(const QString& source, const QString& target, QString* error, QStringList* refused) {
+bool BuildForeignProject(const QString& source, const QString& target, QString* error, QStringList* refused,
+                         QStringList* tooLarge) {
   if (refused) refused->clear();
+  if (tooLarge) tooLarge->clear();
   if (target.isEmpty())
     return Fail(error, QStringLiteral("The show %1 was not imported: every name for its project beside it is taken")
                            .arg(source));
@@ -317,6 +327,8 @@ bool BuildForeignProject(const QString& source, const QString& target, QString* 
       QString why;
       if (!LinkOrCopyFile(from, stage + name, false, &why)) return Fail(error, QStringLiteral("%1: %2").arg(entry, why));
       taken.insert(LowerAscii(name));
+      if (tooLarge)
+        if (const QString big = PictureSizeWarning(from); !big.isEmpty()) *tooLarge << big;
       packed << name;
       copies.insert(real, name);
     }

@@ -31,6 +31,10 @@ TBigIniFile ConvertForeignShow(const QString& source);
 // does not, so no existing project is ever written over.
 QString ForeignProjectFileName(const QString& source);
 
+// True when a new file can be made in dir; otherwise false with the
+// system's reason ("Read-only file system", "Permission denied").
+bool FolderTakesNewFiles(const QString& dir, QString* why = nullptr);
+
 // What becomes of one "Files" entry of a show.
 enum class TForeignEntry {
   Taken,       // a regular file of a kind the add routine takes: copied in
@@ -68,7 +72,9 @@ QString ForeignEntryReason(TForeignEntry verdict);  // "not a regular file", ...
 // the second as "<name> (2).<ext>" (the first free number); entries naming
 // one file share its copy. Fails, leaving any existing file alone, when target exists or
 // anything cannot be written.
+// A picture taken that no reader will display for its size is listed in
+// tooLarge (PictureSizeWarning).
 bool BuildForeignProject(const QString& source, const QString& target, QString* error = nullptr,
-                         QStringList* refused = nullptr);
+                         QStringList* refused = nullptr, QStringList* tooLarge = nullptr);
 
 }  // namespace mq

@@ -156,14 +156,17 @@ TEST(HtmlExportShell, SlidesOfOneStemOrInOtherCapitalsKeepTheirOwnPicturesThumbn
   ScopedFakeDialogs dlg;
   ScopedRecordingLauncher launcher;
   TempFolder src;
+  // A.jpg enters the project under a name of its own, since a show takes it
+  // for a.jpg.
   const struct {
     const char* file;
     QColor colour;
-  } slides[] = {{"card1/a.jpg", Qt::red},
-                {"card1/a.png", Qt::green},
-                {"card2/A.jpg", Qt::blue},
-                {"card1/my pic.png", Qt::yellow},
-                {"card1/my pic.jpg", Qt::magenta}};
+    const char* row;
+  } slides[] = {{"card1/a.jpg", Qt::red, "a.jpg"},
+                {"card1/a.png", Qt::green, "a.png"},
+                {"card2/A.jpg", Qt::blue, "A (2).jpg"},
+                {"card1/my pic.png", Qt::yellow, "my pic.png"},
+                {"card1/my pic.jpg", Qt::magenta, "my pic.jpg"}};
   TfrmMovra f;
   f.FormCreate({});
   for (const auto& s : slides) {
@@ -213,7 +216,7 @@ TEST(HtmlExportShell, SlidesOfOneStemOrInOtherCapitalsKeepTheirOwnPicturesThumbn
       // The colour of the slide of row k % n.
       const QString row = f.Rows()[size_t(k % n)].FileName;
       const QColor want = slides[k % n].colour;
-      ASSERT_EQ(row, QFileInfo(slides[k % n].file).fileName());
+      ASSERT_EQ(row, slides[k % n].row);
       const QJsonArray got = mean[k].toArray();
       SCOPED_TRACE(files[k].toStdString() + " for " + row.toStdString());
       EXPECT_NEAR(got[0].toInt(), want.red(), 24);

@@ -6,6 +6,10 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace mq;
 
 namespace {
@@ -93,4 +97,39 @@ TEST(TreeScanner, MaskRules) {
       {"a.png", "*.jpg;*.png", true}, {"abc", "a?c", true},  {"abcd", "a?c", false},
       {"x", "", false},           {"photo.jpg", "p*o.*", true}};
   for (const auto& c : cases) EXPECT_EQ(TTreeScanner::MatchesMask(c.name, c.mask), c.match) << c.name << " " << c.mask;
+}
+
+// What the walk cannot list is named, never left out without a word: a name
+// in bytes that are not UTF-8 (a folder and a file), shown readably, and a
+// folder it may not read. The names beside them are listed as ever.
+TEST(TreeScanner, WhatCannotBeListedIsNamed) {
+  mqtest::TempFolder t;
+  mqtest::WriteFile(t.file("root/ok.bmp"), "b");
+  const QByteArray root = QFile::encodeName(t.file("root/"));
+  ASSERT_EQ(::mkdir((root + "d\xe9j\xe0").constData(), 0755), 0);
+  const QByteArray oddFile = root + "caf\xe9.bmp";
+  FILE* f = std::fopen(oddFile.constData(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  const bool root_user = ::geteuid() == 0;  // reads any folder
+  if (!root_user) {
+    QDir().mkpath(t.file("root/locked"));
+    ASSERT_EQ(::chmod(QFile::encodeName(t.file("root/locked")).constData(), 0), 0);
+  }
+  TTreeScanner s;
+  Recorder r;
+  r.root = t.file("root/");
+  r.attach(s);
+  s.InitialDirectory = t.file("root");
+  s.FileMask = "*.bmp";
+  ASSERT_TRUE(s.Scan());
+  EXPECT_TRUE(r.events.contains("file ok.bmp 1")) << r.events.join(", ").toStdString();
+  QStringList expected = {t.file("root/") + QString::fromUtf8("café.bmp: its name is not valid UTF-8; rename it to add it"),
+                          t.file("root/") + QString::fromUtf8("déjà/: its name is not valid UTF-8; rename it to add it")};
+  if (!root_user) expected << t.file("root/locked/") + ": Permission denied";
+  QStringList got = s.NotListed();
+  got.sort();
+  expected.sort();
+  EXPECT_EQ(got, expected);
+  if (!root_user) ::chmod(QFile::encodeName(t.file("root/locked")).constData(), 0755);
 }

@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "platform/System.h"
 #include "shell/MovraProject.h"
+#include "showoptions/ShowOptions.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
@@ -310,10 +312,23 @@ TEST(MovraProject, PackingConfinesNamesAndKeepsCaseVariants) {
   ASSERT_TRUE(f.p.Save());
   EXPECT_TRUE(f.dlg.fake.Messages().isEmpty()) << f.dlg.fake.Messages().join(u';').toStdString();
   EXPECT_EQ(PythonNames(f.src.file("case.mqp")), (QStringList{"A.jpg", "a.jpg", "project.ini"}));
+  // Written where names carry case, it holds two names a show takes for
+  // one: at the open the later gets a name of its own, every row of it too,
+  // and the user is told; a save writes the new name.
+  f.dlg.fake.calls.clear();
   TMovraProject q;
   q.Start({f.src.file("case.mqp")});
   EXPECT_EQ(ReadFile(q.WorkingDir + "a.jpg"), QByteArray("lower"));
-  EXPECT_EQ(ReadFile(q.WorkingDir + "A.jpg"), QByteArray("upper"));
+  EXPECT_EQ(ReadFile(q.WorkingDir + "A (2).jpg"), QByteArray("upper"));
+  EXPECT_FALSE(QFileInfo::exists(q.WorkingDir + "A.jpg"));
+  ASSERT_EQ(q.Slides.Count(), 4);
+  EXPECT_EQ(q.Slides.Row(0).FileName, "a.jpg");
+  EXPECT_EQ(q.Slides.Row(1).FileName, "A (2).jpg");
+  ASSERT_EQ(f.dlg.fake.Messages().size(), 1);
+  EXPECT_TRUE(f.dlg.fake.Messages()[0].contains("A.jpg -> A (2).jpg")) << f.dlg.fake.Messages()[0].toStdString();
+  EXPECT_TRUE(q.HasUnsavedWork());
+  ASSERT_TRUE(q.Save());
+  EXPECT_EQ(PythonNames(f.src.file("case.mqp")), (QStringList{"A (2).jpg", "a.jpg", "project.ini"}));
   EXPECT_FALSE(QFileInfo::exists(q.SessionDir + "outside.jpg"));
   q.Shutdown();
 }
@@ -374,6 +389,173 @@ TEST(MovraProject, AddFileByExtension) {
   EXPECT_EQ(f.p.Slides.Row(n + 3).FileName, "same (2).jpg");
   EXPECT_EQ(ReadFile(f.p.WorkingDir + "same (2).jpg"), QByteArray("2"));
   EXPECT_EQ(QDir(f.p.WorkingDir).entryList({"same*"}, QDir::Files).size(), 2);
+  // In other capitals it is the same name to the show: other bytes get a
+  // name of their own, the same bytes share the copy.
+  WriteFile(f.src.file("four/SAME.JPG"), "3");
+  WriteFile(f.src.file("five/Same.jpg"), "1");
+  EXPECT_TRUE(f.p.AddFile(f.src.file("four/SAME.JPG")));
+  EXPECT_EQ(f.p.Slides.Row(n + 4).FileName, "SAME (3).JPG");
+  EXPECT_EQ(ReadFile(f.p.WorkingDir + "SAME (3).JPG"), QByteArray("3"));
+  EXPECT_TRUE(f.p.AddFile(f.src.file("five/Same.jpg")));
+  EXPECT_EQ(f.p.Slides.Row(n + 5).FileName, "same.jpg");
+  EXPECT_EQ(QDir(f.p.WorkingDir).entryList({"same*"}, QDir::Files | QDir::CaseSensitive).size(), 2);
+}
+
+namespace {
+void Put32(QByteArray& b, qsizetype at, quint32 v, bool bigEndian) {
+  for (int i = 0; i < 4; ++i) b[at + i] = char((v >> (8 * (bigEndian ? 3 - i : i))) & 0xff);
+}
+
+// A BMP header of width x height and 24 bits, without its pixels: what the
+// readers judge a picture's size by.
+QByteArray BmpHeader(qint32 width, qint32 height) {
+  QByteArray b(54, '\0');
+  b[0] = 'B';
+  b[1] = 'M';
+  Put32(b, 2, 54, false);
+  Put32(b, 10, 54, false);
+  Put32(b, 14, 40, false);
+  Put32(b, 18, quint32(width), false);
+  Put32(b, 22, quint32(height), false);
+  b[26] = 1;
+  b[28] = 24;
+  return b;
+}
+
+// The chunks of a PNG of width x height up to its first (empty) pixel data:
+// the signature, IHDR, IDAT and IEND, each with its CRC-32.
+QByteArray PngHeader(quint32 width, quint32 height) {
+  auto crc32 = [](const QByteArray& d) {
+    quint32 c = 0xffffffffu;
+    for (const char ch : d) {
+      c ^= quint8(ch);
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+    }
+    return c ^ 0xffffffffu;
+  };
+  auto chunk = [&](const char* type, const QByteArray& data) {
+    QByteArray c(4, '\0');
+    Put32(c, 0, quint32(data.size()), true);
+    const QByteArray body = QByteArray(type) + data;
+    QByteArray crc(4, '\0');
+    Put32(crc, 0, crc32(body), true);
+    return c + body + crc;
+  };
+  QByteArray ihdr(13, '\0');
+  Put32(ihdr, 0, width, true);
+  Put32(ihdr, 4, height, true);
+  ihdr[8] = 8;  // bits
+  ihdr[9] = 2;  // RGB
+  return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", QByteArray()) +
+         chunk("IEND", QByteArray());
+}
+}  // namespace
+
+TEST(MovraProject, APictureNoReaderWillShowForItsSizeIsAddedWithAWarning) {
+  Fixture f;
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char* size;  // "" for a picture that is shown
+  } cases[] = {{"panorama.bmp", BmpHeader(30000, 4000), "30000 x 4000"},
+               {"panorama.png", PngHeader(30000, 4000), "30000 x 4000"},
+               {"hundred MP.png", PngHeader(12000, 9000), "12000 x 9000"},
+               {"small.bmp", BmpHeader(300, 200), ""},
+               {"small.png", PngHeader(300, 200), ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = f.source(c.name, c.bytes);
+    QString refusal, warning;
+    EXPECT_TRUE(f.p.AddFile(path, &refusal, &warning));
+    EXPECT_TRUE(refusal.isEmpty());
+    EXPECT_EQ(warning.isEmpty(), QByteArray(c.size).isEmpty()) << warning.toStdString();
+    if (!warning.isEmpty()) {
+      EXPECT_TRUE(warning.startsWith(path + ": The picture is too large")) << warning.toStdString();
+      EXPECT_TRUE(warning.contains(c.size)) << warning.toStdString();
+    }
+  }
+  // Without a place for it, the warning is shown.
+  f.dlg.fake.calls.clear();
+  EXPECT_TRUE(f.p.AddFile(f.source("wide.png", PngHeader(40000, 8000))));
+  ASSERT_EQ(f.dlg.fake.Messages().size(), 1);
+  EXPECT_TRUE(f.dlg.fake.Messages()[0].contains("40000 x 8000")) << f.dlg.fake.Messages()[0].toStdString();
+}
+
+TEST(MovraProject, NoRoadMakesMoreRowsThanAShowMayHold) {
+  Fixture f;
+  ASSERT_TRUE(f.p.AddFile(f.source("a.jpg")));
+  std::vector<TSlideRec> full(size_t(options::kMaxSlides), Row("a.jpg"));
+  std::vector<TSlideRec> over(size_t(options::kMaxSlides) + 1, Row("a.jpg"));
+  EXPECT_FALSE(f.p.Slides.SetRows(over));
+  EXPECT_EQ(f.p.Slides.Count(), 1);
+  ASSERT_TRUE(f.p.Slides.SetRows(full));
+  EXPECT_FALSE(f.p.Slides.Append(Row("a.jpg")));
+  EXPECT_FALSE(f.p.Slides.HasRoomFor(1));
+  // The add says so and leaves the working folder as it was.
+  f.p.Modified = false;
+  QString why;
+  EXPECT_FALSE(f.p.AddFile(f.source("b.jpg"), &why));
+  EXPECT_EQ(why, f.src.file("b.jpg") + " was not added: the project holds 100000 slides, the most a show may hold");
+  EXPECT_FALSE(QFileInfo::exists(f.p.WorkingDir + "b.jpg"));
+  EXPECT_EQ(f.p.Slides.Count(), options::kMaxSlides);
+  EXPECT_FALSE(f.p.Modified);
+}
+
+TEST(MovraProject, TheSaveQuestionFollowsWhatASaveWouldWrite) {
+  // Every change a save would write counts, whatever made it and whether or
+  // not it set Modified: a slide file replaced by an editor (a new file of
+  // the same size), written in place, the options changed by another
+  // program, a new web-export settings file, a row or a Compile As flag.
+  struct Case {
+    const char* what;
+    std::function<void(TMovraProject&)> change;
+    bool counts;
+  } cases[] = {
+      {"a script saved by its editor", [](TMovraProject& p) { ASSERT_TRUE(WriteFileAtomic(p.WorkingDir + "s.qsa", "edit")); },
+       true},
+      {"a picture written in place", [](TMovraProject& p) {
+         QFile file(p.WorkingDir + "a.jpg");
+         ASSERT_TRUE(file.open(QIODevice::Append));
+         file.write("more");
+       }, true},
+      {"the options changed by another program", [](TMovraProject& p) {
+         TBigIniFile ini(p.OptionsFile());
+         ini.WriteString("a.jpg", "Total", "1");
+         ini.WriteString("a.jpg", "Region0", "\"0\",\"0\",\"9\",\"9\",\"NEXT()\"");
+         ASSERT_TRUE(ini.UpdateFile());
+       }, true},
+      {"the web export's settings", [](TMovraProject& p) { WriteFile(p.WorkingDir + "HTMLExport.ini", "[H]\n"); }, true},
+      {"a row", [](TMovraProject& p) { p.Slides.SetRow(0, Row("a.jpg", "caption")); }, true},
+      {"a Compile As flag", [](TMovraProject& p) { p.CompileAsCDFrontEnd = !p.CompileAsCDFrontEnd; }, true},
+      {"the same rows written into the options (as a compile does)", [](TMovraProject& p) {
+         TBigIniFile ini(p.OptionsFile());
+         options::WriteSlideRows(ini, p.Slides.Rows(), p.CompileAsScreenSaver, p.CompileAsCDFrontEnd);
+         ASSERT_TRUE(ini.UpdateFile());
+       }, false},
+      {"a file the save does not pack", [](TMovraProject& p) { WriteFile(p.WorkingDir + "temp.cab", "x"); }, false},
+      {"the files only read", [](TMovraProject& p) { EXPECT_FALSE(ReadFile(p.WorkingDir + "a.jpg").isEmpty()); },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    ASSERT_TRUE(f.p.AddFile(f.source("a.jpg", "jpeg")));
+    ASSERT_TRUE(f.p.AddFile(f.source("s.qsa", "text")));
+    ASSERT_TRUE(f.p.SaveAs(f.src.file("q.mqp")));
+    TMovraProject q;
+    q.Start({f.src.file("q.mqp")});
+    ASSERT_FALSE(q.HasUnsavedWork());
+    c.change(q);
+    EXPECT_FALSE(q.Modified);
+    EXPECT_EQ(q.HasUnsavedWork(), c.counts);
+    f.dlg.fake.calls.clear();
+    f.dlg.fake.messageAnswers = {MsgResult::Yes};
+    EXPECT_TRUE(q.CloseQuery());
+    EXPECT_EQ(!f.dlg.fake.Messages().isEmpty(), c.counts);
+    // Once saved, nothing is left to ask about.
+    EXPECT_FALSE(q.HasUnsavedWork());
+    q.Shutdown();
+  }
 }
 
 TEST(MovraProject, OpenFileKinds) {
@@ -791,6 +973,11 @@ TEST(MovraProject, EveryRefusalSaysWhy) {
        }, {" was not added: ", "not a file"}},
       {"a missing file", [](Fixture& f, QString& n) { return f.p.AddFile(n = f.src.file("gone.jpg")); },
        {" was not added: ", "no such file"}},
+      {"a name in bytes that are not UTF-8, as a file dialog hands it on", [](Fixture& f, QString& n) {
+         const QByteArray raw = QFile::encodeName(f.src.file("")) + "caf\xe9.bmp";
+         if (FILE* file = std::fopen(raw.constData(), "wb")) std::fclose(file);
+         return f.p.AddFile(n = QFile::decodeName(raw));
+       }, {" was not added: ", "not valid UTF-8"}},
       {"an unreadable list of a project file", [](Fixture& f, QString& n) {
          n = f.src.file("list.mqp");
          if (RunPython(kContainerWriter, {n, "zlib", "a.jpg=" + f.source("a.jpg")}).exitCode != 0) return true;

@@ -52,10 +52,15 @@ class CompileContents(unittest.TestCase):
         tmp = os.path.splitext(exe)[0] + ".tmp"
         s.wait_for(lambda: os.path.isfile(exe) and not os.path.exists(tmp), 60, what="the compiled show")
 
-    def open_and_compile(self, s, project):
+    def open_and_compile(self, s, project, renamed=False):
         """The project opened in the authoring program and compiled as a
-        standalone show: the program, its main window and the show's entries."""
+        standalone show: the program, its main window and the show's entries.
+        renamed: the open first tells of names given to slide files whose
+        names differ only in capitals."""
         p = s.start("Movra_Quindle", project)
+        if renamed:
+            box = s.wait_window("Movra Quindle", pid=p.pid, timeout=30)
+            s.key("Return", win=box)
         main = s.wait_window("trip.mqp - Movra Quindle", pid=p.pid, timeout=30)
         s.key("ctrl+F9", win=main)
         exe = os.path.splitext(project)[0] + ".exe"
@@ -195,7 +200,8 @@ class CompileContents(unittest.TestCase):
     def test_names_in_other_capitals_stay_two_slides(self):
         """IMG_0001.JPG (red) and img_0001.jpg (blue) compiled as a standalone
         show and as a CD front end: two entries and two files, under names
-        that differ in any capitals, and the options name each slide's own."""
+        that differ in any capitals ("img_0001 (2).jpg" since the open), and
+        the options name each slide's own."""
         def colour(data):
             """Red or blue, as the picture's middle shows."""
             r, g, b = Image.open(io.BytesIO(data)).convert("RGB").getpixel((150, 100))
@@ -228,7 +234,8 @@ class CompileContents(unittest.TestCase):
                                                 "BookTitle": "Capitals", "ShowSpeed": "1", "CaptionsVisible": "0"}})),
                 ("IMG_0001.JPG", png_bytes((255, 0, 0), (300, 200), "JPEG")),
                 ("img_0001.jpg", png_bytes((0, 0, 255), (300, 200), "JPEG"))])
-            p, main, entries = self.open_and_compile(s, project)
+            # Written where names carry case: the open gives the second a name of its own.
+            p, main, entries = self.open_and_compile(s, project, renamed=True)
             pictures = sorted(n for n in entries if n not in ("FILE:LIST", "options.ini"))
             self.assertEqual(len(pictures), 2, sorted(entries))
             self.assertEqual(named(entries, options_of(entries["options.ini"])), ["red", "blue"])

@@ -125,6 +125,9 @@ class HtmlExport(unittest.TestCase):
                             [("project.ini", ini.encode()), ("HTMLExport.ini", settings.encode())] +
                             [(n, picture(n, rgb)) for n, rgb in slides])
             p = s.start("Movra_Quindle", "show.mqp", cwd=proj)
+            # Written where names carry case: the open gives A.jpg a name of its own, and says so.
+            box = s.wait_window("Movra Quindle", pid=p.pid, timeout=20)
+            s.key("Return", win=box)
             w = s.wait_window("show.mqp - Movra Quindle", pid=p.pid, timeout=20)
             s.key("ctrl+F5", win=w)
             wz = s.wait_window("Export To HTML", pid=p.pid, timeout=10)

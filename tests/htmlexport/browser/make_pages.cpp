@@ -203,7 +203,8 @@ int main(int argc, char** argv) {
       img.fill(n.colour);
       if (!img.save(path, nullptr, 95)) return 1;
       f.FileDropper1Drop(path);
-      names.write(QFileInfo(path).fileName().toUtf8() + '\t' + QByteArray::number(n.colour.red()) + ',' +
+      // The row's name: A.jpg enters as "A (2).jpg".
+      names.write(f.Rows().back().FileName.toUtf8() + '\t' + QByteArray::number(n.colour.red()) + ',' +
                   QByteArray::number(n.colour.green()) + ',' + QByteArray::number(n.colour.blue()) + '\n');
     }
     names.close();

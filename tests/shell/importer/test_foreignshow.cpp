@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace mq;
 using mqtest::ReadFile;
@@ -452,4 +453,48 @@ TEST(ForeignShow, RelativeEntriesWithBackslashesComeIn) {
   EXPECT_EQ(ReadFile(p.WorkingDir + "sunset.JPG"), "sunset");
   EXPECT_EQ(ReadFile(p.WorkingDir + "DUNES.png"), "dunes");
   p.Shutdown();
+}
+
+// A picture of the show that no reader will display for its size comes in,
+// and is named with the reason.
+TEST(ForeignShow, PicturesTooLargeToShowAreNamed) {
+  TempFolder t;
+  QByteArray header(54, '\0');
+  auto put32 = [&](int at, quint32 v) {
+    for (int i = 0; i < 4; ++i) header[at + i] = char((v >> (8 * i)) & 0xff);
+  };
+  header[0] = 'B';
+  header[1] = 'M';
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, 30000);
+  put32(22, 4000);
+  header[26] = 1;
+  header[28] = 24;
+  WriteFile(t.file("shows/wide.bmp"), header);
+  WriteFile(t.file("shows/small.jpg"), "small");
+  WriteFile(t.file("shows/trip.qmvzt"), "[Header]\r\nNumber=1\r\n[Files]\r\n0=wide.bmp\r\n1=small.jpg\r\n");
+  QString error;
+  QStringList refused, tooLarge;
+  ASSERT_TRUE(BuildForeignProject(t.file("shows/trip.qmvzt"), t.file("shows/trip.mqp"), &error, &refused, &tooLarge))
+      << error.toStdString();
+  EXPECT_TRUE(refused.isEmpty());
+  ASSERT_EQ(tooLarge.size(), 1);
+  EXPECT_TRUE(tooLarge[0].startsWith(t.file("shows/wide.bmp") + ": ")) << tooLarge[0].toStdString();
+  EXPECT_TRUE(tooLarge[0].contains("30000 x 4000")) << tooLarge[0].toStdString();
+}
+
+TEST(ForeignShow, AFolderThatTakesNoNewFileIsToldWithTheReason) {
+  TempFolder t;
+  QDir().mkpath(t.file("writable"));
+  QString why;
+  EXPECT_TRUE(FolderTakesNewFiles(t.file("writable"), &why));
+  EXPECT_FALSE(FolderTakesNewFiles(t.file("absent"), &why));
+  EXPECT_EQ(why, "No such file or directory");
+  if (::geteuid() != 0) {  // root writes into any folder of a writable file system
+    QDir().mkpath(t.file("locked"));
+    ASSERT_EQ(::chmod(QFile::encodeName(t.file("locked")).constData(), 0555), 0);
+    EXPECT_FALSE(FolderTakesNewFiles(t.file("locked"), &why));
+    EXPECT_EQ(why, "Permission denied");
+  }
 }
