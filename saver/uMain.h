@@ -6,6 +6,7 @@
 #include "player/actions/ActionHost.h"
 #include "player/actions/ActionInterpreter.h"
 #include "player/common/MapWatch.h"
+#include "player/common/NothingToPlay.h"
 #include "platform/BigIni.h"
 #include "player/vantel/SlideLoader.h"
 #include "saver/SaverShow.h"
@@ -151,6 +152,8 @@ class TfrmMain : public QWidget, public IActionHost {
   // The dialogs that actions open while the show runs, and how many are up.
   std::unique_ptr<SaverDialogs> dialogs_;
   int dialogsUp_ = 0;
+  TSkipNotes skipped_;
+  QString videoFile_;  // the video that plays
   vantel::TSlideLoader ahead_;
 };
 

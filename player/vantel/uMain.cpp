@@ -205,6 +205,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     musicEnded_ = false;
   };
   core_.SetActionRunner([this](const QString& text) { interpreter_.RunAction(text); });
+  core_.SetPictureKinds([](const QString& path) { return mq::IsSlidePictureKind(path); });
 }
 
 TfrmMain::~TfrmMain() {
