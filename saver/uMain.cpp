@@ -18,7 +18,7 @@
 #include "player/common/NothingToPlay.h"
 #include "archive/RestoreReport.h"
 #include "player/common/ShowStyles.h"
-#include "player/vantel/uSplash.h"
+#include "player/common/uSplash.h"
 #include "transitions/PicReveal.h"
 
 #include <QApplication>
@@ -279,7 +279,7 @@ void TfrmMain::startMusic(int track) {
 
 bool TfrmMain::StartUp() {
   // 1-3: splash, the archive's place, the pointer hidden.
-  auto* splash = new vantel::TfrmSplash;
+  auto* splash = new TfrmSplash;
   splash->setAttribute(Qt::WA_DeleteOnClose);
   splash_ = splash;
   splash->show();

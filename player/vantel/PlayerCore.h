@@ -6,7 +6,7 @@
 // entry points with a fake view.
 #include "player/vantel/HotRegions.h"
 #include "player/vantel/PlayerOptions.h"
-#include "player/vantel/SlideLoader.h"
+#include "player/common/SlideLoader.h"
 #include "platform/BigIni.h"
 
 #include <QImage>

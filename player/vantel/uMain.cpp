@@ -4,7 +4,7 @@
 #include "imaging/uPictureConvert.h"
 #include "player/vantel/uAbout.h"
 #include "player/vantel/uPopup.h"
-#include "player/vantel/uSplash.h"
+#include "player/common/uSplash.h"
 #include "player/vantel/uText.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"

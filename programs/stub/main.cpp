@@ -10,7 +10,7 @@
 #include "player/common/NothingToPlay.h"
 #include "archive/RestoreReport.h"
 #include "player/vantel/uMain.h"
-#include "player/vantel/uSplash.h"
+#include "player/common/uSplash.h"
 #include "platform/Dialogs.h"
 #include "platform/ElfImage.h"
 #include "platform/FileOps.h"
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     scratch.Set(*dir);
     QString failure;
     {
-      mq::vantel::TfrmSplash splash;
+      mq::TfrmSplash splash;
       splash.show();
       mq::TBackupFile cab;
       cab.RestoreMode = mq::rmAll;

@@ -3,9 +3,11 @@
 import os
 import shutil
 import signal
+import struct
 import tempfile
 import time
 import unittest
+import zlib
 
 import mqsys
 
@@ -31,11 +33,22 @@ def make_saver(folder, name="trip.scr", extra=None):
                                   {"options.ini": ini, "red.png": red, "blue.png": blue})
 
 
-# Files that only look like videos: what a damaged disc or a wrong name gives.
+def huge_png(width, height):
+    """A PNG whose header names a picture beyond what may be allocated; its
+    data never get read."""
+    def chunk(tag, data):
+        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(b"\0" * 64)) + chunk(b"IEND", b""))
+
+
+# Files that only look like videos (what a damaged disc or a wrong name
+# gives), and a panorama too large to be shown.
 DAMAGED = {
     "empty.avi": b"",
     "words.avi": b"a text file that has been given the name of a video\n" * 20,
     "header.avi": b"RIFF\x04\x00\x00\x00AVI ",
+    "panorama.png": huge_png(30000, 4000),
 }
 
 
@@ -169,9 +182,10 @@ class ScreenSaver(unittest.TestCase):
                 # Standard error holds only the screen saver's own lines.
                 self.assertEqual(p.output()[1], "")
 
-    def test_damaged_videos_are_skipped_as_first_and_as_second_slide(self):
-        # The screen saver died with SIGSEGV on each of these files, as the
-        # show's first slide and after a picture, and left its folder behind.
+    def test_damaged_media_are_skipped_as_first_and_as_second_slide(self):
+        # The screen saver died with SIGSEGV on each of the videos, as the
+        # show's first slide and after a picture, and left its folder behind;
+        # the panorama gave a black screen for its interval without a word.
         names = list(DAMAGED)
         for first, second in zip(names, names[1:] + names[:1]):
             with self.subTest(first=first, second=second), mqsys.Session() as s:

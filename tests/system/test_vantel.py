@@ -5,6 +5,7 @@ import os
 import shutil
 import struct
 import unittest
+import zlib
 import wave
 
 
@@ -21,11 +22,22 @@ def write_wav(path, seconds=4.0, rate=8000):
         w.writeframes(b"".join(struct.pack("<h", int(8000 * math.sin(i * 0.2))) for i in range(int(rate * seconds))))
 
 
-# Files that only look like videos: what a damaged disc or a wrong name gives.
+def huge_png(width, height):
+    """A PNG whose header names a picture beyond what may be allocated; its
+    data never get read."""
+    def chunk(tag, data):
+        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(b"\0" * 64)) + chunk(b"IEND", b""))
+
+
+# Files that only look like videos (what a damaged disc or a wrong name
+# gives), and a panorama too large to be shown.
 DAMAGED = {
     "empty.avi": b"",
     "words.avi": b"a text file that has been given the name of a video\n" * 20,
     "header.avi": b"RIFF\x04\x00\x00\x00AVI ",
+    "panorama.png": huge_png(30000, 4000),
 }
 
 
@@ -234,7 +246,7 @@ class FrontEnd(unittest.TestCase):
                 # Standard error holds only the player's own lines: none of Qt Multimedia's chatter.
                 self.assertEqual(p.output()[1], "")
 
-    def test_damaged_videos_are_skipped_as_first_and_as_second_slide(self):
+    def test_damaged_media_are_skipped_as_first_and_as_second_slide(self):
         # Each goes by with one line of the player's own on standard error,
         # and none of FFmpeg's.
         names = list(DAMAGED)
