@@ -243,10 +243,14 @@ ScopedFakeVideo::ScopedFakeVideo() {
 
 ScopedFakeVideo::~ScopedFakeVideo() { SetVideoPlayerFactory({}); }
 
-bool PlayWaveSync(const QString& fileName) {
-  if (WaveOverride()) return WaveOverride()(fileName);
+bool PlayWaveSync(const QString& fileName, QString* error) {
+  if (WaveOverride()) {
+    if (WaveOverride()(fileName)) return true;
+    if (error) *error = QStringLiteral("Cannot play \"%1\".").arg(fileName);
+    return false;
+  }
   auto player = CreateMediaPlayer();
-  if (!player->Open(fileName)) return false;
+  if (!player->Open(fileName, error)) return false;
   QEventLoop loop;
   player->OnEnded = [&loop] { loop.quit(); };
   QTimer watch;  // a medium that stops without reaching its end ends the wait too

@@ -70,8 +70,8 @@ class ScopedFakeVideo {
 };
 
 // Plays a wave file once and returns when it has ended (the window messages
-// keep running meanwhile); false when it cannot be played.
-bool PlayWaveSync(const QString& fileName);
+// keep running meanwhile); false, with the reason, when it cannot be played.
+bool PlayWaveSync(const QString& fileName, QString* error = nullptr);
 // Tests replace the playing; an empty function restores it.
 void SetWavePlayer(std::function<bool(const QString&)> player);
 

@@ -242,7 +242,12 @@ void TfrmMain::lookAhead() {
   ahead_.Prefetch(ShowFilePath(extractDir_, s.path));
 }
 
-bool TfrmMain::PlayWave(const QString& path) { return PlayWaveSync(path); }
+bool TfrmMain::PlayWave(const QString& path) {
+  QString error;
+  if (PlayWaveSync(path, &error)) return true;
+  skipped_.Tell(path, error);
+  return false;
+}
 
 void TfrmMain::MusicStop() {
   if (music_) music_->Stop();

@@ -450,7 +450,12 @@ void TfrmMain::MusicLoad(const QString& path) {
   }
 }
 
-bool TfrmMain::PlayWave(const QString& path) { return PlayWaveSync(path); }
+bool TfrmMain::PlayWave(const QString& path) {
+  QString error;
+  if (PlayWaveSync(path, &error)) return true;
+  skipped_.Tell(path, error);
+  return false;
+}
 
 // ---- windows ------------------------------------------------------------------------------
 

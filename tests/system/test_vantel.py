@@ -248,7 +248,7 @@ class FrontEnd(unittest.TestCase):
 
     def test_damaged_media_are_skipped_as_first_and_as_second_slide(self):
         # Each goes by with one line of the player's own on standard error,
-        # and none of FFmpeg's.
+        # and none of FFmpeg's; so does a sound that PLAYWAV cannot play.
         names = list(DAMAGED)
         for first, second in zip(names, names[1:] + names[:1]):
             options = {
@@ -256,6 +256,7 @@ class FrontEnd(unittest.TestCase):
                 "O": {"Caption": "Reel", "CaptionsVisible": 0, "ShowSpeed": 1, "BGColor": "navy"},
                 "F": {"0": first, "1": "red.png", "2": second, "3": "blue.png"},
                 "Ignore": {"0": "no", "1": "no", "2": "no", "3": "no"},
+                "Events": {"OnLoadShow": "PLAYWAV(gone.wav)"},
             }
             files = {first: raw_bytes(DAMAGED[first]), second: raw_bytes(DAMAGED[second]),
                      "red.png": picture(RED, "PNG"), "blue.png": picture(BLUE, "PNG")}
@@ -271,8 +272,9 @@ class FrontEnd(unittest.TestCase):
                 s.close_window(win)
                 self.assertEqual(p.wait_exit(10), 0, p.output())
                 lines = [line for line in p.output()[1].splitlines() if line]
-                self.assertEqual(len(lines), 2, lines)
+                self.assertEqual(len(lines), 3, lines)
                 self.assertTrue(all(line.startswith("Vantel: skipped") for line in lines), lines)
+                self.assertIn("/gone.wav\" is not there", lines[0])
                 for name in (first, second):
                     self.assertEqual(len([line for line in lines if "/" + name in line]), 1, (name, lines))
 
