@@ -25,10 +25,13 @@ class QToolBar;
 class QToolButton;
 class QVBoxLayout;
 
+namespace mq {
+class TfrmSplash;
+}
+
 namespace mq::vantel {
 
 class TfrmPopup;
-class TfrmSplash;
 
 class TfrmMain : public QWidget, public IPlayerView, public IActionHost {
   Q_OBJECT
