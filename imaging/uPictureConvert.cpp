@@ -140,6 +140,12 @@ void RegisterPlayerFormats() {
   r.Register(QStringLiteral("CLP"), QStringLiteral("Clipboard Image"), Make<TMetafile>());
 }
 
+bool IsSlidePictureKind(const QString& file) {
+  const QString ext = LowerAscii(ExtractFileExt(file));
+  if (ext == QLatin1String(".pcx")) return true;
+  return ext.size() > 1 && PictureRegistry::Instance().IsRegistered(ext.mid(1));
+}
+
 QImage LoadSlidePicture(const QString& file, QString* error) {
   if (LowerAscii(ExtractFileExt(file)) != QLatin1String(".pcx")) return LoadPicture(file, error);
   QImage img;

@@ -13,6 +13,9 @@ namespace mq {
 // How the players load a slide: ".pcx" through the PCX reader, every other
 // file through the registry. The result is Format_RGB32 (or ARGB32).
 QImage LoadSlidePicture(const QString& file, QString* error = nullptr);
+// Whether LoadSlidePicture reads files of this name's kind at all: ".pcx" or
+// an extension of the registry.
+bool IsSlidePictureKind(const QString& file);
 
 // Registration sets, called at start-up by the forms and programs:
 // the full set of the authoring program's picture forms (thumbnail export,

@@ -9,6 +9,10 @@
 #include <QMediaPlayer>
 #include <QUrl>
 
+#include <dlfcn.h>
+#include <link.h>
+#include <cstring>
+
 namespace mq {
 
 namespace {
@@ -21,57 +25,63 @@ void FilterMessage(QtMsgType type, const QMessageLogContext& context, const QStr
   if (passOn) passOn(type, context, text);
 }
 
+// FFmpeg logs to standard error unless told otherwise; the back end never
+// tells it. Its log level is set through the library the back end loaded,
+// once it has been loaded: the program itself does not link FFmpeg.
+int FindAvUtil(dl_phdr_info* info, size_t, void* out) {
+  const char* name = info->dlpi_name;
+  if (name && std::strstr(name, "/libavutil.so")) {
+    *static_cast<std::string*>(out) = name;
+    return 1;
+  }
+  return 0;
+}
+
+void SilenceBackendLog() {
+  static bool done = false;
+  if (done) return;
+  std::string path;
+  dl_iterate_phdr(FindAvUtil, &path);
+  if (path.empty()) return;  // not loaded yet: the next player tries again
+  done = true;
+  void* lib = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  if (!lib) return;
+  if (auto setLevel = reinterpret_cast<void (*)(int)>(dlsym(lib, "av_log_set_level"))) setLevel(-8);  // AV_LOG_QUIET
+  dlclose(lib);
+}
+
 class QtMediaPlayer : public IMediaPlayer {
  public:
   QtMediaPlayer() {
-    QuietMediaScope quiet;
-    player_ = std::make_unique<QMediaPlayer>();
-    if (AudioOutputAvailable()) {
-      audio_ = std::make_unique<QAudioOutput>();
-      player_->setAudioOutput(audio_.get());
-    }
-    QObject::connect(player_.get(), &QMediaPlayer::mediaStatusChanged, [this](QMediaPlayer::MediaStatus s) {
+    medium_.OnStatus = [this](int s) {
       if (s == QMediaPlayer::EndOfMedia && OnEnded) OnEnded();
-    });
-  }
-  ~QtMediaPlayer() override {
-    QuietMediaScope quiet;
-    ClearMediaSource(*player_, device_);
-    player_.reset();
-    audio_.reset();
+    };
   }
 
   bool Open(const QString& fileName, QString* error) override {
     Close();
-    const QFileInfo fi(fileName);
-    if (fileName.isEmpty() || !fi.isFile() || !fi.isReadable()) {
-      if (error) *error = QStringLiteral("Cannot open the file \"%1\".").arg(fileName);
-      return false;
-    }
-    if (!SetMediaSource(*player_, device_, fi.absoluteFilePath(), error)) return false;
+    if (!medium_.Open(fileName, error)) return false;
     file_ = fileName;
     return true;
   }
   void Play() override {
     // Without a sound output the track stays silent: nothing plays.
     QuietMediaScope quiet;
-    if (!file_.isEmpty() && player_->audioOutput()) player_->play();
+    if (!file_.isEmpty() && medium_.HasSound()) medium_.Player().play();
   }
   void Stop() override {
     QuietMediaScope quiet;
-    player_->stop();
+    medium_.Player().stop();
   }
   void Close() override {
-    ClearMediaSource(*player_, device_);
+    medium_.Close();
     file_.clear();
   }
   QString FileName() const override { return file_; }
-  bool IsPlaying() const override { return player_->playbackState() == QMediaPlayer::PlayingState; }
+  bool IsPlaying() const override { return medium_.Player().playbackState() == QMediaPlayer::PlayingState; }
 
  private:
-  std::unique_ptr<QMediaPlayer> player_;
-  std::unique_ptr<QAudioOutput> audio_;
-  std::unique_ptr<QFile> device_;  // the medium, opened here
+  TQtMedium medium_;
   QString file_;
 };
 
@@ -80,32 +90,101 @@ class QtMediaPlayer : public IMediaPlayer {
 QuietMediaScope::QuietMediaScope() { ++quietDepth; }
 QuietMediaScope::~QuietMediaScope() { --quietDepth; }
 
-bool SetMediaSource(QMediaPlayer& player, std::unique_ptr<QFile>& device, const QString& fileName,
-                    QString* error) {
+QString MediaFileProblem(const QString& fileName) {
+  if (fileName.isEmpty()) return QStringLiteral("No file is named.");
+  const QFileInfo fi(fileName);
+  if (!fi.exists() && !fi.isSymLink()) return QStringLiteral("The file \"%1\" is not there.").arg(fileName);
+  if (!fi.exists()) return QStringLiteral("The file \"%1\" is a link to nothing.").arg(fileName);
+  if (!fi.isFile()) return QStringLiteral("\"%1\" is no file.").arg(fileName);
+  return QString();
+}
+
+TQtMedium::TQtMedium() : context_(std::make_unique<QObject>()) {
   QuietMediaScope quiet;
-  ClearMediaSource(player, device);
-  auto file = std::make_unique<QFile>(fileName);
-  if (!file->open(QIODevice::ReadOnly)) {
-    if (error) *error = QStringLiteral("Cannot open the file \"%1\": %2").arg(fileName, file->errorString());
+  player_ = std::make_unique<QMediaPlayer>();
+  if (AudioOutputAvailable()) {
+    auto audio = std::make_unique<QAudioOutput>();
+    player_->setAudioOutput(audio.get());
+    audio_ = std::move(audio);
+  }
+  SilenceBackendLog();
+  QObject::connect(player_.get(), &QMediaPlayer::mediaStatusChanged, context_.get(),
+                   [this](QMediaPlayer::MediaStatus s) {
+                     later([this, s] {
+                       if (OnStatus) OnStatus(int(s));
+                     });
+                   });
+  QObject::connect(player_.get(), &QMediaPlayer::errorOccurred, context_.get(),
+                   [this](QMediaPlayer::Error, const QString&) {
+                     later([this] {
+                       if (OnError) OnError();
+                     });
+                   });
+}
+
+TQtMedium::~TQtMedium() {
+  QuietMediaScope quiet;
+  context_.reset();  // no report put off is delivered any more
+  Close();
+  player_.reset();
+  audio_.reset();
+}
+
+template <typename F>
+void TQtMedium::later(F&& f) {
+  const quint64 medium = medium_;
+  QMetaObject::invokeMethod(
+      context_.get(),
+      [this, medium, f = std::forward<F>(f)] {
+        if (medium == medium_) f();
+      },
+      Qt::QueuedConnection);
+}
+
+bool TQtMedium::HasSound() const { return audio_ != nullptr; }
+
+bool TQtMedium::Open(const QString& fileName, QString* error) {
+  Close();
+  const QString problem = MediaFileProblem(fileName);
+  if (!problem.isEmpty()) {
+    if (error) *error = problem;
     return false;
   }
-  // The URL only tells the back end the file's name and kind; the data come
-  // from the device.
-  player.setSourceDevice(file.get(), QUrl::fromLocalFile(fileName));
-  device = std::move(file);
-  if (player.error() != QMediaPlayer::NoError) {
-    if (error) *error = player.errorString();
-    ClearMediaSource(player, device);
+  QuietMediaScope quiet;
+  const QString path = QFileInfo(fileName).absoluteFilePath();
+  auto file = std::make_unique<QFile>(path);
+  if (!file->open(QIODevice::ReadOnly)) {
+    if (error) *error = QStringLiteral("Cannot read the file \"%1\": %2").arg(fileName, file->errorString());
+    return false;
+  }
+  // The device lives as long as the back end may read it; the URL only tells
+  // the back end the file's name and kind.
+  device_ = std::move(file);
+  ++medium_;
+  player_->setSourceDevice(device_.get(), QUrl::fromLocalFile(path));
+  SilenceBackendLog();
+  if (player_->error() != QMediaPlayer::NoError) {
+    if (error) *error = QStringLiteral("Cannot play \"%1\": %2").arg(fileName, player_->errorString());
+    Close();
     return false;
   }
   return true;
 }
 
-void ClearMediaSource(QMediaPlayer& player, std::unique_ptr<QFile>& device) {
+void TQtMedium::Close() {
   QuietMediaScope quiet;
-  player.stop();
-  player.setSource(QUrl());
-  device.reset();
+  ++medium_;  // the reports of what was open are dropped
+  if (player_) {
+    player_->stop();
+    player_->setSource(QUrl());
+  }
+  device_.reset();
+}
+
+QString TQtMedium::Failure() const {
+  if (player_->error() != QMediaPlayer::NoError) return player_->errorString();
+  if (player_->mediaStatus() == QMediaPlayer::InvalidMedia) return QStringLiteral("the file holds no medium that can be played");
+  return QString();
 }
 
 bool AudioOutputAvailable() {

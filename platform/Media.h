@@ -10,6 +10,7 @@
 // medium that fails. OnEnded runs in the UI thread when a medium plays to its
 // end.
 #include <QString>
+#include <QObject>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -43,7 +44,9 @@ std::unique_ptr<IMediaPlayer> CreateMediaPlayer();
 // (QT_LOGGING_RULES still turns them on), and what it logs without a category
 // while the media layer calls it (QuietMediaScope) is dropped. The programs'
 // own lines never go through Qt's messages, so they all still show, and so do
-// the messages of the rest of Qt.
+// the messages of the rest of Qt. FFmpeg's own log ("Format avi detected
+// only with low score", "Packet corrupt") is silenced as soon as the back
+// end has loaded it: players tell a medium they skip in a line of their own.
 void ChooseMediaBackend();
 
 // While one lives in a thread, the messages Qt logs in that thread are held
@@ -57,16 +60,57 @@ class QuietMediaScope {
   QuietMediaScope& operator=(const QuietMediaScope&) = delete;
 };
 
-// Gives a local file to a media player as a file opened here (the player
-// reads the device; device keeps it open until it is reset or replaced). A
-// file URL would not do: the ffmpeg back end hands the URL's percent-encoded
-// path on to FFmpeg, which then looks for a file named with the %XX escapes,
-// so a name that is not plain ASCII ("tüne.wav") never opened. False, with
-// the reason, when the file cannot be opened or the player refuses it.
-bool SetMediaSource(QMediaPlayer& player, std::unique_ptr<QFile>& device, const QString& fileName,
-                    QString* error);
-// Forgets the player's medium and closes the device.
-void ClearMediaSource(QMediaPlayer& player, std::unique_ptr<QFile>& device);
+// One Qt Multimedia player and the medium it reads, as every player of the
+// media layer (music, wave files, video) drives it. The medium is handed to
+// the back end as a file opened here (the player reads the device, which
+// stays open until the medium is closed or replaced). A file URL would not
+// do: the ffmpeg back end hands the URL's percent-encoded path on to FFmpeg,
+// which then looks for a file named with the %XX escapes, so a name that is
+// not plain ASCII ("tüne.wav") never opened.
+//
+// The back end reports a medium it cannot read (an empty file, a text file,
+// a bare header) while it is still opening it, inside setSourceDevice. A
+// handler that closed the medium there pulled the back end's decoder away
+// under that call, and the process died. So the player's reports (its status
+// changes and errors) reach OnStatus and OnError only once the call into the
+// back end has returned, and only while the medium they belong to is still
+// the one open: a report of a medium closed or replaced meanwhile is dropped.
+class TQtMedium {
+ public:
+  // The player gets a sound output only where the system offers one.
+  TQtMedium();
+  ~TQtMedium();
+  TQtMedium(const TQtMedium&) = delete;
+  TQtMedium& operator=(const TQtMedium&) = delete;
+
+  QMediaPlayer& Player() { return *player_; }
+  const QMediaPlayer& Player() const { return *player_; }
+  bool HasSound() const;
+  // Closes what was open, then hands the file over. False, with the reason
+  // naming the file, when it is not there, cannot be read, or the back end
+  // refuses it; nothing is open then.
+  bool Open(const QString& fileName, QString* error);
+  // Stops the player, forgets its medium and closes the device.
+  void Close();
+  // Why the back end gave up on the medium open now ("" while it has not).
+  QString Failure() const;
+
+  std::function<void(int status)> OnStatus;  // a QMediaPlayer::MediaStatus
+  std::function<void()> OnError;
+
+ private:
+  template <typename F>
+  void later(F&& f);
+  std::unique_ptr<QMediaPlayer> player_;
+  std::unique_ptr<QObject> audio_;  // the QAudioOutput
+  std::unique_ptr<QFile> device_;
+  std::unique_ptr<QObject> context_;  // receives the reports put off until the back end has returned
+  quint64 medium_ = 0;                // counts the media handed over and closed
+};
+
+// Why a file that a player is to open cannot be: "" when it is a readable
+// file. Tells a file that is not there from one that cannot be read.
+QString MediaFileProblem(const QString& fileName);
 
 // Whether the system offers a sound output. Without one the media back end
 // of Debian 12 crashes in its render thread as soon as sound would play, so

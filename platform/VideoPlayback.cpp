@@ -20,23 +20,37 @@ namespace mq {
 
 namespace {
 
-// A click on the video picture. Its handler runs once the release has been
-// delivered, never inside it: what the click does (another slide, the end of
-// the show) closes the video and takes its picture widget away, and Qt would
-// still be delivering the event to that widget.
+// A click on the video picture, as a click on a slide picture is one: the
+// left button pressed and released on the picture. Another button, or a
+// release after the pointer was dragged off the picture, is no click. Its
+// handler runs once the release has been delivered, never inside it: what
+// the click does (another slide, the end of the show) closes the video and
+// takes its picture widget away, and Qt would still be delivering the event
+// to that widget.
 class ClickFilter : public QObject {
  public:
   std::function<void()> onClick;
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::MouseButtonRelease && onClick)
-      QMetaObject::invokeMethod(
-          this,
-          [this] {
-            if (onClick) onClick();
-          },
-          Qt::QueuedConnection);
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonPress) {
+      pressed_ = static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton;
+    } else if (e->type() == QEvent::MouseButtonRelease) {
+      auto* m = static_cast<QMouseEvent*>(e);
+      auto* w = qobject_cast<QWidget*>(watched);
+      const bool click = pressed_ && m->button() == Qt::LeftButton && w && w->rect().contains(m->position().toPoint());
+      if (m->button() == Qt::LeftButton) pressed_ = false;
+      if (click && onClick)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+              if (onClick) onClick();
+            },
+            Qt::QueuedConnection);
+    }
     return false;
   }
+
+ private:
+  bool pressed_ = false;
 };
 
 // Keeps a video placed on its display area as that area changes size.
@@ -52,42 +66,25 @@ class ResizeFilter : public QObject {
 class QtVideoPlayer : public IVideoPlayer {
  public:
   QtVideoPlayer() {
-    {
-      QuietMediaScope quiet;
-      player_ = std::make_unique<QMediaPlayer>();
-      if (AudioOutputAvailable()) {  // else the picture plays without sound
-        audio_ = std::make_unique<QAudioOutput>();
-        player_->setAudioOutput(audio_.get());
-      }
-    }
     // The end of a medium is told once per play: stopping a medium that has
     // ended makes the media back end report its end again, and a handler
     // that stops it on that report would run in a loop.
-    QObject::connect(player_.get(), &QMediaPlayer::mediaStatusChanged, [this](QMediaPlayer::MediaStatus s) {
+    medium_.OnStatus = [this](int s) {
       if (s != QMediaPlayer::EndOfMedia && s != QMediaPlayer::InvalidMedia) return;
-      if (endTold_) return;
-      endTold_ = true;
-      if (OnNotify) OnNotify();
-    });
-    QObject::connect(player_.get(), &QMediaPlayer::errorOccurred, [this](QMediaPlayer::Error, const QString&) {
-      if (OnNotify) OnNotify();
-    });
+      tellEnd();
+    };
+    medium_.OnError = [this] { tellEnd(); };
     filter_.onClick = [this] {
       if (OnClick) OnClick();
     };
   }
-  ~QtVideoPlayer() override {
-    Close();
-    QuietMediaScope quiet;
-    player_.reset();
-    audio_.reset();
-  }
+  ~QtVideoPlayer() override { Close(); }
 
   bool Open(const QString& fileName, QWidget* display, bool fill, QString* error) override {
     Close();
     endTold_ = false;
-    if (!QFileInfo(fileName).isFile()) {
-      if (error) *error = QStringLiteral("Cannot open the file \"%1\".").arg(fileName);
+    if (const QString problem = MediaFileProblem(fileName); !problem.isEmpty()) {
+      if (error) *error = problem;
       return false;
     }
     if (display) {
@@ -132,9 +129,9 @@ class QtVideoPlayer : public IVideoPlayer {
         };
         display->installEventFilter(&resize_);
       }
-      player_->setVideoOutput(widget_.data());
+      medium_.Player().setVideoOutput(widget_.data());
     }
-    if (!SetMediaSource(*player_, device_, fileName, error)) {
+    if (!medium_.Open(fileName, error)) {
       Close();
       return false;
     }
@@ -143,18 +140,18 @@ class QtVideoPlayer : public IVideoPlayer {
   void Play() override {
     endTold_ = false;
     QuietMediaScope quiet;
-    player_->play();
+    medium_.Player().play();
   }
   void Stop() override {
     QuietMediaScope quiet;
-    player_->stop();
+    medium_.Player().stop();
   }
   void Close() override {
-    ClearMediaSource(*player_, device_);
+    medium_.Close();
     if (display_) display_->removeEventFilter(&resize_);
     display_ = nullptr;
     resize_.onResize = nullptr;
-    player_->setVideoOutput(static_cast<QObject*>(nullptr));
+    medium_.Player().setVideoOutput(static_cast<QObject*>(nullptr));
     // Close may run inside an event that Qt is delivering to the picture
     // widget (a key or pointer event that ends the show): the widget goes
     // once that delivery is over.
@@ -166,15 +163,20 @@ class QtVideoPlayer : public IVideoPlayer {
     }
   }
   bool GoesOn() const override {
-    const qint64 length = player_->duration();
-    return length > 0 && player_->position() < length && player_->mediaStatus() != QMediaPlayer::EndOfMedia &&
-           player_->error() == QMediaPlayer::NoError;
+    const QMediaPlayer& p = medium_.Player();
+    const qint64 length = p.duration();
+    return length > 0 && p.position() < length && p.mediaStatus() != QMediaPlayer::EndOfMedia &&
+           p.error() == QMediaPlayer::NoError;
   }
+  QString Failure() const override { return medium_.Failure(); }
 
  private:
-  std::unique_ptr<QMediaPlayer> player_;
-  std::unique_ptr<QAudioOutput> audio_;
-  std::unique_ptr<QFile> device_;  // the medium, opened here
+  void tellEnd() {
+    if (endTold_) return;
+    endTold_ = true;
+    if (OnNotify) OnNotify();
+  }
+  TQtMedium medium_;
   bool endTold_ = false;           // the end of the medium that plays has been told
   QPointer<QVideoWidget> widget_;
   QPointer<QWidget> display_;
@@ -241,10 +243,14 @@ ScopedFakeVideo::ScopedFakeVideo() {
 
 ScopedFakeVideo::~ScopedFakeVideo() { SetVideoPlayerFactory({}); }
 
-bool PlayWaveSync(const QString& fileName) {
-  if (WaveOverride()) return WaveOverride()(fileName);
+bool PlayWaveSync(const QString& fileName, QString* error) {
+  if (WaveOverride()) {
+    if (WaveOverride()(fileName)) return true;
+    if (error) *error = QStringLiteral("Cannot play \"%1\".").arg(fileName);
+    return false;
+  }
   auto player = CreateMediaPlayer();
-  if (!player->Open(fileName)) return false;
+  if (!player->Open(fileName, error)) return false;
   QEventLoop loop;
   player->OnEnded = [&loop] { loop.quit(); };
   QTimer watch;  // a medium that stops without reaching its end ends the wait too

@@ -4,8 +4,10 @@
 // CreateVideoPlayer(); tests install FakeVideoPlayer through ScopedFakeVideo.
 //
 // OnNotify runs in the user-interface thread when playing has finished or was
-// cut short (end of the medium, an error); GoesOn() then tells whether the
-// video still has more to play. Failures are never thrown.
+// cut short (end of the medium, an error), never inside a call of the
+// player; GoesOn() then tells whether the video still has more to play, and
+// Failure() why it stopped short. Failures are never thrown. OnClick runs
+// for a click of the left button on the video picture.
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -26,6 +28,9 @@ class IVideoPlayer {
   virtual void Close() = 0;
   // The position is below a known length: the video goes on.
   virtual bool GoesOn() const = 0;
+  // Why the medium stopped short, as the media back end tells it ("" when it
+  // played to its end or goes on).
+  virtual QString Failure() const { return QString(); }
   std::function<void()> OnNotify;
   std::function<void()> OnClick;  // a click on the video picture
 };
@@ -43,9 +48,11 @@ class FakeVideoPlayer : public IVideoPlayer {
   void Stop() override;
   void Close() override;
   bool GoesOn() const override { return goesOn; }
+  QString Failure() const override { return failure; }
   // Plays to the end: GoesOn() false, then OnNotify.
   void Finish();
   bool goesOn = false;
+  QString failure;  // what Failure() tells
   QString file;
 
  private:
@@ -63,8 +70,8 @@ class ScopedFakeVideo {
 };
 
 // Plays a wave file once and returns when it has ended (the window messages
-// keep running meanwhile); false when it cannot be played.
-bool PlayWaveSync(const QString& fileName);
+// keep running meanwhile); false, with the reason, when it cannot be played.
+bool PlayWaveSync(const QString& fileName, QString* error = nullptr);
 // Tests replace the playing; an empty function restores it.
 void SetWavePlayer(std::function<bool(const QString&)> player);
 

@@ -18,7 +18,7 @@
 #include "player/common/NothingToPlay.h"
 #include "archive/RestoreReport.h"
 #include "player/common/ShowStyles.h"
-#include "player/vantel/uSplash.h"
+#include "player/common/uSplash.h"
 #include "transitions/PicReveal.h"
 
 #include <QApplication>
@@ -90,10 +90,12 @@ namespace {
 // A slide picture as the screen saver reads it: ".pcx" through the PCX
 // reader, everything else through the picture registry.
 QImage ReadSlidePicture(const QString& file) {
+  QString error;
   QImage picture;
-  if (LowerAscii(ExtractFileExt(file)) == u".pcx") LoadPcxFile(file, picture);
-  else picture = LoadPicture(file);
-  if (picture.isNull()) throw std::runtime_error("Cannot load " + file.toStdString());
+  if (LowerAscii(ExtractFileExt(file)) == u".pcx") LoadPcxFile(file, picture, &error);
+  else picture = LoadPicture(file, &error);
+  if (picture.isNull())
+    throw std::runtime_error((error.isEmpty() ? QStringLiteral("Cannot load ") + file : error).toStdString());
   return picture;
 }
 
@@ -240,7 +242,12 @@ void TfrmMain::lookAhead() {
   ahead_.Prefetch(ShowFilePath(extractDir_, s.path));
 }
 
-bool TfrmMain::PlayWave(const QString& path) { return PlayWaveSync(path); }
+bool TfrmMain::PlayWave(const QString& path) {
+  QString error;
+  if (PlayWaveSync(path, &error)) return true;
+  skipped_.Tell(path, error);
+  return false;
+}
 
 void TfrmMain::MusicStop() {
   if (music_) music_->Stop();
@@ -253,7 +260,9 @@ void TfrmMain::MusicPlay() {
 void TfrmMain::MusicLoad(const QString& path) {
   if (!music_) return;
   music_->Close();
-  if (music_->Open(path)) music_->Play();
+  QString error;
+  if (music_->Open(path, &error)) music_->Play();
+  else skipped_.Tell(path, error);
 }
 
 void TfrmMain::RunAction(const QString& text) {
@@ -268,12 +277,14 @@ void TfrmMain::startMusic(int track) {
   const QString file = ShowFilePath(extractDir_, entry);
   if (file.isEmpty()) return;
   music_->Close();
-  if (!file.isEmpty() && music_->Open(file)) music_->Play();  // a track that fails is left out
+  QString error;
+  if (music_->Open(file, &error)) music_->Play();
+  else skipped_.Tell(file, error);  // a track that fails is left out
 }
 
 bool TfrmMain::StartUp() {
   // 1-3: splash, the archive's place, the pointer hidden.
-  auto* splash = new vantel::TfrmSplash;
+  auto* splash = new TfrmSplash;
   splash->setAttribute(Qt::WA_DeleteOnClose);
   splash_ = splash;
   splash->show();
@@ -392,6 +403,18 @@ bool TfrmMain::StartUp() {
     failed_ = true;
     endWithoutShow();
     return false;
+  }
+  if (!slides_.empty()) {
+    QStringList paths;
+    for (const SaverSlide& s : slides_) paths << s.path;
+    const QString none = NothingShowable(paths, [](const QString& p) {
+      return LowerAscii(ExtractFileExt(p)) == u".avi" || IsSlidePictureKind(p);
+    });
+    if (!none.isEmpty()) {
+      nothingToPlay_ = QStringLiteral("Nothing to play: none of the show's slides can be shown: %1.").arg(none);
+      endWithoutShow();
+      return false;
+    }
   }
   if (slides_.empty()) {
     // Rows, but every one of them a sound or a text: nothing would show.
@@ -512,11 +535,14 @@ void TfrmMain::ShowSlide(int p) {
   if (ext == u".avi") {
     SetTimerEnabled(false);
     imgSlide->hide();
-    if (file.isEmpty() || !video_->Open(file, sbImage, settings_.StretchToWindowSize)) {
+    QString error;
+    if (file.isEmpty() || !video_->Open(file, sbImage, settings_.StretchToWindowSize, &error)) {
+      skipped_.Tell(file, error);
       imgSlide->show();
       SetTimerEnabled(true);  // a video that cannot be opened is skipped
       return;
     }
+    videoFile_ = file;
     video_->Play();
     return;
   }
@@ -526,6 +552,8 @@ void TfrmMain::ShowSlide(int p) {
   if (!file.isEmpty()) {
     try {
       picture = ahead_.Take(file);
+    } catch (const std::exception& e) {
+      skipped_.Tell(file, QString::fromUtf8(e.what()));
     } catch (...) {
     }
   }
@@ -554,6 +582,7 @@ void TfrmMain::imgSlideComplete() {
 
 void TfrmMain::mpvNotify() {
   if (video_->GoesOn()) return;
+  if (const QString why = video_->Failure(); !why.isEmpty()) skipped_.Tell(videoFile_, why);
   video_->Stop();
   video_->Close();
   imgSlide->setVisible(true);

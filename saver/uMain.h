@@ -6,8 +6,9 @@
 #include "player/actions/ActionHost.h"
 #include "player/actions/ActionInterpreter.h"
 #include "player/common/MapWatch.h"
+#include "player/common/NothingToPlay.h"
 #include "platform/BigIni.h"
-#include "player/vantel/SlideLoader.h"
+#include "player/common/SlideLoader.h"
 #include "saver/SaverShow.h"
 
 #include <QPointer>
@@ -21,9 +22,7 @@ class TTextAnimator;
 class TMDIWallpaper;
 class IMediaPlayer;
 class IVideoPlayer;
-namespace vantel {
 class TfrmSplash;
-}
 }  // namespace mq
 
 namespace mq::saver {
@@ -61,7 +60,7 @@ class TfrmMain : public QWidget, public IActionHost {
   bool Failed() const { return failed_; }
   // The window has reached the screen and been drawn: the slide timer counts.
   bool OnScreen() const { return mapWatch_->Mapped(); }
-  vantel::TSlideLoader& LookAhead() { return ahead_; }
+  TSlideLoader& LookAhead() { return ahead_; }
 
   // Handlers.
   void tmrSlideTimer();
@@ -146,12 +145,14 @@ class TfrmMain : public QWidget, public IActionHost {
   QColor color_;
   std::unique_ptr<IMediaPlayer> music_;
   std::unique_ptr<IVideoPlayer> video_;
-  QPointer<vantel::TfrmSplash> splash_;
+  QPointer<TfrmSplash> splash_;
   std::unique_ptr<TActionInterpreter> actions_;
   // The dialogs that actions open while the show runs, and how many are up.
   std::unique_ptr<SaverDialogs> dialogs_;
   int dialogsUp_ = 0;
-  vantel::TSlideLoader ahead_;
+  TSkipNotes skipped_;
+  QString videoFile_;  // the video that plays
+  TSlideLoader ahead_;
 };
 
 }  // namespace mq::saver

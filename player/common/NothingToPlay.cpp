@@ -15,6 +15,14 @@ void NoteOnStandardError(const QString& text) {
   std::fflush(stderr);
 }
 
+void TSkipNotes::Tell(const QString& file, const QString& reason) {
+  if (file.isEmpty() || told_.contains(file)) return;
+  told_.insert(file);
+  // Most reasons name the file already.
+  NoteOnStandardError(reason.contains(file) ? QStringLiteral("skipped: %1").arg(reason)
+                                            : QStringLiteral("skipped \"%1\": %2").arg(file, reason));
+}
+
 int TellNothingToPlay(const QString& text) {
   NoteOnStandardError(text);
   // Without a screen the message boxes are standard error already.

@@ -3,6 +3,7 @@
 // that cannot be restored) says why before it ends: on standard error, for a
 // shell, and in a message box as well wherever its windows show, for a user
 // who started it from a menu or a file manager.
+#include <QSet>
 #include <QString>
 
 namespace mq {
@@ -16,5 +17,17 @@ int TellNothingToPlay(const QString& text);
 // their control characters made visible (VisibleControls), so none can
 // split the line or steer the terminal.
 void NoteOnStandardError(const QString& text);
+
+// A player tells each medium it skips (a slide picture it cannot show, a
+// video or a music track it cannot play) in one line of its own on standard
+// error, naming the file and why; once per file in a run, so a show that
+// goes round does not repeat it.
+class TSkipNotes {
+ public:
+  void Tell(const QString& file, const QString& reason);
+
+ private:
+  QSet<QString> told_;
+};
 
 }  // namespace mq

@@ -1,5 +1,6 @@
 #include "player/vantel/PlayerCore.h"
 
+#include "player/common/ShowStyles.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
 #include "showoptions/ShowOptions.h"
@@ -110,6 +111,13 @@ QImage TPlayerCore::loadBackground(const QString& value) const {
   return loader_(path);
 }
 
+namespace {
+bool IsVideoSlide(const QString& path) {
+  const QString ext = LowerAscii(ExtractFileExt(path));
+  return ext == u".avi" || ext == u".mpg" || ext == u".mpeg";
+}
+}  // namespace
+
 // ---- start-up ---------------------------------------------------------------
 
 void TPlayerCore::Start(const QString& programDir) {
@@ -140,7 +148,8 @@ void TPlayerCore::StartWithImgDir(const QString& imgDir) {
                            .arg(QDir::toNativeSeparators(QDir::cleanPath(imgDir_)));
   } catch (const std::exception& e) {
     failed_ = true;
-    view_.ReportError(FailureText(e));
+    failure_ = FailureText(e);
+    view_.ReportError(failure_);
     Close();
     view_.Terminate();
   }
@@ -170,6 +179,18 @@ void TPlayerCore::startUp() {
                                     "texts are not shown, nor rows whose \"Ignore\" entry is not \"no\").")
                          .arg(QDir::toNativeSeparators(QDir::cleanPath(imgDir_)));
     view_.Terminate();
+  }
+  if (!slides_.empty()) {
+    QStringList paths;
+    for (const TSlideEntry& s : slides_) paths << s.path;
+    const QString none = NothingShowable(
+        paths, [this](const QString& p) { return IsVideoSlide(p) || !pictureKinds_ || pictureKinds_(p); });
+    if (!none.isEmpty()) {
+      nothingToPlay_ = QStringLiteral("Nothing to play: none of the slides of the show in %1 can be shown: %2.")
+                           .arg(QDir::toNativeSeparators(QDir::cleanPath(imgDir_)), none);
+      slides_.clear();
+      view_.Terminate();
+    }
   }
   slideCount_ = int(slides_.size());
   musicTrack_ = 1;
@@ -239,13 +260,6 @@ bool TPlayerCore::ShowSlide() {
   return shown;
 }
 
-namespace {
-bool IsVideoSlide(const QString& path) {
-  const QString ext = LowerAscii(ExtractFileExt(path));
-  return ext == u".avi" || ext == u".mpg" || ext == u".mpeg";
-}
-}  // namespace
-
 void TPlayerCore::lookAhead() {
   if (transitionRuns_ || !running_ || slideIndex_ < 0 || slideIndex_ >= int(slides_.size())) return;
   const QString& path = slides_[size_t(slideIndex_)].path;
@@ -290,7 +304,8 @@ void TPlayerCore::showSlide() {
     view_.SetSlideVisible(false);
     try {
       view_.VideoPlay(e.path, options_.StretchToWindowSize);
-    } catch (...) {
+    } catch (const std::exception& x) {
+      view_.NoteSkipped(e.path, QString::fromUtf8(x.what()));
       // A video that cannot play is skipped like a picture that cannot load.
       view_.SetSlideVisible(true);
       SetTimerOn(autoPlay_);
@@ -303,7 +318,8 @@ void TPlayerCore::showSlide() {
   QImage picture;
   try {
     picture = ahead_.Take(e.path);
-  } catch (...) {
+  } catch (const std::exception& x) {
+    view_.NoteSkipped(e.path, QString::fromUtf8(x.what()));
     // The show goes on at the next tick instead of stopping on this slide.
     SetTimerOn(autoPlay_);
     setNav(true);
@@ -360,6 +376,7 @@ void TPlayerCore::SlideComplete() {
 void TPlayerCore::VideoNotify() {
   guarded([&] {
     if (!running_ || view_.VideoGoesOn()) return;
+    if (const QString why = view_.VideoFailure(); !why.isEmpty()) view_.NoteSkipped(currentFile_, why);
     try {
       view_.VideoStop();
     } catch (...) {
@@ -551,7 +568,13 @@ void TPlayerCore::MusicNotify() {
       musicTrack_ = 1;
       t = ini_.ReadString(kBGMusic, QStringLiteral("1"), QString());
     }
-    if (!t.isEmpty()) view_.MusicPlay(ShowFilePath(imgDir_, t));
+    if (t.isEmpty()) return;
+    const QString path = ShowFilePath(imgDir_, t);
+    try {
+      view_.MusicPlay(path);
+    } catch (const std::exception& x) {
+      view_.NoteSkipped(path, QString::fromUtf8(x.what()));
+    }
   } catch (...) {
   }
 }

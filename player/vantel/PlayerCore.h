@@ -6,7 +6,7 @@
 // entry points with a fake view.
 #include "player/vantel/HotRegions.h"
 #include "player/vantel/PlayerOptions.h"
-#include "player/vantel/SlideLoader.h"
+#include "player/common/SlideLoader.h"
 #include "platform/BigIni.h"
 
 #include <QImage>
@@ -67,6 +67,7 @@ class IPlayerView {
   virtual void VideoPlay(const QString& path, bool fillArea) = 0;
   virtual void VideoStop() = 0;
   virtual bool VideoGoesOn() const = 0;  // position below a known length
+  virtual QString VideoFailure() const { return QString(); }  // why the video stopped short
   // Background music.
   virtual void MusicPlay(const QString& path) = 0;  // close, open, play
   virtual void MusicStopClose() = 0;
@@ -78,6 +79,9 @@ class IPlayerView {
   virtual void ShowAbout(const AboutTexts& texts) = 0;
   // A failure that reached a handler: the error box with its text.
   virtual void ReportError(const QString& text) = 0;
+  // A medium the show skips (a slide picture that cannot be shown, a video
+  // or a music track that cannot be played), and why.
+  virtual void NoteSkipped(const QString& /*file*/, const QString& /*reason*/) {}
   // Ends the program, also when the event loop has not started yet.
   virtual void Terminate() = 0;
 };
@@ -92,6 +96,9 @@ class TPlayerCore {
   void SetActionRunner(ActionRunner runner) { runAction_ = std::move(runner); }
   // random(n) gives 0 .. n-1.
   void SetRandom(std::function<int(int)> random) { random_ = std::move(random); }
+  // Which picture files the loader reads at all, by their names: a show
+  // whose slides are all missing or of other kinds has nothing to play.
+  void SetPictureKinds(std::function<bool(const QString& path)> kinds) { pictureKinds_ = std::move(kinds); }
 
   // Start-up from the program folder: the show is the "IMG" folder beside it,
   // looked up without regard to case.
@@ -143,6 +150,8 @@ class TPlayerCore {
   // A start-up step failed (its error box has been shown): the program
   // ends with a failure status.
   bool Failed() const { return failed_; }
+  // What the failed start-up step told in its box.
+  const QString& StartFailure() const { return failure_; }
 
   // State.
   bool Running() const { return running_; }
@@ -199,6 +208,8 @@ class TPlayerCore {
   QString imgDir_;
   QString nothingToPlay_;
   bool failed_ = false;
+  QString failure_;
+  std::function<bool(const QString&)> pictureKinds_;
   QString currentFile_;
   std::vector<TSlideEntry> slides_;
   THotRegions regions_;

@@ -4,7 +4,7 @@
 #include "imaging/uPictureConvert.h"
 #include "player/vantel/uAbout.h"
 #include "player/vantel/uPopup.h"
-#include "player/vantel/uSplash.h"
+#include "player/common/uSplash.h"
 #include "player/vantel/uText.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
@@ -205,6 +205,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     musicEnded_ = false;
   };
   core_.SetActionRunner([this](const QString& text) { interpreter_.RunAction(text); });
+  core_.SetPictureKinds([](const QString& path) { return mq::IsSlidePictureKind(path); });
 }
 
 TfrmMain::~TfrmMain() {
@@ -449,7 +450,12 @@ void TfrmMain::MusicLoad(const QString& path) {
   }
 }
 
-bool TfrmMain::PlayWave(const QString& path) { return PlayWaveSync(path); }
+bool TfrmMain::PlayWave(const QString& path) {
+  QString error;
+  if (PlayWaveSync(path, &error)) return true;
+  skipped_.Tell(path, error);
+  return false;
+}
 
 // ---- windows ------------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 // slide area with the tiled backdrop, the slide control, the hidden music and
 // video players and the slide timer. The logic lives in TPlayerCore; this
 // window holds the widgets, forwards their events and answers the actions.
+#include "player/common/NothingToPlay.h"
 #include "platform/Media.h"
 #include "platform/ScrollBox.h"
 #include "platform/TextAnim.h"
@@ -24,10 +25,13 @@ class QToolBar;
 class QToolButton;
 class QVBoxLayout;
 
+namespace mq {
+class TfrmSplash;
+}
+
 namespace mq::vantel {
 
 class TfrmPopup;
-class TfrmSplash;
 
 class TfrmMain : public QWidget, public IPlayerView, public IActionHost {
   Q_OBJECT
@@ -106,6 +110,8 @@ class TfrmMain : public QWidget, public IPlayerView, public IActionHost {
   void VideoPlay(const QString& path, bool fillArea) override;
   void VideoStop() override { mpv->Stop(); }
   bool VideoGoesOn() const override { return mpv->GoesOn(); }
+  QString VideoFailure() const override { return mpv->Failure(); }
+  void NoteSkipped(const QString& file, const QString& reason) override { skipped_.Tell(file, reason); }
   void MusicPlay(const QString& path) override;
   void MusicStopClose() override;
   bool MusicEnded() const override { return musicEnded_; }
@@ -164,6 +170,7 @@ class TfrmMain : public QWidget, public IPlayerView, public IActionHost {
   bool screenCenter_ = false;
   bool centred_ = false;
   bool musicEnded_ = false;
+  TSkipNotes skipped_;
   bool timerEnabled_ = false;
   int timerMs_ = 0;
   TColor color_ = 0xFF7575;

@@ -31,7 +31,9 @@ int main(int argc, char** argv) {
     // shell sees the failure too.
     const QString nothing = frmMain.Core().NothingToPlay();
     if (!nothing.isEmpty()) return mq::TellNothingToPlay(nothing);
-    return frmMain.Core().Failed() ? 1 : 0;
+    if (!frmMain.Core().Failed()) return 0;
+    mq::NoteOnStandardError(frmMain.Core().StartFailure());
+    return 1;
   }
   frmMain.show();
   return app.exec();

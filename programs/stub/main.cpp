@@ -10,7 +10,7 @@
 #include "player/common/NothingToPlay.h"
 #include "archive/RestoreReport.h"
 #include "player/vantel/uMain.h"
-#include "player/vantel/uSplash.h"
+#include "player/common/uSplash.h"
 #include "platform/Dialogs.h"
 #include "platform/ElfImage.h"
 #include "platform/FileOps.h"
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     scratch.Set(*dir);
     QString failure;
     {
-      mq::vantel::TfrmSplash splash;
+      mq::TfrmSplash splash;
       splash.show();
       mq::TBackupFile cab;
       cab.RestoreMode = mq::rmAll;
@@ -97,7 +97,9 @@ int main(int argc, char** argv) {
     // shell sees the failure too.
     const QString nothing = frmMain.Core().NothingToPlay();
     if (!nothing.isEmpty()) return mq::TellNothingToPlay(nothing);
-    return frmMain.Core().Failed() ? 1 : 0;
+    if (!frmMain.Core().Failed()) return 0;
+    mq::NoteOnStandardError(frmMain.Core().StartFailure());
+    return 1;
   }
   frmMain.show();
   return app.exec();

@@ -6,6 +6,8 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -81,4 +83,100 @@ TEST(MediaLayer, QtMultimediaKeepsQuiet) {
   qWarning("a message of the rest of Qt");
   const QString err = capture.Text();
   EXPECT_EQ(err.trimmed(), "a message of the rest of Qt") << err.toStdString();
+}
+
+namespace {
+
+// Files that only look like media: what a damaged disc or a wrong name gives.
+struct Damaged {
+  const char* name;
+  QByteArray bytes;
+};
+std::vector<Damaged> DamagedMedia() {
+  return {{"empty", QByteArray()},
+          {"text", QByteArray("just some words, no medium at all\n").repeated(20)},
+          {"header only", QByteArray("RIFF\x04\x00\x00\x00" "AVI ", 12)}};
+}
+
+// Runs the event loop until done() or a generous deadline.
+template <typename F>
+bool Until(F done) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < 20000) QTest::qWait(10);
+  return done();
+}
+
+}  // namespace
+
+// The back end reported a medium it could not read while it was still
+// opening it, and a handler that closed the medium then (as a player does
+// when a video fails) pulled the decoder away under that call: SIGSEGV. Every
+// player of the media layer now opens such a file, or refuses it with a
+// reason naming it, and tells its end only after the call has returned;
+// FFmpeg's own log stays off standard error meanwhile.
+TEST(MediaLayer, DamagedMediaAreRefusedOrEndWithoutHarm) {
+  mq::ChooseMediaBackend();
+  mqtest::TempFolder dir;
+  QWidget display;
+  display.resize(64, 48);
+  for (const auto& d : DamagedMedia()) {
+    for (const char* ext : {".avi", ".wav", ".mp3"}) {
+      const QString file = dir.file(QString::fromLatin1(d.name) + QString::fromLatin1(ext));
+      SCOPED_TRACE(file.toStdString());
+      ASSERT_TRUE(mqtest::WriteFile(file, d.bytes));
+      mqtest::StandardErrorCapture capture;
+      {
+        auto video = mq::CreateVideoPlayer();
+        bool ended = false;
+        // A handler closes the video at once, as the players do on its end.
+        video->OnNotify = [&] {
+          ended = true;
+          video->Close();
+        };
+        QString error;
+        if (video->Open(file, &display, false, &error)) {
+          video->Play();
+          EXPECT_TRUE(Until([&] { return ended; })) << "the end of a damaged video is told";
+          EXPECT_FALSE(video->Failure().isEmpty());
+        } else {
+          EXPECT_TRUE(error.contains(file)) << error.toStdString();
+          QTest::qWait(50);
+          EXPECT_FALSE(ended) << "a refused video tells no end besides";
+        }
+        auto music = mq::CreateMediaPlayer();
+        music->OnEnded = [&] { music->Close(); };
+        error.clear();
+        if (music->Open(file, &error)) music->Play();
+        else EXPECT_TRUE(error.contains(file)) << error.toStdString();
+        QTest::qWait(50);
+        (void)mq::PlayWaveSync(file);  // PLAYWAV: plays what it can, else refuses
+      }
+      EXPECT_EQ(capture.Text(), QString()) << "only the program's own lines reach standard error";
+    }
+  }
+}
+
+// What a player says of a file it cannot open names the file and tells one
+// that is not there from one that is no file.
+TEST(MediaLayer, RefusalsNameTheFileAndWhy) {
+  mq::ChooseMediaBackend();
+  mqtest::TempFolder dir;
+  QDir().mkpath(dir.file("folder.avi"));
+  auto video = mq::CreateVideoPlayer();
+  auto music = mq::CreateMediaPlayer();
+  const struct {
+    QString file, want;
+  } cases[] = {
+      {dir.file("gone.avi"), "is not there"},
+      {dir.file("folder.avi"), "is no file"},
+  };
+  for (const auto& c : cases) {
+    QString a, b;
+    EXPECT_FALSE(video->Open(c.file, nullptr, false, &a));
+    EXPECT_FALSE(music->Open(c.file, &b));
+    for (const QString& e : {a, b}) {
+      EXPECT_TRUE(e.contains(c.file) && e.contains(c.want)) << e.toStdString();
+    }
+  }
 }

@@ -436,8 +436,21 @@ class Proc:
             return self.popen.wait(timeout)
         except subprocess.TimeoutExpired:
             out, err = self.output()
-            raise AssertionError("%s still runs after %.1f s%s\nstdout: %s\nstderr: %s" %
-                                 (self.name, timeout, _keep_screen(self.name + " to end"), out[-2000:], err[-2000:]))
+            raise AssertionError("%s still runs after %.1f s%s\nstdout: %s\nstderr: %s%s" %
+                                 (self.name, timeout, _keep_screen(self.name + " to end"), out[-2000:], err[-2000:],
+                                  self._stacks()))
+
+    def _stacks(self):
+        """Where the threads of a process that did not end are, when a debugger is at hand."""
+        gdb = shutil.which("gdb")
+        if not gdb or not self.alive():
+            return ""
+        try:
+            r = subprocess.run([gdb, "-p", str(self.pid), "-batch", "-ex", "thread apply all bt 20"],
+                               capture_output=True, text=True, timeout=60)
+        except (OSError, subprocess.TimeoutExpired):
+            return ""
+        return "\nthreads:\n" + "\n".join(l for l in r.stdout.splitlines() if l.startswith(("#", "Thread")))[-6000:]
 
     def signal(self, sig):
         if self.alive():

@@ -3,9 +3,11 @@
 import os
 import shutil
 import signal
+import struct
 import tempfile
 import time
 import unittest
+import zlib
 
 import mqsys
 
@@ -29,6 +31,30 @@ def make_saver(folder, name="trip.scr", extra=None):
     mqsys.write_ini(ini, sections)
     return mqsys.build_standalone(os.path.join(folder, name), mqsys.program("dozeshow.bin"),
                                   {"options.ini": ini, "red.png": red, "blue.png": blue})
+
+
+def huge_png(width, height):
+    """A PNG whose header names a picture beyond what may be allocated; its
+    data never get read."""
+    def chunk(tag, data):
+        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(b"\0" * 64)) + chunk(b"IEND", b""))
+
+
+# Files that only look like videos (what a damaged disc or a wrong name
+# gives), and a panorama too large to be shown.
+DAMAGED = {
+    "empty.avi": b"",
+    "words.avi": b"a text file that has been given the name of a video\n" * 20,
+    "header.avi": b"RIFF\x04\x00\x00\x00AVI ",
+    "panorama.png": huge_png(30000, 4000),
+}
+
+
+def our_lines(err):
+    """Standard error as lines; each of ours begins with the program's name."""
+    return [line for line in err.splitlines() if line]
 
 
 def share(s, img, rgb):
@@ -155,6 +181,84 @@ class ScreenSaver(unittest.TestCase):
                 self.assert_ended_cleanly(s, p, started)
                 # Standard error holds only the screen saver's own lines.
                 self.assertEqual(p.output()[1], "")
+
+    def test_damaged_media_are_skipped_as_first_and_as_second_slide(self):
+        # The screen saver died with SIGSEGV on each of the videos, as the
+        # show's first slide and after a picture, and left its folder behind;
+        # the panorama gave a black screen for its interval without a word.
+        names = list(DAMAGED)
+        for first, second in zip(names, names[1:] + names[:1]):
+            with self.subTest(first=first, second=second), mqsys.Session() as s:
+                files = {name: os.path.join(s.root, name) for name in (first, second)}
+                for name, path in files.items():
+                    with open(path, "wb") as f:
+                        f.write(DAMAGED[name])
+                files["red.png"] = mqsys.solid_png(os.path.join(s.root, "red.png"), SLIDE, RED)
+                files["blue.png"] = mqsys.solid_png(os.path.join(s.root, "blue.png"), SLIDE, BLUE)
+                ini = os.path.join(s.root, "Options.ini")
+                mqsys.write_ini(ini, {"Header": {"Number": 4}, "O": {"Caption": "Trip"},
+                                      "F": {"0": first, "1": "red.png", "2": second, "3": "blue.png"}})
+                files["options.ini"] = ini
+                saver = mqsys.build_standalone(os.path.join(s.root, "reel.scr"), mqsys.program("dozeshow.bin"), files)
+                p = s.start(saver, "/s")
+                s.wait_window("Trip", pid=p.pid, timeout=30)
+                s.wait_screen(lambda img: share(s, img, RED) > 0.95 or not p.alive(), 30, "the slide after " + first)
+                s.wait_screen(lambda img: share(s, img, BLUE) > 0.95 or not p.alive(), 30, "the slide after " + second)
+                self.assertTrue(p.alive(), p.output())
+                s.key("a")
+                started = time.monotonic()
+                s.wait_window("Trip", pid=p.pid, gone=True, timeout=5)
+                self.assert_ended_cleanly(s, p, started)
+                # One line of the screen saver's own for each skipped video, none of FFmpeg's.
+                lines = our_lines(p.output()[1])
+                self.assertEqual(len(lines), 2, lines)
+                self.assertTrue(all(line.startswith("reel.scr: skipped") for line in lines), lines)
+                for name in (first, second):
+                    self.assertEqual(len([line for line in lines if "/" + name in line]), 1, (name, lines))
+
+    def test_a_show_with_nothing_to_show_says_so(self):
+        # Rows that name only missing files, or files of kinds no slide
+        # shows, gave a black screen for ever.
+        with mqsys.Session() as s:
+            notes = os.path.join(s.root, "notes.qsa")
+            with open(notes, "w") as f:
+                f.write("SLIDE 1\n")
+            ini = os.path.join(s.root, "Options.ini")
+            mqsys.write_ini(ini, {"Header": {"Number": 3}, "O": {"Caption": "Trip"},
+                                  "F": {"0": "gone.png", "1": "notes.qsa", "2": "gone.avi"}})
+            saver = mqsys.build_standalone(os.path.join(s.root, "empty.scr"), mqsys.program("dozeshow.bin"),
+                                           {"options.ini": ini, "notes.qsa": notes})
+            p = s.start(saver, "/s")
+            box = s.wait_window("Error", pid=p.pid, timeout=30)
+            s.key("Return", win=box)
+            self.assertEqual(p.wait_exit(10), 1)
+            err = p.output()[1]
+            self.assertRegex(err, r'^empty\.scr: Nothing to play: none of the show\'s slides can be shown: "gone\.png" is '
+                                  r'not there, "notes\.qsa" is of a kind no slide shows, "gone\.avi" is not there\.\n$')
+            self.assertEqual(s.temp_entries(), [])
+
+    def test_only_a_left_click_on_a_video_ends_the_show(self):
+        # Any button's release on a playing video ended the show; on a
+        # picture only the left button's click does.
+        film = (200, 0, 200)
+        with mqsys.Session() as s:
+            clip = mqsys.raw_avi(os.path.join(s.root, "clip.avi"), SLIDE, film, frames=300, fps=10)
+            ini = os.path.join(s.root, "Options.ini")
+            mqsys.write_ini(ini, {"Header": {"Number": 1}, "O": {"Caption": "Trip"}, "F": {"0": "clip.avi"}})
+            saver = mqsys.build_standalone(os.path.join(s.root, "reel.scr"), mqsys.program("dozeshow.bin"),
+                                           {"options.ini": ini, "clip.avi": clip})
+            s.move_mouse(200, 200)
+            p = s.start(saver, "/s")
+            s.wait_window("Trip", pid=p.pid, timeout=30)
+            s.wait_screen(lambda img: share(s, img, film) > 0.95, 30, "the film")
+            for button in (3, 2):
+                s.click(button)
+            mqsys.grace(0.5)
+            self.assertTrue(p.alive(), "the right and the middle button end nothing")
+            s.click(1)
+            started = time.monotonic()
+            s.wait_window("Trip", pid=p.pid, gone=True, timeout=5)
+            self.assert_ended_cleanly(s, p, started)
 
     def test_the_first_slide_gets_its_whole_interval_on_screen(self):
         # The first slide's second began when its transition ended, during

@@ -5,6 +5,7 @@ import os
 import shutil
 import struct
 import unittest
+import zlib
 import wave
 
 
@@ -19,6 +20,29 @@ def write_wav(path, seconds=4.0, rate=8000):
         w.setsampwidth(2)
         w.setframerate(rate)
         w.writeframes(b"".join(struct.pack("<h", int(8000 * math.sin(i * 0.2))) for i in range(int(rate * seconds))))
+
+
+def huge_png(width, height):
+    """A PNG whose header names a picture beyond what may be allocated; its
+    data never get read."""
+    def chunk(tag, data):
+        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(b"\0" * 64)) + chunk(b"IEND", b""))
+
+
+# Files that only look like videos (what a damaged disc or a wrong name
+# gives), and a panorama too large to be shown.
+DAMAGED = {
+    "empty.avi": b"",
+    "words.avi": b"a text file that has been given the name of a video\n" * 20,
+    "header.avi": b"RIFF\x04\x00\x00\x00AVI ",
+    "panorama.png": huge_png(30000, 4000),
+}
+
+
+def raw_bytes(data):
+    return lambda path: open(path, "wb").write(data)
 
 
 front_end = mqsys.cd_front_end
@@ -222,6 +246,92 @@ class FrontEnd(unittest.TestCase):
                 # Standard error holds only the player's own lines: none of Qt Multimedia's chatter.
                 self.assertEqual(p.output()[1], "")
 
+    def test_damaged_media_are_skipped_as_first_and_as_second_slide(self):
+        # Each goes by with one line of the player's own on standard error,
+        # and none of FFmpeg's; so does a sound that PLAYWAV cannot play.
+        names = list(DAMAGED)
+        for first, second in zip(names, names[1:] + names[:1]):
+            options = {
+                "Header": {"Number": 4},
+                "O": {"Caption": "Reel", "CaptionsVisible": 0, "ShowSpeed": 1, "BGColor": "navy"},
+                "F": {"0": first, "1": "red.png", "2": second, "3": "blue.png"},
+                "Ignore": {"0": "no", "1": "no", "2": "no", "3": "no"},
+                "Events": {"OnLoadShow": "PLAYWAV(gone.wav)"},
+            }
+            files = {first: raw_bytes(DAMAGED[first]), second: raw_bytes(DAMAGED[second]),
+                     "red.png": picture(RED, "PNG"), "blue.png": picture(BLUE, "PNG")}
+            with self.subTest(first=first, second=second), mqsys.Session() as s:
+                p = s.start(front_end(s.root, options, files))
+                win = s.wait_window("Reel", pid=p.pid, timeout=30)
+                x, y, w, h = s.geometry(win)
+                inside = (x + 20, y + 20, x + 140, y + 100)
+                for colour, after in ((RED, first), (BLUE, second)):
+                    s.wait_screen(lambda img: s.region_share(inside, colour, img=img) > 0.95 or not p.alive(), 30,
+                                  "the slide after " + after)
+                    self.assertTrue(p.alive(), p.output())
+                s.close_window(win)
+                self.assertEqual(p.wait_exit(10), 0, p.output())
+                lines = [line for line in p.output()[1].splitlines() if line]
+                self.assertEqual(len(lines), 3, lines)
+                self.assertTrue(all(line.startswith("Vantel: skipped") for line in lines), lines)
+                self.assertIn("/gone.wav\" is not there", lines[0])
+                for name in (first, second):
+                    self.assertEqual(len([line for line in lines if "/" + name in line]), 1, (name, lines))
+
+    def test_a_show_with_nothing_to_show_says_so(self):
+        # Rows that name only missing files, a folder, or files of kinds no
+        # slide shows opened an empty window that ticked for ever (a script
+        # row is no slide at all).
+        options = {
+            "Header": {"Number": 4},
+            "O": {"Caption": "Gone"},
+            "F": {"0": "gone.png", "1": "notes.qsa", "2": "setup.exe", "3": "pics.jpg"},
+            "Ignore": {"0": "no", "1": "no", "2": "no", "3": "no"},
+        }
+        files = {"notes.qsa": raw_bytes(b"SLIDE 1\n"), "setup.exe": raw_bytes(b"MZ"), "pics.jpg": os.makedirs}
+        with mqsys.Session() as s:
+            p = s.start(front_end(s.root, options, files))
+            box = s.wait_window("Error", pid=p.pid, timeout=30)
+            self.assertEqual([w.title for w in s.windows(p.pid)], ["Error"], "no show window")
+            s.key("Return", win=box)
+            self.assertEqual(p.wait_exit(10), 1)
+            self.assertRegex(p.output()[1], r'^Vantel: Nothing to play: none of the slides of the show in .* can be '
+                                            r'shown: "gone\.png" is not there, "setup\.exe" is of a kind no slide '
+                                            r'shows, "pics\.jpg" is no file\.\n$')
+
+    def test_only_a_left_click_on_a_video_runs_its_action(self):
+        # A right or a middle click, or a press dragged off the video, ran
+        # the slide's OnMouseClick as a click does.
+        film = (0, 200, 0)
+        options = {
+            "Header": {"Number": 2},
+            "O": {"Caption": "Clicks", "CaptionsVisible": 0, "ShowSpeed": 240, "BGColor": "navy"},
+            "F": {"0": "clip.avi", "1": "red.png"},
+            "Ignore": {"0": "no", "1": "no"},
+            "OnMouseClick": {"0": "JUMP(1)"},
+        }
+        files = {"clip.avi": lambda path: mqsys.raw_avi(path, (240, 180), film, frames=300, fps=10),
+                 "red.png": picture(RED, "PNG")}
+        with mqsys.Session() as s:
+            p = s.start(front_end(s.root, options, files))
+            win = s.wait_window("Clicks", pid=p.pid, timeout=30)
+            x, y, w, h = mqsys.client_rect(s, win)
+            inside = (x + 20, y + 20, x + 140, y + 100)
+            s.wait_screen(lambda img: s.region_share(inside, film, img=img) > 0.95, 30, "the film")
+            s.move_mouse(x + 100, y + 60)
+            s.click(3)
+            s.click(2)
+            s.run_x("xdotool", "mousedown", "1")
+            s.move_mouse(x + 100, y + 400)
+            s.run_x("xdotool", "mouseup", "1")
+            mqsys.grace(0.5)
+            self.assertGreater(s.region_share(inside, film), 0.95, "still the film")
+            s.move_mouse(x + 100, y + 60)
+            s.click(1)
+            s.wait_screen(lambda img: s.region_share(inside, RED, img=img) > 0.95, 20, "the slide the click jumps to")
+            s.close_window(win)
+            self.assertEqual(p.wait_exit(10), 0, p.output())
+
     def test_nothing_playable_is_told_and_only_that_reaches_standard_error(self):
         # Rows, but none that shows: an empty window waited for ever. Qt
         # Multimedia's start-up chatter went to standard error before it.
@@ -394,8 +504,10 @@ class FrontEnd(unittest.TestCase):
                 if w.title == "Error":
                     self.assertEqual(name, "a bad colour")
                     s.key("Return", win=w)
-                    # A start-up that failed ends with a failure status, for a launcher or a shell.
+                    # A start-up that failed ends with a failure status, for a launcher or a shell,
+                    # and tells why on standard error too.
                     self.assertEqual(p.wait_exit(5), 1)
+                    self.assertEqual(p.output()[1], "Vantel: '$nothex' is not a valid integer value\n")
                 else:
                     self.assertEqual(w.title, "Untitled Slide Show")
                     mqsys.grace(1)

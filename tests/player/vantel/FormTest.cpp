@@ -5,7 +5,7 @@
 #include "player/vantel/uAbout.h"
 #include "player/vantel/uMain.h"
 #include "player/vantel/uPopup.h"
-#include "player/vantel/uSplash.h"
+#include "player/common/uSplash.h"
 #include "player/vantel/uText.h"
 #include "platform/Dialogs.h"
 #include "platform/Media.h"

@@ -1,5 +1,5 @@
 // The look-ahead reader: what it reads, when it reads again, what it keeps.
-#include "player/vantel/SlideLoader.h"
+#include "player/common/SlideLoader.h"
 #include "support/TestSupport.h"
 
 #include <QImage>
@@ -9,7 +9,7 @@
 #include <map>
 #include <mutex>
 
-using mq::vantel::TSlideLoader;
+using mq::TSlideLoader;
 
 namespace {
 

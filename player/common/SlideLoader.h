@@ -18,7 +18,7 @@
 #include <optional>
 #include <thread>
 
-namespace mq::vantel {
+namespace mq {
 
 // Loads a slide picture; throws when it cannot. Called in the look-ahead
 // thread as well as in the caller's, so it must not touch widgets.
@@ -79,4 +79,4 @@ class TSlideLoader {
   bool lastAhead_ = false;
 };
 
-}  // namespace mq::vantel
+}  // namespace mq

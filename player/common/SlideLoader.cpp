@@ -1,9 +1,9 @@
-#include "player/vantel/SlideLoader.h"
+#include "player/common/SlideLoader.h"
 
 #include <QFile>
 #include <sys/stat.h>
 
-namespace mq::vantel {
+namespace mq {
 
 std::optional<FileStamp> FileStamp::Of(const QString& path) {
   struct stat st {};
@@ -140,4 +140,4 @@ void TSlideLoader::WaitIdle() {
   cv_.wait(lock, [&] { return !pending_ && !running_; });
 }
 
-}  // namespace mq::vantel
+}  // namespace mq

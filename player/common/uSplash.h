@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-namespace mq::vantel {
+namespace mq {
 
 class TfrmSplash : public QWidget {
   Q_OBJECT
@@ -16,4 +16,4 @@ class TfrmSplash : public QWidget {
   void Progress(int percent);
 };
 
-}  // namespace mq::vantel
+}  // namespace mq

@@ -1,10 +1,10 @@
-#include "player/vantel/uSplash.h"
+#include "player/common/uSplash.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
 
-namespace mq::vantel {
+namespace mq {
 
 TfrmSplash::TfrmSplash(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
@@ -40,4 +40,4 @@ void TfrmSplash::Progress(int percent) {
   if (percent >= 0 && percent <= 100) pbar->SetPosition(percent);
 }
 
-}  // namespace mq::vantel
+}  // namespace mq
