@@ -469,14 +469,18 @@ TEST(WzExportToHTML, TheThumbnailFormSeesTheSlidesUnderTheirExportNames) {
   const QByteArray tmpdir = qgetenv("TMPDIR");
   qputenv("TMPDIR", QFile::encodeName(e.tmp.file("missing")));
   seen.clear();
+  // The first export's files are there: one Yes to All for all of them.
+  e.dlg.fake.calls.clear();
+  e.dlg.fake.messageAnswers = {MsgResult::YesToAll};
   QTest::mouseClick(w.btnGenerate, Qt::LeftButton);
   if (hadTmpdir)
     qputenv("TMPDIR", tmpdir);
   else
     qunsetenv("TMPDIR");
   EXPECT_TRUE(seen.isEmpty());
-  ASSERT_EQ(e.dlg.fake.Messages().size(), 1);
-  EXPECT_TRUE(e.dlg.fake.Messages()[0].startsWith("The thumbnails cannot be made")) << e.dlg.fake.Messages()[0].toStdString();
-  EXPECT_TRUE(e.dlg.fake.Messages()[0].contains(e.tmp.file("missing")));
+  ASSERT_EQ(e.dlg.fake.Messages().size(), 2);
+  EXPECT_TRUE(e.dlg.fake.Messages()[0].contains(" already exists.")) << e.dlg.fake.Messages()[0].toStdString();
+  EXPECT_TRUE(e.dlg.fake.Messages()[1].startsWith("The thumbnails cannot be made")) << e.dlg.fake.Messages()[1].toStdString();
+  EXPECT_TRUE(e.dlg.fake.Messages()[1].contains(e.tmp.file("missing")));
   EXPECT_FALSE(Status(w).contains("Thumbnail HTML Gallery Created"));
 }
