@@ -73,6 +73,8 @@ std::optional<bool> TFolderTargets::Ask(const QString& target, bool& ours, bool&
   // A file of this run, a link or a folder is never replaced; a file of the
   // user's only after a yes.
   if (ours || !fi.isFile() || fi.isSymLink()) return false;
+  // A file the user kept once stays kept for every later newcomer of its name.
+  if (keptFiles_.contains(target)) return false;
   TReplaceAnswer a = all_ ? *all_ : (ask_ ? ask_(target) : TReplaceAnswer::No);
   if (a == TReplaceAnswer::YesToAll || a == TReplaceAnswer::NoToAll) all_ = a;
   if (a == TReplaceAnswer::Cancel) {
@@ -80,7 +82,9 @@ std::optional<bool> TFolderTargets::Ask(const QString& target, bool& ours, bool&
     r_.skipped << bare;
     return std::nullopt;
   }
-  return a == TReplaceAnswer::Yes || a == TReplaceAnswer::YesToAll;
+  const bool replace = a == TReplaceAnswer::Yes || a == TReplaceAnswer::YesToAll;
+  if (!replace) keptFiles_.insert(target);
+  return replace;
 }
 
 void TFolderTargets::Decide(QString& target, bool& doWrite) {

@@ -105,6 +105,7 @@ class TFolderTargets {
   std::optional<TReplaceAnswer> all_;
   QHash<QString, FolderState> folders_;  // by folder path
   QSet<QString> restored_;               // files this run wrote
+  QSet<QString> keptFiles_;              // files of the user's that the user kept
   QStringList written_;
   QHash<QString, QStringList> went_;  // lower-cased bare name -> the files its entries went to, in order
 };
