@@ -390,6 +390,7 @@ void TActionInterpreter::saveFile(const QString& name) {
                                          QStringLiteral("copies the show's file")),
                          notes);
   QString target = IncludeTrailingSlash(folder) + bare;
+  if (SameFile(source, target)) return;  // the show's own folder holds it already
   bool copy = true;
   targets.Decide(target, copy);
   if (copy) CopyFileAtomic(source, target);
