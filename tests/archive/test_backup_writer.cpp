@@ -524,13 +524,13 @@ TEST(BackupWriter, VolumeNumbersStopAt999) {
 // matches. Read back with the independent tool.
 TEST(BackupWriter, ListedNamesAreExact) {
   TempFolder t;
-  for (const char* n : {"a?.jpg", "a1.jpg", "ab.jpg", "star*.jpg", "star-private.jpg", "blank .jpg", "blank.jpg",
+  for (const char* n : {"a?.jpg", "a1.jpg", "ab.jpg", "star*.jpg", "star-private.jpg", "blank.jpg ", "blank.jpg",
                         "m1.png", "m2.png"})
     ASSERT_TRUE(WriteFile(t.file(QStringLiteral("pics/") + n), QByteArray("bytes of ") + n));
   mq::TBackupFile cab;
   QStringList log;
   cab.OnLog = [&](mq::TBackupFile&, const QString& line) { log << line; };
-  const QStringList list{t.file("pics/a?.jpg"), t.file("pics/star*.jpg"), t.file("pics/blank .jpg"),
+  const QStringList list{t.file("pics/a?.jpg"), t.file("pics/star*.jpg"), t.file("pics/blank.jpg "),
                          t.file("pics/missing.jpg"), t.file("pics/m*.png")};
   EXPECT_TRUE(cab.Backup(list, t.file("x.cab")));
   TempFolder out;
@@ -538,9 +538,9 @@ TEST(BackupWriter, ListedNamesAreExact) {
   QStringList names;
   for (const auto& v : p["entries"].toArray()) names << v.toObject()["name"].toString();
   const QString base = mq::LowerAscii(t.path());
-  EXPECT_EQ(names, QStringList({base + "/pics/a?.jpg", base + "/pics/star*.jpg", base + "/pics/blank .jpg",
+  EXPECT_EQ(names, QStringList({base + "/pics/a?.jpg", base + "/pics/star*.jpg", base + "/pics/blank.jpg ",
                                 base + "/pics/m1.png", base + "/pics/m2.png"}));
-  EXPECT_EQ(ReadFile(out.file("2")), "bytes of blank .jpg");
+  EXPECT_EQ(ReadFile(out.file("2")), "bytes of blank.jpg ");
   EXPECT_EQ(cab.LeftOutNames(), QStringList{t.file("pics/missing.jpg")});
   ASSERT_EQ(log.size(), 1);
   EXPECT_EQ(log[0], t.file("pics/missing.jpg") + ": left out of the archive: there is no such file");
