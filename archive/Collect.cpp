@@ -68,12 +68,22 @@ TFileCollector::TFileCollector(bool incremental, const QString& archiveName, boo
 }
 
 void TFileCollector::Add(const QString& real) {
+  ++found_;
   const QString stored = LowerAscii(real);
-  if (seen_.contains(stored)) return;
+  if (auto it = seen_.find(stored); it != seen_.end()) {
+    // The same file named again is archived once; a different file whose
+    // name differs only in capitals would become the same entry, and two
+    // files would restore as one.
+    if (*it != real && !SameFile(*it, real))
+      clashes_.push_back({real, QStringLiteral("another file of the same name in other capitals, %1, is archived "
+                                               "already, and the archive stores names without capitals")
+                                    .arg(VisibleControls(*it))});
+    return;
+  }
   if (stored == archiveLower_) return;
   if (!archiveAbs_.isEmpty() && (LowerAscii(real) == LowerAscii(archiveAbs_) || SameFile(real, archiveAbs_))) return;
   if (incremental_ && !ArchiveFlagSet(real)) return;
-  seen_.insert(stored);
+  seen_.insert(stored, real);
   // An entry no reader would restore under the file's own name: the archive
   // would never restore whole (a show holding it would not start).
   const QString fault = EntryNameFault(stored, stored.mid(stored.lastIndexOf(u'/') + 1));
@@ -143,6 +153,16 @@ void TFileCollector::Collect(const QString& maskPath, bool recursive) {
 }
 
 void TFileCollector::AddLine(const QString& line) {
+  if (line.isEmpty()) return;
+  // A line that names a file as it stands is that file: a name may hold
+  // "*" or "?" or end in a blank, and is no mask then.
+  {
+    const QString exact = QDir::cleanPath(QDir::current().absoluteFilePath(line));
+    if (IsRegularFile(exact) && !line.endsWith(u'/')) {
+      Add(exact);
+      return;
+    }
+  }
   QString t = line.trimmed();
   bool recursive = false;
   if (t.size() >= 3 && LowerAscii(t.right(2)) == u"/s" && t[t.size() - 3].isSpace()) {
@@ -150,7 +170,12 @@ void TFileCollector::AddLine(const QString& line) {
     t = t.left(t.size() - 2).trimmed();
   }
   if (t.isEmpty()) return;
+  const qint64 before = found_;
   Collect(t, recursive);
+  // A file the list names is never left out without a word.
+  const QString filePart = t.mid(t.lastIndexOf(u'/') + 1);
+  if (!recursive && !HasWildcard(filePart) && found_ == before)
+    leftOut_.push_back({QDir::cleanPath(QDir::current().absoluteFilePath(t)), QStringLiteral("there is no such file")});
 }
 
 }  // namespace mq

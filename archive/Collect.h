@@ -4,6 +4,7 @@
 // first, before the folder's own files). Names are compared without case;
 // links to folders are never followed.
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <vector>
@@ -33,6 +34,10 @@ class TFileCollector {
   // entry would not restore under their own name (EntryNameFault), and
   // names (of files, or of folders a "/s" line walks) that are not UTF-8.
   const std::vector<TLeftOutFile>& LeftOut() const { return leftOut_; }
+  // Files that would be a second entry of a stored name already taken by
+  // another file (names that differ only in capitals): the archive refuses
+  // them rather than make two files one.
+  const std::vector<TLeftOutFile>& Clashes() const { return clashes_; }
 
  private:
   void Add(const QString& real);
@@ -44,10 +49,12 @@ class TFileCollector {
   bool incremental_;
   QString archiveLower_;
   QString archiveAbs_;
-  QSet<QString> seen_;
+  QHash<QString, QString> seen_;  // stored name -> the file archived under it
   QSet<QByteArray> notUtf8Seen_;
   std::vector<TCollectedFile> items_;
   std::vector<TLeftOutFile> leftOut_;
+  std::vector<TLeftOutFile> clashes_;
+  qint64 found_ = 0;  // files the lines named that were found
 };
 
 }  // namespace mq

@@ -497,9 +497,9 @@ struct TBackupFile::Reader {
       file->close();
       if (file->error() != QFileDevice::NoError) writeFailed();
     }
-    // Data that were cut by a fault never replace a file; a restore the user
-    // stopped keeps what it wrote.
-    e.complete = written && (r == Seg::Ok || r == Seg::Stopped);
+    // Data that were cut, by a fault or by the user stopping, never replace
+    // a file; the entries restored before stay.
+    e.complete = written && r == Seg::Ok;
   }
 
   void SkipOrFault() {
@@ -510,9 +510,9 @@ struct TBackupFile::Reader {
   void ChangeVolume(const QByteArray& name, Entry& last) {
     bool digits = name.size() == 12;
     for (int i = 9; digits && i < 12; ++i) digits = name[i] >= '0' && name[i] <= '9';
-    // The entry cut here is complete only once its next part has been read,
-    // or when the user declines the next volume (what was read stays).
-    const bool partRead = last.complete;
+    // The entry cut here is complete only once its next part has been
+    // read: a volume that is missing or declined leaves a file that was
+    // there before as it was, and no fragment of the entry behind.
     last.complete = false;
     if (!digits || !volumesAllowed) throw Fault{BackupErrorMessage(errArchiveType)};
     const QString ddd = QString::fromLatin1(name.mid(9));
@@ -541,10 +541,7 @@ struct TBackupFile::Reader {
       next = ChangeFileExt(archiveName, u'.' + ddd);
       if (QFileInfo(next).isFile()) break;
     }
-    if (!b.continue_) {
-      last.complete = partRead;
-      return;
-    }
+    if (!b.continue_) return;
     archiveName = next;
     volume = number;
     if (!Open(archiveName)) throw Fault{BackupErrorMessage(errReadArchive)};

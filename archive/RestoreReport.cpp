@@ -44,4 +44,23 @@ QString RestoreFollowingShow(TBackupFile& cab, const QString& programFile, qint6
                      [&](TBackupFile& c) { return c.RestoreAt(programFile, offset, folder); });
 }
 
+bool RestoreAsking(TBackupFile& cab, TFolderTargets& targets, const std::function<bool(TBackupFile&)>& restore) {
+  const TRestoreMode mode = cab.RestoreMode;
+  TRestoreFileEvent previous = std::move(cab.OnRestoreFile);
+  cab.RestoreMode = rmAll;  // every entry comes to the question
+  cab.OnRestoreFile = [&](TBackupFile& sender, QString& target, int32_t date, bool& doRestore) {
+    if (previous) previous(sender, target, date, doRestore);
+    if (doRestore) targets.Decide(target, doRestore);
+  };
+  const bool restored = restore(cab);
+  // A file that could not be written ends the restore at the entry being
+  // written: that entry is not the archive's (a file of the user's there is
+  // still the user's).
+  if (!restored && cab.ErrorCode() == errReadFile && !cab.SystemReason().isEmpty() && cab.RefusedNames().isEmpty())
+    targets.Unwritten();
+  cab.OnRestoreFile = std::move(previous);
+  cab.RestoreMode = mode;
+  return restored;
+}
+
 }  // namespace mq

@@ -4,6 +4,7 @@
 // another restore fails: the players and the image-library editor tell the
 // same fault in the same words.
 #include "archive/backup.h"
+#include "platform/FolderTargets.h"
 
 #include <QString>
 #include <cstdint>
@@ -34,5 +35,14 @@ QString RestoreTold(TBackupFile& cab, TRestoredArchive what, const std::function
 // Restores the archive that starts at offset of programFile into folder
 // through cab (set up by the caller: modes, progress), as RestoreTold does.
 QString RestoreFollowingShow(TBackupFile& cab, const QString& programFile, qint64 offset, const QString& folder);
+
+// Restores the archive into folder (bare names) with every entry's target
+// taken from targets: a file the folder already holds is replaced only after
+// the user's yes, otherwise the entry is written beside it as "name (2).ext";
+// after Cancel nothing more is written. restore runs cab's Restore or
+// RestoreAt; it is called once. An entry whose file could not be written is
+// not counted as written. cab's RestoreMode and OnRestoreFile are as before
+// afterwards.
+bool RestoreAsking(TBackupFile& cab, TFolderTargets& targets, const std::function<bool(TBackupFile&)>& restore);
 
 }  // namespace mq

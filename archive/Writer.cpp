@@ -239,9 +239,13 @@ struct TBackupFile::Writer {
     b.continue_ = false;
   }
 
+  std::vector<QString> volumesWritten;  // the volumes this run opened, in order
+  bool tooManyVolumes = false;
+
   bool OpenVolume(const QString& name) {
     archive.setFileName(name);
     if (!archive.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    volumesWritten.push_back(name);
     out.Attach(&archive, 0);
     return true;
   }
@@ -285,7 +289,13 @@ struct TBackupFile::Writer {
     if (!out.PutInt(0)) return Fail(errWriteArchive);
     if (remaining > 0 && b.continue_) {
       ++volume;
-      if (volume > kMaxVolume) return Fail(errWriteArchive);
+      if (volume > kMaxVolume) {
+        b.reason_ = QStringLiteral("%1: the archive would need more than %2 volumes; none is kept")
+                        .arg(VisibleControls(volumesWritten.front()))
+                        .arg(kMaxVolume);
+        tooManyVolumes = true;
+        return Fail(errWriteArchive);
+      }
       const QString digits = VolumeDigits(volume);
       if (!out.PutInt(12) || !out.Put(kNextDisk + digits.toLatin1())) return Fail(errWriteArchive);
       if (!CloseVolume()) return Fail(errWriteArchive);
@@ -300,11 +310,21 @@ struct TBackupFile::Writer {
     b.failure_.clear();
     b.reason_.clear();
     b.refused_.clear();
+    b.continue_ = true;
     toStream = name == QLatin1String(kStreamName);
     archiveName = name;
     TFileCollector collector(b.backupMode_ == bmIncremental, name, toStream);
     for (const QString& line : fileList) collector.AddLine(line);
     items = std::move(collector.Items());
+    // Two files of one stored name would restore as one: nothing is
+    // written, and the first such file is named with the reason.
+    if (!collector.Clashes().empty()) {
+      const TLeftOutFile& c = collector.Clashes().front();
+      b.reason_ = QStringLiteral("%1: %2").arg(VisibleControls(c.real), c.reason);
+      if (collector.Clashes().size() > 1)
+        b.reason_ += QStringLiteral(" (%1 such files in all)").arg(collector.Clashes().size());
+      Fail(errReadFile);
+    }
     b.leftOut_.clear();
     for (const TLeftOutFile& f : collector.LeftOut()) {
       b.leftOut_ << f.real;
@@ -315,7 +335,6 @@ struct TBackupFile::Writer {
         std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     }
 
-    b.continue_ = true;
     b.FireProgress(QString(), 0, 1);
 
     // Measure, and build the file-ID lines. A folder's name may hold a
@@ -357,7 +376,9 @@ struct TBackupFile::Writer {
 
     // Open the archive and write the header.
     bool opened = false;
-    if (!toStream && b.MaxSize != 0 && b.MaxSize <= kVolumeReserve + 8) {
+    if (!b.continue_) {
+      // refused before anything is written: an archive of that name stays as it was
+    } else if (!toStream && b.MaxSize != 0 && b.MaxSize <= kVolumeReserve + 8) {
       Fail(errWriteArchive);  // no volume could hold a piece
     } else if (toStream) {
       opened = b.OutputStream && b.OutputStream->isWritable();
@@ -366,7 +387,7 @@ struct TBackupFile::Writer {
       opened = OpenVolume(name);
     }
     if (!opened) {
-      Fail(errWriteArchive);
+      if (b.continue_) Fail(errWriteArchive);
     } else {
       const QByteArray title = NameBytes(b.BackupTitle);
       bool ok = out.PutInt(int32_t(title.size())) && out.Put(title) && out.PutInt(int32_t(TotalField(total))) &&
@@ -417,6 +438,10 @@ struct TBackupFile::Writer {
       }
     }
     fidFile.drop();
+    // A row of volumes that had to stop at the last number holds only a
+    // part of the files: a reader would restore the cut file as if whole.
+    if (tooManyVolumes)
+      for (const QString& v : volumesWritten) ::unlink(QFile::encodeName(v).constData());
     b.FireProgress(QString(), 1, 1);
     if (b.error_ != 0) b.ReportError(b.error_);
     return result && b.error_ == 0;

@@ -13,6 +13,7 @@
 #include "platform/BigIni.h"
 #include "platform/DistinctNames.h"
 #include "platform/FileOps.h"
+#include "platform/FolderTargets.h"
 #include "platform/Paths.h"
 
 namespace mq {
@@ -87,11 +88,69 @@ void CopyInto(const QString& src, const QString& folder, const QString& as = QSt
   CopyFileAtomic(src, *dst);
 }
 
-// A job whose slides carry the names the export gives them.
-THtmlExportJob WithExportNames(const THtmlExportJob& job, const QString& page) {
+QString SlidePath(const THtmlExportJob& job, const TExportSlide& s);
+
+// A job whose slides carry the names the export gives them. Before anything
+// is written, every file the export would replace that the folders hold
+// already is asked about (through h.AskReplace; without it nothing is
+// replaced): a slide whose file the user keeps takes the next free name
+// ("a (2).jpg", with its thumbnail and page), and a page of the user's that
+// is kept gives the index page a numbered name. Cancel ends the export with
+// nothing written. kinds: the outputs this page type writes besides the
+// pictures (thumbnails, slide pages).
+THtmlExportJob WithExportNames(const THtmlExportJob& job, QString& page, const QString& outDir, THtmlExportHooks& h,
+                               bool thumbnails, bool slidePages) {
   THtmlExportJob r = job;
-  r.Slides = ExportSlides(job, page);
-  return r;
+  if (outDir.isEmpty()) {
+    r.Slides = ExportSlides(job, page);
+    return r;
+  }
+  const QString out = Folder(outDir);
+  const QString folders[3] = {SubFolder(out, job.S.ImageSub), SubFolder(out, job.S.ThumbSub), out};
+  TFolderWriteNotes notes;
+  TFolderTargets targets(out, h.AskReplace, notes);
+  QHash<QString, bool> decided;  // path -> may be replaced
+  QSet<QString> kept[3];         // lower-cased names the user keeps, per kind
+  auto mayWrite = [&](const QString& path, const QString& source) {
+    auto it = decided.find(path);
+    if (it != decided.end()) return *it;
+    const QFileInfo fi(path);
+    bool ok = true;
+    if ((fi.exists() || fi.isSymLink()) && (source.isEmpty() || !SameFile(source, path))) {
+      ok = targets.MayWrite(path);
+      if (targets.Cancelled()) throw THtmlExportCancelled();
+    }
+    decided.insert(path, ok);
+    return ok;
+  };
+  // The index page first: kept, it gets a numbered name of its own.
+  if (!page.isEmpty() && !mayWrite(page, QString())) {
+    const QDir dir = QFileInfo(page).absoluteDir();
+    int from = 2;
+    page = dir.filePath(NumberedName(
+        BareName(page), [&](const QString& n) { return !FindFileCI(dir.path(), n).isEmpty(); }, from));
+  }
+  const TKeptName keep = [&](TExportOutput kind, const QString& name) {
+    return kept[int(kind)].contains(LowerAscii(name));
+  };
+  for (;;) {
+    r.Slides = ExportSlides(job, page, keep);
+    bool again = false;
+    for (const TExportSlide& sl : r.Slides) {
+      if (!IsPlainFileName(sl.FileName)) continue;
+      const QString names[3] = {sl.FileName, ThumbnailName(job.S, sl.FileName), SlidePageName(sl.FileName)};
+      const bool writes[3] = {true, thumbnails, slidePages};
+      for (int k = 0; k < 3 && !again; ++k) {
+        if (!writes[k]) continue;
+        if (!mayWrite(folders[k] + names[k], k == 0 ? SlidePath(job, sl) : QString())) {
+          kept[k].insert(LowerAscii(names[k]));
+          again = true;  // this slide takes the next free name
+        }
+      }
+      if (again) break;
+    }
+    if (!again) return r;
+  }
 }
 
 QString SlidePath(const THtmlExportJob& job, const TExportSlide& s) {
@@ -398,7 +457,7 @@ QString ThumbnailReference(const THtmlExportSettings& s, const QString& fileName
 
 QString SlidePageName(const QString& fileName) { return ChangeFileExt(BareName(fileName), QStringLiteral(".html")); }
 
-std::vector<TExportSlide> ExportSlides(const THtmlExportJob& job, const QString& page) {
+std::vector<TExportSlide> ExportSlides(const THtmlExportJob& job, const QString& page, const TKeptName& kept) {
   const THtmlExportSettings& S = job.S;
   // The folders the names land in, told apart as a server that ignores
   // capitals would: "" is the output folder.
@@ -418,8 +477,11 @@ std::vector<TExportSlide> ExportSlides(const THtmlExportJob& job, const QString&
         {{pictures, name}, {thumbs, ThumbnailName(S, name)}, {pages, SlidePageName(name)}}};
   };
   auto taken = [&](const QString& name) {
-    for (const auto& [folder, file] : outputs(name))
-      if (folders[folder].Taken(file)) return true;
+    int kind = 0;
+    for (const auto& [folder, file] : outputs(name)) {
+      if (folders[folder].Taken(file) || (kept && kept(TExportOutput(kind), file))) return true;
+      ++kind;
+    }
     return false;
   };
   std::vector<TExportSlide> r = job.Slides;
@@ -488,9 +550,10 @@ QString JsEscape(const QString& s) {
 
 // ---------------------------------------------------------------- type 0
 
-bool ExportThumbnailGallery(const THtmlExportJob& given, const QString& page, const QString& outDir,
+bool ExportThumbnailGallery(const THtmlExportJob& given, const QString& pageGiven, const QString& outDir,
                             THtmlExportHooks& h) {
-  const THtmlExportJob job = WithExportNames(given, page);
+  QString page = pageGiven;
+  const THtmlExportJob job = WithExportNames(given, page, outDir, h, true, false);
   const Prepared p = Prepare(job, outDir, job.S.Scale, h);
   QStringList L = PageStart(job, p, {}, QString());
   L << StandardHeading(job.S);
@@ -506,9 +569,10 @@ bool ExportThumbnailGallery(const THtmlExportJob& given, const QString& page, co
 
 // ---------------------------------------------------------------- type 4
 
-bool ExportFadingThumbnails(const THtmlExportJob& given, const QString& page, const QString& outDir,
+bool ExportFadingThumbnails(const THtmlExportJob& given, const QString& pageGiven, const QString& outDir,
                             THtmlExportHooks& h) {
-  const THtmlExportJob job = WithExportNames(given, page);
+  QString page = pageGiven;
+  const THtmlExportJob job = WithExportNames(given, page, outDir, h, true, false);
   const Prepared p = Prepare(job, outDir, job.S.Scale, h);
   QStringList head = FadeScript(QStringLiteral("     <SCRIPT language=JavaScript1.2>"));
   head << QString() << PageResource("fade-style.html") << QString();
@@ -528,9 +592,10 @@ bool ExportFadingThumbnails(const THtmlExportJob& given, const QString& page, co
 
 // ---------------------------------------------------------------- type 5
 
-bool ExportPopupGallery(const THtmlExportJob& given, const QString& page, const QString& outDir,
+bool ExportPopupGallery(const THtmlExportJob& given, const QString& pageGiven, const QString& outDir,
                         THtmlExportHooks& h) {
-  const THtmlExportJob job = WithExportNames(given, page);
+  QString page = pageGiven;
+  const THtmlExportJob job = WithExportNames(given, page, outDir, h, true, false);
   RegisterPictureFormats();
   std::function<QSize(const QString&)> measure = h.MeasurePicture;
   if (!measure)
@@ -580,10 +645,11 @@ bool ExportPopupGallery(const THtmlExportJob& given, const QString& page, const 
 
 // ---------------------------------------------------------------- type 1
 
-bool ExportLinkedGallery(const THtmlExportJob& given, const QString& page, const QString& outDir,
+bool ExportLinkedGallery(const THtmlExportJob& given, const QString& pageGiven, const QString& outDir,
                          THtmlExportHooks& h) {
-  const THtmlExportJob job = WithExportNames(given, page);
-  if (job.ProjectFileName.isEmpty()) return false;
+  if (given.ProjectFileName.isEmpty()) return false;
+  QString page = pageGiven;
+  const THtmlExportJob job = WithExportNames(given, page, outDir, h, false, true);
   if (outDir.isEmpty()) throw THtmlExportError(QStringLiteral("Please select an output directory"));
   const THtmlExportSettings& S = job.S;
   TBigIniFile opts;
@@ -687,9 +753,10 @@ bool ExportLinkedGallery(const THtmlExportJob& given, const QString& page, const
 
 // ---------------------------------------------------------------- type 2
 
-bool ExportConveyorBelt(const THtmlExportJob& given, const QString& page, const QString& outDir,
+bool ExportConveyorBelt(const THtmlExportJob& given, const QString& pageGiven, const QString& outDir,
                         THtmlExportHooks& h) {
-  const THtmlExportJob job = WithExportNames(given, page);
+  QString page = pageGiven;
+  const THtmlExportJob job = WithExportNames(given, page, outDir, h, true, false);
   const THtmlExportSettings& S = job.S;
   if (outDir.isEmpty()) throw THtmlExportError(QStringLiteral("Please select an output directory"));
   Prepared p;
@@ -745,8 +812,9 @@ bool ExportConveyorBelt(const THtmlExportJob& given, const QString& page, const 
 
 // ---------------------------------------------------------------- type 3
 
-bool ExportDropIn(const THtmlExportJob& given, const QString& page, const QString& outDir, THtmlExportHooks& h) {
-  const THtmlExportJob job = WithExportNames(given, page);
+bool ExportDropIn(const THtmlExportJob& given, const QString& pageGiven, const QString& outDir, THtmlExportHooks& h) {
+  QString page = pageGiven;
+  const THtmlExportJob job = WithExportNames(given, page, outDir, h, true, false);
   const THtmlExportSettings& S = job.S;
   const Prepared p = Prepare(job, outDir, false, h);
   QStringList L = PageStart(job, p, {}, QString());
@@ -783,9 +851,10 @@ bool ExportDropIn(const THtmlExportJob& given, const QString& page, const QStrin
 
 // ---------------------------------------------------------------- type 6
 
-bool ExportRandomTransition(const THtmlExportJob& given, const QString& page, const QString& outDir,
+bool ExportRandomTransition(const THtmlExportJob& given, const QString& pageGiven, const QString& outDir,
                             THtmlExportHooks& h) {
-  const THtmlExportJob job = WithExportNames(given, page);
+  QString page = pageGiven;
+  const THtmlExportJob job = WithExportNames(given, page, outDir, h, true, false);
   const THtmlExportSettings& S = job.S;
   const Prepared p = Prepare(job, outDir, false, h);
   const int n = int(job.Slides.size());

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/Colors.h"
+#include "platform/FolderTargets.h"
 
 namespace mq {
 
@@ -93,12 +94,21 @@ struct THtmlExportHooks {
   std::function<void()> ProcessMessages;
   // Pixel size of a picture file; an invalid size when it cannot be read.
   std::function<QSize(const QString& path)> MeasurePicture;
+  // Asked, before anything is written, about each file of the output
+  // folders that the export would replace; without it nothing is replaced
+  // (a slide whose file is kept is exported under a numbered name).
+  TAskReplaceFn AskReplace;
 };
 
 // A failure that ends a generation (the page cannot be saved, a subfolder
 // that would leave the output folder); its text goes into the error box.
 struct THtmlExportError : std::runtime_error {
   explicit THtmlExportError(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
+
+// The user answered Cancel to a replace question: nothing was written.
+struct THtmlExportCancelled : THtmlExportError {
+  THtmlExportCancelled() : THtmlExportError(QStringLiteral("Export cancelled: nothing was written")) {}
 };
 
 // Each returns whether the output page exists afterwards.
@@ -121,7 +131,11 @@ bool RunExport(int type, const THtmlExportJob& job, const QString& page, const Q
 // unless an earlier slide holds one of these names: then it takes
 // "<stem> (2)<ext>", "<stem> (3)<ext>", ... (a.jpg, a.png -> a.jpg, "a (2).png").
 // Path is the file on disk, found without regard to case.
-std::vector<TExportSlide> ExportSlides(const THtmlExportJob& job, const QString& page);
+// The three names of a slide, and a test for names the user keeps (files of
+// the output folders that the export may not replace): such a name is taken.
+enum class TExportOutput { Picture, Thumbnail, Page };
+using TKeptName = std::function<bool(TExportOutput kind, const QString& name)>;
+std::vector<TExportSlide> ExportSlides(const THtmlExportJob& job, const QString& page, const TKeptName& kept = {});
 
 // References as the pages write them (before escaping).
 QString PictureReference(const THtmlExportSettings& s, const QString& fileName);

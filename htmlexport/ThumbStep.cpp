@@ -78,6 +78,8 @@ void DefaultRunner(QWidget* owner, const TThumbRequest& r) {
   f.seWidth->setValue(r.Width);
   f.seHeight->setValue(r.Height);
   f.chkProp->setChecked(r.Prop);
+  // An export asked about every thumbnail it replaces before it began.
+  if (r.Asked) f.AskReplace = [](const QString&) { return TReplaceAnswer::Yes; };
   f.show();
   f.repaint();
   QCoreApplication::processEvents();

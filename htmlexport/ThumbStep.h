@@ -22,6 +22,9 @@ struct TThumbRequest {
   int Width = 150;
   int Height = 150;
   bool Prop = true;  // chkProp
+  // The export asked before about every thumbnail it replaces; otherwise
+  // the thumbnail form asks about each.
+  bool Asked = false;
 };
 
 // The slides as the thumbnail form is to see them: a private folder below the

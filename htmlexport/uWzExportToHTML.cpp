@@ -591,7 +591,8 @@ void TfrmWzExportToHTML::GenerateThumbnails(const QString& folder) {
   GenerateThumbnails(folder, ExportSlides(Job(), feOutput->text()));
 }
 
-void TfrmWzExportToHTML::GenerateThumbnails(const QString& folder, const std::vector<TExportSlide>& slides) {
+void TfrmWzExportToHTML::GenerateThumbnails(const QString& folder, const std::vector<TExportSlide>& slides,
+                                            bool asked) {
   const QString thumbs = ThumbnailFolder(folder, txtSubThumbs->text());
   if (thumbs.isEmpty())
     throw THtmlExportError(
@@ -599,6 +600,7 @@ void TfrmWzExportToHTML::GenerateThumbnails(const QString& folder, const std::ve
   QDir().mkpath(thumbs);
   const TStagedSlides staged(slides);
   TThumbRequest r;
+  r.Asked = asked;
   r.Project = &staged;
   r.Folder = thumbs;
   r.Style = ThumbStyleIndex();
@@ -652,11 +654,12 @@ bool TfrmWzExportToHTML::run(int type, const QString& page, const QString& typed
     QCoreApplication::processEvents();
     if (cancel_) throw TGenerationCancelled{};
   };
+  h.AskReplace = ReplaceQuestion(this, QStringLiteral("the exported file"), QStringLiteral("exports the slide"));
   h.MakeThumbnails = [this](const QString& folder, bool scale, const std::vector<TExportSlide>& slides) {
     const bool was = chkScale->isChecked();
     chkScale->setChecked(scale);
     try {
-      GenerateThumbnails(folder, slides);
+      GenerateThumbnails(folder, slides, true);
     } catch (...) {
       chkScale->setChecked(was);
       throw;
@@ -690,6 +693,8 @@ void TfrmWzExportToHTML::btnGenerateClick() {
   try {
     run(ExportType, feOutput->text(), deOutput->text());
     btnPreview->setEnabled(true);
+  } catch (const THtmlExportCancelled& e) {
+    lbStatus->addItem(QString::fromStdString(e.what()));
   } catch (const std::exception& e) {
     if (!cancel_) ShowErrorBox(QString::fromStdString(e.what()), this);
   } catch (const TGenerationCancelled&) {

@@ -105,7 +105,10 @@ class QtDialogs : public IDialogs {
       if (buttons & m.bit) sbs |= m.sb;
     if (!sbs) sbs = QMessageBox::Ok;
     box.setStandardButtons(sbs);
+    // Not the busy cursor of a command over a question.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
     const int res = box.exec();
+    QApplication::restoreOverrideCursor();
     for (const Map& m : maps)
       if (res == m.sb) return m.r;
     return (buttons & mbCancel) ? MsgResult::Cancel : MsgResult::None;

@@ -858,19 +858,7 @@ static TPackageErrorFn PackageErrorToLog(TfrmMovra* form) {
 }
 
 TReplaceAnswer TfrmMovra::askReplace(const QString& existing, const QString& replacement, const QString& noDoes) {
-  QApplication::setOverrideCursor(Qt::ArrowCursor);  // not the busy cursor over a question
-  const MsgResult a = MessageDlg(QStringLiteral("%1 already exists.\nReplace it with %2?\n\nNo keeps your file and %3 "
-                                                "beside it under a numbered name.")
-                                     .arg(existing, replacement, noDoes),
-                                 MsgType::Confirmation, mbYes | mbYesToAll | mbNo | mbNoToAll | mbCancel, this);
-  QApplication::restoreOverrideCursor();
-  switch (a) {
-    case MsgResult::Yes: return TReplaceAnswer::Yes;
-    case MsgResult::YesToAll: return TReplaceAnswer::YesToAll;
-    case MsgResult::No: return TReplaceAnswer::No;
-    case MsgResult::NoToAll: return TReplaceAnswer::NoToAll;
-    default: return TReplaceAnswer::Cancel;  // Cancel, or the box closed without an answer
-  }
+  return AskReplace(this, existing, replacement, noDoes);
 }
 
 void TfrmMovra::ImportImagePackage1Click() {
@@ -989,10 +977,13 @@ void TfrmMovra::ExportImagePackage1Click() {
       ShowErrorBox(ListMessage(QStringLiteral("The image package %1 could not be written:").arg(target), problems), this);
       return;
     }
-    if (!leftOut.isEmpty())
+    if (!leftOut.isEmpty()) {
+      sbar->clearMessage();  // not complete
       ShowMessage(
           ListMessage(QStringLiteral("The image package %1 was written without these files:").arg(target), leftOut),
           this);
+      return;
+    }
   }
   sbar->showMessage(QStringLiteral("Export Complete"));
 }

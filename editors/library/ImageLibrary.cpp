@@ -157,11 +157,12 @@ bool ReportUnpacked(TBackupFile& buf, const QString& path, const QString& why) {
 
 bool CreateLibraryFile(TBackupFile& buf, const QStringList& paths, const QString& libraryFile) {
   const QString real = ResolveWriteTarget(AbsoluteFilePath(libraryFile));
-  // The archive leaves out its own file by the name it writes to, which is
-  // the temporary one here: the library being replaced is left out by hand.
-  QStringList list;
+  // A library cannot hold itself: its old contents would be lost to the
+  // listed entry. The save fails naming it, and the old library stays.
   for (const QString& p : paths)
-    if (!SameFile(p, real)) list << p;
+    if (SameFile(p, real))
+      return ReportUnpacked(buf, p, QStringLiteral("it is the library being saved, which cannot hold itself"));
+  const QStringList& list = paths;
   for (const QString& p : list) {
     const QString why = UnpackableReason(p);
     if (!why.isEmpty()) return ReportUnpacked(buf, p, why);

@@ -65,8 +65,8 @@ void ConfigureLibraryArchive(TBackupFile& buf);
 // target under a temporary name, recorded as this process's temporary from
 // the moment it exists (a signal removes it, a later start removes what a
 // kill left), and renamed over the target only when it is complete, so a
-// failure leaves an existing library as it was. The library being replaced
-// is never packed into its successor.
+// failure leaves an existing library as it was. A path that is the library
+// being written fails the save, naming it.
 bool CreateLibraryFile(TBackupFile& buf, const QStringList& paths, const QString& libraryFile);
 
 // The extraction folder as the editor hands it to Restore: with a trailing "/".

@@ -5,6 +5,7 @@
 #include "platform/GridLines.h"
 #include "platform/Dialogs.h"
 #include "platform/FileOps.h"
+#include "platform/FolderTargets.h"
 #include "platform/GradProgress.h"
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
@@ -335,8 +336,13 @@ void TfrmImageLibrary::btnExtractClick() {
   }
   const QString folder = Dialogs().BrowseFolder(this, QStringLiteral("Extract Image Library"), QString());
   if (folder.isEmpty()) return;
+  // A file the folder holds is replaced only after the user's yes.
+  TFolderWriteNotes notes;
+  TFolderTargets targets(folder, ReplaceQuestion(this, QStringLiteral("the library's file"),
+                                                 QStringLiteral("extracts the library's file")),
+                         notes);
   const QString failure = RestoreTold(buf, TRestoredArchive::ImageLibrary, [&](TBackupFile& c) {
-    return c.Restore(LibraryFileName, ExtractionFolder(folder));
+    return RestoreAsking(c, targets, [&](TBackupFile& r) { return r.Restore(LibraryFileName, ExtractionFolder(folder)); });
   });
   if (!failure.isEmpty()) ShowErrorBox(VisibleControls(failure), this);
 }

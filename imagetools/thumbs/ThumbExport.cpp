@@ -1,6 +1,7 @@
 #include "imagetools/thumbs/ThumbExport.h"
 
 #include "archive/WorkPool.h"
+#include "platform/FolderTargets.h"
 
 #include "imagetools/effects/EffectsPack.h"
 #include "imaging/GifWriter.h"
@@ -334,24 +335,27 @@ void CreateThumbnails(const TOptRec& opt, const TThumbHooks& hooks) {
   call(hooks.SetMaxValue, int(opt.Files.size()) - 1);
   // Output names and the folder first, in list order: a name that is refused
   // ends the run there, after the files before it.
+  // Every picture gets a thumbnail of its own: a name another picture's
+  // thumbnail took in this run, in any capitals, gets a numbered one
+  // ("tn_a (2).jpg"); a file the folder holds is replaced only after the
+  // user's yes, else the thumbnail is written beside it. After Cancel no
+  // further thumbnail is made.
   std::vector<ThumbJob> jobs;
   std::exception_ptr refused;
   {
-    QHash<QString, int> byOut;
+    TFolderWriteNotes notes;
+    TFolderTargets targets(opt.Folder, hooks.Ask, notes);
     for (int i = 0; i < opt.Files.size(); ++i) {
       try {
         if (opt.Folder.isEmpty()) throw std::runtime_error("No output folder given");
-        const QString out = ThumbOutputPath(opt.Folder, opt.Prefix, opt.Files[i], opt.OutputType);
+        QString out = ThumbOutputPath(opt.Folder, opt.Prefix, opt.Files[i], opt.OutputType);
         const QString folder = IncludeTrailingSlash(opt.Folder);
         if (jobs.empty() && !QDir().mkpath(folder))
           throw std::runtime_error(QStringLiteral("Cannot create folder %1").arg(folder).toStdString());
-        auto it = byOut.find(out);
-        if (it == byOut.end()) {
-          byOut.insert(out, int(jobs.size()));
-          jobs.push_back({out, {i}});
-        } else {
-          jobs[size_t(*it)].files.push_back(i);
-        }
+        bool write = true;
+        targets.Decide(out, write);
+        if (!write) break;  // cancelled
+        jobs.push_back({out, {i}});
       } catch (...) {
         refused = std::current_exception();
         break;

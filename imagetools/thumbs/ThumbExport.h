@@ -4,6 +4,7 @@
 // output names and the run itself. The thumbnail form gathers the settings
 // from its controls and calls CreateThumbnails with its preview and progress.
 #include "platform/Colors.h"
+#include "platform/FolderTargets.h"
 
 #include <QImage>
 #include <QSize>
@@ -90,11 +91,16 @@ struct TThumbHooks {
   std::function<void(int)> SetPosition;        // progress bar position
   std::function<void(const QImage&)> Preview;  // the picture being made (null: empty)
   std::function<void()> ProcessMessages;       // let pending window messages run
+  // Asked before a thumbnail replaces a file the folder holds (without it,
+  // nothing is replaced: the thumbnail gets a numbered name).
+  TAskReplaceFn Ask;
 };
 
 // The run: one thumbnail per file, written through a temporary file and a
-// rename, the files spread over the cores (files with one output name one
-// after the other, so the later one wins). A file that cannot be loaded is
+// rename, the files spread over the cores. Two files of one output name get
+// two thumbnails ("tn_a.jpg", "tn_a (2).jpg"); a file the folder holds is
+// replaced only when Ask answers yes, else the thumbnail gets a numbered name
+// beside it; Cancel makes no further thumbnail. A file that cannot be loaded is
 // skipped. A folder that cannot be created or a thumbnail that cannot be
 // written ends the run with std::runtime_error once the pictures under way
 // are done; the thumbnails written so far stay. The hooks are called from

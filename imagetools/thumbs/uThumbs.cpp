@@ -193,6 +193,9 @@ void TfrmThumbs::CreateThumbnails(const TOptRec& opt) {
     imgThumbs->repaint();
   };
   hooks.ProcessMessages = [] { QCoreApplication::processEvents(); };
+  hooks.Ask = AskReplace ? AskReplace
+                         : ReplaceQuestion(this, QStringLiteral("the new thumbnail"),
+                                           QStringLiteral("writes the new thumbnail"));
   mq::CreateThumbnails(opt, hooks);
 }
 

@@ -65,6 +65,10 @@ class TfrmThumbs : public QDialog {
 
   // Set by a caller before it starts a run; cleared when the run returns normally.
   bool Busy = false;
+  // Asked before a thumbnail replaces a file of the output folder; empty:
+  // the replace question of every road. The web export, which asked about
+  // the whole export before it started, answers for itself.
+  TAskReplaceFn AskReplace;
 
   // Gathers the settings and runs. Failures propagate (std::exception).
   void btnGoClick();

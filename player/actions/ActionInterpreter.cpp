@@ -9,6 +9,7 @@
 #include "platform/TextFile.h"
 #include "player/actions/CommaText.h"
 #include "player/actions/ExtractLibrary.h"
+#include "platform/FolderTargets.h"
 #include "player/actions/uTools.h"
 
 #include <QDir>
@@ -381,7 +382,18 @@ void TActionInterpreter::saveFile(const QString& name) {
   if (!IsPlainFileName(bare)) return;
   const QString source = showFile(name);
   if (!QFileInfo(source).isFile()) return;
-  CopyFileAtomic(source, IncludeTrailingSlash(folder) + bare);
+  // A file of that name in the folder is replaced only after the user's yes;
+  // No copies the show's file beside it under a numbered name.
+  TFolderWriteNotes notes;
+  TFolderTargets targets(folder,
+                         ReplaceQuestion(host_.DialogParent(), QStringLiteral("the show's file"),
+                                         QStringLiteral("copies the show's file")),
+                         notes);
+  QString target = IncludeTrailingSlash(folder) + bare;
+  if (SameFile(source, target)) return;  // the show's own folder holds it already
+  bool copy = true;
+  targets.Decide(target, copy);
+  if (copy) CopyFileAtomic(source, target);
 }
 
 void TActionInterpreter::explorer(const QString& params) {
@@ -429,7 +441,9 @@ void TActionInterpreter::ExtractLibraryTo(const QString& archivePath) {
   // A fault the archive reports is told in one box; anything else that
   // fails here is ignored, as every failure of XTRACT_IL is.
   QString error;
-  if (!RestoreImageLibrary(archivePath, IncludeTrailingSlash(folder), &error) && !error.isEmpty())
+  const TAskReplaceFn ask = ReplaceQuestion(host_.DialogParent(), QStringLiteral("the library's file"),
+                                            QStringLiteral("extracts the library's file"));
+  if (!RestoreImageLibrary(archivePath, IncludeTrailingSlash(folder), &error, ask) && !error.isEmpty())
     ShowErrorBox(VisibleControls(error), host_.DialogParent());
 }
 

@@ -1,10 +1,14 @@
 #include "shell/packages/ImagePackage.h"
 
+#include "archive/RestoreReport.h"
 #include "archive/backup.h"
 #include "platform/Dialogs.h"
 #include "platform/DistinctNames.h"
 #include "platform/FileOps.h"
+#include "platform/FolderTargets.h"
 #include "platform/Paths.h"
+#include "platform/System.h"
+#include "platform/Temporaries.h"
 #include "showoptions/SlideRow.h"
 
 #include <QDir>
@@ -104,6 +108,55 @@ bool ExportImagePackage(const QStringList& files, const QString& packageFile, co
     return false;
   };
   if (!file.Open()) return writeFailed();
+  // Files whose bare names differ only in capitals (or meet in one folder on
+  // import) get names of their own, as the compile gives them: the archive
+  // stores names without capitals and would make the two one. Such a file
+  // goes in through a private folder under its new name.
+  TDistinctNames names;
+  QStringList list;
+  QHash<QString, QString> staged;  // identity -> the staged path
+  struct Stage {
+    QString folder;
+    ~Stage() {
+      if (folder.isEmpty()) return;
+      DeleteTree(folder);
+      ForgetTemporary(folder);
+    }
+  } stage;
+  for (const QString& f : files) {
+    const QString bare = BareName(f);
+    const QString identity = FileIdentity(f);
+    const QString name = names.NameFor(identity, bare);
+    if (name == bare) {
+      list << f;
+      continue;
+    }
+    if (auto it = staged.find(identity); it != staged.end()) {
+      list << *it;
+      continue;
+    }
+    QString why;
+    if (stage.folder.isEmpty()) {
+      const std::optional<QString> made = MakeRecordedTempFolder(TempDir(), QStringLiteral("PKG"));
+      if (!made) why = QStringLiteral("%1: %2").arg(TempDir(), QStringLiteral("cannot make a private folder"));
+      else stage.folder = *made;
+    }
+    const QString to = IncludeTrailingSlash(stage.folder) + name;
+    if (why.isEmpty() && LinkOrCopyFile(f, to, true, &why)) {
+      QFile copy(to);
+      if (copy.open(QIODevice::ReadWrite)) copy.setFileTime(QFileInfo(f).lastModified(), QFileDevice::FileModificationTime);
+      staged.insert(identity, to);
+      list << to;
+      continue;
+    }
+    file.Cancel();
+    const QString text = BackupErrorMessage(errReadFile) + QStringLiteral(": ") + why;
+    if (onError)
+      onError(errReadFile, text);
+    else
+      ShowErrorBox(text);
+    return false;
+  }
   AtomicDevice device(file);
   TBackupFile cab;
   Wire(cab, onError);
@@ -118,7 +171,7 @@ bool ExportImagePackage(const QStringList& files, const QString& packageFile, co
   cab.CompressionLevel = clMax;
   cab.SetArchiveFlag = true;
   cab.OutputStream = &device;
-  if (!cab.Backup(files, QString::fromLatin1(kStreamName))) {
+  if (!cab.Backup(list, QString::fromLatin1(kStreamName))) {
     file.Cancel();
     return false;
   }
@@ -126,154 +179,18 @@ bool ExportImagePackage(const QStringList& files, const QString& packageFile, co
   return true;
 }
 
-namespace {
-
-// Where each file written into a folder the user chose went, and the
-// questions about the files the folder held before: the package import and
-// the export of the slide files share them.
-class FolderTargets {
- public:
-  // keptNote: the line for a file of the user's that stays, "%1" the file,
-  // "%2" the name the new file got; replacedNote: for one replaced after a
-  // yes, "%1" the file.
-  FolderTargets(const QString& folder, const TAskReplaceFn& ask, TFolderWriteNotes& notes, const QString& keptNote,
-                const QString& replacedNote)
-      : folder_(folder), ask_(ask), r_(notes), keptNote_(keptNote), replacedNote_(replacedNote) {
-    // The folder is read once: many files of one name cost no more than one
-    // look at it.
-    const QStringList names =
-        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& n : names) {
-      taken_.insert(LowerAscii(n));
-      before_.insert(n);
-    }
-  }
-
-  // target is folder + "/" + the bare name wanted; it becomes the file to
-  // write. doWrite false: nothing is written (after Cancel).
-  void Decide(QString& target, bool& doWrite) {
-    const QString asked = target;
-    lastNote_ = nullptr;
-    last_.reset();
-    if (r_.cancelled) {
-      doWrite = false;
-      r_.skipped << BareName(target);
-      return;
-    }
-    QFileInfo fi(target);
-    const QString bare = BareName(target);
-    const bool exists = fi.exists() || fi.isSymLink();
-    // A file this run wrote; on a folder that does not tell capitals apart
-    // it answers to its name in other capitals as well, while a file of that
-    // name that was there before is the user's.
-    const bool sameAsOurs = writtenCI_.contains(LowerAscii(bare));
-    const bool ours = restored_.contains(target) || (sameAsOurs && !before_.contains(bare));
-    // A name this run wrote in other capitals gets a name of its own as
-    // well: a disc or another system would make the two files one.
-    if (exists || sameAsOurs) {
-      bool replace = false;
-      // A file of this run, a link or a folder is never replaced; a file
-      // of the user's only after a yes.
-      if (!ours && fi.isFile() && !fi.isSymLink()) {
-        TReplaceAnswer a = all_ ? *all_ : (ask_ ? ask_(target) : TReplaceAnswer::No);
-        if (a == TReplaceAnswer::YesToAll || a == TReplaceAnswer::NoToAll) all_ = a;
-        if (a == TReplaceAnswer::Cancel) {
-          r_.cancelled = true;
-          doWrite = false;
-          r_.skipped << BareName(target);
-          return;
-        }
-        replace = a == TReplaceAnswer::Yes || a == TReplaceAnswer::YesToAll;
-      }
-      if (replace) {
-        note(r_.replaced, replacedNote_.arg(target));
-      } else {
-        int& from = next_[LowerAscii(bare)];
-        const QString name =
-            NumberedName(bare, [this](const QString& n) { return taken_.contains(LowerAscii(n)); }, from);
-        target = folder_ + u'/' + name;
-        if (!ours) note(r_.kept, keptNote_.arg(asked, name));
-      }
-    }
-    taken_.insert(LowerAscii(BareName(target)));
-    writtenCI_.insert(LowerAscii(BareName(target)));
-    restored_.insert(target);
-    written_ << target;
-    went_[LowerAscii(BareName(asked))].append(target);
-    last_ = {asked, target};
-    doWrite = true;
-  }
-
-  // The last decision's file could not be written after all: its line goes,
-  // and the file is not the run's (a file of the user's there stays theirs).
-  void Unwritten() {
-    if (lastNote_ && !lastNote_->isEmpty()) lastNote_->removeLast();
-    lastNote_ = nullptr;
-    if (!last_) return;
-    const auto [asked, target] = *last_;
-    last_.reset();
-    restored_.remove(target);
-    written_.removeOne(target);
-    went_[LowerAscii(BareName(asked))].removeOne(target);
-  }
-
-  // Every file the run meant to write, in order.
-  const QStringList& Written() const { return written_; }
-
-  // The file the next entry of this bare name (in any capitals) went to; ""
-  // when none was restored.
-  QString Take(const QString& name) {
-    auto it = went_.find(LowerAscii(name));
-    if (it == went_.end() || it->isEmpty()) return QString();
-    return it->takeFirst();
-  }
-
- private:
-  void note(QStringList& list, const QString& line) {
-    list << line;
-    lastNote_ = &list;
-  }
-
-  QString folder_;
-  const TAskReplaceFn& ask_;
-  TFolderWriteNotes& r_;
-  QString keptNote_;
-  QString replacedNote_;
-  QStringList* lastNote_ = nullptr;
-  std::optional<std::pair<QString, QString>> last_;  // the last decision: the name asked for, the file
-  std::optional<TReplaceAnswer> all_;
-  QSet<QString> taken_;            // lower-cased names of the folder
-  QSet<QString> before_;           // the folder's names before the run, as they are
-  QSet<QString> writtenCI_;        // lower-cased names this run wrote
-  QSet<QString> restored_;         // files this run wrote
-  QStringList written_;
-  QHash<QString, int> next_;       // the number to try next, per lower-cased name
-  QHash<QString, QStringList> went_;  // lower-cased bare name -> the files its entries went to, in order
-};
-
-}  // namespace
-
 TPackageImport ImportImagePackage(const QString& packageFile, const QString& chosenFolder,
                                   const std::function<void(const QString& path)>& add, const TPackageErrorFn& onError,
                                   const TAskReplaceFn& ask) {
   TPackageImport result;
   const QString folder = WithoutTrailingSlash(chosenFolder);
-  FolderTargets targets(folder, ask, result,
+  TFolderTargets targets(folder, ask, result,
                         QStringLiteral("%1: kept; the package's file was restored as %2"),
                         QStringLiteral("%1: replaced by the package's file"));
   TBackupFile cab;
   Wire(cab, onError);
-  cab.OnRestoreFile = [&](TBackupFile&, QString& target, int32_t, bool& doRestore) {
-    if (doRestore) targets.Decide(target, doRestore);
-  };
-  result.restored = cab.Restore(packageFile, folder);
+  result.restored = RestoreAsking(cab, targets, [&](TBackupFile& c) { return c.Restore(packageFile, folder); });
   result.refused = cab.RefusedNames();
-  // A file that could not be written ends the restore at the entry being
-  // written: that entry is not the package's (a file of the user's there is
-  // still the user's).
-  if (!result.restored && cab.ErrorCode() == errReadFile && !cab.SystemReason().isEmpty() &&
-      cab.RefusedNames().isEmpty())
-    targets.Unwritten();
   // The archive leaves out an entry whose folder it cannot make without a
   // word; every other failure it reports itself.
   if (!QFileInfo(folder).isDir())
@@ -308,7 +225,7 @@ TImageExport ExportImages(const QString& workingDir, const QStringList& fileName
   TImageExport result;
   const QString dir = WithoutTrailingSlash(folder);
   if (dir.isEmpty()) return result;
-  FolderTargets targets(dir, ask, result, QStringLiteral("%1: kept; the slide's file was copied as %2"),
+  TFolderTargets targets(dir, ask, result, QStringLiteral("%1: kept; the slide's file was copied as %2"),
                         QStringLiteral("%1: replaced by the slide's file"));
   QSet<QString> sources;  // the files copied, by identity
   const TFolderIndex project(workingDir);  // read once for every name

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/FolderTargets.h"
+
 namespace mq {
 
 // The title every package carries.
@@ -35,20 +37,13 @@ using TPackageLogFn = std::function<void(const QString& line)>;
 
 // Packs the files into one archive: the package title, the file-ID list as
 // its first entry, maximum compression. True when every file was written.
-// onLog hears a line for each file the archive leaves out and why (a name
-// no reader would restore as it is); that is no failure.
+// Files whose bare names differ only in capitals go in under names of their
+// own ("img_0001 (2).jpg"), so none replaces another on import. onLog hears
+// a line for each file the archive leaves out and why (a file that is not
+// there, a name no reader would restore as it is); the package is written
+// without it.
 bool ExportImagePackage(const QStringList& files, const QString& packageFile, const TPackageErrorFn& onError = {},
                         const TPackageLogFn& onLog = {});
-
-// What became of the files a folder already held when a command wrote into
-// it, one line each: kept (the new file written beside it under a numbered
-// name) or replaced (after the user's yes); and what Cancel left out.
-struct TFolderWriteNotes {
-  QStringList kept;
-  QStringList replaced;
-  QStringList skipped;
-  bool cancelled = false;
-};
 
 struct TPackageImport : TFolderWriteNotes {
   bool restored = false;       // Restore wrote every entry
@@ -58,10 +53,6 @@ struct TPackageImport : TFolderWriteNotes {
   // the reason.
   QStringList notRestored;
 };
-
-// The answer to "the folder already holds this file: replace it?".
-enum class TReplaceAnswer { Yes, YesToAll, No, NoToAll, Cancel };
-using TAskReplaceFn = std::function<TReplaceAnswer(const QString& existingFile)>;
 
 // Restores the entries of the package into folder under their bare names,
 // then reads the file-ID list and hands the restored file of every entry of

@@ -202,19 +202,26 @@ TEST(BackupReader, MissingArchiveAndInfo) {
   EXPECT_EQ(ev.errors.size(), 1u);
 }
 
+// A file cut at a volume's end is whole only with its next part: when the
+// user declines the next volume, or it is missing, the file of that name in
+// the destination keeps its bytes and no fragment is left (nor a new one
+// made where there was none).
 TEST(BackupReader, RefusedVolumePromptStops) {
   TempFolder t;
   const QByteArray arc = Header() + Entry("c:\\a", kDate, Segment({Block("part one")})) + I32(12) + "NEXT:DISK002";
   ASSERT_TRUE(WriteFile(t.file("v.cab"), arc));
   ASSERT_TRUE(WriteFile(t.file("v.002"), Segment({Block(" and two")}) + I32(0)));
-  {
+  for (bool usersFile : {true, false}) {
+    SCOPED_TRACE(usersFile);
     mq::ScopedFakeDialogs dlg;
     dlg.fake.messageAnswers = {mq::MsgResult::Cancel};
     TempFolder dest;
+    if (usersFile) ASSERT_TRUE(WriteFile(dest.file("a"), "the user's whole file"));
     mq::TBackupFile cab;
     EXPECT_FALSE(cab.Restore(t.file("v.cab"), dest.path()));
     EXPECT_EQ(dlg.fake.Messages(), QStringList{"Please insert disk 2 and click OK to continue."});
-    EXPECT_EQ(ReadFile(dest.file("a")), "part one");
+    EXPECT_EQ(FilesBelow(dest.path()), usersFile ? QStringList{"a"} : QStringList());
+    if (usersFile) EXPECT_EQ(ReadFile(dest.file("a")), "the user's whole file");
     EXPECT_EQ(cab.ErrorCode(), 0);
   }
   {
@@ -231,7 +238,10 @@ TEST(BackupReader, RefusedVolumePromptStops) {
     mq::TBackupFile cab;
     int asked = 0;
     cab.OnNeedDisk = [&](mq::TBackupFile&, uint16_t, bool&) { ++asked; };
+    ASSERT_TRUE(WriteFile(dest.file("a"), "the user's whole file"));
     EXPECT_FALSE(cab.Restore(t.file("v.cab"), dest.path()));
+    EXPECT_EQ(FilesBelow(dest.path()), QStringList{"a"});
+    EXPECT_EQ(ReadFile(dest.file("a")), "the user's whole file");
     EXPECT_GT(asked, 1);
     EXPECT_LE(asked, 1000);
     // The caller learns why, with the volume it looked for.

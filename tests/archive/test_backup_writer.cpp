@@ -194,9 +194,12 @@ TEST(BackupWriter, FileIdList) {
   EXPECT_EQ(ids, QStringList{"kept"});
 }
 
-TEST(BackupWriter, FileIdFailureLeavesTheHeaderOnly) {
+// The file-ID list cannot be made: nothing is written, and an archive of
+// that name stays as it was.
+TEST(BackupWriter, FileIdFailureWritesNothing) {
   TempFolder t;
   ASSERT_TRUE(WriteFile(t.file("a"), "data"));
+  ASSERT_TRUE(WriteFile(t.file("x.cab"), "an older archive"));
   mq::SetTempDirOverride(t.file("missing/"));
   mq::TBackupFile cab;
   Events ev;
@@ -207,7 +210,7 @@ TEST(BackupWriter, FileIdFailureLeavesTheHeaderOnly) {
   ASSERT_EQ(ev.errors.size(), 1u);
   EXPECT_EQ(ev.errors[0].first, 7);
   EXPECT_EQ(ev.errors[0].second, "Cannot create temporary file to save the file IDs");
-  EXPECT_EQ(ReadFile(t.file("x.cab")), Header("", 4, 1));
+  EXPECT_EQ(ReadFile(t.file("x.cab")), "an older archive");
 }
 
 // Volumes: cut rule, record bytes, the prompt, and restoring through OnNeedDisk.
@@ -495,7 +498,9 @@ TEST(BackupWriter, IncrementalArchivesOnlyChangedFiles) {
   QFile::remove(t.file("../i3.cab"));
 }
 
-// Volume numbers end at 999: the thousandth volume fails instead of wrapping.
+// Volume numbers end at 999: the thousandth volume fails instead of wrapping,
+// says why, and leaves no volume behind (a reader would restore the file cut
+// at the last one as if whole).
 TEST(BackupWriter, VolumeNumbersStopAt999) {
   TempFolder t;
   // The smallest MaxSize takes one raw piece per further volume.
@@ -508,10 +513,71 @@ TEST(BackupWriter, VolumeNumbersStopAt999) {
   EXPECT_FALSE(cab.Backup({t.file("a")}, t.file("v.cab")));
   ASSERT_EQ(ev.errors.size(), 1u);
   EXPECT_EQ(ev.errors[0].first, 4);
+  EXPECT_TRUE(cab.SystemReason().contains("more than 999 volumes")) << cab.SystemReason().toStdString();
   EXPECT_EQ(ev.disks.back(), 999);
-  EXPECT_TRUE(QFile::exists(t.file("v.999")));
-  EXPECT_FALSE(QFile::exists(t.file("v.000")));
-  EXPECT_FALSE(QFile::exists(t.file("v.1000")));
+  EXPECT_EQ(QDir(t.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a"});
+}
+
+// A line of the list names a file as it stands: "?" and "*" in a name that
+// exists are no mask, and a name ending in a blank keeps its blank. A line
+// naming no file is left out with a word, not skipped; a real mask still
+// matches. Read back with the independent tool.
+TEST(BackupWriter, ListedNamesAreExact) {
+  TempFolder t;
+  for (const char* n : {"a?.jpg", "a1.jpg", "ab.jpg", "star*.jpg", "star-private.jpg", "blank.jpg ", "blank.jpg",
+                        "m1.png", "m2.png"})
+    ASSERT_TRUE(WriteFile(t.file(QStringLiteral("pics/") + n), QByteArray("bytes of ") + n));
+  mq::TBackupFile cab;
+  QStringList log;
+  cab.OnLog = [&](mq::TBackupFile&, const QString& line) { log << line; };
+  const QStringList list{t.file("pics/a?.jpg"), t.file("pics/star*.jpg"), t.file("pics/blank.jpg "),
+                         t.file("pics/missing.jpg"), t.file("pics/m*.png")};
+  EXPECT_TRUE(cab.Backup(list, t.file("x.cab")));
+  TempFolder out;
+  const QJsonObject p = Parse(t.file("x.cab"), out.path());
+  QStringList names;
+  for (const auto& v : p["entries"].toArray()) names << v.toObject()["name"].toString();
+  const QString base = mq::LowerAscii(t.path());
+  EXPECT_EQ(names, QStringList({base + "/pics/a?.jpg", base + "/pics/star*.jpg", base + "/pics/blank.jpg ",
+                                base + "/pics/m1.png", base + "/pics/m2.png"}));
+  EXPECT_EQ(ReadFile(out.file("2")), "bytes of blank.jpg ");
+  EXPECT_EQ(cab.LeftOutNames(), QStringList{t.file("pics/missing.jpg")});
+  ASSERT_EQ(log.size(), 1);
+  EXPECT_EQ(log[0], t.file("pics/missing.jpg") + ": left out of the archive: there is no such file");
+}
+
+// Two different files whose names differ only in capitals would be one
+// entry: the archive refuses them before writing anything, naming the
+// second; an archive of that name stays as it was. The same file listed
+// twice is no clash.
+TEST(BackupWriter, TwoFilesOfOneStoredNameAreRefused) {
+  TempFolder t;
+  ASSERT_TRUE(WriteFile(t.file("pics/IMG_0001.JPG"), "red"));
+  ASSERT_TRUE(WriteFile(t.file("pics/img_0001.jpg"), "blue"));
+  ASSERT_TRUE(WriteFile(t.file("x.cab"), "an older archive"));
+  mq::TBackupFile cab;
+  Events ev;
+  ev.Attach(cab);
+  EXPECT_FALSE(cab.Backup({t.file("pics/IMG_0001.JPG"), t.file("pics/img_0001.jpg")}, t.file("x.cab")));
+  ASSERT_EQ(ev.errors.size(), 1u);
+  EXPECT_EQ(ev.errors[0].first, mq::errReadFile);
+  EXPECT_TRUE(cab.SystemReason().startsWith(t.file("pics/img_0001.jpg") + ": another file of the same name"))
+      << cab.SystemReason().toStdString();
+  EXPECT_TRUE(cab.SystemReason().contains(t.file("pics/IMG_0001.JPG"))) << cab.SystemReason().toStdString();
+  EXPECT_EQ(ReadFile(t.file("x.cab")), "an older archive");
+  QByteArray streamed;
+  QBuffer buf(&streamed);
+  buf.open(QIODevice::WriteOnly);
+  mq::TBackupFile s;
+  s.OnError = [](mq::TBackupFile&, int32_t, const QString&) {};
+  s.OutputStream = &buf;
+  EXPECT_FALSE(s.Backup({t.file("pics/img_0001.jpg"), t.file("pics/IMG_0001.JPG")}, mq::kStreamName));
+  EXPECT_TRUE(streamed.isEmpty());
+
+  mq::TBackupFile same;
+  EXPECT_TRUE(same.Backup({t.file("pics/IMG_0001.JPG"), t.path() + "/pics/../pics/IMG_0001.JPG"}, t.file("y.cab")));
+  TempFolder out;
+  EXPECT_EQ(Parse(t.file("y.cab"), out.path())["count"].toInt(), 1);
 }
 
 // The writer leaves out every file whose entry the reader would refuse or

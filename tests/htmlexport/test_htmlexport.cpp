@@ -300,8 +300,14 @@ TEST(ThumbnailGallery, PageLinesCopiesAndLog) {
   f.slide("intro.wav", "Music");
   f.slide("gone.jpg", "Gone", QByteArray());  // no file: left out of the copies
   WriteFile(f.out + "/images/Beach.png", "old");
+  QStringList asked;
+  f.hooks.AskReplace = [&](const QString& file) {
+    asked << file;
+    return TReplaceAnswer::Yes;
+  };
   ASSERT_TRUE(ExportThumbnailGallery(f.job, f.page, f.out, f.hooks));
-  EXPECT_EQ(ReadFile(f.out + "/images/Beach.png"), "data");  // replaced
+  EXPECT_EQ(asked, QStringList{f.out + "/images/Beach.png"});
+  EXPECT_EQ(ReadFile(f.out + "/images/Beach.png"), "data");  // replaced after the yes
   EXPECT_TRUE(QFileInfo::exists(f.out + "/images/intro.wav"));
   EXPECT_FALSE(QFileInfo::exists(f.out + "/images/gone.jpg"));
   EXPECT_EQ(ReadFile(f.out + "/images/site.css"), "body{}");
@@ -678,7 +684,14 @@ TEST(LinkedGallery, WizardHeadingAsTypedShowOptionsEscaped) {
   EXPECT_TRUE(index.contains("<li><a href=\"Beach.html\">&lt;b&gt;Sea&lt;/b&gt;</li>"));
   EXPECT_TRUE(index.contains("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"));
   WriteFile(f.job.WorkingDir + "project.ini", "[H]\nHeading=<i>x</i>\n[O]\nBookTitle=<i>y</i>\n");
+  // Again over the first export: one Yes to All replaces all of it.
+  int questions = 0;
+  f.hooks.AskReplace = [&](const QString&) {
+    ++questions;
+    return TReplaceAnswer::YesToAll;
+  };
   ASSERT_TRUE(ExportLinkedGallery(f.job, f.page, f.out, f.hooks));
+  EXPECT_EQ(questions, 1);
   index = f.lines();
   EXPECT_TRUE(index.contains("<HEAD><Title>&lt;i&gt;x&lt;/i&gt;</TITLE>"));
   EXPECT_TRUE(index.contains("<H1 align=\"center\">&lt;i&gt;y&lt;/i&gt;</h1>"));

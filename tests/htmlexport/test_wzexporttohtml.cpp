@@ -469,11 +469,15 @@ TEST(WzExportToHTML, TheThumbnailFormSeesTheSlidesUnderTheirExportNames) {
   // A temporary folder that is not there (the process's environment stays as it is).
   SetTempDirOverride(e.tmp.file("missing"));
   seen.clear();
+  // The first export's files are there: one Yes to All for all of them.
+  e.dlg.fake.calls.clear();
+  e.dlg.fake.messageAnswers = {MsgResult::YesToAll};
   QTest::mouseClick(w.btnGenerate, Qt::LeftButton);
   SetTempDirOverride(QString());
   EXPECT_TRUE(seen.isEmpty());
-  ASSERT_EQ(e.dlg.fake.Messages().size(), 1);
-  EXPECT_TRUE(e.dlg.fake.Messages()[0].startsWith("The thumbnails cannot be made")) << e.dlg.fake.Messages()[0].toStdString();
-  EXPECT_TRUE(e.dlg.fake.Messages()[0].contains(e.tmp.file("missing")));
+  ASSERT_EQ(e.dlg.fake.Messages().size(), 2);
+  EXPECT_TRUE(e.dlg.fake.Messages()[0].contains(" already exists.")) << e.dlg.fake.Messages()[0].toStdString();
+  EXPECT_TRUE(e.dlg.fake.Messages()[1].startsWith("The thumbnails cannot be made")) << e.dlg.fake.Messages()[1].toStdString();
+  EXPECT_TRUE(e.dlg.fake.Messages()[1].contains(e.tmp.file("missing")));
   EXPECT_FALSE(Status(w).contains("Thumbnail HTML Gallery Created"));
 }

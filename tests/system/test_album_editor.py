@@ -43,6 +43,13 @@ def extract_here(s, p):
     return win
 
 
+def confirm_replace(s, p):
+    """Answers Yes to the question before a file of the user's is replaced."""
+    box = s.wait_window("Confirm", pid=p.pid, timeout=20)
+    s.key("alt+y", win=box)
+    s.wait_window("Confirm", pid=p.pid, gone=True, timeout=10)
+
+
 class AlbumEditor(unittest.TestCase):
     def test_damaged_library_keeps_the_file_it_would_replace(self):
         with mqsys.Session() as s:
@@ -60,6 +67,7 @@ class AlbumEditor(unittest.TestCase):
             p = s.start("AlbumEditor", "../Pics.qlx", cwd=out)
             s.key("Return", win=s.wait_window("Image Library Editor", pid=p.pid, timeout=30))  # no file list
             win = extract_here(s, p)
+            confirm_replace(s, p)  # Yes: the damaged entry would replace the user's file
             s.key("Return", win=s.wait_window("Error", pid=p.pid, timeout=20))
             with open(os.path.join(out, "Photo.PNG"), "rb") as f:
                 kept = f.read()
@@ -81,6 +89,7 @@ class AlbumEditor(unittest.TestCase):
             p = s.start("AlbumEditor", "../big.qlx", cwd=out)
             s.key("Return", win=s.wait_window("Image Library Editor", pid=p.pid, timeout=30))
             extract_here(s, p)
+            confirm_replace(s, p)
             # Caught while the entry is being written when the machine allows;
             # either way the folder holds the old file or the whole new one.
             huge = os.path.join(out, "Huge.bin")

@@ -330,28 +330,30 @@ TEST_F(ImageLibraryForm, SaveSortsOnceAndListsTheNewLibrary) {
   EXPECT_EQ(cell(1, 1), ShortDate(today.year(), today.month(), today.day()));
 }
 
-// Saved over its own file, which is in the Create list too: the new library
-// holds the pictures, not the library it replaces.
-TEST_F(ImageLibraryForm, SavedOverItselfHoldsNotItsOldSelf) {
+// Saved over its own file, which is in the Create list too: the save fails
+// with a message naming the library, and the old library stays whole.
+TEST_F(ImageLibraryForm, SavedOverItselfFailsAndKeepsTheOldLibrary) {
   const QString a = pic("a.jpg", 3000, 1), b = pic("b.jpg", 5000, 2);
   form.JvDragDrop1Drop({a});
   const QString lib = t.file("lib.qlx");
   dlg.fake.saveAnswers.push_back(lib);
   form.btnSaveClick();
   ASSERT_TRUE(QFileInfo::exists(lib));
+  const QByteArray before = mqtest::ReadFile(lib);
   form.JvDragDrop1Drop({b, lib});
   dlg.fake.saveAnswers.push_back(lib);
   form.btnSaveClick();
-  EXPECT_TRUE(messages().isEmpty()) << messages().join("; ").toStdString();
+  const QString said = messages().join("; ");
+  EXPECT_TRUE(said.contains(lib + ": it is the library being saved")) << said.toStdString();
+  EXPECT_TRUE(said.contains("Unable to create image library")) << said.toStdString();
+  EXPECT_EQ(mqtest::ReadFile(lib), before);
   const auto py = mqtest::RunPython(kReadIds, {lib});
   ASSERT_EQ(py.exitCode, 0) << py.err.toStdString();
   const QString out = QString::fromUtf8(py.out);
-  EXPECT_EQ(out.section('\n', 0, 0), "Image Library|2|FILE:LIST");
+  EXPECT_EQ(out.section('\n', 0, 0), "Image Library|1|FILE:LIST");
   const QStringList lines = out.section('\n', 1).split("\r\n", Qt::SkipEmptyParts);
-  ASSERT_EQ(lines.size(), 2) << out.toStdString();
-  EXPECT_TRUE(lines[0].endsWith("/a.jpg\t" + lines[0].section('\t', 1))) << lines[0].toStdString();
-  EXPECT_TRUE(lines[1].contains("/b.jpg\t")) << lines[1].toStdString();
-  EXPECT_EQ(form.lvFiles->topLevelItemCount(), 2);
+  ASSERT_EQ(lines.size(), 1) << out.toStdString();
+  EXPECT_TRUE(lines[0].contains("/a.jpg\t")) << lines[0].toStdString();
   EXPECT_EQ(QDir(t.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"lib.qlx"});
 }
 
@@ -681,6 +683,41 @@ TEST_F(ImageLibraryForm, ExtractPutsBareNamesIntoTheChosenFolder) {
   EXPECT_FALSE(QFileInfo::exists(t.file("out/sub")));
   EXPECT_TRUE(messages().isEmpty()) << messages().join("; ").toStdString();
   EXPECT_EQ(form.pbar->Position(), 0);  // back to 0 after 100
+}
+
+// Extracting into a folder that holds the user's own file of an entry's name
+// asks first; only Yes replaces it, No writes the library's file beside it.
+TEST_F(ImageLibraryForm, ExtractAsksBeforeReplacingTheUsersFile) {
+  const QString a = pic("holiday.jpg", 5000, 3), b = pic("other.png", 700, 4);
+  form.JvDragDrop1Drop({a, b});
+  dlg.fake.saveAnswers.push_back(t.file("l.qlx"));
+  form.btnSaveClick();
+  ASSERT_EQ(form.lvFiles->topLevelItemCount(), 2);
+  struct Case {
+    const char* name;
+    MsgResult answer;
+    bool replaced;
+  };
+  const Case cases[] = {{"yes", MsgResult::Yes, true}, {"no", MsgResult::No, false},
+                        {"cancel", MsgResult::Cancel, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString out = t.file(QStringLiteral("out-%1").arg(c.name));
+    const QByteArray mine = "the user's own holiday picture";
+    mqtest::WriteFile(out + "/holiday.jpg", mine);
+    dlg.fake.calls.clear();
+    dlg.fake.messageAnswers = {c.answer};
+    dlg.fake.folderAnswers.push_back(out);
+    form.btnExtractClick();
+    const QStringList asked = messages();
+    ASSERT_EQ(asked.size(), 1) << asked.join("; ").toStdString();
+    EXPECT_TRUE(asked[0].startsWith(out + "/holiday.jpg already exists.")) << asked[0].toStdString();
+    EXPECT_EQ(mqtest::ReadFile(out + "/holiday.jpg"), c.replaced ? mqtest::ReadFile(a) : mine);
+    EXPECT_EQ(QFileInfo::exists(out + "/holiday (2).jpg"), c.answer == MsgResult::No);
+    if (c.answer == MsgResult::No) EXPECT_EQ(mqtest::ReadFile(out + "/holiday (2).jpg"), mqtest::ReadFile(a));
+    // the entry that meets no file of the user's is written unless cancelled
+    EXPECT_EQ(QFileInfo::exists(out + "/other.png"), c.answer != MsgResult::Cancel);
+  }
 }
 
 // A file that cannot be written while extracting is told once, with the

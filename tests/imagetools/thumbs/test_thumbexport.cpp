@@ -183,7 +183,9 @@ TEST(ThumbExport, RunWritesOneThumbnailPerPictureInEveryOutputType) {
   }
 }
 
-TEST(ThumbExport, RunReportsProgressSkipsUnreadablePicturesAndTheLaterOfTwoNamesWins) {
+// Two pictures of one stem (same.png, same.bmp) would share one thumbnail
+// name: each gets a thumbnail of its own, the second under a numbered name.
+TEST(ThumbExport, RunReportsProgressSkipsUnreadablePicturesAndGivesEveryPictureItsOwnThumbnail) {
   TempFolder tmp;
   const QString work = tmp.file("work/");
   QDir().mkpath(work);
@@ -207,11 +209,67 @@ TEST(ThumbExport, RunReportsProgressSkipsUnreadablePicturesAndTheLaterOfTwoNames
   CreateThumbnails(opt, hooks);
   EXPECT_EQ(maxValues, std::vector<int>({2}));
   EXPECT_EQ(positions, std::vector<int>({0, 1, 2, 0}));
+  // the two pictures in the order they were done, then the empty preview
   EXPECT_EQ(previews, std::vector<bool>({true, true, false}));
   EXPECT_GE(messages, 3);  // after every file, and while waiting for one
   EXPECT_FALSE(QFileInfo::exists(opt.Folder + "pbroken.png"));
-  EXPECT_EQ(PillowInfo(opt.Folder + "psame.png", 5, 5), "PNG 20 10 0 0 255");
-  EXPECT_EQ(QDir(opt.Folder).entryList(QDir::Files), QStringList({"psame.png"}));
+  EXPECT_EQ(PillowInfo(opt.Folder + "psame.png", 5, 5), "PNG 20 10 255 0 0");
+  EXPECT_EQ(PillowInfo(opt.Folder + "psame (2).png", 5, 5), "PNG 20 10 0 0 255");
+  EXPECT_EQ(QDir(opt.Folder).entryList(QDir::Files), QStringList({"psame (2).png", "psame.png"}));
+}
+
+// A thumbnail name that a file of the folder holds already: the file is
+// replaced only after Yes; No writes the thumbnail beside it, Cancel makes
+// no thumbnail from there on. Without a question nothing is replaced.
+TEST(ThumbExport, AFileOfTheFolderIsReplacedOnlyAfterYes) {
+  struct Case {
+    const char* what;
+    std::vector<TReplaceAnswer> answers;  // empty: no question at all
+    bool ask;
+    QStringList files;  // the folder afterwards
+    bool replaced;
+  };
+  using A = TReplaceAnswer;
+  const Case cases[] = {
+      {"yes", {A::Yes}, true, {"ta.png", "tb.png"}, true},
+      {"no", {A::No}, true, {"ta (2).png", "ta.png", "tb.png"}, false},
+      {"cancel", {A::Cancel}, true, {"ta.png"}, false},
+      {"no question", {}, false, {"ta (2).png", "ta.png", "tb.png"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder tmp;
+    const QString work = tmp.file("work/");
+    QDir().mkpath(work);
+    ASSERT_TRUE(Filled(40, 40, qRgb(255, 0, 0)).save(work + "a.png"));
+    ASSERT_TRUE(Filled(40, 40, qRgb(0, 255, 0)).save(work + "b.png"));
+    TOptRec opt;
+    opt.Folder = tmp.file("out/");
+    opt.Prefix = "t";
+    opt.Style = 10;
+    opt.OutputType = 1;
+    opt.Width = opt.Height = 10;
+    opt.Files = {work + "a.png", work + "b.png"};
+    ASSERT_TRUE(mqtest::WriteFile(opt.Folder + "ta.png", "the user's own file"));
+    QStringList asked;
+    std::vector<A> answers = c.answers;
+    TThumbHooks hooks;
+    if (c.ask)
+      hooks.Ask = [&](const QString& f) {
+        asked << f;
+        const A a = answers.front();
+        answers.erase(answers.begin());
+        return a;
+      };
+    CreateThumbnails(opt, hooks);
+    EXPECT_EQ(asked, c.ask ? QStringList{opt.Folder + "ta.png"} : QStringList());
+    EXPECT_EQ(QDir(opt.Folder).entryList(QDir::Files), c.files);
+    if (c.replaced)
+      EXPECT_EQ(PillowInfo(opt.Folder + "ta.png", 5, 5), "PNG 10 10 255 0 0");
+    else
+      EXPECT_EQ(mqtest::ReadFile(opt.Folder + "ta.png"), "the user's own file");
+    if (c.files.contains("ta (2).png")) EXPECT_EQ(PillowInfo(opt.Folder + "ta (2).png", 5, 5), "PNG 10 10 255 0 0");
+  }
 }
 
 TEST(ThumbExport, AFailedWriteEndsTheRunAndKeepsWhatWasWritten) {
@@ -229,14 +287,20 @@ TEST(ThumbExport, AFailedWriteEndsTheRunAndKeepsWhatWasWritten) {
   EXPECT_THROW(CreateThumbnails(opt, hooks), std::runtime_error);
   EXPECT_TRUE(positions.empty());
 
-  // The second thumbnail's name is taken by a folder: the first stays written.
+  // The second thumbnail does not fit the disk (a noisy picture, a large
+  // file): the first stays written.
   opt.Folder = tmp.file("out");
   opt.Prefix = "tn_";
-  QDir().mkpath(tmp.file("out/tn_b.jpg"));
+  QImage noise(150, 150, QImage::Format_RGB32);
+  for (int y = 0; y < 150; ++y)
+    for (int x = 0; x < 150; ++x) noise.setPixel(x, y, qRgb((x * 7919 + y * 104729) % 251, (x * y * 31) % 253, (x + y * 13) % 255));
+  ASSERT_TRUE(noise.save(tmp.file("b.png")));
+  QDir().mkpath(opt.Folder);
   opt.Files = {tmp.file("a.png"), tmp.file("b.png")};
-  EXPECT_THROW(CreateThumbnails(opt, hooks), std::exception);
+  mqtest::WithFileSizeLimit(8000, [&] { EXPECT_THROW(CreateThumbnails(opt, hooks), std::exception); });
   EXPECT_EQ(positions, std::vector<int>({0}));  // the bar stays where it was
   EXPECT_TRUE(PillowInfo(tmp.file("out/tn_a.jpg")).startsWith("JPEG"));
+  EXPECT_FALSE(QFileInfo::exists(tmp.file("out/tn_b.jpg")));
 
   // An empty list writes nothing, even without a folder.
   opt.Folder.clear();

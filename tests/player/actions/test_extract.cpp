@@ -107,3 +107,41 @@ TEST(ExtractLibrary, FailuresShowOnlyWhatTheArchiveReportsAndTheHandlerGoesOn) {
     EXPECT_FALSE(boxes[0].contains("Cannot read file")) << qPrintable(boxes[0]);
   }
 }
+
+// XTRACT_IL and SAVE_FILE into a folder holding the user's file of the name:
+// the question comes first; only Yes replaces, No writes the show's file as
+// "holiday (2).jpg", Cancel writes nothing.
+TEST(ExtractLibrary, TheUsersFileIsReplacedOnlyAfterYesOnBothRoads) {
+  struct Case {
+    MsgResult answer;
+    QStringList files;
+    bool replaced;
+  };
+  const Case cases[] = {{MsgResult::Yes, {"holiday.jpg"}, true},
+                        {MsgResult::No, {"holiday (2).jpg", "holiday.jpg"}, false},
+                        {MsgResult::Cancel, {"holiday.jpg"}, false}};
+  for (const char* action : {"XTRACT_IL(lib.qlx)", "SAVE_FILE(holiday.jpg)"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(action) + " " + std::to_string(int(c.answer)));
+      mqtest::TempFolder tmp;
+      const QString img = tmp.path() + "/IMG/";
+      const QString out = tmp.path() + "/out";
+      QDir().mkpath(img);
+      ASSERT_TRUE(mqtest::WriteFile(img + "holiday.jpg", "the show's picture"));
+      ASSERT_EQ(mqtest::RunPython(kWriter, {img + "lib.qlx", "c:\\pics\\holiday.jpg", "the show's picture"}).exitCode, 0);
+      ASSERT_TRUE(mqtest::WriteFile(out + "/holiday.jpg", "the user's own"));
+      FakeActionHost host;
+      host.imgDir = img;
+      TActionInterpreter ai(host, TActionDialect::Player);
+      ScopedFakeDialogs dlg;
+      dlg.fake.folderAnswers = {out};
+      dlg.fake.messageAnswers = {c.answer};
+      EXPECT_TRUE(ai.RunActionReported(action));
+      ASSERT_EQ(dlg.fake.Messages().size(), 1);
+      EXPECT_TRUE(dlg.fake.Messages()[0].startsWith(out + "/holiday.jpg already exists.")) << qPrintable(dlg.fake.Messages()[0]);
+      EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name), c.files);
+      EXPECT_EQ(mqtest::ReadFile(out + "/holiday.jpg"), c.replaced ? "the show's picture" : "the user's own");
+      if (c.files.size() == 2) EXPECT_EQ(mqtest::ReadFile(out + "/holiday (2).jpg"), "the show's picture");
+    }
+  }
+}

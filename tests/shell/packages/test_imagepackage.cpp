@@ -124,6 +124,41 @@ TEST(ImagePackage, ExportTellsTheFilesItLeavesOut) {
   EXPECT_EQ(entries[1].toObject()["name"].toString(), LowerAscii(wd + "x.jpg"));
 }
 
+// Slides whose names differ only in capitals are two files in the package
+// (the second under a numbered name) and two files again on import; a row
+// whose file is missing is told, not left out without a word. Read back with
+// the independent reader.
+TEST(ImagePackage, ExportKeepsFilesOfOneNameInOtherCapitalsApartAndTellsAMissingOne) {
+  TempFolder t;
+  const QString wd = t.file("work/");
+  WriteFile(wd + "IMG_0001.JPG", "red");
+  WriteFile(wd + "img_0001.jpg", "blue");
+  QStringList errors, logged;
+  EXPECT_TRUE(ExportImagePackage(PackageFileList(wd, {"IMG_0001.JPG", "gone.jpg", "img_0001.jpg"}),
+                                 t.file("pics.qlx"), [&](int32_t, const QString& text) { errors << text; },
+                                 [&](const QString& line) { logged << line; }));
+  EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+  EXPECT_EQ(logged, QStringList{wd + "gone.jpg: left out of the archive: there is no such file"});
+  const QJsonObject p = Parse(t.file("pics.qlx"), t.file("parsed"));
+  const QJsonArray entries = p["entries"].toArray();
+  ASSERT_EQ(entries.size(), 3);
+  EXPECT_EQ(entries[0].toObject()["name"].toString(), "FILE:LIST");
+  EXPECT_EQ(BareName(entries[1].toObject()["name"].toString()), "img_0001.jpg");
+  EXPECT_EQ(BareName(entries[2].toObject()["name"].toString()), "img_0001 (2).jpg");
+  EXPECT_EQ(ReadFile(t.file("parsed/1")), "red");
+  EXPECT_EQ(ReadFile(t.file("parsed/2")), "blue");
+  // no private folder is left behind
+  EXPECT_EQ(QDir(QDir::tempPath()).entryList({"PKG*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+
+  QDir().mkpath(t.file("into"));
+  QStringList added;
+  const TPackageImport r = ImportImagePackage(t.file("pics.qlx"), t.file("into"), [&](const QString& f) { added << f; });
+  EXPECT_TRUE(r.restored);
+  EXPECT_EQ(added, (QStringList{t.file("into/img_0001.jpg"), t.file("into/img_0001 (2).jpg")}));
+  EXPECT_EQ(ReadFile(t.file("into/img_0001.jpg")), "red");
+  EXPECT_EQ(ReadFile(t.file("into/img_0001 (2).jpg")), "blue");
+}
+
 TEST(ImagePackage, ImportRestoresEveryEntryAndHandsOnTheImportableKinds) {
   TempFolder t;
   const QString src = t.file("src/");
