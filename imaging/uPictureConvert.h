@@ -49,12 +49,13 @@ QImage Load411Thumbnail(const QString& fileName);
 // The colour of one pixel of a thumbnail group (Cb and Cr offset by 128).
 QRgb Ycc411ToRgb(int y, int cb, int cr);
 
-// A grey-level PGM file as read by the image viewer: the first line is
-// skipped, the second holds "width height", the pixels are the file's last
-// width x height bytes. Sizes that are no number stay 100. Throws
-// std::runtime_error when the file cannot be opened, the size is not usable
-// (zero, negative, above the allocation limit of PictureLimit.h) or the file holds fewer than
-// width x height bytes.
+// A grey-level PGM file as read by the image viewer, raw ("P5") or plain
+// ("P2"): the header as the format defines it (white space of any kind,
+// comments), 8- or 16-bit samples scaled to 0..255. Throws
+// std::runtime_error naming the fault when the file cannot be opened, is no
+// PGM file, its header cannot be read, its size is not usable (zero, or
+// above the allocation limit of PictureLimit.h) or it holds fewer samples
+// than its picture needs.
 QImage LoadPgmFile(const QString& fileName);
 
 // Reads a picture file with the reader its extension (any case) picks, as

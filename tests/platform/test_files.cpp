@@ -145,6 +145,46 @@ TEST(Launcher, AProgramThatCannotStartIsToldWithTheReason) {
   }
 }
 
+// A program that is gone or cannot be run is refused with its reason; it is
+// never handed to the document opener, which would report success.
+TEST(Launcher, AProgramThatCannotRunIsNeverOpenedAsADocument) {
+  mqtest::TempFolder t;
+  ASSERT_TRUE(WriteFile(t.file("plain.scr"), "\x7f" "ELF"));  // no execute bit
+  ASSERT_TRUE(WriteFile(t.file("noext"), "\x7f" "ELF"));
+  ASSERT_TRUE(WriteFile(t.file("notes.txt"), "text"));
+  QDir().mkpath(t.file("folder.exe"));
+  struct Case {
+    QString target;
+    QStringList args;
+    const char* reason;  // empty: opened as a document
+  };
+  const Case cases[] = {
+      {t.file("gone.scr"), {"/s"}, "does not exist"},
+      {t.file("gone.txt"), {}, "does not exist"},
+      {t.file("plain.scr"), {"/s"}, "is not executable"},
+      {t.file("plain.scr"), {}, "is not executable"},
+      {t.file("noext"), {}, "is not executable"},
+      {t.file("notes.txt"), {"/s"}, "is not executable"},
+      {t.file("folder.exe"), {"/s"}, "is not a program"},
+      {t.file("notes.txt"), {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target.toStdString() + " " + c.args.join(' ').toStdString());
+    ScopedRecordingLauncher rec;
+    QString why;
+    const bool ok = ShellOpen(c.target, c.args, &why);
+    if (*c.reason) {
+      EXPECT_FALSE(ok);
+      EXPECT_TRUE(why.contains(c.reason)) << why.toStdString();
+      EXPECT_TRUE(rec.fake.calls.empty());
+    } else {
+      EXPECT_TRUE(ok);
+      ASSERT_EQ(rec.fake.calls.size(), 1u);
+      EXPECT_EQ(rec.fake.calls[0].kind, "open");
+    }
+  }
+}
+
 TEST(Help, PagesBesideTheProgramAndWhatIsShownWithoutThem) {
   mqtest::TempFolder t;
   const QString hlp = t.file("prog.hlp");
