@@ -77,14 +77,22 @@ void Pump(THtmlExportHooks& h) {
 }
 
 // Copies a file into a folder under its bare name (or the name given),
-// replacing; failures are left out silently.
-void CopyInto(const QString& src, const QString& folder, const QString& as = QString()) {
+// replacing; a copy that cannot be made is told and counted.
+void CopyInto(THtmlExportHooks& h, const QString& src, const QString& folder, const QString& as = QString()) {
   const QString name = as.isEmpty() ? BareName(src) : as;
-  if (!IsPlainFileName(name)) return;
-  std::optional<QString> dst = ConfinedJoin(folder, name);
-  if (!dst || !QFileInfo(src).isFile()) return;
+  std::optional<QString> dst = IsPlainFileName(name) ? ConfinedJoin(folder, name) : std::nullopt;
+  if (!dst) {
+    ReportExportFailure(h, QStringLiteral("Cannot copy \"%1\": it is no plain file name").arg(name));
+    return;
+  }
+  if (!QFileInfo(src).isFile()) {
+    ReportExportFailure(h, QStringLiteral("Cannot copy %1: the file %2 does not exist").arg(name, src));
+    return;
+  }
   if (SameFile(src, *dst)) return;
-  CopyFileAtomic(src, *dst);
+  QString error;
+  if (!CopyFileAtomic(src, *dst, &error))
+    ReportExportFailure(h, QStringLiteral("Cannot copy %1 to %2: %3").arg(name, *dst, error));
 }
 
 // A job whose slides carry the names the export gives them.
@@ -114,13 +122,19 @@ void SavePage(const QStringList& lines, const QString& page) {
     throw THtmlExportError(QStringLiteral("Cannot create file \"%1\". %2").arg(page, error));
 }
 
+// The last line of an export: its completion message, or that it is
+// incomplete when a file of it could not be written.
+void LogEnd(THtmlExportHooks& h, const QString& completion) {
+  Log(h, h.Failures > 0 ? IncompleteExportMessage(h.Failures) : completion);
+}
+
 bool Finish(const QStringList& lines, const QString& page, int type, THtmlExportHooks& h) {
   Log(h, QStringLiteral("Saving File"));
   SavePage(lines, page);
   SetPos(h, 0);
   Log(h, QStringLiteral("Finished"));
   const bool ok = QFileInfo(page).isFile();
-  if (ok) Log(h, CompletionMessage(type));
+  if (ok) LogEnd(h, CompletionMessage(type));
   return ok;
 }
 
@@ -147,9 +161,9 @@ QStringList PageResource(const char* name, const QList<QPair<QString, QString>>&
 const QString kCharset = QStringLiteral("<META http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">");
 
 // The stylesheet copy and line of the page head.
-void StylesheetLine(const THtmlExportJob& job, const QString& imageFolder, QStringList& out) {
+void StylesheetLine(const THtmlExportJob& job, const QString& imageFolder, QStringList& out, THtmlExportHooks& h) {
   if (job.S.CSS.isEmpty()) return;
-  CopyInto(job.S.CSS, imageFolder);
+  CopyInto(h, job.S.CSS, imageFolder);
   const QString name = BareName(job.S.CSS);
   const QString ref = job.S.ImageSub.isEmpty() ? name : job.S.ImageSub + u'/' + name;
   out << QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"") + UrlAttr(ref) + QStringLiteral("\">");
@@ -183,7 +197,7 @@ Prepared Prepare(const THtmlExportJob& job, const QString& outDir, bool scale, T
   for (int i = 0; i < n; ++i) {
     const TExportSlide& s = job.Slides[size_t(i)];
     Log(h, QStringLiteral("Copying File ") + s.FileName);
-    CopyInto(SlidePath(job, s), p.images, s.FileName);
+    CopyInto(h, SlidePath(job, s), p.images, s.FileName);
     SetMax(h, n - 1);
     SetPos(h, i);
     Pump(h);
@@ -192,11 +206,11 @@ Prepared Prepare(const THtmlExportJob& job, const QString& outDir, bool scale, T
 }
 
 QStringList PageStart(const THtmlExportJob& job, const Prepared& p, const QStringList& typeHead,
-                      const QString& bodyExtra) {
+                      const QString& bodyExtra, THtmlExportHooks& h) {
   QStringList L;
   L << QStringLiteral("<HTML><HEAD>") << kCharset;
   L << QStringLiteral("<TITLE>") + job.S.Heading + QStringLiteral("</TITLE>");
-  StylesheetLine(job, p.images, L);
+  StylesheetLine(job, p.images, L, h);
   L << typeHead;
   L << job.S.Head;
   L << QStringLiteral("</HEAD>");
@@ -251,6 +265,18 @@ QStringList FadeScript(const QString& opening) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- failures
+
+void ReportExportFailure(THtmlExportHooks& h, const QString& text) {
+  ++h.Failures;
+  Log(h, text);
+}
+
+QString IncompleteExportMessage(int failures) {
+  return failures == 1 ? QStringLiteral("The export is incomplete: 1 of its files could not be written")
+                       : QStringLiteral("The export is incomplete: %1 of its files could not be written").arg(failures);
+}
 
 // ---------------------------------------------------------------- settings
 
@@ -492,7 +518,7 @@ bool ExportThumbnailGallery(const THtmlExportJob& given, const QString& page, co
                             THtmlExportHooks& h) {
   const THtmlExportJob job = WithExportNames(given, page);
   const Prepared p = Prepare(job, outDir, job.S.Scale, h);
-  QStringList L = PageStart(job, p, {}, QString());
+  QStringList L = PageStart(job, p, {}, QString(), h);
   L << StandardHeading(job.S);
   SetMax(h, int(job.Slides.size()) - 1);
   Log(h, QStringLiteral("Writing Output File"));
@@ -515,7 +541,7 @@ bool ExportFadingThumbnails(const THtmlExportJob& given, const QString& page, co
   head << FadeScript(QStringLiteral("<SCRIPT language=JavaScript1.2>"));
   QStringList L = PageStart(
       job, p, head,
-      QStringLiteral(" onload=\"javascript:{if(parent.frames[0]&&parent.frames['nav'].Go)parent.frames['nav'].Go()}\""));
+      QStringLiteral(" onload=\"javascript:{if(parent.frames[0]&&parent.frames['nav'].Go)parent.frames['nav'].Go()}\""), h);
   L << StandardHeading(job.S);
   ThumbTable(job, L, h, [&](const TExportSlide& s) {
     return QStringLiteral("<a href=\"") + UrlAttr(PictureReference(job.S, s.FileName)) +
@@ -545,7 +571,7 @@ bool ExportPopupGallery(const THtmlExportJob& given, const QString& page, const 
   head << QStringLiteral("<SCRIPT language=\"JavaScript\">")
        << PageResource("popup.js", {{QStringLiteral("BGCOLOR"), JsEscape(job.S.BGColor)}})
        << QStringLiteral("// end dHTML SlideShow Script") << QStringLiteral("</SCRIPT>");
-  QStringList L = PageStart(job, p, head, QString());
+  QStringList L = PageStart(job, p, head, QString(), h);
   L << StandardHeading(job.S);
   SetMax(h, int(job.Slides.size()) - 1);
   Log(h, QStringLiteral("Writing Output File"));
@@ -609,7 +635,7 @@ bool ExportLinkedGallery(const THtmlExportJob& given, const QString& page, const
   const QString out = Folder(outDir);
   const QString images = SubFolder(out, S.ImageSub);
   MakeFolder(images);
-  for (const TExportSlide& s : job.Slides) CopyInto(SlidePath(job, s), images, s.FileName);
+  for (const TExportSlide& s : job.Slides) CopyInto(h, SlidePath(job, s), images, s.FileName);
 
   const QString indexName = BareName(page);
   auto pageName = [](const TExportSlide& s) { return SlidePageName(s.FileName); };
@@ -633,7 +659,7 @@ bool ExportLinkedGallery(const THtmlExportJob& given, const QString& page, const
     const QString title = s.Caption.isEmpty() ? BareName(SlidePath(job, s)) : s.Caption;
     QStringList L;
     L << QStringLiteral("<HTML>") << QStringLiteral("<HEAD><Title>") + siteHeading + QStringLiteral("</TITLE>");
-    StylesheetLine(job, images, L);
+    StylesheetLine(job, images, L, h);
     L << metas(false) << S.Head << QStringLiteral("</HEAD>");
     if (!S.IgnoreBody) L << body;
     L << S.Before;
@@ -661,7 +687,7 @@ bool ExportLinkedGallery(const THtmlExportJob& given, const QString& page, const
   }
   QStringList L;
   L << QStringLiteral("<HTML>") << QStringLiteral("<HEAD><Title>") + siteHeading + QStringLiteral("</TITLE>");
-  StylesheetLine(job, images, L);
+  StylesheetLine(job, images, L, h);
   L << metas(true) << S.Head << QStringLiteral("</HEAD>");
   if (!S.IgnoreBody) L << body;
   L << S.Before;
@@ -681,7 +707,7 @@ bool ExportLinkedGallery(const THtmlExportJob& given, const QString& page, const
   SavePage(L, page);
   Log(h, QStringLiteral("Index Page Ctreated"));
   const bool ok = QFileInfo(page).isFile();
-  if (ok) Log(h, QStringLiteral("Simple HTML Gallery Created"));
+  if (ok) LogEnd(h, QStringLiteral("Simple HTML Gallery Created"));
   return ok;
 }
 
@@ -704,13 +730,13 @@ bool ExportConveyorBelt(const THtmlExportJob& given, const QString& page, const 
   for (int i = 0; i < n; ++i) {
     const TExportSlide& s = job.Slides[size_t(i)];
     Log(h, QStringLiteral("Copying File ") + s.FileName);
-    CopyInto(SlidePath(job, s), p.images, s.FileName);
+    CopyInto(h, SlidePath(job, s), p.images, s.FileName);
     SetMax(h, n - 1);
     SetPos(h, i);
   }
   QStringList L;
   L << QStringLiteral("<HTML><HEAD>") << kCharset << QStringLiteral("<TITLE>") + S.Heading + QStringLiteral("</TITLE>");
-  StylesheetLine(job, p.images, L);
+  StylesheetLine(job, p.images, L, h);
   L << S.Head << QStringLiteral("</HEAD>");
   if (!S.IgnoreBody) L << BodyLine(S, QStringLiteral(" onload=\"scrollIt();\""));
   L << S.Before;
@@ -749,7 +775,7 @@ bool ExportDropIn(const THtmlExportJob& given, const QString& page, const QStrin
   const THtmlExportJob job = WithExportNames(given, page);
   const THtmlExportSettings& S = job.S;
   const Prepared p = Prepare(job, outDir, false, h);
-  QStringList L = PageStart(job, p, {}, QString());
+  QStringList L = PageStart(job, p, {}, QString(), h);
   L << StandardHeading(S);
   L << QStringLiteral("<p align=\"center\">") << QStringLiteral("<script language=\"JavaScript1.2\">") << QString()
     << QStringLiteral("// Drop-in slide show script,")
@@ -809,7 +835,7 @@ bool ExportRandomTransition(const THtmlExportJob& given, const QString& page, co
   head << QStringLiteral("//do NOT edit pass this line") << QString()
        << PageResource("random.js")
        << QStringLiteral("</script>");
-  QStringList L = PageStart(job, p, head, QString());
+  QStringList L = PageStart(job, p, head, QString(), h);
   L << StandardHeading(S);
   SetMax(h, n - 1);
   Log(h, QStringLiteral("Writing Output File"));

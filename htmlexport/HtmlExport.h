@@ -93,7 +93,17 @@ struct THtmlExportHooks {
   std::function<void()> ProcessMessages;
   // Pixel size of a picture file; an invalid size when it cannot be read.
   std::function<QSize(const QString& path)> MeasurePicture;
+  // The files of the export that could not be written so far (each told in
+  // the log by ReportExportFailure); an export that ends with any says it is
+  // incomplete instead of its completion message.
+  int Failures = 0;
 };
+
+// Tells one file of the export that could not be written, and why, in the
+// log, and counts it.
+void ReportExportFailure(THtmlExportHooks& h, const QString& text);
+// The last line of an export that could not write every file.
+QString IncompleteExportMessage(int failures);
 
 // A failure that ends a generation (the page cannot be saved, a subfolder
 // that would leave the output folder); its text goes into the error box.

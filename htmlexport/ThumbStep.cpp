@@ -78,6 +78,7 @@ void DefaultRunner(QWidget* owner, const TThumbRequest& r) {
   f.seWidth->setValue(r.Width);
   f.seHeight->setValue(r.Height);
   f.chkProp->setChecked(r.Prop);
+  f.Report = r.Failed;
   f.show();
   f.repaint();
   QCoreApplication::processEvents();
@@ -86,6 +87,7 @@ void DefaultRunner(QWidget* owner, const TThumbRequest& r) {
     f.btnGoClick();
   } catch (...) {
     f.Busy = false;
+    throw;
   }
   while (f.Busy && f.isVisible()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
@@ -94,12 +96,18 @@ void DefaultRunner(QWidget* owner, const TThumbRequest& r) {
 void SetThumbnailRunner(std::function<void(QWidget*, const TThumbRequest&)> runner) { Runner() = std::move(runner); }
 
 void RunThumbnailForm(QWidget* owner, const TThumbRequest& request) {
+  auto failed = [&](const QString& why) {
+    if (request.Failed) request.Failed(why);
+  };
   try {
     if (Runner())
       Runner()(owner, request);
     else
       DefaultRunner(owner, request);
+  } catch (const std::exception& e) {
+    failed(QStringLiteral("The thumbnails were not all made: %1").arg(QString::fromUtf8(e.what())));
   } catch (...) {
+    failed(QStringLiteral("The thumbnails were not all made"));
   }
 }
 

@@ -587,10 +587,14 @@ void TfrmWzExportToHTML::btnColorClick() {
 
 void TfrmWzExportToHTML::GenerateThumbnails(const QString& folder) {
   // The names a generation with the wizard's settings would give.
-  GenerateThumbnails(folder, ExportSlides(Job(), feOutput->text()));
+  QStringList failures;
+  GenerateThumbnails(folder, ExportSlides(Job(), feOutput->text()),
+                     [&failures](const QString& why) { failures << why; });
+  if (!failures.isEmpty()) ShowErrorBox(failures.join(u'\n'), this);
 }
 
-void TfrmWzExportToHTML::GenerateThumbnails(const QString& folder, const std::vector<TExportSlide>& slides) {
+void TfrmWzExportToHTML::GenerateThumbnails(const QString& folder, const std::vector<TExportSlide>& slides,
+                                            const std::function<void(const QString&)>& failed) {
   const QString thumbs = ThumbnailFolder(folder, txtSubThumbs->text());
   if (thumbs.isEmpty())
     throw THtmlExportError(
@@ -606,6 +610,7 @@ void TfrmWzExportToHTML::GenerateThumbnails(const QString& folder, const std::ve
   r.Width = seWidth->value();
   r.Height = seHeight->value();
   r.Prop = chkScale->isChecked();
+  r.Failed = failed;
   RunThumbnailForm(this, r);
 }
 
@@ -651,11 +656,11 @@ bool TfrmWzExportToHTML::run(int type, const QString& page, const QString& typed
     QCoreApplication::processEvents();
     if (cancel_) throw TGenerationCancelled{};
   };
-  h.MakeThumbnails = [this](const QString& folder, bool scale, const std::vector<TExportSlide>& slides) {
+  h.MakeThumbnails = [this, &h](const QString& folder, bool scale, const std::vector<TExportSlide>& slides) {
     const bool was = chkScale->isChecked();
     chkScale->setChecked(scale);
     try {
-      GenerateThumbnails(folder, slides);
+      GenerateThumbnails(folder, slides, [&h](const QString& why) { ReportExportFailure(h, why); });
     } catch (...) {
       chkScale->setChecked(was);
       throw;

@@ -110,7 +110,9 @@ class TfrmWzExportToHTML : public QDialog {
  private:
   bool run(int type, const QString& page, const QString& outDir);
   // The slides under their export names (ExportSlides).
-  void GenerateThumbnails(const QString& folder, const std::vector<TExportSlide>& slides);
+  // failed is told each thumbnail not made and why.
+  void GenerateThumbnails(const QString& folder, const std::vector<TExportSlide>& slides,
+                          const std::function<void(const QString&)>& failed);
   // The project and the controls as a generation sees them.
   THtmlExportJob Job() const;
   // A folder or file typed without a folder of its own lies beside the
