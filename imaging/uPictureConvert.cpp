@@ -10,6 +10,7 @@
 #include "platform/Paths.h"
 
 #include <QFile>
+#include <QImageReader>
 #include <QPainter>
 
 #include <algorithm>
@@ -150,6 +151,15 @@ void SaveGraphicAs(const QString& fileName, const QImage& bitmap) {
   const QString ext = LowerAscii(ExtractFileExt(fileName));
   if (ext == QLatin1String(".pcx")) {
     SavePcx(fileName, bitmap);
+    return;
+  }
+  if (ext == QLatin1String(".tga")) {
+    // A bitmap is written by the TGA writer itself (a TTarga takes no
+    // TBitmap by assignment).
+    TTarga tga;
+    tga.SetImageBitmap(bitmap);
+    QString error;
+    if (!tga.SaveToFile(fileName, &error)) throw std::runtime_error(error.toStdString());
     return;
   }
   TBitmap bmp;
@@ -308,6 +318,43 @@ PgmHeader ReadPgmHeader(const QByteArray& d) {
 }
 
 }  // namespace
+
+QString PictureSizeRefusal(const QString& file) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly)) return QString();
+  const QByteArray head = f.read(64);
+  const QString ext = LowerAscii(ExtractFileExt(file));
+  auto le16 = [&head](int at) { return qint64(uint8_t(head[at])) | (qint64(uint8_t(head[at + 1])) << 8); };
+  qint64 w = -1, h = -1;
+  if (ext == QLatin1String(".tga")) {
+    if (head.size() >= 18) {
+      w = le16(12);
+      h = le16(14);
+    }
+  } else if (ext == QLatin1String(".pcx")) {
+    if (head.size() >= 12) {
+      w = le16(8) - le16(4) + 1;
+      h = le16(10) - le16(6) + 1;
+    }
+  } else if (ext == QLatin1String(".wbmp")) {
+    qsizetype pos = 0;
+    uint32_t fields[4];
+    for (uint32_t& v : fields) v = ReadMultiByteInt(head, pos);
+    w = fields[2];
+    h = fields[3];
+  } else {
+    f.close();
+    QImageReader reader(file);
+    const QSize s = reader.size();
+    if (s.isValid()) {
+      w = s.width();
+      h = s.height();
+    }
+  }
+  QString why;
+  if (w <= 0 || h <= 0 || PictureFitsAllocationLimit(w, h, 0, &why)) return QString();
+  return why;
+}
 
 QImage LoadPgmFile(const QString& fileName) {
   QFile f(fileName);

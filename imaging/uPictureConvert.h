@@ -14,6 +14,11 @@ namespace mq {
 // file through the registry. The result is Format_RGB32 (or ARGB32).
 QImage LoadSlidePicture(const QString& file, QString* error = nullptr);
 
+// Why a slide picture is refused for its size by every reader (the
+// allocation limit of PictureLimit.h), read from the file's header alone:
+// nothing is decoded. Empty when it fits, or when the header tells no size.
+QString PictureSizeRefusal(const QString& file);
+
 // Registration sets, called at start-up by the forms and programs:
 // the full set of the authoring program's picture forms (thumbnail export,
 // image viewer, popup gallery): png, tga, png, DIB, JPG, JPEG, WBMP, GIF.
@@ -35,7 +40,8 @@ void RegisterPlayerFormats();
 // A refused assignment throws EConvertError ("Cannot assign a X to a Y") and
 // writes no file; a failed write throws std::runtime_error with its reason.
 void SaveGraphicAs(const QString& fileName, const Graphic& graphic);
-// The same for a bitmap, taken as a TBitmap of the bitmap's pixel format.
+// The same for a bitmap, taken as a TBitmap of the bitmap's pixel format;
+// ".tga" is written by the TGA writer from the bitmap.
 void SaveGraphicAs(const QString& fileName, const QImage& bitmap);
 
 // The graphic drawn at (0, 0) on a new Format_RGB32 bitmap of its size;

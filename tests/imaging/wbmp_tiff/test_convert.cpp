@@ -86,6 +86,27 @@ TEST(SaveGraphicAs, RefusalsReachTheCaller) {
   EXPECT_THROW(SaveGraphicAs(tmp.file("missing/dir/x.png"), bmp), std::runtime_error);
 }
 
+// A bitmap saved under ".tga" (the image viewer's Save of a TGA slide) is
+// written by the TGA writer: Pillow reads back the very picture.
+TEST(SaveGraphicAs, ABitmapSavedAsTgaIsWrittenByTheTgaWriter) {
+  mqtest::TempFolder tmp;
+  const QImage picture = Sample(9, 5);
+  const QString file = tmp.file("slide.TGA");
+  ASSERT_NO_THROW(SaveGraphicAs(file, picture));
+  EXPECT_EQ(Identify(file), "TGA 9 5 RGB");
+  const mqtest::ProcessResult r = mqtest::RunPython(
+      "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGB')\n"
+      "print(' '.join('%d,%d,%d' % im.getpixel((x, y)) for y in range(im.size[1]) for x in range(im.size[0])))\n",
+      {file});
+  QStringList want;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const QRgb c = picture.pixel(x, y);
+      want << QStringLiteral("%1,%2,%3").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
+    }
+  EXPECT_EQ(QString::fromLatin1(r.out).trimmed(), want.join(' '));
+}
+
 // GIF by extension: Pillow decodes exactly the picture when it has at most
 // 256 colours, and a near one (a fixed 252-colour table) when it has more.
 TEST(SaveGraphicAs, GifDecodedByPillow) {
