@@ -18,7 +18,9 @@ void NoteOnStandardError(const QString& text) {
 int TellNothingToPlay(const QString& text) {
   NoteOnStandardError(text);
   // Without a screen the message boxes are standard error already.
-  if (QGuiApplication::platformName() != QLatin1String("offscreen")) ShowErrorBox(VisibleControls(text));
+  // A folder's path is never broken after one of its slashes in the box.
+  if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+    ShowErrorBox(VisibleControls(text).replace(u'/', QStringLiteral("/\u2060")));
   return 1;
 }
 

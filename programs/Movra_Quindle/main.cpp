@@ -1,6 +1,7 @@
 // Movra_Quindle: the authoring program.
 #include "imaging/Graphic.h"
 #include "imaging/uPictureConvert.h"
+#include "platform/Display.h"
 #include "platform/Media.h"
 #include "platform/QtDialogs.h"
 #include "platform/System.h"
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
   // folder the project names goes with it.
   mq::EndProcessOnSignals();
   mq::ChooseMediaBackend();
+  // Without a display Qt would abort with advice that names no cause.
+  if (mq::TellIfNoDisplay(argv[0])) return 1;
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Movra Quindle"));
   mq::InstallQtDialogs();

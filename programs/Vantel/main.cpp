@@ -1,4 +1,5 @@
 // The CD front-end player: plays the show in the "IMG" folder beside it.
+#include "platform/Display.h"
 #include "platform/Media.h"
 #include "imaging/Graphic.h"
 #include "imaging/uPictureConvert.h"
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
   // The GStreamer media back end of Debian 12 fails without its base plug-ins;
   // the FFmpeg one plays the same files.
   mq::ChooseMediaBackend();
+  // Without a display Qt would abort with advice that names no cause.
+  if (mq::TellIfNoDisplay(argv[0])) return 1;
   QApplication app(argc, argv);
   mq::SweepStaleTemporaries();
   // Under the offscreen platform nobody can answer a box: messages go to standard error.

@@ -1,4 +1,5 @@
 #include "platform/Dialogs.h"
+#include "platform/Display.h"
 #include "platform/FileOps.h"
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
@@ -7,6 +8,13 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+
+#include <cstddef>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -343,4 +351,44 @@ TEST(System, ASignalRemovesTheFolderWhileAThreadGoesOnFillingIt) {
     const QStringList left = QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     ASSERT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
   }
+}
+
+// Without a display the programs say so and end, instead of letting Qt's X
+// platform abort: which settings mean no display.
+TEST(Display, WhenThereIsNoDisplayToShowWindowsOn) {
+  // A local X server's socket, as the abstract one a server listens on.
+  const QByteArray n = QByteArray::number(40000 + (::getpid() % 20000));
+  const QByteArray path = "/tmp/.X11-unix/X" + n;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path + 1, path.constData(), size_t(path.size()));
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size())), 0);
+  ASSERT_EQ(::listen(fd, 4), 0);
+  struct Case {
+    QByteArray platform, display, wayland;
+    const char* missing;  // the start of the reason; empty: a display to try
+  };
+  const Case cases[] = {
+      {"", "", "", "no display: DISPLAY is not set"},
+      {"xcb", "", "wayland-0", "no display: DISPLAY is not set"},
+      {"", "", "wayland-0", ""},
+      {"offscreen", "", "", ""},
+      {"wayland", "", "", ""},
+      {"", ":" + n, "", ""},
+      {"", ":" + n + ".0", "", ""},
+      {"", "unix:" + n, "", ""},
+      {"", ":" + QByteArray::number(n.toInt() + 1), "", "no display: no X server answers on DISPLAY=:"},
+      {"xcb", "other.host:0", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.platform + "|" + c.display + "|" + c.wayland).toStdString());
+    const QString why = MissingDisplay(c.platform, c.display, c.wayland);
+    if (*c.missing)
+      EXPECT_TRUE(why.startsWith(c.missing)) << why.toStdString();
+    else
+      EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+  }
+  ::close(fd);
 }
