@@ -664,8 +664,18 @@ struct TBackupFile::Reader {
       b.reason_ += QStringLiteral(" (%1 entries refused in all)").arg(b.refused_.size());
     const bool result = b.error_ == 0 && b.continue_ && b.failure_.isEmpty();
     b.FireProgress(QString(), 1, 1);
-    if (b.error_ != 0) b.ReportError(b.error_);
+    if (b.error_ != 0) b.ReportError(b.error_, RestoreErrorText());
     return result;
+  }
+
+  // The restore's code 1 ("Cannot read file") covers three faults; the text
+  // says which: a file that could not be written (its reason names it), an
+  // entry refused, or archive data that end before the entries they list.
+  QString RestoreErrorText() const {
+    if (b.error_ != errReadFile) return QString();
+    if (!b.refused_.isEmpty()) return QStringLiteral("File not restored");
+    if (!b.reason_.isEmpty()) return QStringLiteral("Cannot write file");
+    return QStringLiteral("Cannot read archive: it ends inside its data (the file is cut short or damaged)");
   }
 };
 

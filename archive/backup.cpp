@@ -39,8 +39,8 @@ void TBackupFile::SetBackupMode(TBackupMode m) {
   if (m == bmIncremental) SetArchiveFlag = true;
 }
 
-void TBackupFile::ReportError(int32_t code) {
-  const QString text = BackupErrorMessage(code);
+void TBackupFile::ReportError(int32_t code, const QString& told) {
+  const QString text = told.isEmpty() ? BackupErrorMessage(code) : told;
   if (OnError) {
     OnError(*this, code, text);
     return;

@@ -162,7 +162,9 @@ class TBackupFile {
   // list. Errors are reported at once. True when nothing failed.
   bool ReadArchiveInfo(const QString& ArchiveName, QStringList* FileIDs, QString& Title);
   // Reports an error code through OnError, or an error box.
-  void ReportError(int32_t code);
+  // text: what the error callback and the box say; empty: the code's own
+  // message (BackupErrorMessage).
+  void ReportError(int32_t code, const QString& text = QString());
 
   // ---- After an operation ----
   int32_t ErrorCode() const { return error_; }

@@ -573,7 +573,8 @@ QString TZLBArchive::MakeTempFileName() {
   QString dir = ExtractFilePath(ResolveWriteTarget(path_));
   if (dir.isEmpty()) dir = QStringLiteral("./");
   QString name;
-  const int fd = MakeRecordedTempFile(dir, QStringLiteral("ZLB"), &name);
+  // Hidden, as every other writer's temporaries beside a user's file.
+  const int fd = MakeRecordedTempFile(dir, QStringLiteral(".mqtmp"), &name);
   if (fd < 0) return QString();
   ::close(fd);
   return name;

@@ -78,14 +78,22 @@ void Pump(THtmlExportHooks& h) {
 }
 
 // Copies a file into a folder under its bare name (or the name given),
-// replacing; failures are left out silently.
-void CopyInto(const QString& src, const QString& folder, const QString& as = QString()) {
+// replacing; a copy that cannot be made is told and counted.
+void CopyInto(THtmlExportHooks& h, const QString& src, const QString& folder, const QString& as = QString()) {
   const QString name = as.isEmpty() ? BareName(src) : as;
-  if (!IsPlainFileName(name)) return;
-  std::optional<QString> dst = ConfinedJoin(folder, name);
-  if (!dst || !QFileInfo(src).isFile()) return;
+  std::optional<QString> dst = IsPlainFileName(name) ? ConfinedJoin(folder, name) : std::nullopt;
+  if (!dst) {
+    ReportExportFailure(h, QStringLiteral("Cannot copy \"%1\": it is no plain file name").arg(name));
+    return;
+  }
+  if (!QFileInfo(src).isFile()) {
+    ReportExportFailure(h, QStringLiteral("Cannot copy %1: the file %2 does not exist").arg(name, src));
+    return;
+  }
   if (SameFile(src, *dst)) return;
-  CopyFileAtomic(src, *dst);
+  QString error;
+  if (!CopyFileAtomic(src, *dst, &error))
+    ReportExportFailure(h, QStringLiteral("Cannot copy %1 to %2: %3").arg(name, *dst, error));
 }
 
 QString SlidePath(const THtmlExportJob& job, const TExportSlide& s);
@@ -173,13 +181,19 @@ void SavePage(const QStringList& lines, const QString& page) {
     throw THtmlExportError(QStringLiteral("Cannot create file \"%1\". %2").arg(page, error));
 }
 
+// The last line of an export: its completion message, or that it is
+// incomplete when a file of it could not be written.
+void LogEnd(THtmlExportHooks& h, const QString& completion) {
+  Log(h, h.Failures > 0 ? IncompleteExportMessage(h.Failures) : completion);
+}
+
 bool Finish(const QStringList& lines, const QString& page, int type, THtmlExportHooks& h) {
   Log(h, QStringLiteral("Saving File"));
   SavePage(lines, page);
   SetPos(h, 0);
   Log(h, QStringLiteral("Finished"));
   const bool ok = QFileInfo(page).isFile();
-  if (ok) Log(h, CompletionMessage(type));
+  if (ok) LogEnd(h, CompletionMessage(type));
   return ok;
 }
 
@@ -206,9 +220,9 @@ QStringList PageResource(const char* name, const QList<QPair<QString, QString>>&
 const QString kCharset = QStringLiteral("<META http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">");
 
 // The stylesheet copy and line of the page head.
-void StylesheetLine(const THtmlExportJob& job, const QString& imageFolder, QStringList& out) {
+void StylesheetLine(const THtmlExportJob& job, const QString& imageFolder, QStringList& out, THtmlExportHooks& h) {
   if (job.S.CSS.isEmpty()) return;
-  CopyInto(job.S.CSS, imageFolder);
+  CopyInto(h, job.S.CSS, imageFolder);
   const QString name = BareName(job.S.CSS);
   const QString ref = job.S.ImageSub.isEmpty() ? name : job.S.ImageSub + u'/' + name;
   out << QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"") + UrlAttr(ref) + QStringLiteral("\">");
@@ -242,7 +256,7 @@ Prepared Prepare(const THtmlExportJob& job, const QString& outDir, bool scale, T
   for (int i = 0; i < n; ++i) {
     const TExportSlide& s = job.Slides[size_t(i)];
     Log(h, QStringLiteral("Copying File ") + s.FileName);
-    CopyInto(SlidePath(job, s), p.images, s.FileName);
+    CopyInto(h, SlidePath(job, s), p.images, s.FileName);
     SetMax(h, n - 1);
     SetPos(h, i);
     Pump(h);
@@ -251,11 +265,11 @@ Prepared Prepare(const THtmlExportJob& job, const QString& outDir, bool scale, T
 }
 
 QStringList PageStart(const THtmlExportJob& job, const Prepared& p, const QStringList& typeHead,
-                      const QString& bodyExtra) {
+                      const QString& bodyExtra, THtmlExportHooks& h) {
   QStringList L;
   L << QStringLiteral("<HTML><HEAD>") << kCharset;
   L << QStringLiteral("<TITLE>") + job.S.Heading + QStringLiteral("</TITLE>");
-  StylesheetLine(job, p.images, L);
+  StylesheetLine(job, p.images, L, h);
   L << typeHead;
   L << job.S.Head;
   L << QStringLiteral("</HEAD>");
@@ -310,6 +324,18 @@ QStringList FadeScript(const QString& opening) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- failures
+
+void ReportExportFailure(THtmlExportHooks& h, const QString& text) {
+  ++h.Failures;
+  Log(h, text);
+}
+
+QString IncompleteExportMessage(int failures) {
+  return failures == 1 ? QStringLiteral("The export is incomplete: 1 of its files could not be written")
+                       : QStringLiteral("The export is incomplete: %1 of its files could not be written").arg(failures);
+}
 
 // ---------------------------------------------------------------- settings
 
@@ -555,7 +581,7 @@ bool ExportThumbnailGallery(const THtmlExportJob& given, const QString& pageGive
   QString page = pageGiven;
   const THtmlExportJob job = WithExportNames(given, page, outDir, h, true, false);
   const Prepared p = Prepare(job, outDir, job.S.Scale, h);
-  QStringList L = PageStart(job, p, {}, QString());
+  QStringList L = PageStart(job, p, {}, QString(), h);
   L << StandardHeading(job.S);
   SetMax(h, int(job.Slides.size()) - 1);
   Log(h, QStringLiteral("Writing Output File"));
@@ -579,7 +605,7 @@ bool ExportFadingThumbnails(const THtmlExportJob& given, const QString& pageGive
   head << FadeScript(QStringLiteral("<SCRIPT language=JavaScript1.2>"));
   QStringList L = PageStart(
       job, p, head,
-      QStringLiteral(" onload=\"javascript:{if(parent.frames[0]&&parent.frames['nav'].Go)parent.frames['nav'].Go()}\""));
+      QStringLiteral(" onload=\"javascript:{if(parent.frames[0]&&parent.frames['nav'].Go)parent.frames['nav'].Go()}\""), h);
   L << StandardHeading(job.S);
   ThumbTable(job, L, h, [&](const TExportSlide& s) {
     return QStringLiteral("<a href=\"") + UrlAttr(PictureReference(job.S, s.FileName)) +
@@ -610,7 +636,7 @@ bool ExportPopupGallery(const THtmlExportJob& given, const QString& pageGiven, c
   head << QStringLiteral("<SCRIPT language=\"JavaScript\">")
        << PageResource("popup.js", {{QStringLiteral("BGCOLOR"), JsEscape(job.S.BGColor)}})
        << QStringLiteral("// end dHTML SlideShow Script") << QStringLiteral("</SCRIPT>");
-  QStringList L = PageStart(job, p, head, QString());
+  QStringList L = PageStart(job, p, head, QString(), h);
   L << StandardHeading(job.S);
   SetMax(h, int(job.Slides.size()) - 1);
   Log(h, QStringLiteral("Writing Output File"));
@@ -675,7 +701,7 @@ bool ExportLinkedGallery(const THtmlExportJob& given, const QString& pageGiven, 
   const QString out = Folder(outDir);
   const QString images = SubFolder(out, S.ImageSub);
   MakeFolder(images);
-  for (const TExportSlide& s : job.Slides) CopyInto(SlidePath(job, s), images, s.FileName);
+  for (const TExportSlide& s : job.Slides) CopyInto(h, SlidePath(job, s), images, s.FileName);
 
   const QString indexName = BareName(page);
   auto pageName = [](const TExportSlide& s) { return SlidePageName(s.FileName); };
@@ -699,7 +725,7 @@ bool ExportLinkedGallery(const THtmlExportJob& given, const QString& pageGiven, 
     const QString title = s.Caption.isEmpty() ? BareName(SlidePath(job, s)) : s.Caption;
     QStringList L;
     L << QStringLiteral("<HTML>") << QStringLiteral("<HEAD><Title>") + siteHeading + QStringLiteral("</TITLE>");
-    StylesheetLine(job, images, L);
+    StylesheetLine(job, images, L, h);
     L << metas(false) << S.Head << QStringLiteral("</HEAD>");
     if (!S.IgnoreBody) L << body;
     L << S.Before;
@@ -727,7 +753,7 @@ bool ExportLinkedGallery(const THtmlExportJob& given, const QString& pageGiven, 
   }
   QStringList L;
   L << QStringLiteral("<HTML>") << QStringLiteral("<HEAD><Title>") + siteHeading + QStringLiteral("</TITLE>");
-  StylesheetLine(job, images, L);
+  StylesheetLine(job, images, L, h);
   L << metas(true) << S.Head << QStringLiteral("</HEAD>");
   if (!S.IgnoreBody) L << body;
   L << S.Before;
@@ -747,7 +773,7 @@ bool ExportLinkedGallery(const THtmlExportJob& given, const QString& pageGiven, 
   SavePage(L, page);
   Log(h, QStringLiteral("Index Page Ctreated"));
   const bool ok = QFileInfo(page).isFile();
-  if (ok) Log(h, QStringLiteral("Simple HTML Gallery Created"));
+  if (ok) LogEnd(h, QStringLiteral("Simple HTML Gallery Created"));
   return ok;
 }
 
@@ -771,13 +797,13 @@ bool ExportConveyorBelt(const THtmlExportJob& given, const QString& pageGiven, c
   for (int i = 0; i < n; ++i) {
     const TExportSlide& s = job.Slides[size_t(i)];
     Log(h, QStringLiteral("Copying File ") + s.FileName);
-    CopyInto(SlidePath(job, s), p.images, s.FileName);
+    CopyInto(h, SlidePath(job, s), p.images, s.FileName);
     SetMax(h, n - 1);
     SetPos(h, i);
   }
   QStringList L;
   L << QStringLiteral("<HTML><HEAD>") << kCharset << QStringLiteral("<TITLE>") + S.Heading + QStringLiteral("</TITLE>");
-  StylesheetLine(job, p.images, L);
+  StylesheetLine(job, p.images, L, h);
   L << S.Head << QStringLiteral("</HEAD>");
   if (!S.IgnoreBody) L << BodyLine(S, QStringLiteral(" onload=\"scrollIt();\""));
   L << S.Before;
@@ -817,7 +843,7 @@ bool ExportDropIn(const THtmlExportJob& given, const QString& pageGiven, const Q
   const THtmlExportJob job = WithExportNames(given, page, outDir, h, true, false);
   const THtmlExportSettings& S = job.S;
   const Prepared p = Prepare(job, outDir, false, h);
-  QStringList L = PageStart(job, p, {}, QString());
+  QStringList L = PageStart(job, p, {}, QString(), h);
   L << StandardHeading(S);
   L << QStringLiteral("<p align=\"center\">") << QStringLiteral("<script language=\"JavaScript1.2\">") << QString()
     << QStringLiteral("// Drop-in slide show script,")
@@ -878,7 +904,7 @@ bool ExportRandomTransition(const THtmlExportJob& given, const QString& pageGive
   head << QStringLiteral("//do NOT edit pass this line") << QString()
        << PageResource("random.js")
        << QStringLiteral("</script>");
-  QStringList L = PageStart(job, p, head, QString());
+  QStringList L = PageStart(job, p, head, QString(), h);
   L << StandardHeading(S);
   SetMax(h, n - 1);
   Log(h, QStringLiteral("Writing Output File"));

@@ -98,7 +98,17 @@ struct THtmlExportHooks {
   // folders that the export would replace; without it nothing is replaced
   // (a slide whose file is kept is exported under a numbered name).
   TAskReplaceFn AskReplace;
+  // The files of the export that could not be written so far (each told in
+  // the log by ReportExportFailure); an export that ends with any says it is
+  // incomplete instead of its completion message.
+  int Failures = 0;
 };
+
+// Tells one file of the export that could not be written, and why, in the
+// log, and counts it.
+void ReportExportFailure(THtmlExportHooks& h, const QString& text);
+// The last line of an export that could not write every file.
+QString IncompleteExportMessage(int failures);
 
 // A failure that ends a generation (the page cannot be saved, a subfolder
 // that would leave the output folder); its text goes into the error box.

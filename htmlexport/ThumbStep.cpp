@@ -80,6 +80,7 @@ void DefaultRunner(QWidget* owner, const TThumbRequest& r) {
   f.chkProp->setChecked(r.Prop);
   // An export asked about every thumbnail it replaces before it began.
   if (r.Asked) f.AskReplace = [](const QString&) { return TReplaceAnswer::Yes; };
+  f.Report = r.Failed;
   f.show();
   f.repaint();
   QCoreApplication::processEvents();
@@ -88,6 +89,7 @@ void DefaultRunner(QWidget* owner, const TThumbRequest& r) {
     f.btnGoClick();
   } catch (...) {
     f.Busy = false;
+    throw;
   }
   while (f.Busy && f.isVisible()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
@@ -96,12 +98,18 @@ void DefaultRunner(QWidget* owner, const TThumbRequest& r) {
 void SetThumbnailRunner(std::function<void(QWidget*, const TThumbRequest&)> runner) { Runner() = std::move(runner); }
 
 void RunThumbnailForm(QWidget* owner, const TThumbRequest& request) {
+  auto failed = [&](const QString& why) {
+    if (request.Failed) request.Failed(why);
+  };
   try {
     if (Runner())
       Runner()(owner, request);
     else
       DefaultRunner(owner, request);
+  } catch (const std::exception& e) {
+    failed(QStringLiteral("The thumbnails were not all made: %1").arg(QString::fromUtf8(e.what())));
   } catch (...) {
+    failed(QStringLiteral("The thumbnails were not all made"));
   }
 }
 

@@ -25,6 +25,9 @@ struct TThumbRequest {
   // The export asked before about every thumbnail it replaces; otherwise
   // the thumbnail form asks about each.
   bool Asked = false;
+  // Told each thumbnail that was not made and why (a picture left out, the
+  // failure or Cancel that ended the run).
+  std::function<void(const QString&)> Failed;
 };
 
 // The slides as the thumbnail form is to see them: a private folder below the
@@ -49,8 +52,8 @@ class TStagedSlides : public TSlideSource {
 };
 
 // Makes the thumbnails of the project's picture slides through the thumbnail
-// form, waiting until it is done; exceptions out of the form end the step
-// silently.
+// form, waiting until it is done. What was not made, and why, goes to
+// request.Failed; nothing is thrown.
 void RunThumbnailForm(QWidget* owner, const TThumbRequest& request);
 
 // Replaces the runner (tests); an empty function restores the default.

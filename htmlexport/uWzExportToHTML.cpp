@@ -588,11 +588,14 @@ void TfrmWzExportToHTML::btnColorClick() {
 
 void TfrmWzExportToHTML::GenerateThumbnails(const QString& folder) {
   // The names a generation with the wizard's settings would give.
-  GenerateThumbnails(folder, ExportSlides(Job(), feOutput->text()));
+  QStringList failures;
+  GenerateThumbnails(folder, ExportSlides(Job(), feOutput->text()), false,
+                     [&failures](const QString& why) { failures << why; });
+  if (!failures.isEmpty()) ShowErrorBox(failures.join(u'\n'), this);
 }
 
 void TfrmWzExportToHTML::GenerateThumbnails(const QString& folder, const std::vector<TExportSlide>& slides,
-                                            bool asked) {
+                                            bool asked, const std::function<void(const QString&)>& failed) {
   const QString thumbs = ThumbnailFolder(folder, txtSubThumbs->text());
   if (thumbs.isEmpty())
     throw THtmlExportError(
@@ -609,6 +612,7 @@ void TfrmWzExportToHTML::GenerateThumbnails(const QString& folder, const std::ve
   r.Width = seWidth->value();
   r.Height = seHeight->value();
   r.Prop = chkScale->isChecked();
+  r.Failed = failed;
   RunThumbnailForm(this, r);
 }
 
@@ -655,11 +659,11 @@ bool TfrmWzExportToHTML::run(int type, const QString& page, const QString& typed
     if (cancel_) throw TGenerationCancelled{};
   };
   h.AskReplace = ReplaceQuestion(this, QStringLiteral("the exported file"), QStringLiteral("exports the slide"));
-  h.MakeThumbnails = [this](const QString& folder, bool scale, const std::vector<TExportSlide>& slides) {
+  h.MakeThumbnails = [this, &h](const QString& folder, bool scale, const std::vector<TExportSlide>& slides) {
     const bool was = chkScale->isChecked();
     chkScale->setChecked(scale);
     try {
-      GenerateThumbnails(folder, slides, true);
+      GenerateThumbnails(folder, slides, true, [&h](const QString& why) { ReportExportFailure(h, why); });
     } catch (...) {
       chkScale->setChecked(was);
       throw;

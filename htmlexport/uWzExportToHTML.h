@@ -111,8 +111,9 @@ class TfrmWzExportToHTML : public QDialog {
   bool run(int type, const QString& page, const QString& outDir);
   // The slides under their export names (ExportSlides).
   // asked: the export asked about every thumbnail it replaces (otherwise the
-  // thumbnail form asks).
-  void GenerateThumbnails(const QString& folder, const std::vector<TExportSlide>& slides, bool asked = false);
+  // thumbnail form asks); failed is told each thumbnail not made and why.
+  void GenerateThumbnails(const QString& folder, const std::vector<TExportSlide>& slides, bool asked,
+                          const std::function<void(const QString&)>& failed);
   // The project and the controls as a generation sees them.
   THtmlExportJob Job() const;
   // A folder or file typed without a folder of its own lies beside the

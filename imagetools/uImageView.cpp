@@ -264,8 +264,12 @@ void TfrmImageView::LoadImageFile(const QString& path) {
     btnRevert->setEnabled(false);
     imgPreview->ResetEffects();
   } else {
-    setWindowTitle(path + QStringLiteral(" - Unable To Load Image - ") +
-                   QGuiApplication::applicationDisplayName());
+    // The reason the reader gave is part of the title: a picture refused for
+    // its size names the size.
+    const QString app = QGuiApplication::applicationDisplayName();
+    setWindowTitle(path + QStringLiteral(" - Unable To Load Image: ") +
+                   (error.isEmpty() ? QStringLiteral("the picture could not be read") : error) +
+                   (app.isEmpty() ? QString() : QStringLiteral(" - ") + app));
   }
   imgPreview->show();
   UpdateButtons();

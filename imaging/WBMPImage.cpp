@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QPainter>
 
+#include <cstdint>
 #include <cstring>
 
 namespace mq {
@@ -56,6 +57,34 @@ uint32_t ReadMultiByteInt(const QByteArray& data, qsizetype& pos, bool* ended) {
   return v;
 }
 
+namespace {
+
+// A size field read whole: groups are gathered in 64 bits, and a value that
+// would pass them stays at the largest one, so no size ever wraps round to a
+// small or negative number.
+constexpr uint64_t kSizeCeiling = uint64_t(1) << 56;
+
+uint64_t ReadSizeField(const QByteArray& data, qsizetype& pos, bool* ended) {
+  uint64_t v = 0;
+  bool closed = pos >= data.size();
+  while (pos < data.size()) {
+    const uint8_t b = uint8_t(data[pos++]);
+    v = v >= kSizeCeiling ? kSizeCeiling : (v << 7) | (b & 0x7F);
+    if (!(b & 0x80)) {
+      closed = true;
+      break;
+    }
+  }
+  if (ended) *ended = closed;
+  return v;
+}
+
+QString SizeText(uint64_t v) {
+  return v >= kSizeCeiling ? QStringLiteral("more than %1").arg(kSizeCeiling - 1) : QString::number(v);
+}
+
+}  // namespace
+
 void WriteMultiByteInt(QByteArray& out, uint32_t value) {
   uint8_t groups[5];
   int n = 0;
@@ -76,11 +105,11 @@ void TWBMPFile::Assign(const TWBMPFile& source) {
 
 bool TWBMPFile::LoadFromData(const QByteArray& data, QString* error) {
   qsizetype pos = 0;
-  uint32_t fields[4] = {};
+  uint64_t fields[4] = {};
   static const char* const kFields[4] = {"type", "fixed header", "width", "height"};
   for (int i = 0; i < 4; ++i) {
     bool ended = true;
-    fields[i] = ReadMultiByteInt(data, pos, &ended);
+    fields[i] = i < 2 ? ReadMultiByteInt(data, pos, &ended) : ReadSizeField(data, pos, &ended);
     if (!ended) {
       // The file ends inside the number (every byte up to the end has bit 7 set).
       if (error) *error = QStringLiteral("Invalid WBMP header: the %1 number never ends").arg(QLatin1String(kFields[i]));
@@ -89,12 +118,13 @@ bool TWBMPFile::LoadFromData(const QByteArray& data, QString* error) {
   }
   const uint16_t type = uint16_t(fields[0]);
   const uint16_t fix = uint16_t(fields[1]);
-  const int32_t width = int32_t(fields[2]);
-  const int32_t height = int32_t(fields[3]);
-  if (width < 0 || height < 0) {
-    if (error) *error = QStringLiteral("Invalid WBMP picture size (%1 x %2)").arg(width).arg(height);
+  if (fields[2] > uint64_t(INT32_MAX) || fields[3] > uint64_t(INT32_MAX)) {
+    if (error)
+      *error = QStringLiteral("Invalid WBMP picture size (%1 x %2)").arg(SizeText(fields[2]), SizeText(fields[3]));
     return false;
   }
+  const int32_t width = int32_t(fields[2]);
+  const int32_t height = int32_t(fields[3]);
   // The picture is made as a 1-bit bitmap (rows of whole 32-bit words), then 32-bit.
   if (!PictureFitsAllocationLimit(width, height, (qint64(width) + 31) / 32 * 4 * height, error)) return false;
   const qsizetype rowBytes = RowBytes(width);

@@ -10,9 +10,11 @@
 #include "platform/Paths.h"
 
 #include <QFile>
+#include <QImageReader>
 #include <QPainter>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -57,20 +59,6 @@ bool SaveByClass(const QString& ext, const QString& fileName, const Graphic& g) 
   else if (ext == QLatin1String(".dib")) AssignAndSave<TDIB>(fileName, g);
   else return false;
   return true;
-}
-
-// Decimal digits with an optional sign and nothing else around them.
-std::optional<int> Decimal(const QByteArray& text) {
-  if (text.isEmpty()) return std::nullopt;
-  qsizetype i = (text[0] == '-' || text[0] == '+') ? 1 : 0;
-  if (i == text.size()) return std::nullopt;
-  int64_t v = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    v = v * 10 + (text[i] - '0');
-    if (v > INT32_MAX) return std::nullopt;
-  }
-  return int(text[0] == '-' ? -v : v);
 }
 
 }  // namespace
@@ -171,6 +159,15 @@ void SaveGraphicAs(const QString& fileName, const QImage& bitmap) {
     SavePcx(fileName, bitmap);
     return;
   }
+  if (ext == QLatin1String(".tga")) {
+    // A bitmap is written by the TGA writer itself (a TTarga takes no
+    // TBitmap by assignment).
+    TTarga tga;
+    tga.SetImageBitmap(bitmap);
+    QString error;
+    if (!tga.SaveToFile(fileName, &error)) throw std::runtime_error(error.toStdString());
+    return;
+  }
   TBitmap bmp;
   bmp.SetImage(bitmap);
   SaveByClass(ext, fileName, bmp);
@@ -254,45 +251,163 @@ QImage LoadPictureByExtension(const QString& fileName, QString* error) {
   return bitmap.format() == QImage::Format_RGB32 ? bitmap : bitmap.convertToFormat(QImage::Format_RGB32);
 }
 
+namespace {
+
+// The header of a PGM file as the format defines it: the magic number
+// ("P5" raw, "P2" plain), then width, height and the largest grey value as
+// decimal numbers, each before and after any white space (blank, tab, line
+// feed, carriage return, vertical tab, form feed) and any comment ("#" to
+// the end of its line). A raw file's rows start after the one white-space
+// character that ends the largest grey value.
+struct PgmHeader {
+  bool plain = false;
+  qint64 width = 0, height = 0, maxval = 0;
+  qsizetype dataStart = 0;
+};
+
+bool PgmSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Skips white space and comments from pos.
+void SkipPgmSpace(const QByteArray& d, qsizetype& pos) {
+  while (pos < d.size()) {
+    if (PgmSpace(d[pos])) {
+      ++pos;
+    } else if (d[pos] == '#') {
+      while (pos < d.size() && d[pos] != '\n' && d[pos] != '\r') ++pos;
+    } else {
+      break;
+    }
+  }
+}
+
+// A decimal number at pos after white space; nullopt when there is none.
+// Values beyond 2^40 stay at 2^40, so none wraps round.
+std::optional<qint64> PgmNumber(const QByteArray& d, qsizetype& pos) {
+  SkipPgmSpace(d, pos);
+  if (pos >= d.size() || d[pos] < '0' || d[pos] > '9') return std::nullopt;
+  qint64 v = 0;
+  while (pos < d.size() && d[pos] >= '0' && d[pos] <= '9') {
+    v = std::min<qint64>(v * 10 + (d[pos] - '0'), qint64(1) << 40);
+    ++pos;
+  }
+  return v;
+}
+
+[[noreturn]] void PgmFail(const QString& why) { throw std::runtime_error(why.toStdString()); }
+
+PgmHeader ReadPgmHeader(const QByteArray& d) {
+  PgmHeader h;
+  if (d.startsWith("P5")) h.plain = false;
+  else if (d.startsWith("P2")) h.plain = true;
+  else PgmFail(QStringLiteral("Not a PGM file: it does not begin with \"P5\" or \"P2\""));
+  qsizetype pos = 2;
+  if (pos < d.size() && !PgmSpace(d[pos]) && d[pos] != '#')
+    PgmFail(QStringLiteral("Not a PGM file: no white space follows \"%1\"").arg(QLatin1String(d.left(2))));
+  static const char* const kNames[3] = {"width", "height", "largest grey value"};
+  qint64* fields[3] = {&h.width, &h.height, &h.maxval};
+  for (int i = 0; i < 3; ++i) {
+    const std::optional<qint64> v = PgmNumber(d, pos);
+    if (!v)
+      PgmFail(pos >= d.size() ? QStringLiteral("Invalid PGM header: the file ends before the %1").arg(QLatin1String(kNames[i]))
+                              : QStringLiteral("Invalid PGM header: the %1 is no number").arg(QLatin1String(kNames[i])));
+    *fields[i] = *v;
+    if (i == 1 && (h.width <= 0 || h.height <= 0 || h.width > INT_MAX || h.height > INT_MAX))
+      PgmFail(QStringLiteral("Invalid PGM picture size (%1 x %2)").arg(h.width).arg(h.height));
+  }
+  if (h.maxval < 1 || h.maxval > 65535)
+    PgmFail(QStringLiteral("Invalid PGM header: the largest grey value %1 is not within 1 to 65535").arg(h.maxval));
+  if (pos >= d.size() || !PgmSpace(d[pos]))
+    PgmFail(pos >= d.size() ? QStringLiteral("PGM file shorter than its picture (%1 x %2)").arg(h.width).arg(h.height)
+                            : QStringLiteral("Invalid PGM header: no white space follows the largest grey value"));
+  h.dataStart = pos + 1;
+  return h;
+}
+
+}  // namespace
+
+QString PictureSizeRefusal(const QString& file) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly)) return QString();
+  const QByteArray head = f.read(64);
+  const QString ext = LowerAscii(ExtractFileExt(file));
+  auto le16 = [&head](int at) { return qint64(uint8_t(head[at])) | (qint64(uint8_t(head[at + 1])) << 8); };
+  qint64 w = -1, h = -1;
+  if (ext == QLatin1String(".tga")) {
+    if (head.size() >= 18) {
+      w = le16(12);
+      h = le16(14);
+    }
+  } else if (ext == QLatin1String(".pcx")) {
+    if (head.size() >= 12) {
+      w = le16(8) - le16(4) + 1;
+      h = le16(10) - le16(6) + 1;
+    }
+  } else if (ext == QLatin1String(".wbmp")) {
+    qsizetype pos = 0;
+    uint32_t fields[4];
+    for (uint32_t& v : fields) v = ReadMultiByteInt(head, pos);
+    w = fields[2];
+    h = fields[3];
+  } else {
+    f.close();
+    QImageReader reader(file);
+    const QSize s = reader.size();
+    if (s.isValid()) {
+      w = s.width();
+      h = s.height();
+    }
+  }
+  QString why;
+  if (w <= 0 || h <= 0 || PictureFitsAllocationLimit(w, h, 0, &why)) return QString();
+  return why;
+}
+
 QImage LoadPgmFile(const QString& fileName) {
   QFile f(fileName);
   if (!f.open(QIODevice::ReadOnly))
     throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()).toStdString());
-  // Two lines, each up to a line feed or the end of the file; a carriage
-  // return stays part of its line.
-  const auto readLine = [&f]() {
-    QByteArray line;
-    char c;
-    while (f.getChar(&c) && c != '\n') line.append(c);
-    return line;
-  };
-  (void)readLine();
-  const QByteArray sizes = readLine();
-  int width = 100, height = 100;
-  const qsizetype blank = sizes.indexOf(' ');
-  if (const std::optional<int> w = Decimal(blank < 0 ? QByteArray() : sizes.left(blank))) {
-    width = *w;
-    if (const std::optional<int> h = Decimal(sizes.mid(blank + 1))) height = *h;
+  // The header is read from the file's start; a header holds no more than
+  // its numbers and comments, and comments of any length are read whole.
+  QByteArray d;
+  {
+    const qint64 size = f.size();
+    if (size > (qint64(1) << 31) + 4096) PgmFail(QStringLiteral("PGM file too large (%1 bytes)").arg(size));
+    d = f.readAll();
   }
-  if (width <= 0 || height <= 0)
-    throw std::runtime_error(QStringLiteral("Invalid PGM picture size (%1 x %2)").arg(width).arg(height).toStdString());
-  if (QString why; !PictureFitsAllocationLimit(width, height, 0, &why)) throw std::runtime_error(why.toStdString());
-  // The pixels are the last width x height bytes: a file that cannot fill
-  // its picture is refused before anything is allocated for it.
-  const qint64 need = qint64(width) * height;
-  if (need > f.size())
-    throw std::runtime_error(
-        QStringLiteral("PGM file shorter than its picture (%1 x %2)").arg(width).arg(height).toStdString());
+  const PgmHeader h = ReadPgmHeader(d);
+  const int width = int(h.width), height = int(h.height);
+  if (QString why; !PictureFitsAllocationLimit(width, height, 0, &why)) PgmFail(why);
+  const int sampleBytes = h.maxval < 256 ? 1 : 2;
+  const qint64 pixels = qint64(width) * height;
+  // A file that cannot fill its picture is refused before anything is
+  // allocated for it (a plain sample takes at least two characters).
+  const qint64 left = d.size() - h.dataStart;
+  if ((!h.plain && left < pixels * sampleBytes) || (h.plain && left < pixels * 2 - 1))
+    PgmFail(QStringLiteral("PGM file shorter than its picture (%1 x %2)").arg(width).arg(height));
   QImage img(width, height, QImage::Format_RGB32);
-  if (img.isNull()) throw std::runtime_error("Not enough memory for the PGM picture");
-  img.fill(0xFF000000u);
-  f.seek(std::max<qint64>(0, f.size() - need));
-  QByteArray row(width, '\0');
+  if (img.isNull()) PgmFail(QStringLiteral("Not enough memory for the PGM picture"));
+  const qint64 maxval = h.maxval;
+  qsizetype pos = h.dataStart;
   for (int y = 0; y < height; ++y) {
-    if (f.read(row.data(), width) != width) break;
     QRgb* out = reinterpret_cast<QRgb*>(img.scanLine(y));
     for (int x = 0; x < width; ++x) {
-      const int g = uint8_t(row[x]);
+      qint64 v;
+      if (h.plain) {
+        const std::optional<qint64> n = PgmNumber(d, pos);
+        if (!n)
+          PgmFail(pos >= d.size() ? QStringLiteral("PGM file shorter than its picture (%1 x %2)").arg(width).arg(height)
+                                  : QStringLiteral("Invalid PGM picture: the grey value of pixel (%1, %2) is no number").arg(x).arg(y));
+        v = *n;
+      } else if (sampleBytes == 1) {
+        v = uint8_t(d[pos++]);
+      } else {
+        v = (uint8_t(d[pos]) << 8) | uint8_t(d[pos + 1]);
+        pos += 2;
+      }
+      if (v > maxval)
+        PgmFail(QStringLiteral("Invalid PGM picture: pixel (%1, %2) is %3, above the largest grey value %4")
+                    .arg(x).arg(y).arg(v).arg(maxval));
+      const int g = int((v * 255 + maxval / 2) / maxval);
       out[x] = qRgb(g, g, g);
     }
   }

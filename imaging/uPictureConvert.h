@@ -17,6 +17,11 @@ QImage LoadSlidePicture(const QString& file, QString* error = nullptr);
 // an extension of the registry.
 bool IsSlidePictureKind(const QString& file);
 
+// Why a slide picture is refused for its size by every reader (the
+// allocation limit of PictureLimit.h), read from the file's header alone:
+// nothing is decoded. Empty when it fits, or when the header tells no size.
+QString PictureSizeRefusal(const QString& file);
+
 // Registration sets, called at start-up by the forms and programs:
 // the full set of the authoring program's picture forms (thumbnail export,
 // image viewer, popup gallery): png, tga, png, DIB, JPG, JPEG, WBMP, GIF.
@@ -38,7 +43,8 @@ void RegisterPlayerFormats();
 // A refused assignment throws EConvertError ("Cannot assign a X to a Y") and
 // writes no file; a failed write throws std::runtime_error with its reason.
 void SaveGraphicAs(const QString& fileName, const Graphic& graphic);
-// The same for a bitmap, taken as a TBitmap of the bitmap's pixel format.
+// The same for a bitmap, taken as a TBitmap of the bitmap's pixel format;
+// ".tga" is written by the TGA writer from the bitmap.
 void SaveGraphicAs(const QString& fileName, const QImage& bitmap);
 
 // The graphic drawn at (0, 0) on a new Format_RGB32 bitmap of its size;
@@ -52,12 +58,13 @@ QImage Load411Thumbnail(const QString& fileName);
 // The colour of one pixel of a thumbnail group (Cb and Cr offset by 128).
 QRgb Ycc411ToRgb(int y, int cb, int cr);
 
-// A grey-level PGM file as read by the image viewer: the first line is
-// skipped, the second holds "width height", the pixels are the file's last
-// width x height bytes. Sizes that are no number stay 100. Throws
-// std::runtime_error when the file cannot be opened, the size is not usable
-// (zero, negative, above the allocation limit of PictureLimit.h) or the file holds fewer than
-// width x height bytes.
+// A grey-level PGM file as read by the image viewer, raw ("P5") or plain
+// ("P2"): the header as the format defines it (white space of any kind,
+// comments), 8- or 16-bit samples scaled to 0..255. Throws
+// std::runtime_error naming the fault when the file cannot be opened, is no
+// PGM file, its header cannot be read, its size is not usable (zero, or
+// above the allocation limit of PictureLimit.h) or it holds fewer samples
+// than its picture needs.
 QImage LoadPgmFile(const QString& fileName);
 
 // Reads a picture file with the reader its extension (any case) picks, as

@@ -131,6 +131,17 @@ void DesktopLauncher::OpenDocumentWatched(const QString& target, std::function<v
 DesktopLauncher g_desktop;
 std::atomic<ILauncher*> g_launcher{nullptr};
 
+// A file that is meant to run: one of the compiled outputs' extensions, or
+// a file that starts as an ELF program or a script does.
+bool LooksLikeProgram(const QFileInfo& fi) {
+  const QString ext = LowerAscii(fi.suffix());
+  if (ext == u"exe" || ext == u"scr") return true;
+  QFile f(fi.absoluteFilePath());
+  if (!fi.isFile() || !f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray head = f.read(4);
+  return head == QByteArray("\x7f" "ELF", 4) || head.startsWith("#!");
+}
+
 bool looksLikeUrl(const QString& t) {
   const qsizetype colon = t.indexOf(u':');
   return colon > 1 && t.mid(colon, 3) == QLatin1String("://");
@@ -155,6 +166,13 @@ bool ShellOpen(const QString& target, const QStringList& args, QString* why) {
     const QFileInfo fi(target);
     if (fi.isFile() && fi.isExecutable())
       return Launcher().Run(fi.absoluteFilePath(), args) || fail(Launcher().LastFailure());
+    // A program that cannot be started is never handed to the document
+    // opener: it would "open" a missing file, or a program as a document,
+    // and report success.
+    if (!fi.exists()) return fail(QStringLiteral("%1 does not exist").arg(fi.absoluteFilePath()));
+    if (!args.isEmpty() || LooksLikeProgram(fi))
+      return fail(fi.isFile() ? QStringLiteral("%1 is not executable").arg(fi.absoluteFilePath())
+                              : QStringLiteral("%1 is not a program").arg(fi.absoluteFilePath()));
   }
   return Launcher().OpenDocument(target) || fail(Launcher().LastFailure());
 }

@@ -2,7 +2,8 @@
 # Installs what is missing, configures and builds. Extra arguments go to CMake.
 # MQ_BUILD_DIR chooses the build folder (default: build); MQ_JOBS, or else
 # CMAKE_BUILD_PARALLEL_LEVEL, the number of jobs the build runs at once
-# (default: one a processor).
+# (default: one a processor); MQ_BUILD_TARGET, one target to build instead of
+# everything (tools/run.sh builds only the programs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${MQ_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}
@@ -22,4 +23,6 @@ if command -v ccache >/dev/null 2>&1; then
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 fi
 cmake -S . -B "$dir" "${gen[@]}" -DCMAKE_BUILD_TYPE=${MQ_BUILD_TYPE:-Release} "$@"
-cmake --build "$dir" -j "$jobs"
+target=()
+[ -z "${MQ_BUILD_TARGET:-}" ] || target=(--target "$MQ_BUILD_TARGET")
+cmake --build "$dir" "${target[@]}" -j "$jobs"

@@ -36,6 +36,7 @@ TLibraryRow ParseFileIDLine(const QString& line, const QLocale& locale) {
   const auto when = FromDosDateTime(uint32_t(v));
   if (!when) return row;
   row.Date = locale.toString(when->date(), QLocale::ShortFormat);
+  row.When = *when;
   row.Bytes = line.mid(eq + 1);
   row.Converted = true;
   return row;

@@ -4,6 +4,7 @@
 // creates and extracts a library, with no widgets.
 #include "archive/backup.h"
 
+#include <QDateTime>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,7 @@ struct TLibraryRow {
   QString Date;      // short date, "" when the number does not convert
   QString Bytes;     // the text after the first "=", "" when the number does not convert
   bool Converted = false;
+  QDateTime When;  // the date and time Date shows, for sorting
 };
 
 TLibraryRow ParseFileIDLine(const QString& line, const QLocale& locale = QLocale::system());

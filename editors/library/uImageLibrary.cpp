@@ -63,6 +63,20 @@ QIcon SmallIconFor(const QString& name) {
 }
 
 // Headers sort on click (with arrows); rows stay in list order until then.
+// A row of the View page: Date sorts by the date it shows and Bytes as a
+// number (held as each cell's sort key), the name as text.
+constexpr int kSortKeyRole = Qt::UserRole + 1;
+struct TLibraryItem : QTreeWidgetItem {
+  using QTreeWidgetItem::QTreeWidgetItem;
+  bool operator<(const QTreeWidgetItem& other) const override {
+    const int col = treeWidget() ? treeWidget()->sortColumn() : 0;
+    const QVariant a = data(col, kSortKeyRole), b = other.data(col, kSortKeyRole);
+    if (a.isValid() && b.isValid()) return QVariant::compare(a, b) == QPartialOrdering::Less;
+    if (a.isValid() != b.isValid()) return !a.isValid();  // rows without a value first
+    return QTreeWidgetItem::operator<(other);
+  }
+};
+
 void SortOnHeaderClick(QTreeWidget* lv) {
   QHeaderView* h = lv->header();
   h->setSectionsClickable(true);
@@ -260,12 +274,16 @@ void TfrmImageLibrary::LoadImageLibrary(const QString& path) {
   QString title;
   buf.ReadArchiveInfo(path, &ids, title);
   for (const TLibraryRow& r : ParseFileIDList(ids)) {
-    auto* it = new QTreeWidgetItem(lvFiles);
+    auto* it = new TLibraryItem(lvFiles);
     it->setText(0, VisibleControls(r.Filename));
     it->setIcon(0, SmallIconFor(r.Filename));
     if (r.Converted) {
       it->setText(1, r.Date);
       it->setText(2, r.Bytes);
+      it->setData(1, kSortKeyRole, r.When);
+      bool number = false;
+      const qlonglong bytes = r.Bytes.trimmed().toLongLong(&number);
+      if (number) it->setData(2, kSortKeyRole, bytes);
     }
   }
   lvFiles->setUpdatesEnabled(true);

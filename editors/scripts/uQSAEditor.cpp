@@ -634,7 +634,12 @@ void TfrmQSAEditor::doReplaceAll() {
 
 void TfrmQSAEditor::editorSelectionChange() {
   const QTextCursor c = editor->textCursor();
-  StatusPanel0->setText(CaretStatusText(c.blockNumber() + 1, c.positionInBlock() + 1));
+  const QString status = CaretStatusText(c.blockNumber() + 1, c.positionInBlock() + 1);
+  StatusPanel0->setText(status);
+  // The panel keeps its width until the numbers need more: then it grows,
+  // so "Col" and its number are never cut off.
+  const int needed = StatusPanel0->fontMetrics().horizontalAdvance(status) + 2 * StatusPanel0->margin() + 8;
+  if (needed > StatusPanel0->width()) StatusPanel0->setFixedWidth(needed);
   const bool sel = c.hasSelection();
   CopyBTN->setEnabled(sel);
   EditCopyItem1->setEnabled(sel);

@@ -248,17 +248,25 @@ QImage MakeThumbnail(const QImage& picture, QSize size, int style, TColor effect
   return styled.convertToFormat(QImage::Format_RGB32);
 }
 
-QImage LoadThumbPicture(const QString& file, QSize box, QSize* fullSize, QSizeF* extent) {
+QImage LoadThumbPicture(const QString& file, QSize box, QSize* fullSize, QSizeF* extent, QString* error) {
   const QString ext = LowerAscii(ExtractFileExt(file));
   if ((ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) && box.width() > 0 && box.height() > 0) {
     QFile f(file);
-    if (f.open(QIODevice::ReadOnly) && f.size() <= kMaxThumbFileBytes) {
+    if (!f.open(QIODevice::ReadOnly)) {
+      if (error) *error = f.errorString();
+      return QImage();
+    }
+    if (f.size() > kMaxThumbFileBytes) {
+      if (error) *error = QStringLiteral("The file is too large (%1 bytes)").arg(f.size());
+      return QImage();
+    }
+    {
       const QByteArray data = f.readAll();
       QImage img;
       const QSize atLeast(int(std::min<qint64>(qint64(box.width()) * kThumbDecodeMargin, 1 << 20)),
                           int(std::min<qint64>(qint64(box.height()) * kThumbDecodeMargin, 1 << 20)));
       QSize full;
-      if (DecodeJpegAtLeast(data, atLeast, img, &full, nullptr)) {
+      if (DecodeJpegAtLeast(data, atLeast, img, &full, error)) {
         if (fullSize) *fullSize = full;
         if (extent) {
           // The decoder's scale n / 8 rounds each side up: the picture
@@ -276,7 +284,7 @@ QImage LoadThumbPicture(const QString& file, QSize box, QSize* fullSize, QSizeF*
     }
     return QImage();
   }
-  QImage img = LoadPicture(file);
+  QImage img = LoadPicture(file, error);
   if (fullSize) *fullSize = img.size();
   if (extent) *extent = QSizeF(img.size());
   return img;
@@ -284,8 +292,8 @@ QImage LoadThumbPicture(const QString& file, QSize box, QSize* fullSize, QSizeF*
 
 namespace {
 
-// One output file: the files that write it, in list order, so that the
-// later one wins as in a run one file after the other.
+// One output file and the picture that writes it (every picture has a name
+// of its own).
 struct ThumbJob {
   QString out;
   std::vector<int> files;
@@ -297,6 +305,7 @@ struct ThumbJob {
 struct ThumbJobResult {
   int index = -1;
   std::vector<QImage> done;
+  std::vector<std::pair<int, QString>> skipped;  // file index and the reason it was left out
   std::exception_ptr failure;
 };
 
@@ -308,9 +317,11 @@ ThumbJobResult RunThumbJob(const TOptRec& opt, const ThumbJob& job, int index) {
       const QString& file = opt.Files[i];
       QSize full;
       QSizeF extent;
-      const QImage picture = LoadThumbPicture(file, QSize(opt.Width, opt.Height), &full, &extent);
-      if (picture.isNull()) {  // a picture that cannot be loaded is skipped
+      QString why;
+      const QImage picture = LoadThumbPicture(file, QSize(opt.Width, opt.Height), &full, &extent, &why);
+      if (picture.isNull()) {  // a picture that cannot be loaded is skipped, with its reason
         res.done.push_back(QImage());
+        res.skipped.emplace_back(i, why.isEmpty() ? QStringLiteral("The picture could not be read") : why);
         continue;
       }
       // The thumbnail's size comes from the picture's own size, as a scaled
@@ -331,6 +342,11 @@ ThumbJobResult RunThumbJob(const TOptRec& opt, const ThumbJob& job, int index) {
 void CreateThumbnails(const TOptRec& opt, const TThumbHooks& hooks) {
   auto call = [](const auto& fn, auto... args) {
     if (fn) fn(args...);
+  };
+  bool cancelled = false;
+  auto letMessagesRun = [&] {
+    call(hooks.ProcessMessages);
+    if (!cancelled && hooks.Cancelled && hooks.Cancelled()) cancelled = true;
   };
   call(hooks.SetMaxValue, int(opt.Files.size()) - 1);
   // Output names and the folder first, in list order: a name that is refused
@@ -413,17 +429,21 @@ void CreateThumbnails(const TOptRec& opt, const TThumbHooks& hooks) {
         failedJob = r.index;
         failure = r.failure;
       }
+      for (const auto& [file, why] : r.skipped) call(hooks.Skipped, opt.Files[file], why);
       for (const QImage& picture : r.done) {
         if (!picture.isNull()) call(hooks.Preview, picture);
         call(hooks.SetPosition, done++);
-        call(hooks.ProcessMessages);
+        letMessagesRun();
       }
     }
     // Messages also run while a picture takes long.
-    if (batch.empty()) call(hooks.ProcessMessages);
+    if (batch.empty()) letMessagesRun();
+    // Cancel: no new picture is started; those under way are finished.
+    if (cancelled) stop.store(true);
   }
   for (std::future<void>& f : running) f.get();
   if (failure) std::rethrow_exception(failure);
+  if (cancelled) throw EThumbsCancelled(done, int(opt.Files.size()));
   if (refused) std::rethrow_exception(refused);
   call(hooks.SetPosition, 0);
   call(hooks.Preview, QImage());

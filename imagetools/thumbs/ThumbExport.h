@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 namespace mq {
@@ -70,9 +71,9 @@ constexpr qint64 kMaxThumbFileBytes = qint64(1) << 30;
 // the decoder (see kThumbDecodeMargin), other files whole. fullSize (may be
 // null) receives the picture's own size, extent (may be null) the part of
 // the returned bitmap, in its pixels, that shows the picture (a scaled
-// decode's last row and column may cover partial blocks). Null when it
-// cannot be loaded.
-QImage LoadThumbPicture(const QString& file, QSize box, QSize* fullSize, QSizeF* extent);
+// decode's last row and column may cover partial blocks). Null, with the
+// reason in error (may be null), when it cannot be loaded.
+QImage LoadThumbPicture(const QString& file, QSize box, QSize* fullSize, QSizeF* extent, QString* error = nullptr);
 // The picture stretched to a size: shrinking averages every source pixel in
 // (a box filter over extent, by default the whole picture), growing is
 // smooth.
@@ -94,14 +95,31 @@ struct TThumbHooks {
   // Asked before a thumbnail replaces a file the folder holds (without it,
   // nothing is replaced: the thumbnail gets a numbered name).
   TAskReplaceFn Ask;
+  // A picture left out of the run (it cannot be read, or is refused for its
+  // size) and the reason.
+  std::function<void(const QString& file, const QString& reason)> Skipped;
+  // Asked after window messages ran: true stops the run (Cancel).
+  std::function<bool()> Cancelled;
+};
+
+// The end of a run that was cancelled: "The thumbnail export was cancelled
+// after N of M pictures".
+struct EThumbsCancelled : std::runtime_error {
+  EThumbsCancelled(int done, int total)
+      : std::runtime_error(QStringLiteral("The thumbnail export was cancelled after %1 of %2 pictures")
+                               .arg(done)
+                               .arg(total)
+                               .toStdString()) {}
 };
 
 // The run: one thumbnail per file, written through a temporary file and a
 // rename, the files spread over the cores. Two files of one output name get
 // two thumbnails ("tn_a.jpg", "tn_a (2).jpg"); a file the folder holds is
 // replaced only when Ask answers yes, else the thumbnail gets a numbered name
-// beside it; Cancel makes no further thumbnail. A file that cannot be loaded is
-// skipped. A folder that cannot be created or a thumbnail that cannot be
+// beside it; Cancel at that question makes no further thumbnail. A file that
+// cannot be loaded is skipped and told through Skipped. The Cancel button
+// ends the run with EThumbsCancelled once the pictures under way are done.
+// A folder that cannot be created or a thumbnail that cannot be
 // written ends the run with std::runtime_error once the pictures under way
 // are done; the thumbnails written so far stay. The hooks are called from
 // the calling thread only.

@@ -5,6 +5,7 @@
 #include "imaging/uPictureConvert.h"
 #include "platform/Dialogs.h"
 #include "platform/GradProgress.h"
+#include "platform/Paths.h"
 #include "showoptions/SlideSource.h"
 
 #include <QApplication>
@@ -120,6 +121,10 @@ TfrmThumbs::TfrmThumbs(const TSlideSource* project, QWidget* parent) : QDialog(p
   btnGo = new QPushButton(QStringLiteral("&Create thumbnails using options now"), this);
   btnGo->setObjectName(QStringLiteral("btnGo"));
   left->addWidget(btnGo);
+  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  btnCancel->setAutoDefault(false);
+  left->addWidget(btnCancel);
 
   imgThumbs = new TOrImage(this);
   imgThumbs->setObjectName(QStringLiteral("imgThumbs"));
@@ -139,10 +144,13 @@ TfrmThumbs::TfrmThumbs(const TSlideSource* project, QWidget* parent) : QDialog(p
   connect(btnGo, &QPushButton::clicked, this, [this] {
     try {
       btnGoClick();
+    } catch (const EThumbsCancelled&) {
+      // stopped by the user: nothing to tell
     } catch (const std::exception& e) {
       ShowErrorBox(QString::fromUtf8(e.what()), this);
     }
   });
+  connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
   FormCreate();
 }
 
@@ -170,17 +178,33 @@ TOptRec TfrmThumbs::GatherOptions() const {
   return opt;
 }
 
+void TfrmThumbs::reject() {
+  if (running_) {
+    cancel_ = true;  // the run stops at its next window messages; the form closes after it
+    return;
+  }
+  QDialog::reject();
+}
+
 void TfrmThumbs::btnGoClick() {
   // A click that arrives while a run lets window messages through is ignored.
   if (running_) return;
   running_ = true;
+  cancel_ = false;
+  auto finish = [this] {
+    running_ = false;
+    if (cancel_) {
+      cancel_ = false;
+      QDialog::reject();
+    }
+  };
   try {
     CreateThumbnails(GatherOptions());
   } catch (...) {
-    running_ = false;
+    finish();
     throw;
   }
-  running_ = false;
+  finish();
   Busy = false;
 }
 
@@ -196,7 +220,25 @@ void TfrmThumbs::CreateThumbnails(const TOptRec& opt) {
   hooks.Ask = AskReplace ? AskReplace
                          : ReplaceQuestion(this, QStringLiteral("the new thumbnail"),
                                            QStringLiteral("writes the new thumbnail"));
-  mq::CreateThumbnails(opt, hooks);
+  hooks.Cancelled = [this] { return cancel_; };
+  QStringList leftOut;
+  hooks.Skipped = [this, &leftOut](const QString& file, const QString& reason) {
+    const QString line = BareName(file) + QStringLiteral(": ") + reason;
+    if (Report) Report(line);
+    else leftOut << line;
+  };
+  // The pictures left out are told however the run ends.
+  auto tell = [&] {
+    if (!leftOut.isEmpty())
+      ShowMessage(QStringLiteral("These pictures were left out of the thumbnail export:\n") + leftOut.join(u'\n'), this);
+  };
+  try {
+    mq::CreateThumbnails(opt, hooks);
+  } catch (...) {
+    tell();
+    throw;
+  }
+  tell();
 }
 
 }  // namespace mq

@@ -4,6 +4,7 @@
 #include "imagetools/thumbs/ThumbExport.h"
 
 #include <QDialog>
+#include <functional>
 #include <QGroupBox>
 #include <QPushButton>
 
@@ -60,6 +61,9 @@ class TfrmThumbs : public QDialog {
   TColorButton* btnColor = nullptr;
   QCheckBox* chkProp = nullptr;
   QPushButton* btnGo = nullptr;
+  // Cancel: stops a run (the pictures under way are finished), otherwise
+  // closes the form. Escape and the window's close button do the same.
+  QPushButton* btnCancel = nullptr;
   TOrImage* imgThumbs = nullptr;
   TGradProgress* pbar = nullptr;
 
@@ -70,7 +74,13 @@ class TfrmThumbs : public QDialog {
   // the whole export before it started, answers for itself.
   TAskReplaceFn AskReplace;
 
-  // Gathers the settings and runs. Failures propagate (std::exception).
+  // Where each picture left out of a run is told ("<file>: <reason>"). When
+  // empty, the form shows them in one box at the end of the run.
+  std::function<void(const QString&)> Report;
+
+  // Gathers the settings and runs. Failures propagate (std::exception); a
+  // run stopped by Cancel ends with EThumbsCancelled, after which the form
+  // closes.
   void btnGoClick();
   // The run over the given settings.
   void CreateThumbnails(const TOptRec& opt);
@@ -78,10 +88,13 @@ class TfrmThumbs : public QDialog {
   TOptRec GatherOptions() const;
   void FormCreate();
   void Button1Click();
+  // Escape, the close button and Cancel: during a run, stop it.
+  void reject() override;
 
  private:
   const TSlideSource* project_;
   bool running_ = false;
+  bool cancel_ = false;  // Cancel asked for during the run
 };
 
 }  // namespace mq

@@ -26,7 +26,9 @@ void TSkipNotes::Tell(const QString& file, const QString& reason) {
 int TellNothingToPlay(const QString& text) {
   NoteOnStandardError(text);
   // Without a screen the message boxes are standard error already.
-  if (QGuiApplication::platformName() != QLatin1String("offscreen")) ShowErrorBox(VisibleControls(text));
+  // A folder's path is never broken after one of its slashes in the box.
+  if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+    ShowErrorBox(VisibleControls(text).replace(u'/', QStringLiteral("/\u2060")));
   return 1;
 }
 

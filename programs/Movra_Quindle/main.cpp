@@ -1,6 +1,7 @@
 // Movra_Quindle: the authoring program.
 #include "imaging/Graphic.h"
 #include "imaging/uPictureConvert.h"
+#include "platform/Display.h"
 #include "platform/Media.h"
 #include "platform/QtDialogs.h"
 #include "platform/System.h"
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
   // A logout, Ctrl+C or kill ends the program at any moment; the scratch
   // folder the project names goes with it.
   mq::EndProcessOnSignals();
+  // Without a display Qt would abort with advice that names no cause.
+  if (mq::TellIfNoDisplay(argv[0])) return 1;
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Movra Quindle"));
   mq::InstallQtDialogs();

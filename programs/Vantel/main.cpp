@@ -1,4 +1,5 @@
 // The CD front-end player: plays the show in the "IMG" folder beside it.
+#include "platform/Display.h"
 #include "platform/Media.h"
 #include "imaging/Graphic.h"
 #include "imaging/uPictureConvert.h"
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
   // leaves no temporary file in the chosen folder; what a killed run left
   // goes now.
   mq::EndProcessOnSignals();
+  // Without a display Qt would abort with advice that names no cause.
+  if (mq::TellIfNoDisplay(argv[0])) return 1;
   QApplication app(argc, argv);
   mq::SweepStaleTemporaries();
   // Under the offscreen platform nobody can answer a box: messages go to standard error.

@@ -1,6 +1,7 @@
 // dozeshow: the screen-saver player. Switches: "/c" settings, "/p" preview
 // (nothing is drawn), "/s" the show; no argument opens the settings. The show
 // is the archive appended to this program's own file.
+#include "platform/Display.h"
 #include "platform/Media.h"
 #include "platform/Paths.h"
 #include "platform/QtDialogs.h"
@@ -19,13 +20,15 @@ int main(int argc, char** argv) {
   // The environment is set before any thread starts (the signal watcher is one).
   mq::ChooseMediaBackend();
   mq::EndProcessOnSignals();
+  // Without a display Qt would abort with advice that names no cause.
+  if (mq::TellIfNoDisplay(argv[0])) return 1;
   QApplication app(argc, argv);
   mq::InstallQtDialogs();
   const QStringList args = app.arguments().mid(1);
   switch (ModeFromArguments(args)) {
     case SaverMode::Settings: {
       if (!ShowFollows(mq::ProgramFile()))
-        mq::NoteOnStandardError(QStringLiteral("no show follows this program, so \"/s\" has nothing to play; "
+        mq::NoteOnStandardError(QStringLiteral("no show follows this program, so it has nothing to play; "
                                                "these are the settings of %1.")
                                     .arg(mq::BareName(mq::ProgramFile())));
       TfrmAbout dlg(mq::ProgramFile());

@@ -4,6 +4,7 @@
 // progress), plays that folder as its show folder and removes it on the way
 // out; a folder left by a run that was killed goes at the next start.
 // Without appended data it plays the "IMG" folder beside it.
+#include "platform/Display.h"
 #include "platform/Media.h"
 #include "imaging/Graphic.h"
 #include "imaging/uPictureConvert.h"
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
   // the FFmpeg one plays the same files.
   mq::ChooseMediaBackend();
   mq::EndProcessOnSignals();
+  // Without a display Qt would abort with advice that names no cause.
+  if (mq::TellIfNoDisplay(argv[0])) return 1;
   QApplication app(argc, argv);
   // Under the offscreen platform nobody can answer a box: messages go to standard error.
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) mq::InstallQtDialogs();

@@ -2,6 +2,7 @@
 #include "platform/System.h"
 
 #include "archive/backup.h"
+#include "imaging/uPictureConvert.h"
 #include "platform/BigIni.h"
 #include "platform/DistinctNames.h"
 #include "platform/Dialogs.h"
@@ -28,6 +29,14 @@
 namespace mq {
 
 namespace {
+
+// A slide picture that every reader refuses for its size goes into the show
+// all the same (the author may mean to replace it), and the log says that no
+// player will show it.
+void LogRefusedPicture(ICompileView& view, const QString& path) {
+  const QString why = PictureSizeRefusal(path);
+  if (!why.isEmpty()) view.Log(QStringLiteral("%1: %2; the players cannot show it").arg(BareName(path), why));
+}
 
 // The largest show the archive's 32-bit sizes can describe.
 constexpr qint64 kMaxArchiveBytes = 0x7FFFFFFFLL;
@@ -461,8 +470,10 @@ CompileResult TShowCompiler::CompileProject() {
   for (int i = 0; i < rowCount; ++i) {
     view_.SetBar(rowCount - 1, i);
     const QString slide = ShowFilePath(workingFolder, state_.Rows[size_t(i)].FileName);
-    if (QFileInfo(slide).isFile())
+    if (QFileInfo(slide).isFile()) {
       files.add(slide, outputName(slide, slide, options::kFileSection, QString::number(i)));
+      LogRefusedPicture(view_, slide);
+    }
     addMedia(QStringLiteral("B"), QString::number(i), MediaKind::Picture);
     view_.PumpEvents();
   }
@@ -672,6 +683,7 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
     const QString fileName = state_.Rows[i].FileName;
     view_.Log(QStringLiteral("Copying File ") + fileName);
     const QString slide = ShowFilePath(workingFolder, fileName);
+    if (QFileInfo(slide).isFile()) LogRefusedPicture(view_, slide);
     copyIntoImg(slide, slide, options::kFileSection, QString::number(i));
     copyMedia(QStringLiteral("B"), QString::number(i), MediaKind::Picture);
   }

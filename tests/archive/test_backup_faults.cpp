@@ -74,7 +74,7 @@ QString MakeArchive(const TempFolder& t) {
 
 }  // namespace
 
-// The destination fills up: the restore stops with "Cannot read file" and
+// The destination fills up: the restore stops with "Cannot write file" and
 // the system's reason; the pack stops with "Cannot write to archive" and
 // its reason. Nothing is written outside.
 TEST(BackupFaults, FolderThatFillsUp) {
@@ -86,7 +86,7 @@ TEST(BackupFaults, FolderThatFillsUp) {
     int32_t code;
     const char* text;
   };
-  for (const Case& c : {Case{"restore", false, 1, "Cannot read file"}, Case{"pack", true, 4, "Cannot write to archive"}}) {
+  for (const Case& c : {Case{"restore", false, 1, "Cannot write file"}, Case{"pack", true, 4, "Cannot write to archive"}}) {
     SCOPED_TRACE(c.what);
     const QString dest = t.file(QString("dest-") + c.what);
     QDir().mkpath(dest);
@@ -325,5 +325,37 @@ TEST(BackupFaults, StandaloneShow) {
     ::kill(pid_t(held->processId()), SIGCONT);
     EXPECT_TRUE(held->waitForFinished(60000));
     EXPECT_TRUE(QDir(tmp).entryList({"mqshow-*"}, QDir::Dirs).isEmpty());
+  }
+}
+
+// One fault, one message that names it: a file the restore cannot write is
+// told as a write, never as a read; an archive cut short says that its data
+// end early, not only "Cannot read file".
+TEST(BackupFaults, EachRestoreFaultIsToldAsWhatItIs) {
+  TempFolder t;
+  const QString arc = MakeArchive(t);
+  const QByteArray whole = ReadFile(arc);
+  ASSERT_TRUE(WriteFile(t.file("cut.cab"), whole.left(whole.size() / 2)));
+  QDir().mkpath(t.file("dest-folder/a.bin"));  // a folder where a file goes
+  struct Case {
+    const char* what;
+    QString archive, dest;
+    const char* text;  // the start of what the error callback is told
+    bool reason;       // a system reason follows
+  };
+  const Case cases[] = {
+      {"a file that cannot be written", arc, t.file("dest-folder"), "Cannot write file", true},
+      {"an archive cut short", t.file("cut.cab"), t.file("dest-cut"), "Cannot read archive: it ends inside its data", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mq::TBackupFile cab;
+    QStringList told;
+    cab.OnError = [&told](mq::TBackupFile&, int32_t, const QString& text) { told << text; };
+    EXPECT_FALSE(cab.Restore(c.archive, c.dest));
+    ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+    EXPECT_TRUE(told[0].startsWith(c.text)) << told[0].toStdString();
+    EXPECT_NE(told[0], "Cannot read file");
+    EXPECT_EQ(!cab.SystemReason().isEmpty(), c.reason) << cab.SystemReason().toStdString();
   }
 }

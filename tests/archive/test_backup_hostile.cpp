@@ -43,7 +43,13 @@ Outcome RestoreBytes(const QByteArray& bytes, bool fullPath = false, mq::TRestor
   cab.OnNeedDisk = [&](mq::TBackupFile&, uint16_t, bool&) { ++needDisk; };
   cab.OnError = [&](mq::TBackupFile&, int32_t code, const QString& text) {
     EXPECT_EQ(o.reported, 0) << "reported twice";
-    EXPECT_EQ(text, mq::BackupErrorMessage(code));
+    // Code 1 is told as the fault it stands for in a restore.
+    if (code == mq::errReadFile)
+      EXPECT_TRUE(text == "File not restored" || text == "Cannot write file" ||
+                  text.startsWith("Cannot read archive: it ends inside its data"))
+          << text.toStdString();
+    else
+      EXPECT_EQ(text, mq::BackupErrorMessage(code));
     o.reported = code;
   };
   o.ok = cab.Restore(arc, t.file("dest/inner"));

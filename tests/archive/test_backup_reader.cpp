@@ -400,7 +400,7 @@ TEST(BackupReader, ARefusedEntryIsNamedWithItsReason) {
     // The name is shown with its control characters made visible: the box
     // keeps its two lines.
     EXPECT_EQ(dlg.fake.Messages()[0],
-              "Cannot read file\n" + mq::VisibleControls(QString::fromUtf8(c.name)) + ": " + c.reason);
+              "File not restored\n" + mq::VisibleControls(QString::fromUtf8(c.name)) + ": " + c.reason);
     EXPECT_EQ(dlg.fake.Messages()[0].count(u'\n'), 1);
     EXPECT_EQ(cab.RefusedNames(), QStringList{QString::fromUtf8(c.name)});
   }
@@ -413,7 +413,7 @@ TEST(BackupReader, ARefusedEntryIsNamedWithItsReason) {
   EXPECT_FALSE(cab.Restore(t.file("h.cab"), t.file("dest")));
   ASSERT_EQ(dlg.fake.Messages().size(), 1);
   EXPECT_EQ(dlg.fake.Messages()[0],
-            "Cannot read file\nc:\\a<U+0009>b: its name holds a control character (2 entries refused in all)");
+            "File not restored\nc:\\a<U+0009>b: its name holds a control character (2 entries refused in all)");
 }
 
 // A target that is there and is no regular file (a FIFO, a device, a link)
@@ -459,7 +459,7 @@ TEST(BackupReader, ATargetThatIsNoRegularFileIsNeverReplaced) {
     EXPECT_EQ(cab.RefusedNames(), refused);
     ASSERT_EQ(dlg.fake.Messages().size(), 1);
     EXPECT_TRUE(dlg.fake.Messages()[0].startsWith(
-        "Cannot read file\nc:\\pipe: " + dest + "/pipe is a FIFO, which a restored file never replaces"))
+        "File not restored\nc:\\pipe: " + dest + "/pipe is a FIFO, which a restored file never replaces"))
         << dlg.fake.Messages()[0].toStdString();
   }
   // One that takes the target's place while the entry is read (here: from

@@ -482,3 +482,38 @@ TEST(ZLBArchive, FilesOfTwoGigabytesAreRefusedNotWrapped) {
   EXPECT_EQ(z.GetFileCount(), 1);
   QFile::remove(huge);
 }
+
+namespace {
+// Records the names of the temporaries the archive makes beside its file.
+class WatchedTemp : public TZLBArchive {
+ public:
+  QStringList made;
+
+ protected:
+  QString MakeTempFileName() override {
+    const QString n = TZLBArchive::MakeTempFileName();
+    made << n;
+    return n;
+  }
+};
+}  // namespace
+
+// The temporaries beside the user's file have hidden names, as the other
+// writers' do, so a folder view never shows them while a save runs.
+TEST(ZLBArchive, TemporariesBesideTheFileAreHidden) {
+  Sample s;
+  QDir().mkpath(s.dir.file("keep"));
+  const QString a = Build(s, s.dir.file("keep/keep.mqp"));
+  const QString big = s.dir.file("src/big.txt");
+  WriteFile(big, TextBytes(int(kZLBMemoryLimit) + 4096, 3));  // a buffer file as well
+  WatchedTemp z;
+  z.CompressionLevel = fcFastest;
+  ASSERT_TRUE(z.OpenArchive(a));
+  QStringList list = {big};
+  ASSERT_TRUE(z.AddFiles(list));
+  ASSERT_GE(z.made.size(), 2);
+  for (const QString& n : z.made) {
+    EXPECT_EQ(QFileInfo(n).absolutePath(), s.dir.file("keep"));
+    EXPECT_TRUE(QFileInfo(n).fileName().startsWith(".mqtmp")) << n.toStdString();
+  }
+}

@@ -14,6 +14,7 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/System.h"
@@ -480,4 +481,87 @@ TEST(WzExportToHTML, TheThumbnailFormSeesTheSlidesUnderTheirExportNames) {
   EXPECT_TRUE(e.dlg.fake.Messages()[1].startsWith("The thumbnails cannot be made")) << e.dlg.fake.Messages()[1].toStdString();
   EXPECT_TRUE(e.dlg.fake.Messages()[1].contains(e.tmp.file("missing")));
   EXPECT_FALSE(Status(w).contains("Thumbnail HTML Gallery Created"));
+}
+
+namespace {
+
+// A BMP header of a picture of the given size and no rows.
+QByteArray BmpHeaderOnly(int w, int h) {
+  QByteArray b(54, '\0');
+  auto put32 = [&b](int at, quint32 v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = char((v >> (8 * i)) & 0xFF);
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, 54);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, quint32(w));
+  put32(22, quint32(h));
+  b[26] = 1;
+  b[28] = 24;
+  return b;
+}
+
+// The wizard with the real thumbnail form.
+struct RealThumbs : Env {
+  RealThumbs() {
+    SetThumbnailRunner({});
+    QImage img(16, 12, QImage::Format_RGB32);
+    img.fill(qRgb(10, 200, 30));
+    EXPECT_TRUE(img.save(project.WorkingDir + "a.jpg", "JPG"));
+    project.ProjectFileName = tmp.file("work/show.mqp");
+  }
+};
+
+}  // namespace
+
+// Files of the export that cannot be written are each told in the log, and
+// the export ends saying it is incomplete, for every kind of page.
+TEST(WzExportToHTML, FilesThatCannotBeWrittenAreToldAndTheExportIsIncomplete) {
+  RealThumbs e;
+  const QString out = e.tmp.file("out");
+  QDir().mkpath(out + "/images/a.jpg");                 // a folder where the picture goes
+  ASSERT_TRUE(WriteFile(out + "/thumbs", "a file"));  // a file where the thumbnails go
+  TfrmWzExportToHTML w(e.project);
+  w.deOutput->setText(out);
+  w.feOutput->setText("index.html");
+  w.txtSub->setText("images");
+  w.txtSubThumbs->setText("thumbs");
+  for (int type = 0; type <= 6; ++type) {
+    SCOPED_TRACE(type);
+    w.cboType->setCurrentIndex(type);
+    QTest::mouseClick(w.btnGenerate, Qt::LeftButton);
+    const QStringList status = Status(w);
+    auto told = [&](const QString& start) {
+      return std::any_of(status.begin(), status.end(), [&](const QString& l) { return l.startsWith(start); });
+    };
+    EXPECT_TRUE(told("Cannot copy a.jpg to " + out + "/images/a.jpg: ")) << status.join('\n').toStdString();
+    const bool thumbnails = type != 1;  // the linked gallery makes none
+    if (thumbnails) EXPECT_TRUE(told("The thumbnails were not all made: ")) << status.join('\n').toStdString();
+    EXPECT_EQ(status.last(), QStringLiteral("The export is incomplete: %1 of its files could not be written")
+                                 .arg(thumbnails ? 2 : 1));
+    EXPECT_FALSE(status.contains(CompletionMessage(type)));
+  }
+  EXPECT_TRUE(e.dlg.fake.Messages().isEmpty());
+}
+
+// A picture the thumbnail form leaves out (here one refused for its size)
+// is told in the export's log with its reason.
+TEST(WzExportToHTML, APictureLeftOutOfTheThumbnailsIsToldWithItsReason) {
+  RealThumbs e;
+  ASSERT_TRUE(WriteFile(e.project.WorkingDir + "panorama.bmp", BmpHeaderOnly(30000, 4000)));
+  e.project.Slides.push_back({"panorama.bmp", "Wide"});
+  TfrmWzExportToHTML w(e.project);
+  w.deOutput->setText(e.tmp.file("out"));
+  w.feOutput->setText("index.html");
+  w.cboType->setCurrentIndex(0);
+  QTest::mouseClick(w.btnGenerate, Qt::LeftButton);
+  const QStringList status = Status(w);
+  const auto line = std::find_if(status.begin(), status.end(),
+                                 [](const QString& l) { return l.startsWith("panorama.bmp: "); });
+  ASSERT_NE(line, status.end()) << status.join('\n').toStdString();
+  EXPECT_TRUE(line->contains("30000 x 4000")) << line->toStdString();
+  EXPECT_EQ(status.last(), "The export is incomplete: 1 of its files could not be written");
+  EXPECT_TRUE(QFileInfo::exists(e.tmp.file("out/") + w.txtThumbPrefix->text() + "a.jpg"));
 }

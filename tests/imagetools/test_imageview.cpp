@@ -203,7 +203,7 @@ TEST_F(ImageView, CommandsAfterAFailedLoadOrReload) {
   const QString bad = dir.file("broken.png");
   ASSERT_TRUE(mqtest::WriteFile(bad, "not a picture"));
   const auto expectAfterFailure = [&](const QString& file) {
-    EXPECT_EQ(form.windowTitle(), file + " - Unable To Load Image - " + QGuiApplication::applicationDisplayName());
+    EXPECT_TRUE(form.windowTitle().startsWith(file + " - Unable To Load Image: ")) << form.windowTitle().toStdString();
     EXPECT_FALSE(form.imgPreview->isHidden());
     for (QWidget* w : std::initializer_list<QWidget*>{form.btnSave, form.btnEffects, form.btnWallpaper, form.btnRevert})
       EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
@@ -335,4 +335,76 @@ TEST_F(ImageView, ClosingAsksForReleaseOnce) {
   EXPECT_TRUE(f->ReleaseRequested());
   QCoreApplication::processEvents();
   delete f;  // the creator's free is the one that ends it
+}
+
+namespace {
+
+QByteArray Le16(int v) { return QByteArray(1, char(v & 0xFF)) + QByteArray(1, char((v >> 8) & 0xFF)); }
+QByteArray Le32(quint32 v) { return Le16(int(v & 0xFFFF)) + Le16(int(v >> 16)); }
+
+}  // namespace
+
+// A picture that cannot be read says why in the viewer's title: one refused
+// for its size names the size.
+TEST_F(ImageView, TheTitleGivesTheReasonAPictureWasNotRead) {
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char* reason;  // part of the title
+  };
+  const Case cases[] = {
+      {"panorama.bmp",
+       "BM" + Le32(54) + Le32(0) + Le32(54) + Le32(40) + Le32(30000) + Le32(4000) + Le16(1) + Le16(24) + QByteArray(24, '\0'),
+       "30000 x 4000"},
+      {"wide.tga", QByteArray(2, '\0') + QByteArray(1, char(2)) + QByteArray(9, '\0') + Le16(40000) + Le16(9000) +
+                       QByteArray(1, char(24)) + QByteArray(1, '\0'),
+       "40000 x 9000"},
+      {"huge.wbmp", QByteArray("\x00\x00\x81\x80\x80\x00\x81\x80\x80\x00", 10), "2097152 x 2097152"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = dir.file(c.name);
+    ASSERT_TRUE(mqtest::WriteFile(file, c.bytes));
+    form.LoadImageFile(file);
+    EXPECT_TRUE(form.windowTitle().startsWith(file + " - Unable To Load Image: The picture is too large ("))
+        << form.windowTitle().toStdString();
+    EXPECT_TRUE(form.windowTitle().contains(c.reason)) << form.windowTitle().toStdString();
+  }
+}
+
+// Save of a TGA slide writes it through the TGA writer: no refusal, and
+// netpbm reads back the picture on show.
+TEST_F(ImageView, SaveOfATgaSlideWritesATgaFile) {
+  if (!QFile::exists("/usr/bin/tgatoppm")) GTEST_SKIP() << "netpbm is not installed";
+  const QString tga = dir.file("slide.tga");
+  QImage picture(6, 4, QImage::Format_RGB32);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) picture.setPixel(x, y, qRgb(x * 40, y * 60, 200));
+  QByteArray file = QByteArray(2, '\0') + QByteArray(1, char(2)) + QByteArray(9, '\0') + Le16(6) + Le16(4) +
+                    QByteArray(1, char(24)) + QByteArray(1, char(0x20));  // rows from the top
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) {
+      const QRgb c = picture.pixel(x, y);
+      file += char(qBlue(c));
+      file += char(qGreen(c));
+      file += char(qRed(c));
+    }
+  ASSERT_TRUE(mqtest::WriteFile(tga, file));
+  ScopedFakeDialogs dialogs;
+  form.LoadImageFile(tga);
+  ASSERT_EQ(form.windowTitle(), "slide.tga");
+  ASSERT_TRUE(form.btnSave->isEnabled());
+  QTest::mouseClick(form.btnSave, Qt::LeftButton);
+  EXPECT_TRUE(dialogs.fake.Messages().isEmpty()) << dialogs.fake.Messages().join("|").toStdString();
+  const mqtest::ProcessResult r = mqtest::Run("/usr/bin/tgatoppm", {tga});
+  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+  QByteArray want = "P6\n6 4\n255\n";
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) {
+      const QRgb c = picture.pixel(x, y);
+      want += char(qRed(c));
+      want += char(qGreen(c));
+      want += char(qBlue(c));
+    }
+  EXPECT_EQ(r.out.toHex(), want.toHex());
 }

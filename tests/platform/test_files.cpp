@@ -1,4 +1,5 @@
 #include "platform/Dialogs.h"
+#include "platform/Display.h"
 #include "platform/FileOps.h"
 #include "platform/Launcher.h"
 #include "platform/Paths.h"
@@ -7,6 +8,13 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+
+#include <cstddef>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -143,6 +151,46 @@ TEST(Launcher, AProgramThatCannotStartIsToldWithTheReason) {
       EXPECT_TRUE(why.startsWith("Cannot run " + c.target + ": ")) << why.toStdString();
     }
     EXPECT_TRUE(why.contains(c.reason)) << why.toStdString();
+  }
+}
+
+// A program that is gone or cannot be run is refused with its reason; it is
+// never handed to the document opener, which would report success.
+TEST(Launcher, AProgramThatCannotRunIsNeverOpenedAsADocument) {
+  mqtest::TempFolder t;
+  ASSERT_TRUE(WriteFile(t.file("plain.scr"), "\x7f" "ELF"));  // no execute bit
+  ASSERT_TRUE(WriteFile(t.file("noext"), "\x7f" "ELF"));
+  ASSERT_TRUE(WriteFile(t.file("notes.txt"), "text"));
+  QDir().mkpath(t.file("folder.exe"));
+  struct Case {
+    QString target;
+    QStringList args;
+    const char* reason;  // empty: opened as a document
+  };
+  const Case cases[] = {
+      {t.file("gone.scr"), {"/s"}, "does not exist"},
+      {t.file("gone.txt"), {}, "does not exist"},
+      {t.file("plain.scr"), {"/s"}, "is not executable"},
+      {t.file("plain.scr"), {}, "is not executable"},
+      {t.file("noext"), {}, "is not executable"},
+      {t.file("notes.txt"), {"/s"}, "is not executable"},
+      {t.file("folder.exe"), {"/s"}, "is not a program"},
+      {t.file("notes.txt"), {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target.toStdString() + " " + c.args.join(' ').toStdString());
+    ScopedRecordingLauncher rec;
+    QString why;
+    const bool ok = ShellOpen(c.target, c.args, &why);
+    if (*c.reason) {
+      EXPECT_FALSE(ok);
+      EXPECT_TRUE(why.contains(c.reason)) << why.toStdString();
+      EXPECT_TRUE(rec.fake.calls.empty());
+    } else {
+      EXPECT_TRUE(ok);
+      ASSERT_EQ(rec.fake.calls.size(), 1u);
+      EXPECT_EQ(rec.fake.calls[0].kind, "open");
+    }
   }
 }
 
@@ -330,4 +378,44 @@ TEST(System, ASignalRemovesTheFolderWhileAThreadGoesOnFillingIt) {
       ASSERT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
     }
   }
+}
+
+// Without a display the programs say so and end, instead of letting Qt's X
+// platform abort: which settings mean no display.
+TEST(Display, WhenThereIsNoDisplayToShowWindowsOn) {
+  // A local X server's socket, as the abstract one a server listens on.
+  const QByteArray n = QByteArray::number(40000 + (::getpid() % 20000));
+  const QByteArray path = "/tmp/.X11-unix/X" + n;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path + 1, path.constData(), size_t(path.size()));
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size())), 0);
+  ASSERT_EQ(::listen(fd, 4), 0);
+  struct Case {
+    QByteArray platform, display, wayland;
+    const char* missing;  // the start of the reason; empty: a display to try
+  };
+  const Case cases[] = {
+      {"", "", "", "no display: DISPLAY is not set"},
+      {"xcb", "", "wayland-0", "no display: DISPLAY is not set"},
+      {"", "", "wayland-0", ""},
+      {"offscreen", "", "", ""},
+      {"wayland", "", "", ""},
+      {"", ":" + n, "", ""},
+      {"", ":" + n + ".0", "", ""},
+      {"", "unix:" + n, "", ""},
+      {"", ":" + QByteArray::number(n.toInt() + 1), "", "no display: no X server answers on DISPLAY=:"},
+      {"xcb", "other.host:0", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.platform + "|" + c.display + "|" + c.wayland).toStdString());
+    const QString why = MissingDisplay(c.platform, c.display, c.wayland);
+    if (*c.missing)
+      EXPECT_TRUE(why.startsWith(c.missing)) << why.toStdString();
+    else
+      EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+  }
+  ::close(fd);
 }

@@ -346,7 +346,9 @@ class InstalledTree(unittest.TestCase):
 
     def test_file_types_open_with_their_programs(self):
         share = os.path.join(self.prefix, "share")
-        run(["update-mime-database", os.path.join(share, "mime")])
+        # The install itself refreshed the file-type database of its prefix.
+        self.assertTrue(os.path.isfile(os.path.join(share, "mime", "mime.cache")),
+                        "cmake --install runs update-mime-database on the prefix")
         run(["update-desktop-database", os.path.join(share, "applications")])
         env = self.user_env(XDG_CURRENT_DESKTOP="GNOME")
         for entry, (_, mime, ext) in ENTRIES.items():
@@ -360,6 +362,31 @@ class InstalledTree(unittest.TestCase):
                     self.assertEqual(got, mime, name)
                 got = run(["xdg-mime", "query", "default", mime], env=env).stdout.strip()
                 self.assertEqual(got, entry)
+
+    def test_readme_names_every_library_a_compiled_show_needs(self):
+        """The libraries the players that go in front of a show need (their
+        NEEDED entries, as readelf reads them) against what readme.txt says a
+        compiled show needs: each one is named there, and nothing else is."""
+        if not shutil.which("readelf"):
+            self.skipTest("readelf (binutils) is not installed")
+        appdir = os.path.join(self.prefix, "lib", "movra-quindle")
+        with open(os.path.join(appdir, "readme.txt"), encoding="utf-8") as f:
+            readme = f.read()
+        part = re.search(r"(?ms)^What a compiled show needs\n-+\n(.*?)(?:\n\n[^\n]+\n-+\n|\Z)", readme)
+        self.assertIsNotNone(part, "readme.txt has a part on what a compiled show needs")
+        named = set(re.findall(r"\blib[\w.+-]*?\.so\.\d+", part.group(1)))
+        # The C and C++ run-time libraries every system has.
+        runtime = re.compile(r"^(libc|libm|libstdc\+\+|libgcc_s|ld-linux-x86-64|libpthread|libdl|librt)\.so\.")
+        needed = set()
+        for stub in ("stub.bin", "vantel.bin", "dozeshow.bin"):
+            out = run(["readelf", "-d", os.path.join(appdir, stub)]).stdout
+            libs = {l for l in re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", out) if not runtime.match(l)}
+            self.assertTrue(libs, stub)
+            for lib in sorted(libs):
+                with self.subTest(stub=stub, library=lib):
+                    self.assertIn(lib, named, f"readme.txt names {lib}, which {stub} needs")
+            needed |= libs
+        self.assertEqual(named - needed, set(), "readme.txt names only libraries a show needs")
 
     def test_the_about_box_files_lie_beside_the_programs(self):
         check_notes(self, os.path.join(BUILD, "bin"))

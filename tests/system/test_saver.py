@@ -295,7 +295,9 @@ class ScreenSaver(unittest.TestCase):
             self.assertEqual(s.temp_entries(), [])
             p = s.start(player)
             dlg = s.wait_window("Movra Quindle Screen Saver", pid=p.pid, timeout=30)
-            self.assertIn('dozeshow: no show follows this program, so "/s" has nothing to play', p.output()[1])
+            # Started without an argument: nothing it says names a switch that was not given.
+            self.assertIn("dozeshow: no show follows this program, so it has nothing to play", p.output()[1])
+            self.assertNotIn('"/s"', p.output()[1])
             s.key("Escape", win=dlg)
             self.assertEqual(p.wait_exit(10), 0)
 

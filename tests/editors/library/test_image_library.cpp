@@ -802,6 +802,43 @@ TEST_F(ImageLibraryForm, HeaderClickSortsRowsStayInListOrderBefore) {
   EXPECT_EQ(cell(0, 0), "c.jpg");
 }
 
+// Date sorts by the date and Bytes by the number, not by their text
+// ("100" is not below "9").
+TEST_F(ImageLibraryForm, DateAndBytesSortByValue) {
+  TBackupFile w;
+  const struct {
+    const char* name;
+    int bytes;
+    QDateTime when;
+  } files[] = {{"a.jpg", 100, QDateTime(QDate(2002, 1, 5), QTime(10, 0))},
+               {"b.jpg", 9, QDateTime(QDate(2010, 2, 1), QTime(10, 0))},
+               {"c.jpg", 17, QDateTime(QDate(2001, 12, 3), QTime(10, 0))}};
+  QStringList paths;
+  for (const auto& f : files) {
+    const QString p = t.file(f.name);
+    mqtest::WriteFile(p, QByteArray(f.bytes, 'x'));
+    QFile file(p);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(f.when, QFileDevice::FileModificationTime));
+    paths << p;
+  }
+  ConfigureLibraryArchive(w);
+  ASSERT_TRUE(w.Backup(paths, t.file("o.qlx")));
+  form.LoadImageLibrary(t.file("o.qlx"));
+  ASSERT_EQ(form.lvFiles->topLevelItemCount(), 3);
+  auto names = [&] {
+    QStringList l;
+    for (int r = 0; r < 3; ++r) l << cell(r, 0);
+    return l;
+  };
+  emit form.lvFiles->header()->sectionClicked(2);
+  EXPECT_EQ(names(), (QStringList{"b.jpg", "c.jpg", "a.jpg"}));
+  emit form.lvFiles->header()->sectionClicked(2);
+  EXPECT_EQ(names(), (QStringList{"a.jpg", "c.jpg", "b.jpg"}));
+  emit form.lvFiles->header()->sectionClicked(1);
+  EXPECT_EQ(names(), (QStringList{"c.jpg", "a.jpg", "b.jpg"}));
+}
+
 // ---------------------------------------------------------------- standalone start-up
 
 TEST(AlbumEditorStartUp, ArgumentsAndToolBar) {

@@ -205,6 +205,16 @@ TEST_F(QSAEditorForm, FailedLoadAndSaveKeepWhatTheyShould) {
   EXPECT_EQ(form.editor->toPlainText(), "KEEP ME");
 }
 
+// Six-digit line numbers and long lines fit the status panel whole.
+TEST_F(QSAEditorForm, TheStatusPanelHoldsLargeLineAndColumnNumbers) {
+  form.editor->setPlainText(QString("x\n").repeated(123455) + QString(123456, 'y'));
+  QTextCursor c = form.editor->textCursor();
+  c.movePosition(QTextCursor::End);
+  form.editor->setTextCursor(c);
+  EXPECT_EQ(form.StatusPanel0->text(), "Line: 123456  Col: 123457");
+  EXPECT_GE(form.StatusPanel0->width(), form.StatusPanel0->fontMetrics().horizontalAdvance(form.StatusPanel0->text()));
+}
+
 TEST_F(QSAEditorForm, StatusLineAndCutCopyFollowTheSelection) {
   EXPECT_EQ(form.StatusPanel0->text(), "Line:   1  Col:   1");
   for (QWidget* w : {static_cast<QWidget*>(form.CopyBTN), static_cast<QWidget*>(form.CutBTN)})

@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -14,6 +15,11 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <tuple>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace mq;
 using mqtest::TempFolder;
@@ -353,4 +359,92 @@ TEST(ThumbExport, GifThumbnailsDecodeWithAnIndependentReader) {
     EXPECT_LE(worst, c.tolerance);
   }
   EXPECT_THROW(SaveGif(tmp.file("none/x.gif"), palette), std::runtime_error);
+}
+
+namespace {
+
+// A BMP header of a picture of the given size and no rows: enough for a
+// reader to learn the size.
+QByteArray BmpHeaderOnly(int w, int h) {
+  QByteArray b(54, '\0');
+  auto put32 = [&b](int at, quint32 v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = char((v >> (8 * i)) & 0xFF);
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, 54);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, quint32(w));
+  put32(22, quint32(h));
+  b[26] = 1;
+  b[28] = 24;
+  return b;
+}
+
+}  // namespace
+
+// A picture left out of the run is told with its reason: one refused for
+// its size names the size, one that cannot be read says so.
+TEST(ThumbExport, APictureLeftOutIsToldWithItsReason) {
+  TempFolder tmp;
+  const QString work = tmp.file("work/");
+  QDir().mkpath(work);
+  ASSERT_TRUE(mqtest::WriteFile(work + "panorama.bmp", BmpHeaderOnly(30000, 4000)));
+  ASSERT_TRUE(mqtest::WriteFile(work + "broken.jpg", "not a JPEG"));
+  ASSERT_TRUE(Filled(8, 8, qRgb(0, 0, 255)).save(work + "fine.png"));
+  TOptRec opt;
+  opt.Folder = tmp.file("out");
+  opt.Prefix = "tn_";
+  opt.Files = {work + "panorama.bmp", work + "broken.jpg", work + "fine.png"};
+  QStringList told;
+  TThumbHooks hooks;
+  hooks.Skipped = [&](const QString& file, const QString& why) { told << QFileInfo(file).fileName() + ": " + why; };
+  CreateThumbnails(opt, hooks);
+  ASSERT_EQ(told.size(), 2) << told.join('\n').toStdString();
+  EXPECT_TRUE(told[0].startsWith("panorama.bmp: ")) << told[0].toStdString();
+  EXPECT_TRUE(told[0].contains("30000 x 4000")) << told[0].toStdString();
+  EXPECT_TRUE(told[1].startsWith("broken.jpg: ")) << told[1].toStdString();
+  EXPECT_GT(told[1].size(), QString("broken.jpg: ").size());
+  EXPECT_EQ(QDir(opt.Folder).entryList(QDir::Files), QStringList({"tn_fine.jpg"}));
+}
+
+// Cancel: no picture is started after it, the run ends with
+// EThumbsCancelled. Every picture here is a pipe that blocks its reader
+// until the test lets it go, which it does only once the run has seen
+// Cancel: so only the pictures already under way are read at all.
+TEST(ThumbExport, CancelStartsNoFurtherPicture) {
+  TempFolder tmp;
+  const QString work = tmp.file("work/");
+  QDir().mkpath(work);
+  TOptRec opt;
+  opt.Folder = tmp.file("out");
+  const int total = 200;
+  for (int i = 0; i < total; ++i) {
+    const QString pipe = work + QStringLiteral("p%1.png").arg(i);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    opt.Files << pipe;
+  }
+  bool cancelSeen = false;
+  std::vector<bool> released(total, false);
+  TThumbHooks hooks;
+  hooks.Cancelled = [&] {
+    cancelSeen = true;
+    return true;
+  };
+  hooks.ProcessMessages = [&] {
+    if (!cancelSeen) return;
+    // Every pipe a reader waits on gets its end; the others stay unread.
+    for (int i = 0; i < total; ++i) {
+      if (released[size_t(i)]) continue;
+      const int fd = ::open(QFile::encodeName(opt.Files[i]).constData(), O_WRONLY | O_NONBLOCK);
+      if (fd < 0) continue;  // no reader: this picture was never started
+      ::close(fd);
+      released[size_t(i)] = true;
+    }
+  };
+  EXPECT_THROW(CreateThumbnails(opt, hooks), EThumbsCancelled);
+  const int read = int(std::count(released.begin(), released.end(), true));
+  EXPECT_LE(read, int(std::max(1u, std::thread::hardware_concurrency())));
+  EXPECT_LT(read, total);
 }

@@ -13,6 +13,9 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -172,4 +175,37 @@ TEST(ThumbsForm, BrowseStartsAtTheTypedFolderAndCancelKeepsIt) {
   dlg.fake.colorAnswers = {QColor(0, 0, 255)};
   QTest::mouseClick(f.btnColor, Qt::LeftButton);
   EXPECT_EQ(f.btnColor->Color(), clBlue);
+}
+
+// Cancel, Escape and the window's close button stop a run: the run ends as
+// cancelled, no error is shown, and the form closes once the run is over.
+// Idle, Cancel closes the form. Pictures left out are told in one box.
+TEST(ThumbsForm, CancelEscapeAndCloseStopTheRun) {
+  Project p({{"a.png", Filled(20, 20, qRgb(1, 2, 3))}, {"b.png", Filled(20, 20, qRgb(4, 5, 6))}}, {"c.jpg"});
+  const std::vector<std::pair<const char*, std::function<void(TfrmThumbs&)>>> stops = {
+      {"Cancel", [](TfrmThumbs& f) { QTest::mouseClick(f.btnCancel, Qt::LeftButton); }},
+      {"Escape", [](TfrmThumbs& f) { QTest::keyClick(&f, Qt::Key_Escape); }},
+      {"close button", [](TfrmThumbs& f) { f.close(); }},
+  };
+  for (const auto& [name, stop] : stops) {
+    SCOPED_TRACE(name);
+    ScopedFakeDialogs dlg;
+    TfrmThumbs f(&p.project);
+    f.txtFolder->setText(p.tmp.file("out"));
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    // The stop arrives with the first window messages the run lets through.
+    QTimer::singleShot(0, &f, [&f, stop = stop] { stop(f); });
+    f.Busy = true;
+    EXPECT_THROW(f.btnGoClick(), EThumbsCancelled);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(f.Busy);
+    // c.jpg is no picture: told, the one box of the run.
+    ASSERT_EQ(dlg.fake.calls.size(), 1u);
+    EXPECT_TRUE(dlg.fake.calls[0].text.contains("c.jpg: ")) << dlg.fake.calls[0].text.toStdString();
+  }
+  TfrmThumbs idle(&p.project);
+  idle.show();
+  QTest::mouseClick(idle.btnCancel, Qt::LeftButton);
+  EXPECT_FALSE(idle.isVisible());
 }

@@ -1,6 +1,6 @@
 // Saving by extension (checked by Pillow and netpbm), copies into 24-bit
 // bitmaps, camera thumbnails against the YCbCr formula computed by Python,
-// and the PGM reader's size rules.
+// and the PGM reader against netpbm.
 #include "imaging/Pcx_unit.h"
 #include "imaging/PlatformGraphics.h"
 #include "imaging/WBMPImage.h"
@@ -8,6 +8,9 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +84,27 @@ TEST(SaveGraphicAs, RefusalsReachTheCaller) {
   EXPECT_FALSE(QFile::exists(tmp.file("x.wbmp")));
   // Writers that fail report their reason.
   EXPECT_THROW(SaveGraphicAs(tmp.file("missing/dir/x.png"), bmp), std::runtime_error);
+}
+
+// A bitmap saved under ".tga" (the image viewer's Save of a TGA slide) is
+// written by the TGA writer: Pillow reads back the very picture.
+TEST(SaveGraphicAs, ABitmapSavedAsTgaIsWrittenByTheTgaWriter) {
+  mqtest::TempFolder tmp;
+  const QImage picture = Sample(9, 5);
+  const QString file = tmp.file("slide.TGA");
+  ASSERT_NO_THROW(SaveGraphicAs(file, picture));
+  EXPECT_EQ(Identify(file), "TGA 9 5 RGB");
+  const mqtest::ProcessResult r = mqtest::RunPython(
+      "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGB')\n"
+      "print(' '.join('%d,%d,%d' % im.getpixel((x, y)) for y in range(im.size[1]) for x in range(im.size[0])))\n",
+      {file});
+  QStringList want;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const QRgb c = picture.pixel(x, y);
+      want << QStringLiteral("%1,%2,%3").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
+    }
+  EXPECT_EQ(QString::fromLatin1(r.out).trimmed(), want.join(' '));
 }
 
 // GIF by extension: Pillow decodes exactly the picture when it has at most
@@ -242,61 +266,106 @@ sys.stdout.buffer.write(out)
   EXPECT_EQ(part.pixel(63, 47), qRgb(255, 255, 255));
 }
 
-TEST(Pgm, SizesAndPixels) {
+namespace {
+
+// netpbm's reading of a PGM file, at depth 255: its pixels row by row.
+std::optional<QByteArray> NetpbmGreys(const QString& file, QSize size) {
+  const mqtest::ProcessResult r = mqtest::Run("/usr/bin/pamdepth", {"255", file});
+  if (r.exitCode != 0) return std::nullopt;
+  const qint64 n = qint64(size.width()) * size.height();
+  if (r.out.size() < n) return std::nullopt;
+  return r.out.right(n);  // the raw rows end the file
+}
+
+}  // namespace
+
+// The header as the PGM format defines it: comments and white space of any
+// kind between its numbers, 8- and 16-bit samples, plain files; each read
+// as netpbm reads it.
+TEST(Pgm, ReadsTheHeaderAsTheFormatDefinesIt) {
+  if (!QFileInfo::exists("/usr/bin/pamdepth")) GTEST_SKIP() << "netpbm is not installed";
   mqtest::TempFolder tmp;
+  auto raw = [](int count, int bytes, int maxval) {
+    QByteArray px;
+    for (int i = 0; i < count; ++i) {
+      const int v = (i * 7919 + 13) % (maxval + 1);
+      if (bytes == 2) px.append(char(v >> 8));
+      px.append(char(v & 0xFF));
+    }
+    return px;
+  };
+  QByteArray plainBody;
+  for (int i = 0; i < 15; ++i) plainBody += QByteArray::number(i * 4) + (i % 5 == 4 ? "\n" : " ");
   struct Case {
     const char* name;
-    QByteArray head;
-    int pixels;  // bytes of pixel data after the head
+    QByteArray file;
     QSize size;
   };
   const std::vector<Case> cases = {
-      {"plain", "P5\n3 2\n", 6, QSize(3, 2)},
-      {"carriage return", "P5\r\n64 48\r\n", 6400, QSize(64, 100)},
-      {"comment", "P5\n# made by hand\n3 2\n255\n", 10000, QSize(100, 100)},
-      {"no blank", "P5\n12\n", 10000, QSize(100, 100)},
-      {"width only", "P5\n7 x\n", 700, QSize(7, 100)},
-      {"no line feed", "P5", 10000, QSize(100, 100)},
+      {"comment as GIMP writes it", "P5\n# Created by GIMP version 2.10.34 PNM plug-in\n5 3\n255\n" + raw(15, 1, 255), {5, 3}},
+      {"carriage returns", "P5\r\n5 3\r\n255\n" + raw(15, 1, 255), {5, 3}},
+      {"tabs and comments between the numbers", "P5\t5 # width\n\t3\r\n#maxval next\n255 " + raw(15, 1, 255), {5, 3}},
+      {"one line", "P5 5 3 255\n" + raw(15, 1, 255), {5, 3}},
+      {"fifteen grey levels", "P5\n5 3\n15\n" + raw(15, 1, 15), {5, 3}},
+      {"16-bit samples", "P5\n5 3\n1000\n" + raw(15, 2, 1000), {5, 3}},
+      {"plain file", "P2\n# plain\n5 3\n60\n" + plainBody, {5, 3}},
+      {"header bytes that look like pixels", "P5\n2 2\n255\n" + QByteArray("\x10\x20\x30\x40", 4), {2, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    QByteArray px;
-    for (int i = 0; i < c.pixels; ++i) px.append(char(i * 7));
-    ASSERT_TRUE(mqtest::WriteFile(tmp.file("p.pgm"), c.head + px));
-    const QImage img = LoadPgmFile(tmp.file("p.pgm"));
+    const QString file = tmp.file("p.pgm");
+    ASSERT_TRUE(mqtest::WriteFile(file, c.file));
+    const std::optional<QByteArray> want = NetpbmGreys(file, c.size);
+    ASSERT_TRUE(want) << "netpbm cannot read the case";
+    QImage img;
+    try {
+      img = LoadPgmFile(file);
+    } catch (const std::exception& e) {
+      FAIL() << e.what();
+    }
     ASSERT_EQ(img.size(), c.size);
-    // The pixels are the file's last width x height bytes.
-    const qsizetype start = px.size() - qsizetype(c.size.width()) * c.size.height();
-    ASSERT_GE(start, 0);
-    const int g0 = uint8_t(px[start]);
-    const int gl = uint8_t(px[px.size() - 1]);
-    EXPECT_EQ(img.pixel(0, 0), qRgb(g0, g0, g0));
-    EXPECT_EQ(img.pixel(c.size.width() - 1, c.size.height() - 1), qRgb(gl, gl, gl));
+    for (int y = 0; y < c.size.height(); ++y)
+      for (int x = 0; x < c.size.width(); ++x) {
+        const int g = uint8_t((*want)[y * c.size.width() + x]);
+        ASSERT_EQ(img.pixel(x, y), qRgb(g, g, g)) << x << "," << y;
+      }
   }
-  EXPECT_THROW(LoadPgmFile(tmp.file("none.pgm")), std::runtime_error);
+}
+
+// A file that is no PGM, or whose header or samples cannot be read, is
+// refused with the fault it has.
+TEST(Pgm, RefusedWithTheTrueReason) {
+  mqtest::TempFolder tmp;
   struct Bad {
-    QByteArray head;
+    QByteArray file;
     const char* error;
   };
-  for (const Bad& b : {Bad{"P5\n0 5\n", "Invalid PGM picture size (0 x 5)"},
-                       Bad{"P5\n-3 5\n", "Invalid PGM picture size (-3 x 5)"},
-                       Bad{"P5\n70000 70000\n",
-                           "The picture is too large (70000 x 70000 pixels need 18693 MB, more than the 256 MB allowed)"}}) {
-    ASSERT_TRUE(mqtest::WriteFile(tmp.file("bad.pgm"), b.head));
+  const Bad bad[] = {
+      {"P6\n3 2\n255\n", "Not a PGM file: it does not begin with \"P5\" or \"P2\""},
+      {"P5", "Invalid PGM header: the file ends before the width"},
+      {"P5\n3\n", "Invalid PGM header: the file ends before the height"},
+      {"P5\n3 x\n255\n", "Invalid PGM header: the height is no number"},
+      {"P5\n-3 5\n255\n", "Invalid PGM header: the width is no number"},
+      {"P5\n0 5\n255\n", "Invalid PGM picture size (0 x 5)"},
+      {"P5\n70000 70000\n255\n",
+       "The picture is too large (70000 x 70000 pixels need 18693 MB, more than the 256 MB allowed)"},
+      {"P5\n3 2\n0\n", "Invalid PGM header: the largest grey value 0 is not within 1 to 65535"},
+      {"P5\n3 2\n70000\n", "Invalid PGM header: the largest grey value 70000 is not within 1 to 65535"},
+      {"P5\n4 4\n255\n\xC8\xC8\xC8", "PGM file shorter than its picture (4 x 4)"},
+      {"P5\n8000 8000\n255\n\xC8", "PGM file shorter than its picture (8000 x 8000)"},
+      {"P5\n2 1\n255", "PGM file shorter than its picture (2 x 1)"},
+      {"P5\n2 1\n10\n\x05\x0B", "Invalid PGM picture: pixel (1, 0) is 11, above the largest grey value 10"},
+      {"P2\n2 1\n10\n5 x\n", "Invalid PGM picture: the grey value of pixel (1, 0) is no number"},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.error);
+    ASSERT_TRUE(mqtest::WriteFile(tmp.file("bad.pgm"), b.file));
     try {
       LoadPgmFile(tmp.file("bad.pgm"));
-      ADD_FAILURE() << b.error;
+      ADD_FAILURE() << "read";
     } catch (const std::runtime_error& e) {
       EXPECT_STREQ(e.what(), b.error);
     }
   }
-  // A file that cannot fill its picture is refused before the picture is
-  // made: a few bytes never ask for a gigabyte.
-  for (const QByteArray& head : {QByteArray("P5\n4 4\n"), QByteArray("P5\n16000 16000\n")}) {
-    ASSERT_TRUE(mqtest::WriteFile(tmp.file("short.pgm"), head + QByteArray(3, char(200))));
-    EXPECT_THROW(LoadPgmFile(tmp.file("short.pgm")), std::runtime_error);
-  }
-  // One that just fills it reads, its head being part of the last bytes.
-  ASSERT_TRUE(mqtest::WriteFile(tmp.file("exact.pgm"), "P5\n4 4\n" + QByteArray(9, char(200))));
-  EXPECT_EQ(LoadPgmFile(tmp.file("exact.pgm")).size(), QSize(4, 4));
+  EXPECT_THROW(LoadPgmFile(tmp.file("none.pgm")), std::runtime_error);
 }

@@ -259,7 +259,12 @@ TEST(Wbmp, HostileHeaders) {
   };
   const std::vector<Case> cases = {
       {"empty", QByteArray(), QString()},
-      {"negative width", Bytes({0, 0, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 1}), "Invalid WBMP picture size (-1 x 1)"},
+      // Sizes beyond 32 bits are told as they stand, never wrapped round.
+      {"width of 2^32 - 1", Bytes({0, 0, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 1}), "Invalid WBMP picture size (4294967295 x 1)"},
+      {"height of 2^31", Bytes({0, 0, 1, 0x88, 0x80, 0x80, 0x80, 0x00}), "Invalid WBMP picture size (1 x 2147483648)"},
+      {"width of 2^32 + 1", Bytes({0, 0, 0x90, 0x80, 0x80, 0x80, 0x01, 1}), "Invalid WBMP picture size (4294967297 x 1)"},
+      {"width of twelve groups", Bytes({0, 0}) + QByteArray(11, char(0xFF)) + Bytes({0x7F, 1}),
+       "Invalid WBMP picture size (more than 72057594037927935 x 1)"},
       {"too large", Bytes({0, 0, 0x81, 0x80, 0x80, 0x00, 0x81, 0x80, 0x80, 0x00}),
        "The picture is too large (2097152 x 2097152 pixels need 17301504 MB, more than the 256 MB allowed)"},
       {"endless type", QByteArray(100, char(0xFF)), "Invalid WBMP header: the type number never ends"},

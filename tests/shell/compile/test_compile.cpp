@@ -698,3 +698,66 @@ TEST(Compile, AFolderItCannotMakeIsNamedWithTheReason) {
     EXPECT_TRUE(f.view.log.contains(expected)) << f.view.log.join('|').toStdString();
   }
 }
+
+namespace {
+
+QByteArray Le16(int v) { return QByteArray(1, char(v & 0xFF)) + QByteArray(1, char((v >> 8) & 0xFF)); }
+QByteArray Le32(quint32 v) { return Le16(int(v & 0xFFFF)) + Le16(int(v >> 16)); }
+
+// Headers alone of pictures of the given size: what a reader learns the size from.
+QByteArray BmpHeader(int w, int h) {
+  return "BM" + Le32(54) + Le32(0) + Le32(54) + Le32(40) + Le32(quint32(w)) + Le32(quint32(h)) + Le16(1) + Le16(24) +
+         QByteArray(24, '\0');
+}
+QByteArray TgaHeader(int w, int h) {
+  return QByteArray(2, '\0') + QByteArray(1, char(2)) + QByteArray(9, '\0') + Le16(w) + Le16(h) + QByteArray(1, char(24)) +
+         QByteArray(1, '\0');
+}
+QByteArray PcxHeader(int w, int h) {
+  return QByteArray("\x0A\x05\x01\x08", 4) + Le16(0) + Le16(0) + Le16(w - 1) + Le16(h - 1) + QByteArray(116, '\0');
+}
+
+}  // namespace
+
+// A slide picture that every reader refuses for its size still goes into
+// the show, and the compile log names it with the reason, on both roads.
+TEST(Compile, APictureRefusedForItsSizeIsNamedInTheLog) {
+  struct Picture {
+    const char* name;
+    QByteArray bytes;
+    const char* size;  // in the line; empty: no line
+  };
+  const Picture pictures[] = {
+      {"panorama.bmp", BmpHeader(30000, 4000), "30000 x 4000"},
+      {"huge.tga", TgaHeader(12000, 12000), "12000 x 12000"},
+      {"huge.pcx", PcxHeader(9000, 9000), "9000 x 9000"},
+      {"fine.bmp", BmpHeader(40, 30), nullptr},
+  };
+  for (const bool cd : {false, true}) {
+    SCOPED_TRACE(cd ? "CD front end" : "standalone");
+    Fixture f;
+    ScopedFakeDialogs d;
+    for (const Picture& p : pictures) {
+      WriteFile(f.state.WorkingDir + p.name, p.bytes);
+      TSlideRec r;
+      r.FileName = p.name;
+      f.state.Rows.push_back(r);
+    }
+    if (cd) {
+      f.state.CompileAsCDFrontEnd = true;
+      f.options({{"O", "VantelOutDir", f.t.file("cd")}, {"O", "VantelName", "Start"}});
+    }
+    ASSERT_TRUE(f.compile().ok);
+    for (const Picture& p : pictures) {
+      const QStringList lines = f.view.log.filter(QString(p.name) + ": ");
+      if (!p.size) {
+        EXPECT_TRUE(lines.isEmpty()) << lines.join('\n').toStdString();
+        continue;
+      }
+      ASSERT_EQ(lines.size(), 1) << p.name << "\n" << f.view.log.join('\n').toStdString();
+      EXPECT_TRUE(lines[0].startsWith(QString(p.name) + ": The picture is too large (" + p.size + " pixels"))
+          << lines[0].toStdString();
+      EXPECT_TRUE(lines[0].endsWith("the players cannot show it")) << lines[0].toStdString();
+    }
+  }
+}

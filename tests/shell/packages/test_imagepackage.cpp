@@ -350,7 +350,7 @@ TEST(ImagePackage, FailuresOnAFullDiskCarryTheSystemsReason) {
        "Cannot write to archive: " + t.file("pics.qlx") + ": "},
       {"import", [&](const TPackageErrorFn& e) {
          return ImportImagePackage(t.file("good.qlx"), t.file("into"), {}, e).restored;
-       }, "Cannot read file: " + t.file("into/a.bmp") + ": "},
+       }, "Cannot write file: " + t.file("into/a.bmp") + ": "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
