@@ -37,7 +37,8 @@ class Deadlines(unittest.TestCase):
             self.assertGreaterEqual(time.monotonic() - started, mqsys.scaled(0.2))
             message = str(caught.exception)
             self.assertIn("timed out after %.1f s waiting for nothing at all" % mqsys.scaled(0.2), message)
-            shot = re.search(r"the screen at that moment: (\S+\.png)", message)
+            # The path may hold blanks (a project folder such as "My Projects").
+            shot = re.search(r"the screen at that moment: (.+?\.png)$", message, re.M)
             self.assertTrue(shot, message)
             path = shot.group(1)
             self.assertEqual(os.path.dirname(path), mqsys.output_dir())
@@ -48,7 +49,7 @@ class Deadlines(unittest.TestCase):
             # wait_screen keeps the very shot its condition last judged.
             with self.assertRaises(TimeoutError) as caught:
                 s.wait_screen(lambda im: mqsys.near(im.getpixel((100, 100)), (0, 0, 255)), 0.2, "a blue screen")
-            path = re.search(r"the screen at that moment: (\S+\.png)", str(caught.exception)).group(1)
+            path = re.search(r"the screen at that moment: (.+?\.png)$", str(caught.exception), re.M).group(1)
             self.assertEqual(Image.open(path).convert("RGB").getpixel((100, 100)), (255, 0, 0))
         # Without an open session there is no screen to keep.
         with self.assertRaises(TimeoutError) as caught:
