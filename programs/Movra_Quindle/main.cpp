@@ -4,6 +4,7 @@
 #include "platform/Media.h"
 #include "platform/QtDialogs.h"
 #include "platform/System.h"
+#include "shell/compile/Compiler.h"
 #include "shell/uMovra.h"
 
 #include <QApplication>
@@ -11,6 +12,8 @@
 #include <QTimer>
 
 int main(int argc, char** argv) {
+  // A test may hold a compile at a named step (see CompileHold).
+  mq::SetCompileHold(mq::CompileHold::FromText(qEnvironmentVariable("MQ_HOLD_COMPILE")));
   // A logout, Ctrl+C or kill ends the program at any moment; the scratch
   // folder the project names goes with it.
   mq::EndProcessOnSignals();
