@@ -264,7 +264,8 @@ def lsan_options(given=""):
     if "suppressions=" in given:
         return given
     supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lsan.supp")
-    return ":".join(x for x in (given, "suppressions=" + os.path.normpath(supp), "print_suppressions=0") if x)
+    # Quoted: the path may hold blanks, which would end the value.
+    return ":".join(x for x in (given, "suppressions='%s'" % os.path.normpath(supp), "print_suppressions=0") if x)
 
 
 def _need(tool):
