@@ -550,11 +550,14 @@ class Session:
         m = re.search(r"=\s*(\d+)", self.prop(wid, "_NET_WM_PID"))
         return int(m.group(1)) if m else None
 
-    def windows(self, pid=None):
+    def _client_ids(self):
+        """The managed top-level windows' ids (openbox's _NET_CLIENT_LIST)."""
         out = self.run_x("xprop", "-root", "_NET_CLIENT_LIST", check=False).stdout
-        ids = [int(x, 16) for x in re.findall(r"0x[0-9a-fA-F]+", out)]
+        return [int(x, 16) for x in re.findall(r"0x[0-9a-fA-F]+", out)]
+
+    def windows(self, pid=None):
         result = []
-        for wid in ids:
+        for wid in self._client_ids():
             wpid = self._pid(wid)
             if pid is not None and wpid != pid:
                 continue
@@ -640,7 +643,8 @@ class Session:
             self.run_x("xdotool", "windowactivate", str(win.id), check=False)
             asked = time.monotonic()
             while time.monotonic() - asked < 1.0:
-                if self.active_window() == win.id:
+                # openbox may leave a window that has gone named as the active one.
+                if self.active_window() == win.id and win.id in self._client_ids():
                     return True
                 time.sleep(0.02)
             if time.monotonic() >= deadline:

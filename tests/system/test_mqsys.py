@@ -57,5 +57,28 @@ class Deadlines(unittest.TestCase):
         self.assertNotIn(".png", str(caught.exception))
 
 
+class Keys(unittest.TestCase):
+    def test_keys_reach_the_window_they_name_and_never_another(self):
+        with mqsys.Session(640, 480) as s:
+            # xmessage names no process on its window: the titles tell them apart.
+            first = s.start("/usr/bin/xmessage", "-title", "first", "-default", "okay", "-geometry", "+0+0", "first")
+            a = s.wait_window("first")
+            second = s.start("/usr/bin/xmessage", "-title", "second", "-default", "okay", "-geometry", "+300+200",
+                             "second")
+            b = s.wait_window("second")
+            # Return presses the default button of the window that takes it.
+            s.key("Return", win=a)
+            self.assertEqual(first.wait_exit(10), 0)
+            self.assertTrue(second.alive(), "the key went to the first window only")
+            # A window that can no longer be active: no key is sent, the test
+            # is told, with the screen of that moment.
+            second.kill()
+            s.wait_window("second", gone=True)
+            with self.assertRaises(AssertionError) as caught:
+                s.activate(b, timeout=0.3)
+            self.assertIn("did not become the active window", str(caught.exception))
+            self.assertIn("the screen at that moment: ", str(caught.exception))
+
+
 if __name__ == "__main__":
     mqsys.main()
