@@ -6,7 +6,8 @@ base=$(mktemp -d "${TMPDIR:-/tmp}/mqtest.XXXXXX") || exit 1
 # of those holds for the test and for every program it starts.
 case ":${LSAN_OPTIONS:-}:" in
   *:suppressions=*) ;;
-  *) LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp:print_suppressions=0"
+  # Quoted: the path may hold blanks, which would end the value.
+  *) LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions='$(cd "$(dirname "$0")" && pwd)/lsan.supp':print_suppressions=0"
      export LSAN_OPTIONS ;;
 esac
 mkdir -p "$base/config" "$base/data" "$base/tmp" "$base/cache"

@@ -77,7 +77,7 @@ run_one() {
   mkdir -p "$home/config" "$home/data" "$home/tmp"
   ( cd "$home/tmp" && XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" TMPDIR="$home/tmp" \
       QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$home/tmp" \
-      ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0 LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0 LSAN_OPTIONS="suppressions='$root/tests/lsan.supp':print_suppressions=0" UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       nice -n 10 "$root/$dir/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -malloc_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$found/" "${extra[@]}" \
         "$work" "${seeds[@]}" ) >"$log" 2>&1 || rc=$?

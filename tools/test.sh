@@ -14,7 +14,8 @@ if [ "${1:-}" = "--sanitize" ]; then
   # too when a test runs on its own).
   case ":${LSAN_OPTIONS:-}:" in
     *:suppressions=*) ;;
-    *) export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$PWD/tests/lsan.supp:print_suppressions=0" ;;
+    # Quoted: the path may hold blanks, which would end the value.
+    *) export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions='$PWD/tests/lsan.supp':print_suppressions=0" ;;
   esac
 fi
 bash tools/build.sh "${extra[@]}"

@@ -5,6 +5,7 @@
 #include "platform/Media.h"
 #include "platform/QtDialogs.h"
 #include "platform/System.h"
+#include "shell/compile/Compiler.h"
 #include "shell/uMovra.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@
 int main(int argc, char** argv) {
   // The environment is set before any thread starts (the signal watcher is one).
   mq::ChooseMediaBackend();
+  // A test may hold a compile at a named step (see CompileHold).
+  mq::SetCompileHold(mq::CompileHold::FromText(qEnvironmentVariable("MQ_HOLD_COMPILE")));
   // A logout, Ctrl+C or kill ends the program at any moment; the scratch
   // folder the project names goes with it.
   mq::EndProcessOnSignals();

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QSet>
+#include <QThread>
 #include <algorithm>
 #include <set>
 #include <cerrno>
@@ -37,6 +38,8 @@ void LogRefusedPicture(ICompileView& view, const QString& path) {
   const QString why = PictureSizeRefusal(path);
   if (!why.isEmpty()) view.Log(QStringLiteral("%1: %2; the players cannot show it").arg(BareName(path), why));
 }
+
+CompileHold g_hold;
 
 // The largest show the archive's 32-bit sizes can describe.
 constexpr qint64 kMaxArchiveBytes = 0x7FFFFFFFLL;
@@ -401,6 +404,25 @@ QString TShowCompiler::outputName(const QString& source, const QString& wanted, 
   return name;
 }
 
+CompileHold CompileHold::FromText(const QString& text) {
+  const qsizetype colon = text.indexOf(u':');
+  if (colon <= 0 || colon + 1 >= text.size()) return {};
+  return {text.left(colon), text.mid(colon + 1)};
+}
+
+void SetCompileHold(const CompileHold& hold) { g_hold = hold; }
+
+void TShowCompiler::holdAt(const char* step) {
+  if (g_hold.file.isEmpty() || g_hold.step != QLatin1String(step)) return;
+  QFile held(g_hold.file + QStringLiteral(".held"));
+  if (!held.open(QIODevice::WriteOnly)) return;
+  held.close();
+  while (!QFileInfo::exists(g_hold.file)) {
+    view_.PumpEvents();
+    QThread::msleep(10);
+  }
+}
+
 QByteArray TShowCompiler::packedOptions() const { return packed_.ToText().toUtf8(); }
 
 QByteArray AutorunText(const QString& exePath) {
@@ -532,6 +554,7 @@ CompileResult TShowCompiler::CompileProject() {
     view_.PumpEvents();
   }
   for (const QString& c : copied) total += FileSizeOf(c);
+  holdAt("copied");
 
   view_.Log(QStringLiteral("Archiving Project..."));
   if (total >= kMaxArchiveBytes) {
@@ -565,6 +588,7 @@ CompileResult TShowCompiler::CompileProject() {
   }
   view_.Log(QStringLiteral("Archive Created"));
   view_.Log(QStringLiteral("Main Interface Added To Output File"));
+  holdAt("written");
   if (!out.Commit()) return failWith(QStringLiteral("Cannot write %1").arg(out.ErrorString()));
   const qint64 size = FileSizeOf(output);
   view_.SetStatus(BareName(output) + QStringLiteral(" File Created ") + QString::number(size) +

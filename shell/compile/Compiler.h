@@ -71,6 +71,20 @@ MediaVerdict JudgeMediaName(const QString& projectFolder, const QString& stored,
 // The extensions (lower case, with the dot) of the pickers' filters.
 const QStringList& MediaExtensions(MediaKind kind);
 
+// A hold of the compile at a named step, for tests that act while a compile
+// surely runs: "copied" (the show's files lie in the temporary folder) or
+// "written" (the new output is whole beside the older one, not yet in its
+// place). At that step the compile makes the file `file` + ".held" and waits,
+// letting window messages run, until `file` exists. No step: no hold.
+struct CompileHold {
+  QString step;
+  QString file;
+  // "step:file" (the authoring program's MQ_HOLD_COMPILE); anything else holds nowhere.
+  static CompileHold FromText(const QString& text);
+};
+// Set once at start-up, before the first compile.
+void SetCompileHold(const CompileHold& hold);
+
 class TShowCompiler {
  public:
   TShowCompiler(CompileState& state, ICompileView& view, ArchiveBackupFn backup);
@@ -109,6 +123,8 @@ class TShowCompiler {
   QString outputName(const QString& source, const QString& wanted, const QString& section, const QString& key);
   // The options file as the output holds it.
   QByteArray packedOptions() const;
+  // Waits at the step where the hold says (see CompileHold).
+  void holdAt(const char* step);
 
   CompileState& state_;
   ICompileView& view_;

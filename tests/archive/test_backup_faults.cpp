@@ -10,9 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QThread>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -234,10 +236,28 @@ TEST(BackupFaults, StandaloneShow) {
   const QString stub = QStringLiteral(MQ_BIN_DIR "/stub.bin");
   if (!QFileInfo(stub).isExecutable()) GTEST_SKIP() << "no " << stub.toStdString();
   TempFolder t;
-  const QString arc = MakeArchive(t);
-  QByteArray show = ReadFile(stub);
-  show += ReadFile(arc);
-  ASSERT_TRUE(WriteFile(t.file("show"), show));
+  // A show that plays until it is ended (one slide, nothing that exits; it
+  // says so on standard error once it plays), and behind its options and
+  // picture the three files of MakeArchive: the show is surely still running
+  // whenever the test looks, however fast or slow the machine.
+  const QString src = t.file("src/");
+  ASSERT_TRUE(WriteFile(src + "Options.ini",
+                        "[Header]\nNumber=1\n[F]\n0=a.png\n[Ignore]\n0=No\n[O]\nCaption=Trip\n"
+                        "[Events]\nOnLoadShow=SHOWMESSAGE(playing)\n"));
+  QImage picture(8, 8, QImage::Format_RGB32);
+  picture.fill(Qt::blue);
+  ASSERT_TRUE(picture.save(src + "a.png", "PNG"));
+  ASSERT_TRUE(WriteFile(src + "a.bin", RandomBytes(64 << 10, 1)));
+  ASSERT_TRUE(WriteFile(src + "b.bin", RandomBytes(1 << 20, 2)));
+  ASSERT_TRUE(WriteFile(src + "c.txt", "ten bytes!"));
+  {
+    mq::TBackupFile cab;
+    cab.SaveFileID = true;
+    cab.OnError = [](mq::TBackupFile&, int32_t code, const QString&) { ADD_FAILURE() << code; };
+    ASSERT_TRUE(cab.Backup({src + "Options.ini", src + "a.png", src + "a.bin", src + "b.bin", src + "c.txt"},
+                           t.file("show.cab")));
+  }
+  ASSERT_TRUE(WriteFile(t.file("show"), ReadFile(stub) + ReadFile(t.file("show.cab"))));
   QFile::setPermissions(t.file("show"), QFile::permissions(t.file("show")) | QFile::ExeOwner);
 
   // The show's runtime folder (its sound layer keeps its sockets there) is
@@ -260,6 +280,19 @@ TEST(BackupFaults, StandaloneShow) {
     p->start("/bin/sh", {"-c", shell, "sh", t.file("show")});
     return p;
   };
+  // A signal for a show still running; never for pid 0 (the whole process
+  // group, this test's runner with it) once a show has ended.
+  const auto signalShow = [](QProcess& show, int sig) {
+    const pid_t pid = pid_t(show.processId());
+    if (pid > 0) ::kill(pid, sig);
+  };
+  // Looks (for a generous while: the show may start late on a loaded
+  // machine) until the condition holds.
+  const auto waitUntil = [](const std::function<bool()>& condition) {
+    for (QDeadlineTimer deadline(120000); !deadline.hasExpired(); QThread::msleep(2))
+      if (condition()) return true;
+    return condition();
+  };
   {
     // A file size limit below b.bin: the restore fails with the system's
     // reason; the show is not ended by SIGXFSZ.
@@ -275,21 +308,21 @@ TEST(BackupFaults, StandaloneShow) {
     EXPECT_EQ(Extra(tmp, {}), QStringList()) << "the partial folder is removed";
   }
   {
-    // Killed while b.bin is being written.
+    // Killed once b.bin has come: while it is written, or later, while the
+    // show plays from the folder.
     const QString tmp = t.file("tmp-kill");
     auto p = start(tmp, "exec \"$1\"");
     ASSERT_TRUE(p->waitForStarted());
-    // The show may start late on a loaded machine: the deadline is generous,
-    // the look fast.
-    bool seen = false;
-    for (QDeadlineTimer deadline(120000); !seen && !deadline.hasExpired();) {
+    const bool seen = waitUntil([&] {
       for (const QString& d : QDir(tmp).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        seen = seen || QFileInfo::exists(tmp + "/" + d + "/b.bin");
-      if (!seen) QThread::msleep(2);
-    }
-    ::kill(pid_t(p->processId()), SIGKILL);
+        if (QFileInfo::exists(tmp + "/" + d + "/b.bin")) return true;
+      return false;
+    });
+    EXPECT_EQ(p->state(), QProcess::Running) << "the show plays until it is ended";
+    signalShow(*p, SIGKILL);
     p->waitForFinished(10000);
     EXPECT_TRUE(seen);
+    EXPECT_EQ(p->exitStatus(), QProcess::CrashExit) << "ended by the kill";
     EXPECT_EQ(Extra(t.path(), {"src", "show.cab", "show", "run", "tmp-full", "tmp-kill"}), QStringList());
     // What SIGKILL leaves behind stays inside TMPDIR: the private folder,
     // which the next start removes (that run fails on the size limit and
@@ -297,32 +330,30 @@ TEST(BackupFaults, StandaloneShow) {
     const QStringList left = QDir(tmp).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
     EXPECT_TRUE(left[0].startsWith("mqshow-")) << left[0].toStdString();
-    // A show with a large file, stopped while it restores: it holds its folder.
-    ASSERT_TRUE(WriteFile(t.file("big/d.bin"), RandomBytes(32 << 20, 4)));
-    mq::TBackupFile big;
-    big.CompressionLevel = mq::clFastest;
-    ASSERT_TRUE(big.Backup({t.file("big/d.bin")}, t.file("big.cab")));
-    ASSERT_TRUE(WriteFile(t.file("show"), ReadFile(stub) + ReadFile(t.file("big.cab"))));
-    QFile::remove(t.file("big.cab"));
-    QDir(t.file("big")).removeRecursively();
+    // A show that runs holds its folder: the new run's folder is there, the
+    // stale one gone.
     auto held = start(tmp, "exec \"$1\"");
-    bool holding = false;  // the new run's folder is there, the stale one gone
     QString live;
-    for (int i = 0; i < 20000 && !holding; ++i) {
+    ASSERT_TRUE(waitUntil([&] {
       const QStringList now = QDir(tmp).entryList({"mqshow-*"}, QDir::Dirs);
-      holding = now.size() == 1 && now[0] != left[0];
-      if (holding) {
-        ::kill(pid_t(held->processId()), SIGSTOP);
-        live = now[0];
-      } else {
-        QThread::usleep(200);
-      }
-    }
-    ASSERT_TRUE(holding) << "the stale folder goes at the next start";
+      if (now.size() != 1 || now[0] == left[0]) return false;
+      live = now[0];
+      return true;
+    })) << "the stale folder goes at the next start";
     auto next = start(tmp, "ulimit -f 512; exec \"$1\"");
     ASSERT_TRUE(next->waitForFinished(60000));
+    EXPECT_EQ(next->exitCode(), 1);
     EXPECT_EQ(QDir(tmp).entryList({"mqshow-*"}, QDir::Dirs), QStringList{live}) << "a held folder stays";
-    ::kill(pid_t(held->processId()), SIGCONT);
+    // Ended once it plays, the show removes its folder.
+    QByteArray said;
+    EXPECT_TRUE(waitUntil([&] {
+      held->waitForReadyRead(0);
+      said += held->readAllStandardError();
+      return said.contains("playing") || held->state() != QProcess::Running;
+    }));
+    EXPECT_TRUE(said.contains("Trip: playing")) << said.toStdString();
+    EXPECT_EQ(held->state(), QProcess::Running);
+    signalShow(*held, SIGTERM);
     EXPECT_TRUE(held->waitForFinished(60000));
     EXPECT_TRUE(QDir(tmp).entryList({"mqshow-*"}, QDir::Dirs).isEmpty());
   }

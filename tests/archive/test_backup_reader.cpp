@@ -3,6 +3,9 @@
 
 #include <QDir>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -425,7 +428,11 @@ TEST(BackupReader, ATargetThatIsNoRegularFileIsNeverReplaced) {
   const QString dest = t.file("dest");
   ASSERT_TRUE(QDir().mkpath(dest));
   ASSERT_EQ(::mkfifo(QFile::encodeName(dest + "/pipe").constData(), 0600), 0);
+  // A device node needs root (CAP_MKNOD): elsewhere the device case is left
+  // out, and "null" is restored as any new file is.
   const bool device = ::mknod(QFile::encodeName(dest + "/null").constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+  if (!device)
+    std::fprintf(stderr, "The device case is left out: mknod: %s (a device node needs root)\n", std::strerror(errno));
   ASSERT_TRUE(WriteFile(t.file("elsewhere.txt"), "keep"));
   ASSERT_TRUE(QFile::link(t.file("elsewhere.txt"), dest + "/link"));
   const auto kind = [&](const QString& name) {
@@ -450,6 +457,9 @@ TEST(BackupReader, ATargetThatIsNoRegularFileIsNeverReplaced) {
       ASSERT_EQ(::lstat(QFile::encodeName(dest + "/null").constData(), &st), 0);
       EXPECT_TRUE(S_ISCHR(st.st_mode));
       EXPECT_EQ(st.st_rdev, makedev(1, 3));
+    }
+    if (!device) {
+      EXPECT_EQ(ReadFile(dest + "/null"), "data of c:\\null");
     }
     EXPECT_EQ(kind("link"), unsigned(S_IFLNK));
     EXPECT_EQ(ReadFile(t.file("elsewhere.txt")), "keep");
@@ -476,5 +486,6 @@ TEST(BackupReader, ATargetThatIsNoRegularFileIsNeverReplaced) {
   EXPECT_EQ(kind("fine.txt"), unsigned(S_IFIFO));
   EXPECT_TRUE(cab.RefusedNames().contains("c:\\fine.txt"));
   const QStringList left = QDir(dest).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-  EXPECT_EQ(left.size(), device ? 4 : 3) << left.join(",").toStdString();  // no temporary file stays
+  // pipe, null (the device, or the restored file), link, fine.txt: no temporary file stays.
+  EXPECT_EQ(left.size(), 4) << left.join(",").toStdString();
 }

@@ -119,6 +119,29 @@ long ResidentKb(pid_t pid) {
 }
 constexpr long kCeilingKb = 1536 * 1024;
 
+// The bounds a file's cost is judged by. A sanitizer build's helper takes a
+// few times the processor time of a plain one, and its memory holds the
+// sanitizer's shadow and its quarantine of freed blocks besides: there the
+// bounds are the plain build's, scaled as stated in the table's heading,
+// still far below what a file built to cost gigabytes takes.
+#ifdef MQ_SANITIZED
+constexpr double kCpuScale = 5;
+constexpr long kPeakScale = 3;
+constexpr long kPeakExtraKb = 128 * 1024;
+#else
+constexpr double kCpuScale = 1;
+constexpr long kPeakScale = 1;
+constexpr long kPeakExtraKb = 0;
+#endif
+double CpuBound(double seconds) { return seconds * kCpuScale; }
+long PeakBoundKb(long kb) { return kb * kPeakScale + kPeakExtraKb; }
+void PrintHeading() {
+  if (kCpuScale != 1 || kPeakScale != 1 || kPeakExtraKb != 0)
+    std::printf("A sanitizer build: processor time bounds x%g, memory bounds x%ld + %ld MB\n", kCpuScale, kPeakScale,
+                kPeakExtraKb / 1024);
+  std::printf("%-68s %10s %8s %8s %9s  %s\n", "file", "bytes", "cpu s", "wall s", "peak MB", "outcome");
+}
+
 // Runs the helper in a child of its own and takes the kernel's figures for
 // that child alone.
 Measured RunChild(const QString& helper, const QStringList& args, const QString& outFile, double deadline) {
@@ -332,7 +355,7 @@ TEST(HostileFiles, FilesOfRealShapeCostWhatTheyHold) {
       {"progressive JPEG, 4000 x 4000, its last scan repeated 2,000 times", {"scans", "scans.jpg", "2000"},
        "picture", "refused: The JPEG picture holds more scans than a picture of its size may", ""},
   };
-  std::printf("%-68s %10s %8s %8s %9s  %s\n", "file", "bytes", "cpu s", "wall s", "peak MB", "outcome");
+  PrintHeading();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     QStringList make = c.make;
@@ -357,7 +380,7 @@ TEST(HostileFiles, FilesOfRealShapeCostWhatTheyHold) {
     // caches): a run over the bound is measured again, and the least of three
     // counts. What the file really costs shows in every run.
     Measured m = RunChild(Helper(), {c.mode, file}, t.file("helper.out"), 60);
-    for (int again = 0; again < 2 && m.finished && m.cpu >= 2.0 + system; ++again) {
+    for (int again = 0; again < 2 && m.finished && m.cpu >= CpuBound(2.0 + system); ++again) {
       std::printf("%-68s %10s %8.2f  (measured again)\n", c.what, "", m.cpu);
       const Measured next = RunChild(Helper(), {c.mode, file}, t.file("helper.out"), 60);
       if (!next.finished || next.cpu < m.cpu) m = next;
@@ -369,8 +392,8 @@ TEST(HostileFiles, FilesOfRealShapeCostWhatTheyHold) {
     EXPECT_TRUE(m.finished) << m.out.toStdString();
     EXPECT_TRUE(m.out.startsWith(c.outcome)) << m.out.toStdString();
     EXPECT_TRUE(m.out.contains(c.message)) << m.out.toStdString();
-    EXPECT_LT(m.cpu, 2.0 + system);
-    EXPECT_LT(m.peakKb, 200 * 1024);
+    EXPECT_LT(m.cpu, CpuBound(2.0 + system));
+    EXPECT_LT(m.peakKb, PeakBoundKb(200 * 1024));
   }
 }
 
@@ -415,7 +438,7 @@ TEST(HostileFiles, EachIsRefusedOrOpensInLittleTimeAndMemory) {
        {"tiff", t.file("shared.tif"), "16000", "16000", "8", "100000", "16000"}, "tiff", t.file("shared.tif"),
        "refused"},
   };
-  std::printf("%-68s %10s %8s %8s %9s  %s\n", "file", "bytes", "cpu s", "wall s", "peak MB", "outcome");
+  PrintHeading();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (!c.make.isEmpty()) gen(c.make);
@@ -426,8 +449,8 @@ TEST(HostileFiles, EachIsRefusedOrOpensInLittleTimeAndMemory) {
     std::fflush(stdout);
     EXPECT_TRUE(m.finished) << m.out.toStdString();
     EXPECT_TRUE(m.out.startsWith(c.outcome)) << m.out.toStdString();
-    EXPECT_LT(m.cpu, 1.0);
-    EXPECT_LT(m.peakKb, 100 * 1024);
+    EXPECT_LT(m.cpu, CpuBound(1.0));
+    EXPECT_LT(m.peakKb, PeakBoundKb(100 * 1024));
   }
 }
 
@@ -520,7 +543,7 @@ TEST(HostileFiles, PicturesAboveTheAllocationLimitAreRefused) {
        "refused: The picture is too large (4000 x 4000 pixels need 77 MB, more than the 76 MB allowed)"},
       {"TIFF, valid LZW, 4000 x 4000 x 8 bits, limit 77 MB", 4000, 4000, 8, "77", "opened, 4000 x 4000, 4000 rows placed"},
   };
-  std::printf("%-68s %10s %8s %8s %9s  %s\n", "file", "bytes", "cpu s", "wall s", "peak MB", "outcome");
+  PrintHeading();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const QString file = t.file(QStringLiteral("%1x%2x%3.tif").arg(c.w).arg(c.h).arg(c.bits));
@@ -534,7 +557,7 @@ TEST(HostileFiles, PicturesAboveTheAllocationLimitAreRefused) {
     std::fflush(stdout);
     EXPECT_TRUE(m.finished) << m.out.toStdString();
     EXPECT_TRUE(m.out.startsWith(c.outcome)) << m.out.toStdString();
-    EXPECT_LT(m.cpu, 2.0);
-    EXPECT_LT(m.peakKb, 200 * 1024);
+    EXPECT_LT(m.cpu, CpuBound(2.0));
+    EXPECT_LT(m.peakKb, PeakBoundKb(200 * 1024));
   }
 }

@@ -53,9 +53,12 @@ Session(width=1024, height=768, wm=True)   context manager
       title(win) -> str                 _NET_WM_NAME (or WM_NAME), read with xprop
       prop(win, name) -> str            raw xprop output of one property
       geometry(win) -> (x, y, w, h)     root-relative client geometry
-      activate(win)                     raise and focus (waits for it)
-      key(*keys, win=None)              xdotool key names ("a", "Return", "alt+F4")
-      type_text(text, win=None)
+      activate(win, strict=True)        raise and focus, and wait until win is the
+            active window (strict: fail the test when it never is)
+      active_window() -> id or None     the window that takes the keys
+      key(*keys, win=None, delay=30)    xdotool key names ("a", "Return", "alt+F4"),
+            sent once win (when given) is the active window
+      type_text(text, win=None)         the same for typed text
       move_mouse(x, y), move_mouse_relative(dx, dy), click(button=1), mouse_pos()
       close_window(win)                 Alt+F4, as a user closes it through openbox
       screenshot(path=None) -> PIL.Image (RGB) of the whole root window
@@ -261,7 +264,8 @@ def lsan_options(given=""):
     if "suppressions=" in given:
         return given
     supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lsan.supp")
-    return ":".join(x for x in (given, "suppressions=" + os.path.normpath(supp), "print_suppressions=0") if x)
+    # Quoted: the path may hold blanks, which would end the value.
+    return ":".join(x for x in (given, "suppressions='%s'" % os.path.normpath(supp), "print_suppressions=0") if x)
 
 
 def _need(tool):
@@ -559,11 +563,14 @@ class Session:
         m = re.search(r"=\s*(\d+)", self.prop(wid, "_NET_WM_PID"))
         return int(m.group(1)) if m else None
 
-    def windows(self, pid=None):
+    def _client_ids(self):
+        """The managed top-level windows' ids (openbox's _NET_CLIENT_LIST)."""
         out = self.run_x("xprop", "-root", "_NET_CLIENT_LIST", check=False).stdout
-        ids = [int(x, 16) for x in re.findall(r"0x[0-9a-fA-F]+", out)]
+        return [int(x, 16) for x in re.findall(r"0x[0-9a-fA-F]+", out)]
+
+    def windows(self, pid=None):
         result = []
-        for wid in ids:
+        for wid in self._client_ids():
             wpid = self._pid(wid)
             if pid is not None and wpid != pid:
                 continue
@@ -632,15 +639,43 @@ class Session:
         v = dict(line.split("=", 1) for line in out.split() if "=" in line)
         return int(v["X"]), int(v["Y"]), int(v["WIDTH"]), int(v["HEIGHT"])
 
-    def activate(self, win):
-        self.run_x("xdotool", "windowactivate", "--sync", str(win.id), check=False)
+    def active_window(self):
+        """The id of the window that takes the keys (_NET_ACTIVE_WINDOW), or None."""
+        out = self.run_x("xdotool", "getactivewindow", check=False).stdout.strip()
+        return int(out) if out.isdigit() else None
+
+    def activate(self, win, strict=True, timeout=10.0):
+        """Raises and focuses win and waits until it is the active window:
+        openbox hands the focus over a while after the request (late on a
+        loaded machine, later still just after a dialog of the same program
+        has gone). strict: a window that never becomes active (a modal child
+        holds the focus, the program ended) fails the test with the screen
+        of that moment, for keys must never go to another window."""
+        deadline = time.monotonic() + scaled(timeout)
+        while True:
+            self.run_x("xdotool", "windowactivate", str(win.id), check=False)
+            asked = time.monotonic()
+            while time.monotonic() - asked < 1.0:
+                # openbox may leave a window that has gone named as the active one.
+                if self.active_window() == win.id and win.id in self._client_ids():
+                    return True
+                time.sleep(0.02)
+            if time.monotonic() >= deadline:
+                if not strict:
+                    return False
+                active = self.active_window()
+                raise AssertionError("%r did not become the active window in %.1f s (active: %s; windows: %r)%s" %
+                                     (win, scaled(timeout), "none" if active is None else "0x%x" % active,
+                                      self.windows(), _keep_screen("window %r active" % (win.title,))))
 
     # ---- input ----
-    def key(self, *keys, win=None):
-        cmd = ["xdotool", "key", "--delay", "30"]
+    # Keys go to the window that has the focus. Given win, they are sent only
+    # once win is the active window; without it, to whatever has the focus
+    # (a menu or popup that the keys before opened inside the active window).
+    def key(self, *keys, win=None, delay=30):
         if win is not None:
             self.activate(win)
-        self.run_x(*cmd, *keys)
+        self.run_x("xdotool", "key", "--delay", str(delay), *keys)
 
     def type_text(self, text, win=None):
         if win is not None:
@@ -666,13 +701,7 @@ class Session:
         # activation can take a while, so wait (a bounded while) for the window
         # to be the active one; one that never is (a modal child took the
         # focus) still gets the key, as a user's would go.
-        deadline = time.monotonic() + scaled(5)
-        while True:
-            self.activate(win)
-            out = self.run_x("xdotool", "getactivewindow", check=False).stdout.strip()
-            if (out.isdigit() and int(out) == win.id) or time.monotonic() >= deadline:
-                break
-            time.sleep(0.1)
+        self.activate(win, strict=False, timeout=5)
         self.run_x("xdotool", "key", "alt+F4")
 
     # ---- the screen ----

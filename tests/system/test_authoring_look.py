@@ -63,12 +63,12 @@ class AuthoringLook(unittest.TestCase):
         s.activate(w)
         return p, w
 
-    def add_folder(self, s, p, folder):
+    def add_folder(self, s, p, main, folder):
         """Add Directory: type the folder, search, check its list, add, close with Escape."""
-        s.key("ctrl+Insert")
+        s.key("ctrl+Insert", win=main)
         add = s.wait_window("Add Directory", pid=p.pid)
         s.type_text(folder, win=add)
-        s.key("Return")
+        s.key("Return", win=add)
         x, y, w, h = s.geometry(add)
         box = (x + 20, y + 40, x + w // 2, y + h - 45)
         s.wait_screen(lambda im: len(row_bands(im, *box)) >= 4, what="the found files listed")
@@ -86,15 +86,15 @@ class AuthoringLook(unittest.TestCase):
         self.assertGreater(before_first, 30)
         self.assertGreater(selected, before_first // 2, "the selected row's text in the Add Directory list")
         self.assertGreater(ink(img, (box[0], other[0], box[2], other[1]), (255, 255, 255)), before_other // 2)
-        s.key("alt+a")
-        s.key("Escape")
+        s.key("alt+a", win=add)
+        s.key("Escape", win=add)
         s.wait_window("Add Directory", pid=p.pid, gone=True)
 
     def test_selected_rows_stay_readable(self):
         with mqsys.Session(1024, 768) as s:
             folder = pictures(os.path.join(s.root, "pics"), ["slide_a1", "slide_a2", "slide_a3", "slide_a4"])
             p, main = self.start(s)
-            self.add_folder(s, p, folder)
+            self.add_folder(s, p, main, folder)
             s.activate(main)
             x, y, w, h = s.geometry(main)
             box = (x + 6, y + 60, x + 240, y + h - 40)  # inside the first column
@@ -103,7 +103,7 @@ class AuthoringLook(unittest.TestCase):
             bands = text_rows(before, box)[:4]  # the rows start at the top of the list
             s.move_mouse(box[0] + 40, (bands[1][0] + bands[1][1]) // 2)
             s.click()
-            s.key("ctrl+a")
+            s.key("ctrl+a", win=main)
 
             rows = (box[0], bands[0][0], box[2], bands[-1][1])
             s.wait_screen(lambda im: im.crop(rows).tobytes() != before.crop(rows).tobytes(), what="the rows redrawn")
@@ -125,16 +125,15 @@ class AuthoringLook(unittest.TestCase):
             os.makedirs(os.path.join(s.root, "out"))
             project = os.path.join(s.root, "out", "trip.mqp")
             p, main = self.start(s)
-            s.key("ctrl+Insert")
+            s.key("ctrl+Insert", win=main)
             add = s.wait_window("Add Directory", pid=p.pid)
             s.type_text(folder, win=add)
-            s.key("Return", "alt+a", "Escape")
+            s.key("Return", "alt+a", "Escape", win=add)
             s.wait_window("Add Directory", pid=p.pid, gone=True)
-            s.activate(main)
-            s.key("F12")
+            s.key("F12", win=main)
             save = s.wait_window("Save As", pid=p.pid)
             s.type_text(project, win=save)
-            s.key("Return")
+            s.key("Return", win=save)
             mqsys.wait_for(lambda: os.path.isfile(project), 10, what="the project saved")
             s.wait_window("Save As", pid=p.pid, gone=True)
             s.key("shift+ctrl+alt+F9", win=main)

@@ -75,7 +75,7 @@ class CompileContents(unittest.TestCase):
         x, y, w, h = s.geometry(progress)
         s.move_mouse(x + w // 2, y + 100)  # below the 45-pixel panel, above the bar
         s.click(1)
-        s.key("ctrl+a", "ctrl+c")
+        s.key("ctrl+a", "ctrl+c", win=progress)
         return mqsys.clipboard_text(s).splitlines()
 
     def test_names_outside_the_project_folder_are_left_out_and_logged(self):
@@ -109,42 +109,48 @@ class CompileContents(unittest.TestCase):
 
     def test_a_killed_compile_leaves_the_older_show(self):
         """The program itself killed with SIGKILL while it compiles, once while
-        it copies into its temporary folder and once while it writes the new
-        show: the older show is byte for byte what it was, and the next start
-        removes what the killed run left."""
+        its files lie in its temporary folder and once while the new show is
+        whole beside the older one, not yet in its place (the compile held at
+        each step): the older show is byte for byte what it was, and the next
+        start removes what the killed run left."""
         with mqsys.Session() as s:
             shows = os.path.join(s.root, "shows")
             os.makedirs(shows)
             project = os.path.join(shows, "trip.mqp")
             exe = os.path.join(shows, "trip.exe")
             older = b"an older show " * 1000
-            big = os.urandom(48 << 20)  # random bytes: the compile takes a while
             write_container(project, [
-                ("project.ini", ini_text({"Header": {"Number": "1"}, "F": {"0": "big.bmp"}})), ("big.bmp", big)])
+                ("project.ini", ini_text({"Header": {"Number": "1"}, "F": {"0": "red.png"}})),
+                ("red.png", png_bytes((255, 0, 0)))])
 
             def temporary_beside():
                 return [n for n in os.listdir(shows) if n.startswith(".mqtmp")]
 
-            def writing_the_show():
+            def beside_holds_a_show():
                 # Any of them: the compile may make more than one beside the show.
+                with open(mqsys.program("stub.bin"), "rb") as f:
+                    stub = f.read()
                 for n in temporary_beside():
-                    try:
-                        if os.path.getsize(os.path.join(shows, n)) > (1 << 20):
+                    with open(os.path.join(shows, n), "rb") as f:
+                        if f.read(len(stub)) == stub:
                             return True
-                    except FileNotFoundError:  # renamed or removed since the listing
-                        pass
                 return False
 
-            moments = (("copying", lambda: os.path.isdir(os.path.join(shows, "trip.tmp"))),
-                       ("writing", writing_the_show))
-            for what, moment in moments:
-                with self.subTest(killed=what):
+            moments = (("copied", lambda: os.path.isdir(os.path.join(shows, "trip.tmp"))),
+                       ("written", beside_holds_a_show))
+            for step, there in moments:
+                with self.subTest(killed=step):
                     with open(exe, "wb") as f:
                         f.write(older)
-                    p = s.start("Movra_Quindle", project)
+                    release = os.path.join(s.root, "never")  # the test never lets the compile go on
+                    held = release + ".held"
+                    if os.path.exists(held):
+                        os.remove(held)
+                    p = s.start("Movra_Quindle", project, env={"MQ_HOLD_COMPILE": step + ":" + release})
                     main = s.wait_window("trip.mqp - Movra Quindle", pid=p.pid, timeout=30)
                     s.key("ctrl+F9", win=main)
-                    s.wait_for(moment, 120, interval=0.01, what="the compile " + what)
+                    s.wait_for(lambda: os.path.isfile(held), 120, what="the compile held at its %s step" % step)
+                    self.assertTrue(there(), "what the compile has made by its %s step" % step)
                     p.signal(signal.SIGKILL)
                     p.wait_exit(10)
                     with open(exe, "rb") as f:

@@ -17,18 +17,16 @@ class CompileLock(unittest.TestCase):
         with mqsys.Session() as s:
             shows = os.path.join(s.root, "shows")
             os.makedirs(shows)
-            big = os.path.join(s.root, "big.bmp")
-            with open(big, "wb") as f:  # random bytes: the compile takes a few seconds
-                f.write(os.urandom(128 << 20))
+            picture = mqsys.solid_png(os.path.join(s.root, "red.png"), (40, 30), (255, 0, 0))
             project = os.path.join(shows, "trip.mqp")
-            p = s.start("Movra_Quindle", project)  # a name with no file yet: an empty project
+            # The compile waits at its "copied" step until the test lets it go.
+            release = os.path.join(s.root, "go on")
+            p = s.start("Movra_Quindle", project,  # a name with no file yet: an empty project
+                        env={"MQ_HOLD_COMPILE": "copied:" + release})
             main = s.wait_window(MAIN, pid=p.pid, timeout=30)
 
             s.key("Insert", win=main)
-            dlg = s.wait_window("Add File", pid=p.pid)
-            s.type_text(big, win=dlg)
-            s.key("Return", win=dlg)
-            s.wait_window("Add File", pid=p.pid, gone=True)
+            s.enter_path("Add File", picture, pid=p.pid)
             s.key("ctrl+s", win=main)
             s.wait_for(lambda: os.path.isfile(project), 120, what="the saved project")
 
@@ -36,15 +34,17 @@ class CompileLock(unittest.TestCase):
             output = os.path.join(shows, "trip.exe")
             s.key("ctrl+F9", win=main)
             s.wait_window("Compiler Progress", pid=p.pid, timeout=60)
-            s.wait_for(lambda: os.path.isdir(temp), 60, what="the compile's temporary folder")
+            s.wait_for(lambda: os.path.isfile(release + ".held"), 60, what="the compile held at its copied step")
+            self.assertTrue(os.path.isdir(temp))
             before = sorted(w.title for w in s.windows(p.pid))
-            s.key(*KEYS, win=main)  # one burst, while the compile is surely running
-            still_running = os.path.isdir(temp) and not os.path.exists(output)
+            s.key(*KEYS, win=main)  # one burst, while the compile is held
             mqsys.grace(0.5)  # time for a window the keys would open
             during = sorted(w.title for w in s.windows(p.pid))
+            self.assertFalse(os.path.exists(output), "the compile is still held")
+            with open(release, "w"):
+                pass
             s.wait_for(lambda: os.path.isfile(output) and not os.path.exists(temp), 120, what="the compile's end")
             after = sorted(w.title for w in s.windows(p.pid))
-            self.assertTrue(still_running, "the keys were pressed after the compile had ended; use a larger file")
             self.assertEqual(during, before, "no window opened and the caption stayed")
             self.assertEqual(after, before)
 

@@ -32,8 +32,7 @@ def generate(s, p, wz, page, what):
     for attempt in range(3):  # keys that reach a window still settling are lost
         # "&Generate" and "&Generate Thumbs Only" share their mnemonic:
         # Alt+G moves the focus to the first, Space presses it.
-        s.activate(wz)
-        s.run_x("xdotool", "key", "--delay", "80", *["alt+greater"] * 6, "alt+g", "space")
+        s.key(*["alt+greater"] * 6, "alt+g", "space", win=wz, delay=80)
         try:
             s.wait_for(lambda: os.path.isfile(page), 6, what=what)
             break

@@ -51,7 +51,10 @@ class ImportImagePackage(unittest.TestCase):
         box = s.wait_window("Confirm", pid=p.pid)
         s.key(answer, win=box)
         s.wait_window("Confirm", pid=p.pid, gone=True)
-        told = s.wait_window("Movra Quindle", pid=p.pid)  # what became of the user's file
+        # What became of the user's file: a message of the main window's title,
+        # the window besides the main one.
+        told = s.wait_for(lambda: next((x for x in s.windows(pid=p.pid) if x.title == "Movra Quindle" and x.id != w.id),
+                                       None), 20, what="the message on the user's file")
         s.key("Return", win=told)
         s.wait_for(lambda: len([x for x in s.windows(pid=p.pid) if x.title == "Movra Quindle"]) == 1, 10,
                    what="the message closed")
@@ -106,7 +109,10 @@ class ExportAllImages(unittest.TestCase):
         box = s.wait_window("Confirm", pid=p.pid)
         s.key(answer, win=box)
         s.wait_window("Confirm", pid=p.pid, gone=True)
-        told = s.wait_window("Movra Quindle", pid=p.pid)  # what became of the user's file
+        # What became of the user's file: a message of the main window's title,
+        # the window besides the main one.
+        told = s.wait_for(lambda: next((x for x in s.windows(pid=p.pid) if x.title == "Movra Quindle" and x.id != w.id),
+                                       None), 20, what="the message on the user's file")
         s.key("Return", win=told)
         s.wait_window("Movra Quindle", pid=p.pid, gone=True)
         s.close_window(w)  # nothing changed in the project: no question

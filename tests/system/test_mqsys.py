@@ -37,7 +37,8 @@ class Deadlines(unittest.TestCase):
             self.assertGreaterEqual(time.monotonic() - started, mqsys.scaled(0.2))
             message = str(caught.exception)
             self.assertIn("timed out after %.1f s waiting for nothing at all" % mqsys.scaled(0.2), message)
-            shot = re.search(r"the screen at that moment: (\S+\.png)", message)
+            # The path may hold blanks (a project folder such as "My Projects").
+            shot = re.search(r"the screen at that moment: (.+?\.png)$", message, re.M)
             self.assertTrue(shot, message)
             path = shot.group(1)
             self.assertEqual(os.path.dirname(path), mqsys.output_dir())
@@ -48,12 +49,35 @@ class Deadlines(unittest.TestCase):
             # wait_screen keeps the very shot its condition last judged.
             with self.assertRaises(TimeoutError) as caught:
                 s.wait_screen(lambda im: mqsys.near(im.getpixel((100, 100)), (0, 0, 255)), 0.2, "a blue screen")
-            path = re.search(r"the screen at that moment: (\S+\.png)", str(caught.exception)).group(1)
+            path = re.search(r"the screen at that moment: (.+?\.png)$", str(caught.exception), re.M).group(1)
             self.assertEqual(Image.open(path).convert("RGB").getpixel((100, 100)), (255, 0, 0))
         # Without an open session there is no screen to keep.
         with self.assertRaises(TimeoutError) as caught:
             mqsys.wait_for(lambda: False, 0.05, what="no session")
         self.assertNotIn(".png", str(caught.exception))
+
+
+class Keys(unittest.TestCase):
+    def test_keys_reach_the_window_they_name_and_never_another(self):
+        with mqsys.Session(640, 480) as s:
+            # xmessage names no process on its window: the titles tell them apart.
+            first = s.start("/usr/bin/xmessage", "-title", "first", "-default", "okay", "-geometry", "+0+0", "first")
+            a = s.wait_window("first")
+            second = s.start("/usr/bin/xmessage", "-title", "second", "-default", "okay", "-geometry", "+300+200",
+                             "second")
+            b = s.wait_window("second")
+            # Return presses the default button of the window that takes it.
+            s.key("Return", win=a)
+            self.assertEqual(first.wait_exit(10), 0)
+            self.assertTrue(second.alive(), "the key went to the first window only")
+            # A window that can no longer be active: no key is sent, the test
+            # is told, with the screen of that moment.
+            second.kill()
+            s.wait_window("second", gone=True)
+            with self.assertRaises(AssertionError) as caught:
+                s.activate(b, timeout=0.3)
+            self.assertIn("did not become the active window", str(caught.exception))
+            self.assertIn("the screen at that moment: ", str(caught.exception))
 
 
 if __name__ == "__main__":

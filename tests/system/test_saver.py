@@ -93,7 +93,7 @@ class ScreenSaver(unittest.TestCase):
 
     def test_every_other_way_out(self):
         ways = {
-            "a character key": lambda s, win: s.key("a"),
+            "a character key": lambda s, win: s.key("a", win=win),
             "a click on the picture": lambda s, win: s.click(1),
             "the window manager": lambda s, win: s.close_window(win),
         }
@@ -117,7 +117,7 @@ class ScreenSaver(unittest.TestCase):
             self.assertTrue(set(left) <= set(s.temp_entries()), "SIGKILL gives no chance to clean up")
             p, win = self.start_show(s)
             self.assertFalse(set(left) & set(s.temp_entries()), "the next start removes the killed show's folder")
-            s.key("a")
+            s.key("a", win=win)
             started = time.monotonic()
             s.wait_window("Trip", pid=p.pid, gone=True, timeout=5)
             self.assert_ended_cleanly(s, p, started)
@@ -145,10 +145,10 @@ class ScreenSaver(unittest.TestCase):
             saver = mqsys.build_standalone(os.path.join(s.root, "reel.scr"), mqsys.program("dozeshow.bin"),
                                            {"options.ini": ini, "clip.avi": clip, "red.png": red})
             p = s.start(saver, "/s")
-            s.wait_window("Trip", pid=p.pid, timeout=30)
+            win = s.wait_window("Trip", pid=p.pid, timeout=30)
             s.wait_screen(lambda img: share(s, img, film) > 0.95, 30, "the film")
             s.wait_screen(lambda img: share(s, img, RED) > 0.95, 20, "the slide after the film")
-            s.key("a")
+            s.key("a", win=win)
             started = time.monotonic()
             s.wait_window("Trip", pid=p.pid, gone=True, timeout=5)
             self.assert_ended_cleanly(s, p, started)
@@ -275,7 +275,7 @@ class ScreenSaver(unittest.TestCase):
             shown = blue - red
             self.assertLess(abs(shown - interval), 0.2 * interval,
                             "the first slide was on the screen for %.2f s (each time within %.2f s)" % (shown, error))
-            s.key("a")
+            s.key("a", win=s.wait_window("Trip", pid=p.pid))
             started = time.monotonic()
             s.wait_window("Trip", pid=p.pid, gone=True, timeout=10)
             self.assert_ended_cleanly(s, p, started)
