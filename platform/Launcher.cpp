@@ -163,7 +163,7 @@ bool ShellOpen(const QString& target, const QStringList& args, QString* why) {
   };
   if (target.isEmpty()) return fail(QStringLiteral("no file is named"));
   if (!looksLikeUrl(target)) {
-    const QFileInfo fi(target);
+    const QFileInfo fi(AbsoluteToCurrentFolder(target));
     if (fi.isFile() && fi.isExecutable())
       return Launcher().Run(fi.absoluteFilePath(), args) || fail(Launcher().LastFailure());
     // A program that cannot be started is never handed to the document

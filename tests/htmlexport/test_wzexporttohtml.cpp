@@ -521,8 +521,10 @@ struct RealThumbs : Env {
 TEST(WzExportToHTML, FilesThatCannotBeWrittenAreToldAndTheExportIsIncomplete) {
   RealThumbs e;
   const QString out = e.tmp.file("out");
-  QDir().mkpath(out + "/images/a.jpg");                 // a folder where the picture goes
-  ASSERT_TRUE(WriteFile(out + "/thumbs", "a file"));  // a file where the thumbnails go
+  // Plain files where the picture and thumbnail folders go (a folder where a
+  // picture goes is never replaced: the picture takes a name beside it).
+  ASSERT_TRUE(WriteFile(out + "/images", "a file"));
+  ASSERT_TRUE(WriteFile(out + "/thumbs", "a file"));
   TfrmWzExportToHTML w(e.project);
   w.deOutput->setText(out);
   w.feOutput->setText("index.html");

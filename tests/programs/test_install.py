@@ -246,7 +246,7 @@ def check_notes(case, folder):
     for program in PROGRAMS:
         case.assertRegex(readme, rf"(?m)^{program}\s+\S", f"readme.txt says what {program} is")
     flat = " ".join(readme.split())
-    for words in ("Movra_Quindle.html", "help/", "Linux x86-64", "Qt 6", "AUTORUN.INF", "licence.txt"):
+    for words in ("Movra_Quindle.html", "help/", "Linux x86-64", "libQt6Core.so.6", "AUTORUN.INF", "licence.txt"):
         case.assertIn(words, flat)
     with open(os.path.join(folder, "licence.txt"), encoding="utf-8") as f:
         licence = " ".join(f.read().split())

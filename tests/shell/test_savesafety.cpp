@@ -304,15 +304,16 @@ TEST(SaveSafety, ALongProjectFileNameOpensAndSaves) {
 TEST(SaveSafety, ARelativePathIsMadeAbsoluteWhereItEnters) {
   SavedProject s({{"a.jpg", RandomBytes(3000, 13)}});
   ASSERT_TRUE(s.p.SaveAs(s.file));
-  const QString was = QDir::currentPath();
-  QDir::setCurrent(s.root.path());
+  // The program's own current folder: the process's never moves after start-up.
+  const QString was = CurrentFolder();
+  SetCurrentFolder(s.root.path());
   ASSERT_TRUE(s.p.LoadProject("proj/show.mqp"));
   EXPECT_EQ(s.p.ProjectFileName, s.file);
   EXPECT_EQ(s.p.MRU.Items().first(), s.file);
   s.p.SetModified(true);
   EXPECT_TRUE(s.p.Save()) << s.dlg.fake.Messages().join(u'|').toStdString();
   EXPECT_EQ(Entries(s.proj()), QStringList{"show.mqp"});
-  QDir::setCurrent(was);
+  SetCurrentFolder(was);
 }
 
 // Many bad entry names in a project give one message, not one each.
@@ -351,7 +352,7 @@ TEST(SaveSafety, AKilledSaveOrCompileLeavesNothingAfterTheNextStart) {
   ASSERT_FALSE(QFileInfo::exists(project));
   const QStringList left = Entries(t.file("proj"));
   ASSERT_EQ(left.size(), 1);
-  EXPECT_TRUE(left[0].startsWith("ZLB"));
+  EXPECT_TRUE(left[0].startsWith(".mqtmp"));
   EXPECT_EQ(ScratchFolders(t).size(), 1);
   {
     TMovraProject p;

@@ -191,7 +191,9 @@ TEST(ThumbsForm, CancelEscapeAndCloseStopTheRun) {
     SCOPED_TRACE(name);
     ScopedFakeDialogs dlg;
     TfrmThumbs f(&p.project);
-    f.txtFolder->setText(p.tmp.file("out"));
+    // A folder of its own each time: thumbnails an earlier run left would be
+    // asked about.
+    f.txtFolder->setText(p.tmp.file(QStringLiteral("out-") + QString::fromLatin1(name)));
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     // The stop arrives with the first window messages the run lets through.

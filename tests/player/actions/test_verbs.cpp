@@ -243,12 +243,13 @@ TEST_F(Verbs, ImagePaintDrawsTheFileOntoTheSlidePicture) {
 
 TEST_F(Verbs, ShellVerbsGoThroughTheLauncherNeverAShellString) {
   WriteFile(img + "tool.sh", "#!/bin/sh\n");
+  WriteFile(img + "x; rm -rf y.txt", "a document whose name looks like a command");
   QFile::setPermissions(img + "tool.sh", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   host.programFolder = "/opt/show/";
   const struct { const char* text; const char* kind; QString target; QStringList args; } cases[] = {
       {"OPENURL(http://example.com/a b)", "open", "http://example.com/a b", {}},
       {"SHELL(%ThisTemp%tool.sh)", "run", img + "tool.sh", {}},
-      {"SHELL(x; rm -rf /tmp/y)", "open", "x; rm -rf /tmp/y", {}},
+      {"SHELL(%ThisTemp%x; rm -rf y.txt)", "open", img + "x; rm -rf y.txt", {}},
       {"OPENURL($(touch /tmp/z))", "open", "$(touch /tmp/z)", {}},
       {"EXPLORER(%Root%)", "open", "/opt/show/", {}},
       {"EXPLORER(%This%)", "open", "/opt/show/", {}},
@@ -266,6 +267,12 @@ TEST_F(Verbs, ShellVerbsGoThroughTheLauncherNeverAShellString) {
       EXPECT_EQ(rec.fake.calls[0].target, c.target);
       EXPECT_EQ(rec.fake.calls[0].args, c.args);
     }
+    // A target that is not there reaches neither the program starter nor
+    // the document opener.
+    ScopedRecordingLauncher rec;
+    TActionInterpreter ai(host, d);
+    ai.RunAction("SHELL(x; rm -rf /tmp/y)");
+    EXPECT_TRUE(rec.fake.calls.isEmpty());
   }
 }
 
