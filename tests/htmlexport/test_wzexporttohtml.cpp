@@ -520,18 +520,20 @@ struct RealThumbs : Env {
 // the export ends saying it is incomplete, for every kind of page.
 TEST(WzExportToHTML, FilesThatCannotBeWrittenAreToldAndTheExportIsIncomplete) {
   RealThumbs e;
-  const QString out = e.tmp.file("out");
-  // Plain files where the picture and thumbnail folders go (a folder where a
-  // picture goes is never replaced: the picture takes a name beside it).
-  ASSERT_TRUE(WriteFile(out + "/images", "a file"));
-  ASSERT_TRUE(WriteFile(out + "/thumbs", "a file"));
   TfrmWzExportToHTML w(e.project);
-  w.deOutput->setText(out);
   w.feOutput->setText("index.html");
   w.txtSub->setText("images");
   w.txtSubThumbs->setText("thumbs");
   for (int type = 0; type <= 6; ++type) {
     SCOPED_TRACE(type);
+    // A folder of its own for each kind (a page an earlier export wrote would
+    // be asked about). Plain files stand where the picture and thumbnail
+    // folders go (a folder where a picture goes is never replaced: the
+    // picture takes a name beside it).
+    const QString out = e.tmp.file(QStringLiteral("out%1").arg(type));
+    ASSERT_TRUE(WriteFile(out + "/images", "a file"));
+    ASSERT_TRUE(WriteFile(out + "/thumbs", "a file"));
+    w.deOutput->setText(out);
     w.cboType->setCurrentIndex(type);
     QTest::mouseClick(w.btnGenerate, Qt::LeftButton);
     const QStringList status = Status(w);

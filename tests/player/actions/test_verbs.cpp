@@ -250,7 +250,6 @@ TEST_F(Verbs, ShellVerbsGoThroughTheLauncherNeverAShellString) {
       {"OPENURL(http://example.com/a b)", "open", "http://example.com/a b", {}},
       {"SHELL(%ThisTemp%tool.sh)", "run", img + "tool.sh", {}},
       {"SHELL(%ThisTemp%x; rm -rf y.txt)", "open", img + "x; rm -rf y.txt", {}},
-      {"OPENURL($(touch /tmp/z))", "open", "$(touch /tmp/z)", {}},
       {"EXPLORER(%Root%)", "open", "/opt/show/", {}},
       {"EXPLORER(%This%)", "open", "/opt/show/", {}},
       {"EXPLORER(/select,/opt/show/a.txt)", "open", "/opt/show", {}},
@@ -269,10 +268,13 @@ TEST_F(Verbs, ShellVerbsGoThroughTheLauncherNeverAShellString) {
     }
     // A target that is not there reaches neither the program starter nor
     // the document opener.
-    ScopedRecordingLauncher rec;
-    TActionInterpreter ai(host, d);
-    ai.RunAction("SHELL(x; rm -rf /tmp/y)");
-    EXPECT_TRUE(rec.fake.calls.isEmpty());
+    for (const char* text : {"SHELL(x; rm -rf /tmp/y)", "OPENURL($(touch /tmp/z))"}) {
+      SCOPED_TRACE(text);
+      ScopedRecordingLauncher rec;
+      TActionInterpreter ai(host, d);
+      ai.RunAction(text);
+      EXPECT_TRUE(rec.fake.calls.empty());
+    }
   }
 }
 
