@@ -45,7 +45,7 @@ if [ ! -f "$dir/CMakeCache.txt" ]; then
   fi
 fi
 cmake -S . -B "$dir" "${cfg[@]}" >/dev/null
-cmake --build "$dir" -j "$cores" --target mq_fuzz
+cmake --build "$dir" -j "${MQ_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$cores}}" --target mq_fuzz
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
