@@ -60,7 +60,9 @@ def files_of(folder):
 def answer(s, p, key):
     box = s.wait_window("Confirm", pid=p.pid, timeout=20)
     s.key(key, win=box)
-    s.wait_window("Confirm", pid=p.pid, gone=True, timeout=10)
+    # This box going, not every box of the title: the next question may come
+    # up before a look at the screen finds none.
+    s.wait_for(lambda: all(w.id != box.id for w in s.windows(p.pid)), 10, what="the answered question to go")
 
 
 class AlbumEditorExtract(unittest.TestCase):
