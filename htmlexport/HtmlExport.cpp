@@ -138,11 +138,19 @@ THtmlExportJob WithExportNames(const THtmlExportJob& job, QString& page, const Q
     page = dir.filePath(NumberedName(
         BareName(page), [&](const QString& n) { return !FindFileCI(dir.path(), n).isEmpty(); }, from));
   }
+  // The stylesheet's copy: kept, the copy gets a numbered name of its own.
+  if (!job.S.CSS.isEmpty() && IsPlainFileName(BareName(job.S.CSS)) &&
+      !mayWrite(folders[0] + BareName(job.S.CSS), job.S.CSS)) {
+    int from = 2;
+    r.CSSName = NumberedName(
+        BareName(job.S.CSS), [&](const QString& n) { return !FindFileCI(folders[0], n).isEmpty(); }, from);
+  }
   const TKeptName keep = [&](TExportOutput kind, const QString& name) {
     return kept[int(kind)].contains(LowerAscii(name));
   };
+  const THtmlExportJob named = r;  // the slides as given, the stylesheet's name decided
   for (;;) {
-    r.Slides = ExportSlides(job, page, keep);
+    r.Slides = ExportSlides(named, page, keep);
     bool again = false;
     for (const TExportSlide& sl : r.Slides) {
       if (!IsPlainFileName(sl.FileName)) continue;
@@ -222,8 +230,8 @@ const QString kCharset = QStringLiteral("<META http-equiv=\"Content-Type\" conte
 // The stylesheet copy and line of the page head.
 void StylesheetLine(const THtmlExportJob& job, const QString& imageFolder, QStringList& out, THtmlExportHooks& h) {
   if (job.S.CSS.isEmpty()) return;
-  CopyInto(h, job.S.CSS, imageFolder);
-  const QString name = BareName(job.S.CSS);
+  const QString name = job.CSSName.isEmpty() ? BareName(job.S.CSS) : job.CSSName;
+  CopyInto(h, job.S.CSS, imageFolder, name);
   const QString ref = job.S.ImageSub.isEmpty() ? name : job.S.ImageSub + u'/' + name;
   out << QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"") + UrlAttr(ref) + QStringLiteral("\">");
 }
@@ -494,7 +502,7 @@ std::vector<TExportSlide> ExportSlides(const THtmlExportJob& job, const QString&
   const QString pictures = folderKey(S.ImageSub), thumbs = folderKey(S.ThumbSub), pages;
   QHash<QString, TDistinctNames> folders;
   if (!page.isEmpty()) folders[pages].Reserve(BareName(page));
-  if (!S.CSS.isEmpty()) folders[pictures].Reserve(BareName(S.CSS));
+  if (!S.CSS.isEmpty()) folders[pictures].Reserve(job.CSSName.isEmpty() ? BareName(S.CSS) : job.CSSName);
   // Every name a slide of that file name gives, with its folder. Every slide
   // counts, pictures or not: a sound slide's cell names a thumbnail too, and
   // its page would replace another's.

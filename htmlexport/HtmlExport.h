@@ -80,6 +80,9 @@ struct THtmlExportJob {
   QString WorkingDir;     // trailing "/"
   QString ProjectFileName;
   std::vector<TExportSlide> Slides;
+  // The name the stylesheet's copy takes in the image folder; empty: its
+  // own. A numbered one when the user keeps a file of that name there.
+  QString CSSName;
 };
 
 struct THtmlExportHooks {

@@ -888,3 +888,48 @@ TEST(HtmlExportNames, LaterSlidesOfANameAreNumbered) {
   EXPECT_TRUE(f.lines().contains("dropimages[2]=\"thumbs/tn_BEACH%20%283%29.jpg\""));
   EXPECT_TRUE(f.log.contains("Copying File BEACH (3).png"));
 }
+
+// A file of the user's where the stylesheet's copy goes is asked about on
+// every page kind: No keeps its bytes and the copy, under a numbered name,
+// is the one the page links; Yes replaces it; Cancel writes nothing.
+TEST(HtmlExportNames, AUsersFileOfTheStylesheetsNameIsReplacedOnlyAfterYes) {
+  const struct {
+    TReplaceAnswer answer;
+    const char* userKeeps;  // what the user's file holds afterwards
+    const char* linked;     // the copy the page links, in the image folder
+  } cases[] = {
+      {TReplaceAnswer::No, "mine", "site (2).css"},
+      {TReplaceAnswer::Yes, "body{}", "site.css"},
+      {TReplaceAnswer::Cancel, "mine", nullptr},
+  };
+  for (const auto& c : cases) {
+    for (int type = 0; type < 7; ++type) {
+      SCOPED_TRACE(testing::Message() << "answer " << int(c.answer) << ", type " << type);
+      Fixture f;
+      f.job.S.ImageSub = "images";
+      f.job.S.ThumbSub = "thumbs";
+      f.fakeThumbs = true;
+      WriteFile(f.tmp.file("css/site.css"), "body{}");
+      f.job.S.CSS = f.tmp.file("css/site.css");
+      f.slide("a.jpg");
+      WriteFile(f.out + "/images/site.css", "mine");
+      QStringList asked;
+      f.hooks.AskReplace = [&](const QString& file) {
+        asked << file;
+        return c.answer;
+      };
+      if (!c.linked) {
+        EXPECT_THROW(RunExport(type, f.job, f.page, f.out, f.hooks), THtmlExportCancelled);
+        EXPECT_FALSE(QFileInfo::exists(f.page));
+      } else {
+        ASSERT_TRUE(RunExport(type, f.job, f.page, f.out, f.hooks));
+        const QString page = QString::fromUtf8(ReadFile(f.page));
+        EXPECT_TRUE(page.contains("href=\"images/" + QString::fromLatin1(QUrl::toPercentEncoding(c.linked)) + "\""))
+            << page.toStdString();
+        EXPECT_EQ(ReadFile(f.out + "/images/" + c.linked), "body{}");
+      }
+      EXPECT_EQ(asked.size(), 1);
+      EXPECT_EQ(ReadFile(f.out + "/images/site.css"), c.userKeeps);
+    }
+  }
+}

@@ -60,7 +60,9 @@ def files_of(folder):
 def answer(s, p, key):
     box = s.wait_window("Confirm", pid=p.pid, timeout=20)
     s.key(key, win=box)
-    s.wait_window("Confirm", pid=p.pid, gone=True, timeout=10)
+    # This box going, not every box of the title: the next question may come
+    # up before a look at the screen finds none.
+    s.wait_for(lambda: all(w.id != box.id for w in s.windows(p.pid)), 10, what="the answered question to go")
 
 
 class AlbumEditorExtract(unittest.TestCase):
@@ -187,6 +189,51 @@ class References(html.parser.HTMLParser):
 
 
 class WebExport(unittest.TestCase):
+    def test_the_users_file_of_the_stylesheets_name_keeps_its_bytes_unless_the_answer_is_yes(self):
+        """The image folder holds the user's site.css, the name of the
+        stylesheet the export copies there. No: the user's file stays and the
+        page links the copy under a numbered name; Yes: it is replaced."""
+        sheet = b"body { color: navy }"
+        for key, linked in (("alt+n", "images/site (2).css"), ("alt+y", "images/site.css")):
+            with self.subTest(answer=key), mqsys.Session() as s:
+                proj = os.path.join(s.root, "shows")
+                web = os.path.join(proj, "web")
+                os.makedirs(os.path.join(web, "images"))
+                os.makedirs(os.path.join(proj, "style"))
+                with open(os.path.join(proj, "style", "site.css"), "wb") as f:
+                    f.write(sheet)
+                with open(os.path.join(web, "images", "site.css"), "wb") as f:
+                    f.write(MINE)
+                ini = "[Header]\nNumber=1\n\n[F]\n0=a.jpg\n\n[O]\nCaption=Trip\n"
+                settings = ("[H]\nOutputDir=web\nOutputFilename=index.html\nImageSub=images\n"
+                            "ThumbSub=thumbs\nType=0\nThumbPrefix=tb_\nCSS=style/site.css\n")
+                write_container(os.path.join(proj, "show.mqp"),
+                                [("project.ini", ini.encode()), ("HTMLExport.ini", settings.encode()),
+                                 ("a.jpg", jpeg((200, 30, 30)))])
+                p = s.start("Movra_Quindle", "show.mqp", cwd=proj)
+                w = s.wait_window("show.mqp - Movra Quindle", pid=p.pid, timeout=20)
+                s.key("ctrl+F5", win=w)
+                wz = s.wait_window("Export To HTML", pid=p.pid, timeout=10)
+                s.activate(wz)
+                s.run_x("xdotool", "key", "--delay", "80", *["alt+greater"] * 6, "alt+g", "space")
+                page = os.path.join(web, "index.html")
+                answer(s, p, key)
+                s.wait_for(lambda: os.path.isfile(page), 20, what="the page")
+                s.key("Escape", win=wz)
+                s.wait_window("Export To HTML", pid=p.pid, gone=True, timeout=10)
+                s.close_window(w)
+                box = s.wait_window(lambda t: t != "show.mqp - Movra Quindle", pid=p.pid, timeout=10)
+                s.key("n", win=box)
+                self.assertEqual(p.wait_exit(10), 0)
+                parser = References()
+                with open(page, encoding="utf-8") as f:
+                    parser.feed(f.read())
+                self.assertIn(linked, parser.refs)
+                with open(os.path.join(web, linked), "rb") as f:
+                    self.assertEqual(f.read(), sheet)
+                with open(os.path.join(web, "images", "site.css"), "rb") as f:
+                    self.assertEqual(f.read(), sheet if key == "alt+y" else MINE)
+
     def test_the_users_picture_and_thumbnail_keep_their_bytes_unless_the_answer_is_yes(self):
         """The output folder holds the user's images/a.jpg, thumbs/tb_b.jpg,
         b.html and notes.txt. No: the slides are exported under numbered
