@@ -18,10 +18,43 @@ QString TBigIniFile::WrittenValue(const QString& v) {
   return r;
 }
 
+namespace {
+// A section of up to this many entries has no hash table.
+constexpr size_t kIndexedFrom = 16;
+
+// key equals lowerKey when its ASCII letters are lowered.
+bool EqualsLowered(QStringView key, QStringView lowerKey) {
+  if (key.size() != lowerKey.size()) return false;
+  for (qsizetype i = 0; i < key.size(); ++i) {
+    char16_t c = key[i].unicode();
+    if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+    if (c != lowerKey[i].unicode()) return false;
+  }
+  return true;
+}
+}  // namespace
+
+int TBigIniFile::Section::indexOf(const QString& lowerKey) const {
+  if (entries.size() > kIndexedFrom) return index.value(lowerKey, -1);
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (EqualsLowered(entries[i].key, lowerKey)) return int(i);
+  return -1;
+}
+
+void TBigIniFile::Section::add(const QString& lowerKey, Entry entry) {
+  entries.push_back(std::move(entry));
+  if (entries.size() == kIndexedFrom + 1)
+    reindex();
+  else if (entries.size() > kIndexedFrom)
+    index.insert(lowerKey, int(entries.size() - 1));
+}
+
 void TBigIniFile::Section::reindex() {
   index.clear();
+  if (entries.size() <= kIndexedFrom) return;
   index.reserve(qsizetype(entries.size()));
-  for (int i = 0; i < int(entries.size()); ++i) index.insert(LowerAscii(entries[size_t(i)].key), i);
+  // The first of two equal keys is the one found.
+  for (int i = int(entries.size()) - 1; i >= 0; --i) index.insert(LowerAscii(entries[size_t(i)].key), i);
 }
 
 TBigIniFile::TBigIniFile(const QString& fileName) : fileName_(fileName) {
@@ -69,9 +102,8 @@ void TBigIniFile::LoadFromText(const QString& text, const QStringList& leftOut) 
     if (keyView.isEmpty()) return;
     const QString key = keyView.toString();
     const QString lk = LowerAscii(key);
-    if (cur->index.contains(lk)) return;  // the first of two equal keys is the one read
-    cur->index.insert(lk, int(cur->entries.size()));
-    cur->entries.push_back({key, raw.mid(eq + 1).toString()});
+    if (cur->indexOf(lk) >= 0) return;  // the first of two equal keys is the one read
+    cur->add(lk, {key, raw.mid(eq + 1).toString()});
   };
   for (qsizetype i = 0; i < n; ++i) {
     const QChar c = all[i];
@@ -128,16 +160,16 @@ TBigIniFile::Section& TBigIniFile::findOrAdd(const QString& section) {
 QString TBigIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
   const Section* s = find(section);
   if (!s) return def;
-  const auto it = s->index.constFind(LowerAscii(key.trimmed()));
-  return it == s->index.constEnd() ? def : s->entries[size_t(*it)].value;
+  const int i = s->indexOf(LowerAscii(key.trimmed()));
+  return i < 0 ? def : s->entries[size_t(i)].value;
 }
 
 int TBigIniFile::ReadInteger(const QString& section, const QString& key, int def) const {
   const Section* s = find(section);
   if (!s) return def;
-  const auto it = s->index.constFind(LowerAscii(key.trimmed()));
-  if (it == s->index.constEnd()) return def;
-  return ParseInt(s->entries[size_t(*it)].value).value_or(def);
+  const int i = s->indexOf(LowerAscii(key.trimmed()));
+  if (i < 0) return def;
+  return ParseInt(s->entries[size_t(i)].value).value_or(def);
 }
 
 bool TBigIniFile::ReadBool(const QString& section, const QString& key, bool def) const {
@@ -156,13 +188,11 @@ bool TBigIniFile::WriteString(const QString& section, const QString& key, const 
   const QString lk = LowerAscii(k);
   const QString v = WrittenValue(value);
   modified_ = true;
-  const auto it = s.index.constFind(lk);
-  if (it != s.index.constEnd()) {
-    s.entries[size_t(*it)].value = v;
+  if (const int i = s.indexOf(lk); i >= 0) {
+    s.entries[size_t(i)].value = v;
     return true;
   }
-  s.index.insert(lk, int(s.entries.size()));
-  s.entries.push_back({k, v});
+  s.add(lk, {k, v});
   return true;
 }
 
@@ -181,7 +211,7 @@ bool TBigIniFile::SectionExists(const QString& section) const {
 
 bool TBigIniFile::ValueExists(const QString& section, const QString& key) const {
   const Section* s = find(section);
-  return s && s->index.contains(LowerAscii(key.trimmed()));
+  return s && s->indexOf(LowerAscii(key.trimmed())) >= 0;
 }
 
 QStringList TBigIniFile::ReadSection(const QString& section) const {
@@ -221,9 +251,9 @@ void TBigIniFile::DeleteKey(const QString& section, const QString& key) {
   const auto it = sectionIndex_.constFind(LowerAscii(section));
   if (it == sectionIndex_.constEnd()) return;
   Section& s = sections_[size_t(*it)];
-  const auto k = s.index.constFind(LowerAscii(key.trimmed()));
-  if (k == s.index.constEnd()) return;
-  s.entries.erase(s.entries.begin() + *k);
+  const int k = s.indexOf(LowerAscii(key.trimmed()));
+  if (k < 0) return;
+  s.entries.erase(s.entries.begin() + k);
   s.reindex();
   modified_ = true;
 }

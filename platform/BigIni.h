@@ -78,8 +78,13 @@ class TBigIniFile {
   struct Section {
     QString name;
     std::vector<Entry> entries;
-    QHash<QString, int> index;  // lower-cased key -> entry
+    // Lower-cased key -> entry, made only once the section holds many
+    // entries: a small section is searched in place, so a file of many small
+    // sections costs its text, not an empty hash table a section.
+    QHash<QString, int> index;
     bool dead = false;
+    int indexOf(const QString& lowerKey) const;  // -1 when absent
+    void add(const QString& lowerKey, Entry entry);
     void reindex();
   };
   const Section* find(const QString& section) const;

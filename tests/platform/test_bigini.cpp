@@ -281,3 +281,33 @@ TEST(ShowOptions, OneReadOfOptionsAndRowsIsTheWholeFilesRows) {
   EXPECT_TRUE(options::ReadOptionsAndRows(t.file("none.ini"), options, rows));
   EXPECT_TRUE(rows.empty());
 }
+
+// Sections of every size find their keys alike: in any ASCII capitals, the
+// first of two equal keys, and after keys are deleted or added on either
+// side of where a section starts keeping a table of its keys.
+TEST(BigIni, KeysAreFoundAlikeInSectionsOfEverySize) {
+  for (int n : {1, 15, 16, 17, 18, 40}) {
+    SCOPED_TRACE(n);
+    QString text = QStringLiteral("[S]\r\n");
+    for (int i = 0; i < n; ++i) text += QStringLiteral("Key%1=v%1\r\nKEY%1=second\r\n").arg(i);
+    text += QStringLiteral("Caf\u00C9=upper\r\ncaf\u00E9=lower\r\n");
+    TBigIniFile ini;
+    ini.LoadFromText(text);
+    EXPECT_EQ(ini.ReadSection("S").size(), n + 2);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(ini.ReadString("s", QStringLiteral("kEy%1").arg(i), "-"), QStringLiteral("v%1").arg(i));
+    // Only ASCII letters are lowered: these are two keys.
+    EXPECT_EQ(ini.ReadString("S", QStringLiteral("CAF\u00C9"), "-"), "upper");
+    EXPECT_EQ(ini.ReadString("S", QStringLiteral("caf\u00E9"), "-"), "lower");
+    EXPECT_FALSE(ini.ValueExists("S", QStringLiteral("key%1").arg(n)));
+    ini.DeleteKey("S", "KEY0");
+    EXPECT_FALSE(ini.ValueExists("S", "key0"));
+    for (int i = 1; i < n; ++i) EXPECT_TRUE(ini.ValueExists("S", QStringLiteral("key%1").arg(i))) << i;
+    ini.WriteString("S", "key1", "new");
+    ini.WriteString("S", "Added", "a");
+    ini.WriteString("S", "Key0", "back");
+    EXPECT_EQ(ini.ReadSection("S").size(), n + 3 + (n > 1 ? 0 : 1));
+    EXPECT_EQ(ini.ReadString("S", "KEY0", "-"), "back");
+    EXPECT_EQ(ini.ReadString("S", "added", "-"), "a");
+    if (n > 1) EXPECT_EQ(ini.ReadString("S", "KEY1", "-"), "new");
+  }
+}

@@ -206,6 +206,8 @@ QString Helper() {
 //   picture they all name.
 // python3 -c GEN allrows OUT ROWS: the same with every one of the thirteen
 //   row sections set for every row.
+// python3 -c GEN sections OUT COUNT: a project of one slide row whose options
+//   keep hot regions for COUNT pictures of other names, a section each.
 // python3 -c GEN reallib OUT COUNT: an image library of COUNT entries of six
 //   kinds of picture, each listed with its date and size as the editor writes them.
 // python3 -c GEN foreign|foreigndirs|foreignfiles OUT COUNT: a foreign show
@@ -276,6 +278,11 @@ elif mode == 'allrows':
     for section, v in values.items():
         ini += ['[%s]' % section] + ['%d=%s' % (i, v) for i in range(n)]
     container(out, [('a.jpg', b'picture'), ('project.ini', ('\n'.join(ini) + '\n').encode())])
+elif mode == 'sections':
+    # One slide, and hot regions kept for N pictures of other names.
+    ini = ['[Header]', 'Number=1', '[F]', '0=a.jpg']
+    for i in range(n): ini += ['[f%06d.jpg]' % i, 'Total=1', 'Region0=1,2,30,40,GOTO_SLIDE 1']
+    container(out, [('a.jpg', b'picture'), ('project.ini', ('\n'.join(ini) + '\n').encode())])
 elif mode == 'reallib':
     kinds = ['jpg', 'png', 'bmp', 'gif', 'tif', 'pcx']
     names = ['/home/sam/pics/holiday %05d.%s' % (i, kinds[i % len(kinds)]) for i in range(n)]
@@ -344,6 +351,8 @@ TEST(HostileFiles, FilesOfRealShapeCostWhatTheyHold) {
        "opened, 100000 rows", ""},
       {"the same project, opened and saved", {"allrows", "all100k.mqp", "100000"}, "save",
        "opened, 100000 rows, saved", ""},
+      {"project, hot regions of 100,000 pictures", {"sections", "sections100k.mqp", "100000"}, "open",
+       "opened, 1 rows", ""},
       {"image library, 20,000 real entries of six kinds", {"reallib", "lib20k.qlx", "20000"}, "library",
        "listed, 20000 rows", ""},
       {"foreign show, 99,999 entries naming one picture", {"foreign", "one/show.qmvzt", "99999"}, "import",
