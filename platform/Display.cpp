@@ -1,6 +1,8 @@
 #include "platform/Display.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QLibraryInfo>
 
 #include <cstdio>
 #include <cstring>
@@ -35,12 +37,31 @@ bool LocalServerAnswers(const QByteArray& n) {
   return false;
 }
 
+// Whether Qt can find a Wayland platform plugin (the package qt6-wayland):
+// in its own plugin folder or in one that QT_PLUGIN_PATH names.
+bool HasWaylandPlatform() {
+  QStringList folders = QString::fromLocal8Bit(qgetenv("QT_PLUGIN_PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+  folders << QLibraryInfo::path(QLibraryInfo::PluginsPath);
+  for (const QString& folder : folders)
+    if (!QDir(folder + QStringLiteral("/platforms")).entryList({QStringLiteral("libqwayland*")}, QDir::Files).isEmpty())
+      return true;
+  return false;
+}
+
 }  // namespace
 
-QString MissingDisplay(const QByteArray& platform, const QByteArray& display, const QByteArray& wayland) {
+QString MissingDisplay(const QByteArray& platform, const QByteArray& display, const QByteArray& wayland,
+                       bool waylandPlatform) {
   if (!platform.isEmpty() && !platform.startsWith("xcb")) return QString();  // offscreen, wayland, ...
   if (display.isEmpty()) {
-    if (platform.isEmpty() && !wayland.isEmpty()) return QString();  // a Wayland session may serve
+    if (platform.isEmpty() && !wayland.isEmpty()) {
+      if (waylandPlatform) return QString();  // a Wayland session may serve
+      // Qt then falls back to X11, which has no server to ask.
+      return QStringLiteral("no display: DISPLAY is not set, and this Qt cannot show windows on the Wayland "
+                            "session (WAYLAND_DISPLAY=%1) without its Wayland platform (the package qt6-wayland). "
+                            "Install it, or set DISPLAY to a running X server.")
+          .arg(QString::fromLocal8Bit(wayland));
+    }
     return QStringLiteral("no display: DISPLAY is not set, so no window can be shown. Start the program in a "
                           "desktop session (or set DISPLAY to a running X server).");
   }
@@ -59,7 +80,8 @@ QString MissingDisplay(const QByteArray& platform, const QByteArray& display, co
 }
 
 bool TellIfNoDisplay(const char* argv0) {
-  const QString why = MissingDisplay(qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY"));
+  const QString why = MissingDisplay(qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY"),
+                                     HasWaylandPlatform());
   if (why.isEmpty()) return false;
   const char* slash = argv0 ? std::strrchr(argv0, '/') : nullptr;
   std::fprintf(stderr, "%s: %s\n", slash ? slash + 1 : (argv0 ? argv0 : "program"), qPrintable(why));

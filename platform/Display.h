@@ -8,8 +8,10 @@ namespace mq {
 
 // Why no window can be shown ("no display: ..."), or empty when there is a
 // display to try (or a platform other than X11 was chosen).
-// platform: QT_QPA_PLATFORM; display, wayland: DISPLAY and WAYLAND_DISPLAY.
-QString MissingDisplay(const QByteArray& platform, const QByteArray& display, const QByteArray& wayland);
+// platform: QT_QPA_PLATFORM; display, wayland: DISPLAY and WAYLAND_DISPLAY;
+// waylandPlatform: whether Qt has its Wayland platform plugin to use.
+QString MissingDisplay(const QByteArray& platform, const QByteArray& display, const QByteArray& wayland,
+                       bool waylandPlatform);
 
 // Reads the environment once and, when there is no display, writes
 // "<program>: no display: ..." to standard error and returns true: main

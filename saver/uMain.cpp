@@ -434,10 +434,14 @@ bool TfrmMain::StartUp() {
   if (settings_.MusicAllowed) startMusic(1);
   slideIndex_ = 0;
   if (!settings_.Background.isEmpty()) {
-    const QImage bg = LoadPicture(ShowFilePath(extractDir_, settings_.Background));
+    const QString path = ShowFilePath(extractDir_, settings_.Background);
+    QString error;
+    const QImage bg = LoadPicture(path, &error);
     if (!bg.isNull()) {
       wall->SetPicture(bg);
       imgSlide->SetBgPicture(bg);
+    } else {
+      skipped_.Tell(path, error);  // the show goes on without it
     }
   }
   txtCaption->setVisible(true);
@@ -510,10 +514,14 @@ void TfrmMain::ShowSlide(int p) {
   const QString bgName = options_->ReadString("B", row, QString());
   const QString bgSource = !bgName.isEmpty() ? bgName : settings_.Background;
   if (!bgSource.isEmpty()) {
-    const QImage bg = LoadPicture(ShowFilePath(extractDir_, bgSource));
+    const QString path = ShowFilePath(extractDir_, bgSource);
+    QString error;
+    const QImage bg = LoadPicture(path, &error);
     if (!bg.isNull()) {
       wall->SetPicture(bg);
       imgSlide->SetBgPicture(bg);
+    } else {
+      skipped_.Tell(path, error);
     }
   }
   if (center) {

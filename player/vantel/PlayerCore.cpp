@@ -105,10 +105,16 @@ void TPlayerCore::SetTimerOn(bool on) {
   view_.ApplyTimer(timerOn_, interval_);
 }
 
-QImage TPlayerCore::loadBackground(const QString& value) const {
+void TPlayerCore::showBackground(const QString& value) {
   const QString path = ShowFilePath(imgDir_, value);
-  if (path.isEmpty()) throw PlayerError(QStringLiteral("No background picture"));
-  return loader_(path);
+  if (path.isEmpty()) return;  // no background named: the one shown stays
+  try {
+    view_.SetBackdrop(loader_(path));
+  } catch (const std::exception& x) {
+    // Told as a slide that cannot be shown is: the show goes on without it.
+    view_.NoteSkipped(path, QString::fromUtf8(x.what()));
+  } catch (...) {
+  }
 }
 
 namespace {
@@ -161,10 +167,7 @@ void TPlayerCore::startUp() {
   view_.SetSlideStep(ini_.ReadInteger(kO, QStringLiteral("TransitionSpeed"), 4));
   autoPlay_ = options_.AutoRun;
   windowSetup();
-  try {
-    view_.SetBackdrop(loadBackground(ini_.ReadString(kO, QStringLiteral("Background"), QString())));
-  } catch (...) {
-  }
+  showBackground(ini_.ReadString(kO, QStringLiteral("Background"), QString()));
   setInterval(SecondsToMs(speed_));
   slideCount_ = ini_.ReadInteger(QStringLiteral("Header"), QStringLiteral("Number"), 0);
   if (slideCount_ == 0) {
@@ -282,10 +285,7 @@ void TPlayerCore::showSlide() {
   view_.SetSlideVisible(true);
   const bool centre = RowValue(QStringLiteral("Center"), e.row) == u"Yes";
   const bool stretch = RowValue(QStringLiteral("Stretch"), e.row) == u"Yes";
-  try {
-    view_.SetBackdrop(loadBackground(RowValue(QStringLiteral("B"), e.row)));
-  } catch (...) {
-  }
+  showBackground(RowValue(QStringLiteral("B"), e.row));
   try {
     view_.VideoStopClose();
   } catch (...) {

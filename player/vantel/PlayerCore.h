@@ -134,6 +134,8 @@ class TPlayerCore {
   bool ShowSlide();  // false when SlideIndex is no valid position or the slide failed
   void RunClickAction();
   void RunShownRowAction(const QString& section);  // throws
+  // A picture beside the slides (a popup's) that cannot be shown: told once.
+  void NoteSkipped(const QString& file, const QString& reason) { view_.NoteSkipped(file, reason); }
   void SetRunning(bool running) { running_ = running; }
   void SetAutoPlay(bool on) { autoPlay_ = on; }
   void SetTimerOn(bool on);
@@ -191,7 +193,9 @@ class TPlayerCore {
   void setStyle(int style);
   void setInterval(int ms);
   void placePicture();
-  QImage loadBackground(const QString& value) const;
+  // Shows the background picture a value names; one that cannot be shown is
+  // told on standard error and the show goes on.
+  void showBackground(const QString& value);
   void regionsDown(int x, int y, bool watchRunning);
   bool regionsHit(int x, int y);
   template <typename F>

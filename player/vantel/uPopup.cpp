@@ -55,8 +55,12 @@ void TfrmPopup::LoadPopupPicture(const QString& path) {
       close();
       return;
     }
-    const QImage picture = LoadSlidePicture(path);
-    if (picture.isNull()) return;
+    QString why;
+    const QImage picture = LoadSlidePicture(path, &why);
+    if (picture.isNull()) {
+      core_.NoteSkipped(path, why);
+      return;
+    }
     imgSlide->SetPicture(picture);
     if (core_.ShowOptions().CenterInWindow) {
       imgSlide->SetAutoSize(false);

@@ -396,11 +396,14 @@ TEST(Display, WhenThereIsNoDisplayToShowWindowsOn) {
   struct Case {
     QByteArray platform, display, wayland;
     const char* missing;  // the start of the reason; empty: a display to try
+    bool waylandPlatform = true;
   };
   const Case cases[] = {
       {"", "", "", "no display: DISPLAY is not set"},
       {"xcb", "", "wayland-0", "no display: DISPLAY is not set"},
       {"", "", "wayland-0", ""},
+      // Without its Wayland plugin Qt falls back to X11 and aborts.
+      {"", "", "wayland-0", "no display: DISPLAY is not set, and this Qt cannot show windows on the Wayland", false},
       {"offscreen", "", "", ""},
       {"wayland", "", "", ""},
       {"", ":" + n, "", ""},
@@ -410,8 +413,9 @@ TEST(Display, WhenThereIsNoDisplayToShowWindowsOn) {
       {"xcb", "other.host:0", "", ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE((c.platform + "|" + c.display + "|" + c.wayland).toStdString());
-    const QString why = MissingDisplay(c.platform, c.display, c.wayland);
+    SCOPED_TRACE((c.platform + "|" + c.display + "|" + c.wayland + "|" + (c.waylandPlatform ? "plugin" : "none"))
+                     .toStdString());
+    const QString why = MissingDisplay(c.platform, c.display, c.wayland, c.waylandPlatform);
     if (*c.missing)
       EXPECT_TRUE(why.startsWith(c.missing)) << why.toStdString();
     else

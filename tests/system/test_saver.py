@@ -216,6 +216,32 @@ class ScreenSaver(unittest.TestCase):
                 for name in (first, second):
                     self.assertEqual(len([line for line in lines if "/" + name in line]), 1, (name, lines))
 
+    def test_backgrounds_that_cannot_be_shown_are_told(self):
+        # The show's background and a slide's own: each named one that
+        # cannot be shown gets its line on standard error, as a slide does.
+        with mqsys.Session() as s:
+            files = {"back.png": os.path.join(s.root, "back.png"), "rowback.png": os.path.join(s.root, "rowback.png")}
+            with open(files["back.png"], "wb") as f:
+                f.write(huge_png(30000, 4000))
+            with open(files["rowback.png"], "wb") as f:
+                f.write(b"not a picture")
+            files["red.png"] = mqsys.solid_png(os.path.join(s.root, "red.png"), SLIDE, RED)
+            ini = os.path.join(s.root, "Options.ini")
+            mqsys.write_ini(ini, {"Header": {"Number": 1}, "O": {"Caption": "Trip", "Background": "back.png"},
+                                  "F": {"0": "red.png"}, "B": {"0": "rowback.png"}})
+            files["options.ini"] = ini
+            saver = mqsys.build_standalone(os.path.join(s.root, "reel.scr"), mqsys.program("dozeshow.bin"), files)
+            p = s.start(saver, "/s")
+            s.wait_window("Trip", pid=p.pid, timeout=30)
+            names = ("/back.png", "/rowback.png")
+            mqsys.wait_for(lambda: all(n in p.output()[1] for n in names) or not p.alive(), 30,
+                           what="a line for each background that cannot be shown")
+            lines = our_lines(p.output()[1])
+            for name in names:
+                self.assertEqual(len([line for line in lines if name in line and line.startswith("reel.scr: ")]), 1,
+                                 (name, lines))
+            p.kill()
+
     def test_a_show_with_nothing_to_show_says_so(self):
         # Rows that name only missing files, or files of kinds no slide
         # shows, gave a black screen for ever.

@@ -278,6 +278,33 @@ class FrontEnd(unittest.TestCase):
                 for name in (first, second):
                     self.assertEqual(len([line for line in lines if "/" + name in line]), 1, (name, lines))
 
+    def test_pictures_beside_the_slides_that_cannot_be_shown_are_told(self):
+        # The show's background, a slide's own background and a popup's
+        # picture: each one that is named but cannot be shown gets its line
+        # on standard error, as a slide does.
+        options = {
+            "Header": {"Number": 1},
+            "O": {"Caption": "Beside", "CaptionsVisible": 0, "ShowSpeed": 1, "Background": "back.png"},
+            "F": {"0": "red.png"},
+            "B": {"0": "rowback.png"},
+            "Ignore": {"0": "no"},
+            "Events": {"OnLoadShow": "POPUP(300,500,200,150,single,pop.png)"},
+        }
+        files = {"back.png": raw_bytes(huge_png(30000, 4000)), "rowback.png": raw_bytes(b"not a picture"),
+                 "pop.png": raw_bytes(huge_png(12000, 9000)), "red.png": picture(RED, "PNG")}
+        with mqsys.Session() as s:
+            p = s.start(front_end(s.root, options, files))
+            s.wait_window("Beside", pid=p.pid, timeout=30)
+            names = ("/back.png", "/rowback.png", "/pop.png")
+            mqsys.wait_for(lambda: all(n in p.output()[1] for n in names) or not p.alive(), 30,
+                       what="a line for each picture that cannot be shown")
+            self.assertTrue(p.alive(), p.output())
+            lines = [line for line in p.output()[1].splitlines() if line]
+            for name in names:
+                self.assertEqual(len([line for line in lines if name in line and line.startswith("Vantel: ")]), 1,
+                                 (name, lines))
+            p.kill()
+
     def test_a_show_with_nothing_to_show_says_so(self):
         # Rows that name only missing files, a folder, or files of kinds no
         # slide shows opened an empty window that ticked for ever (a script
