@@ -72,11 +72,27 @@ QString VisibleControls(const QString& s) {
   return r;
 }
 
-bool IsPlainFileName(const QString& name) {
-  if (name.isEmpty() || name == u"." || name == u"..") return false;
+bool IsPlainFileName(const QString& name) { return PlainFileNameFault(name).isEmpty(); }
+
+QString PlainFileNameFault(const QString& name) {
+  if (name.isEmpty()) return QStringLiteral("the name is empty");
+  if (hasControl(name)) return QStringLiteral("it holds a control character");
+  if (name == u"." || name == u"..") return QStringLiteral("it names a folder, not a file");
+  if (isSep(name[0]) || (name.size() >= 2 && name[1] == u':'))
+    return QStringLiteral("it is a path from the root of a disk, outside the folder");
+  QString part;
+  for (QChar c : name + u'/') {
+    if (!isSep(c)) {
+      part += c;
+      continue;
+    }
+    if (part == u"..") return QStringLiteral("it leads out of the folder through \"..\"");
+    part.clear();
+  }
+  if (isSep(name.back())) return QStringLiteral("it ends with \"%1\", so it names no file").arg(name.back());
   for (QChar c : name)
-    if (isSep(c)) return false;
-  return !hasControl(name);
+    if (isSep(c)) return QStringLiteral("it holds a \"%1\", so it names a file in a subfolder").arg(c);
+  return QString();
 }
 
 std::optional<QString> ConfinedJoin(const QString& folder, const QString& relative) {

@@ -26,6 +26,9 @@ QString IncludeTrailingSlash(const QString& folder);
 // A single file name that may be created inside a folder: not empty, not "."
 // or "..", no "/", "\", NUL or other control characters.
 bool IsPlainFileName(const QString& name);
+// Why a name is not such a file name ("" when it is one), as a clause that
+// follows the name: "it ends with "\", so it names no file".
+QString PlainFileNameFault(const QString& name);
 
 // True when the text holds a control character (below 32, or DEL), which no
 // name that is restored, joined or looked up may hold.

@@ -481,13 +481,15 @@ bool RowsAreReadable(const QString& project, const std::vector<TSlideRec>& rows)
     ShowMessage(QStringLiteral("The project %1 was not opened: it %2.").arg(project, tooMany));
     return false;
   }
-  // Rows that name a file outside the working folder.
+  // Rows that name no file of the working folder itself, each with its reason.
   QStringList bad;
   for (const TSlideRec& r : rows)
-    if (!r.FileName.isEmpty() && !IsPlainFileName(r.FileName)) bad << r.FileName;
+    if (!r.FileName.isEmpty() && !IsPlainFileName(r.FileName))
+      bad << QStringLiteral("%1: %2").arg(r.FileName, PlainFileNameFault(r.FileName));
   if (bad.isEmpty()) return true;
   ShowMessage(ListMessage(
-      QStringLiteral("The project %1 was not opened: its slide list names files outside the project:").arg(project),
+      QStringLiteral("The project %1 was not opened: its slide list has rows that name no file in its folder:")
+          .arg(project),
       bad));
   return false;
 }

@@ -137,7 +137,7 @@ namespace {
 void ReportWriteFailure(TBackupFile& buf, const QString& why) {
   const QString text = BackupErrorMessage(errWriteArchive);
   if (buf.OnError)
-    buf.OnError(buf, errWriteArchive, text);
+    buf.OnError(buf, errWriteArchive, text + u'\n' + VisibleControls(why));
   else
     MessageDlg(text + u'\n' + VisibleControls(why), MsgType::Error, mbOK);
 }
@@ -151,6 +151,17 @@ bool ReportUnpacked(TBackupFile& buf, const QString& path, const QString& why) {
     buf.OnError(buf, errReadFile, text + u'\n' + detail);
   else
     MessageDlg(text + u'\n' + detail, MsgType::Error, mbOK);
+  return false;
+}
+
+// Files the archive left out, which the library would lack: one message,
+// each named with the archive's reason for leaving it out.
+bool ReportLeftOut(TBackupFile& buf, const QStringList& lines) {
+  const QString text = ListMessage(QStringLiteral("These files cannot go into a library:"), lines);
+  if (buf.OnError)
+    buf.OnError(buf, errWriteArchive, text);
+  else
+    MessageDlg(text, MsgType::Error, mbOK);
   return false;
 }
 
@@ -175,13 +186,25 @@ bool CreateLibraryFile(TBackupFile& buf, const QStringList& paths, const QString
     ReportWriteFailure(buf, QStringLiteral("%1: %2").arg(real, SystemErrorText(err)));
     return false;
   }
+  // The archive's line for each file it leaves out is kept (and still
+  // handed on) so the failure can name them all with their reasons.
+  QStringList leftOutLines;
+  const TBackupLogEvent onLog = buf.OnLog;
+  buf.OnLog = [&leftOutLines, &onLog](TBackupFile& b, const QString& line) {
+    leftOutLines << line;
+    if (onLog) onLog(b, line);
+  };
   bool ok = buf.Backup(list, tmp);
+  buf.OnLog = onLog;
   QString why;
   // Whatever the archive left out, or lost on the way, fails the save.
   QString lost, lostWhy;
   if (ok && !buf.LeftOutNames().isEmpty()) {
     lost = buf.LeftOutNames().first();
-    lostWhy = QStringLiteral("left out of the archive");
+    if (leftOutLines.isEmpty())
+      for (const QString& n : buf.LeftOutNames()) leftOutLines << n + QStringLiteral(": left out of the archive");
+  } else {
+    leftOutLines.clear();
   }
   for (const QString& p : list) {
     if (!ok || !lost.isEmpty()) break;
@@ -211,6 +234,7 @@ bool CreateLibraryFile(TBackupFile& buf, const QStringList& paths, const QString
   }
   ::unlink(QFile::encodeName(tmp).constData());
   ForgetTemporary(tmp);
+  if (!leftOutLines.isEmpty()) return ReportLeftOut(buf, leftOutLines);
   if (!lost.isEmpty()) return ReportUnpacked(buf, lost, lostWhy);
   if (!why.isEmpty()) ReportWriteFailure(buf, why);
   return false;

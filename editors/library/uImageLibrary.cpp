@@ -324,19 +324,24 @@ void TfrmImageLibrary::btnSaveClick() {
   if (chosen.isEmpty()) return;
   const QStringList list = LibraryBackupList(CreateListPaths());
   LibraryFileName = chosen;
-  // A file the archive leaves out (a name no extraction would restore as it
-  // is) fails the save; the archive's reasons for each are told with it.
-  QStringList leftOut;
-  buf.OnLog = [&leftOut](TBackupFile&, const QString& line) { leftOut << line; };
+  // Whatever fails the save (a file the archive leaves out, one that cannot
+  // be read, the library's own file) is told in one message with it.
+  QString told;
+  buf.OnError = [&told](TBackupFile& b, int32_t, const QString& text) {
+    if (!told.isEmpty()) return;
+    told = text;
+    const QString reason = b.SystemReason();
+    if (!reason.isEmpty() && !text.contains(reason)) told += u'\n' + reason;
+  };
   const bool created = CreateLibraryFile(buf, list, LibraryFileName);
-  buf.OnLog = nullptr;
+  buf.OnError = nullptr;
   if (created) {
     createModified_ = false;
     LoadImageLibrary(LibraryFileName);
   } else {
-    if (!leftOut.isEmpty())
-      ShowMessage(ListMessage(QStringLiteral("These files cannot go into a library:"), leftOut), this);
-    ShowMessage(QStringLiteral("Unable to create image library"), this);
+    QString text = QStringLiteral("Unable to create image library");
+    if (!told.isEmpty()) text += u'\n' + told;  // its lines show their control characters
+    ShowMessage(text, this);
   }
 }
 

@@ -1,4 +1,5 @@
 #include "imagetools/effects/uEffects.h"
+#include "platform/ToolWindow.h"
 
 #include "imagetools/OrImage.h"
 #include "imagetools/effects/EffectsPack.h"
@@ -42,7 +43,7 @@ void Guarded(QWidget* parent, const std::function<void()>& fn) {
 TfrmEffects::TfrmEffects(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmEffects"));
   setWindowTitle(QStringLiteral("Picture Effects"));
-  setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  MakeButtonlessToolWindow(this);
 
   auto* root = new QVBoxLayout(this);
   root->setSizeConstraint(QLayout::SetFixedSize);

@@ -184,6 +184,37 @@ TEST(MovraProject, OpeningMakesRowsOnlyForTheRowsTheFileHolds) {
   EXPECT_EQ(saved.ReadString("F", "1", ""), "b.jpg");
 }
 
+// A project whose rows name no file of its own folder is not opened, and
+// its one message names each such row with what is wrong with it.
+TEST(MovraProject, RowsThatNameNoFileOfTheProjectAreToldEachWithItsFault) {
+  const struct {
+    const char* row;
+    const char* why;
+  } cases[] = {
+      {"trail\\", "it ends with \"\\\", so it names no file"},
+      {"dir/", "it ends with \"/\", so it names no file"},
+      {"../up.jpg", "it leads out of the folder through \"..\""},
+      {"a\\..\\..\\b.jpg", "it leads out of the folder through \"..\""},
+      {"/etc/passwd", "it is a path from the root of a disk, outside the folder"},
+      {"C:x.jpg", "it is a path from the root of a disk, outside the folder"},
+      {"..", "it names a folder, not a file"},
+      {"sub\\a.jpg", "it holds a \"\\\", so it names a file in a subfolder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    Fixture f;
+    const QString ini = f.source("project.ini", QByteArray("[Header]\nNumber=2\n[F]\n0=pic.jpg\n1=") + c.row + "\n");
+    const QString pic = f.source("pic.jpg", "picture");
+    const QString mqp = f.src.file("rows.mqp");
+    ASSERT_EQ(RunPython(kContainerWriter, {mqp, "zlib", "pic.jpg=" + pic, "project.ini=" + ini}).exitCode, 0);
+    EXPECT_FALSE(f.p.LoadProject(mqp));
+    EXPECT_EQ(f.dlg.fake.Messages(),
+              QStringList{"The project " + mqp + " was not opened: its slide list has rows that name no file in its "
+                          "folder:\n" + QString::fromUtf8(c.row) + ": " + QString::fromUtf8(c.why)});
+    EXPECT_EQ(f.p.Slides.Count(), 0);
+  }
+}
+
 // However many entries a container refuses, the message holds the first ten
 // and the count, and no more than those ten are kept on the way.
 TEST(MovraProject, ManyRefusedEntriesGiveOneMessageWithTheFirstTenAndTheCount) {

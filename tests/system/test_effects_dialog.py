@@ -10,6 +10,7 @@ recompute lasts as long as the test needs, and it reports where the dialog's
 parts lie in its client area. What they draw is judged on screenshots."""
 import json
 import os
+import re
 import unittest
 
 import mqsys
@@ -104,6 +105,38 @@ class EffectsDialog(unittest.TestCase):
                                                                    p.output()[0], 10, what="the result"))
             with open(release, "w"):
                 pass
+            self.assertEqual(p.wait_exit(10), 0)
+
+    def test_a_titled_tool_window_the_user_cannot_minimise_or_maximise(self):
+        """The window's own hints and what the window manager makes of them:
+        a title bar, and no minimise, maximise or close among its functions."""
+        with mqsys.Session() as s:
+            release = os.path.join(s.root, "release")
+            p, w, layout, origin, before = self.open(s, release)
+            raw = s.prop(w, "_MOTIF_WM_HINTS")
+            values = [int(v, 0) for v in re.findall(r"0x[0-9a-fA-F]+|\d+", raw.partition("=")[2])]
+            self.assertGreaterEqual(len(values), 3, raw)
+            flags, functions, decorations = values[:3]
+            # Functions: 1 all, 8 minimise, 16 maximise, 32 close; decorations:
+            # 1 all, 8 title, 32 minimise, 64 maximise, 16 window menu.
+            self.assertEqual(flags & 3, 3, "functions and decorations both given: %s" % raw)
+            self.assertEqual(functions & (1 | 8 | 16 | 32), 0, raw)
+            self.assertEqual(decorations & (1 | 32 | 64), 0, raw)
+            self.assertTrue(decorations & 8, "a title bar: %s" % raw)
+            allowed = s.prop(w, "_NET_WM_ALLOWED_ACTIONS")
+            self.assertIn("_NET_WM_ACTION_MOVE", allowed)
+            for action in ("MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE"):
+                self.assertNotIn("_NET_WM_ACTION_" + action, allowed)
+            # The frame holds a title bar above the client area.
+            extents = [int(v) for v in re.findall(r"\d+", s.prop(w, "_NET_FRAME_EXTENTS").partition("=")[2])]
+            self.assertEqual(len(extents), 4)
+            self.assertGreater(extents[2], extents[0] + 8, "no title bar above the window")
+            with open(release, "w"):
+                pass
+            x, y, bw, bh = layout["buttons"]["ButtonCancel"]
+            s.move_mouse(origin[0] + x + bw // 2, origin[1] + y + bh // 2)
+            s.click()
+            s.wait_window("Picture Effects", pid=p.pid, gone=True, timeout=10)
             self.assertEqual(p.wait_exit(10), 0)
 
 

@@ -392,17 +392,17 @@ TEST_F(ImageLibraryForm, FilesLeftOutOfTheLibraryAreSaid) {
   form.btnSaveClick();
   EXPECT_EQ(mqtest::ReadFile(t.file("l.qlx")), "the old library");
   EXPECT_EQ(form.CreateListPaths(), QStringList({good, odd, lf}));
+  // One message: that the save failed, and each file with the archive's
+  // reason; none of them is called unreadable.
   const QStringList all = messages();
-  const auto list = std::find_if(all.begin(), all.end(), [](const QString& m) {
-    return m.startsWith("These files cannot go into a library:\n");
-  });
-  ASSERT_NE(list, all.end()) << all.join("; ").toStdString();
-  const QString m = *list;
+  ASSERT_EQ(all.size(), 1) << all.join("; ").toStdString();
+  const QString m = all[0];
+  EXPECT_TRUE(m.startsWith("Unable to create image library\nThese files cannot go into a library:\n")) << m.toStdString();
   EXPECT_TRUE(m.contains(odd + ": left out of the archive: its name holds a \"\\\"")) << m.toStdString();
   EXPECT_TRUE(m.contains(VisibleControls(lf) + ": left out of the archive: its name holds a control character"))
       << m.toStdString();
-  EXPECT_EQ(m.count(u'\n'), 2);  // the heading and one line for each
-  EXPECT_EQ(all.last(), "Unable to create image library");
+  EXPECT_FALSE(m.contains("Cannot read")) << m.toStdString();
+  EXPECT_EQ(m.count(u'\n'), 3);  // the two headings and one line for each
 }
 
 // Closing the window asks before it drops files that wait in the Create list;
@@ -468,9 +468,8 @@ TEST_F(ImageLibraryForm, NothingListedIsLeftOutOfALibraryWithoutAWord) {
   dlg.fake.saveAnswers.push_back(lib);
   form.btnSaveClick();
   EXPECT_EQ(mqtest::ReadFile(lib), "old library");
-  ASSERT_EQ(messages().size(), 3) << messages().join("; ").toStdString();
-  EXPECT_TRUE(messages()[1].contains(b)) << messages()[1].toStdString();
-  EXPECT_EQ(messages()[2], "Unable to create image library");
+  ASSERT_EQ(messages().size(), 2) << messages().join("; ").toStdString();
+  EXPECT_EQ(messages()[1], "Unable to create image library\nCannot read file\n" + b + ": No such file or directory");
   EXPECT_EQ(form.CreateListPaths(), QStringList({a, b}));
   EXPECT_TRUE(form.CreateListModified());
 }
@@ -489,8 +488,9 @@ TEST_F(ImageLibraryForm, FailedSaveSaysSoAndKeepsTheName) {
   dlg.fake.saveAnswers.push_back(target);
   form.btnSaveClick();
   EXPECT_EQ(form.LibraryFileName, target);
-  ASSERT_FALSE(messages().isEmpty());
-  EXPECT_EQ(messages().last(), "Unable to create image library");
+  ASSERT_EQ(messages().size(), 1) << messages().join("; ").toStdString();
+  EXPECT_EQ(messages()[0], "Unable to create image library\nCannot write to archive\n" + t.file("no/such/folder/lib.qlx") +
+                               ": No such file or directory");
 }
 
 struct OpenCase {
@@ -622,14 +622,13 @@ TEST_F(ImageLibraryForm, RowsShowTheControlCharactersOfTheirNames) {
   dlg.fake.calls.clear();
   dlg.fake.saveAnswers.push_back(t.file("mine.qlx"));
   form.btnSaveClick();
-  ASSERT_EQ(messages().size(), 3) << messages().join("; ").toStdString();
-  EXPECT_EQ(messages()[0].split(u'\n').value(1), VisibleControls(dropped[0]) + ": left out of the archive");
-  const QStringList lines = messages()[1].split(u'\n');
-  EXPECT_EQ(lines[0], "These files cannot go into a library:");
-  EXPECT_EQ(lines.size(), 5) << messages()[1].toStdString();  // the four with a control character below 32
-  for (const QString& m : messages())
-    for (const QString& line : m.split(u'\n')) EXPECT_EQ(VisibleControls(line), line);
-  EXPECT_EQ(messages()[2], "Unable to create image library");
+  ASSERT_EQ(messages().size(), 1) << messages().join("; ").toStdString();
+  const QStringList lines = messages()[0].split(u'\n');
+  EXPECT_EQ(lines[0], "Unable to create image library");
+  EXPECT_EQ(lines.value(1), "These files cannot go into a library:");
+  EXPECT_EQ(lines.size(), 6) << messages()[0].toStdString();  // the four with a control character below 32
+  EXPECT_EQ(lines.value(2), VisibleControls(dropped[0]) + ": left out of the archive: its name holds a control character");
+  for (const QString& line : lines) EXPECT_EQ(VisibleControls(line), line);
   EXPECT_EQ(form.CreateListPaths(), dropped);
 }
 
