@@ -72,7 +72,12 @@ QString VisibleControls(const QString& s) {
   return r;
 }
 
-bool IsPlainFileName(const QString& name) { return PlainFileNameFault(name).isEmpty(); }
+bool IsPlainFileName(const QString& name) {
+  if (name.isEmpty() || name == u"." || name == u"..") return false;
+  for (QChar c : name)
+    if (isSep(c)) return false;
+  return !hasControl(name);
+}
 
 QString PlainFileNameFault(const QString& name) {
   if (name.isEmpty()) return QStringLiteral("the name is empty");
