@@ -196,7 +196,7 @@ TEST(MovraProject, RowsThatNameNoFileOfTheProjectAreToldEachWithItsFault) {
       {"../up.jpg", "it leads out of the folder through \"..\""},
       {"a\\..\\..\\b.jpg", "it leads out of the folder through \"..\""},
       {"/etc/passwd", "it is a path from the root of a disk, outside the folder"},
-      {"C:x.jpg", "it is a path from the root of a disk, outside the folder"},
+      {"C:\\x.jpg", "it is a path from the root of a disk, outside the folder"},
       {"..", "it names a folder, not a file"},
       {"sub\\a.jpg", "it holds a \"\\\", so it names a file in a subfolder"},
   };

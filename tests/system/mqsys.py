@@ -134,11 +134,13 @@ import re
 import shutil
 import signal
 import stat
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+import zlib
 
 from PIL import Image
 
@@ -979,3 +981,22 @@ def colour_times(session, box, colours, timeout=30.0, share=0.9, tol=12):
             times.append(came)
         last = now
     return times, error
+
+
+def huge_png(width, height):
+    """A PNG whose header names a picture beyond what may be allocated; its
+    data never get read."""
+    def chunk(tag, data):
+        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(b"\0" * 64)) + chunk(b"IEND", b""))
+
+
+# Files that only look like videos (what a damaged disc or a wrong name
+# gives), and a panorama too large to be shown.
+DAMAGED_MEDIA = {
+    "empty.avi": b"",
+    "words.avi": b"a text file that has been given the name of a video\n" * 20,
+    "header.avi": b"RIFF\x04\x00\x00\x00AVI ",
+    "panorama.png": huge_png(30000, 4000),
+}

@@ -3,11 +3,9 @@
 import os
 import shutil
 import signal
-import struct
 import tempfile
 import time
 import unittest
-import zlib
 
 import mqsys
 
@@ -33,23 +31,8 @@ def make_saver(folder, name="trip.scr", extra=None):
                                   {"options.ini": ini, "red.png": red, "blue.png": blue})
 
 
-def huge_png(width, height):
-    """A PNG whose header names a picture beyond what may be allocated; its
-    data never get read."""
-    def chunk(tag, data):
-        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data))
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(b"\0" * 64)) + chunk(b"IEND", b""))
-
-
-# Files that only look like videos (what a damaged disc or a wrong name
-# gives), and a panorama too large to be shown.
-DAMAGED = {
-    "empty.avi": b"",
-    "words.avi": b"a text file that has been given the name of a video\n" * 20,
-    "header.avi": b"RIFF\x04\x00\x00\x00AVI ",
-    "panorama.png": huge_png(30000, 4000),
-}
+huge_png = mqsys.huge_png
+DAMAGED = mqsys.DAMAGED_MEDIA
 
 
 def our_lines(err):
