@@ -705,6 +705,17 @@ class Session:
         # focus) still gets the key, as a user's would go.
         self.activate(win, strict=False, timeout=5)
         self.run_x("xdotool", "key", "alt+F4")
+        # A key sent through the X test extension can be lost before openbox
+        # acts on it (seen: the program idle in its event loop, its window
+        # still up and still the active one 15 s later). Once the window has
+        # stayed the active one for a while, nothing of the program took the
+        # key (a question it asks would be active instead): send it again.
+        deadline = time.monotonic() + scaled(2)
+        while time.monotonic() < deadline:
+            if win.id not in self._client_ids() or self.active_window() != win.id:
+                return
+            time.sleep(0.05)
+        self.run_x("xdotool", "key", "alt+F4")
 
     # ---- the screen ----
     def screenshot(self, path=None):
