@@ -49,6 +49,16 @@ std::map<std::string, std::map<int64_t, double>>& PerEntry() {
   return m;
 }
 
+// The counters of a benchmark over count entries: its cost per entry, and
+// against making and removing as many plain files; kept for the growth check.
+void ReportPerEntry(benchmark::State& state, const char* what, int64_t count, double secs, double plainSecs) {
+  const double n = double(state.iterations());
+  state.counters["entries"] = double(count);
+  state.counters["us_per_entry"] = secs / n / double(count) * 1e6;
+  state.counters["ratio_vs_plain_files"] = plainSecs > 0 ? secs / plainSecs : 0;
+  PerEntry()[what][count] = secs / n / double(count);
+}
+
 void Touch(const QString& path, const QByteArray& data = QByteArray()) {
   QFile f(path);
   f.open(QIODevice::WriteOnly);
@@ -100,11 +110,7 @@ void BM_OpenProject(benchmark::State& state) {
     plainSecs += PlainFiles(dir.path() + QStringLiteral("/plain"), count);
   }
   p.Shutdown();
-  const double n = double(state.iterations());
-  state.counters["entries"] = count;
-  state.counters["us_per_entry"] = openSecs / n / count * 1e6;
-  state.counters["ratio_vs_plain_files"] = plainSecs > 0 ? openSecs / plainSecs : 0;
-  PerEntry()["open project"][count] = openSecs / n / count;
+  ReportPerEntry(state, "open project", count, openSecs, plainSecs);
 }
 BENCHMARK(BM_OpenProject)->Arg(10000)->Arg(100000)->Arg(200000)->Iterations(2)->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -186,15 +192,11 @@ void BM_SaveProjectOfSlides(benchmark::State& state) {
     plainSecs += PlainFiles(dir.path() + QStringLiteral("/plain"), count);
   }
   p.Shutdown();
-  const double n = double(state.iterations());
-  state.counters["entries"] = count;
-  state.counters["us_per_entry"] = saveSecs / n / count * 1e6;
-  state.counters["ratio_vs_plain_files"] = plainSecs > 0 ? saveSecs / plainSecs : 0;
   state.counters["threads_before"] = before;
   state.counters["threads_most"] = most;
   state.counters["pool"] = pool;
   if (most > std::max(before, 1) + pool) state.SkipWithError("the save ran more threads than the pool has");
-  PerEntry()["save project of slides"][count] = saveSecs / n / count;
+  ReportPerEntry(state, "save project of slides", count, saveSecs, plainSecs);
 }
 BENCHMARK(BM_SaveProjectOfSlides)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -216,11 +218,7 @@ void BM_OpenProjectOfSlides(benchmark::State& state) {
     plainSecs += PlainFiles(dir.path() + QStringLiteral("/plain"), count);
   }
   p.Shutdown();
-  const double n = double(state.iterations());
-  state.counters["entries"] = count;
-  state.counters["us_per_entry"] = openSecs / n / count * 1e6;
-  state.counters["ratio_vs_plain_files"] = plainSecs > 0 ? openSecs / plainSecs : 0;
-  PerEntry()["open project of slides"][count] = openSecs / n / count;
+  ReportPerEntry(state, "open project of slides", count, openSecs, plainSecs);
 }
 BENCHMARK(BM_OpenProjectOfSlides)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -251,11 +249,7 @@ void BM_ImportForeignShow(benchmark::State& state) {
     importSecs += double(t.nsecsElapsed()) / 1e9;
     plainSecs += PlainFiles(dir.path() + QStringLiteral("/plain"), count);
   }
-  const double n = double(state.iterations());
-  state.counters["entries"] = count;
-  state.counters["us_per_entry"] = importSecs / n / count * 1e6;
-  state.counters["ratio_vs_plain_files"] = plainSecs > 0 ? importSecs / plainSecs : 0;
-  PerEntry()["import foreign show"][count] = importSecs / n / count;
+  ReportPerEntry(state, "import foreign show", count, importSecs, plainSecs);
 }
 BENCHMARK(BM_ImportForeignShow)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)
     ->UseRealTime();
