@@ -179,7 +179,8 @@ TEST(ThumbsForm, BrowseStartsAtTheTypedFolderAndCancelKeepsIt) {
 
 // Cancel, Escape and the window's close button stop a run: the run ends as
 // cancelled, no error is shown, and the form closes once the run is over.
-// Idle, Cancel closes the form. Pictures left out are told in one box.
+// Idle, Cancel closes the form. Pictures left out are told in one box, also
+// when the run ends cancelled.
 TEST(ThumbsForm, CancelEscapeAndCloseStopTheRun) {
   Project p({{"a.png", Filled(20, 20, qRgb(1, 2, 3))}, {"b.png", Filled(20, 20, qRgb(4, 5, 6))}}, {"c.jpg"});
   const std::vector<std::pair<const char*, std::function<void(TfrmThumbs&)>>> stops = {
@@ -187,25 +188,37 @@ TEST(ThumbsForm, CancelEscapeAndCloseStopTheRun) {
       {"Escape", [](TfrmThumbs& f) { QTest::keyClick(&f, Qt::Key_Escape); }},
       {"close button", [](TfrmThumbs& f) { f.close(); }},
   };
-  for (const auto& [name, stop] : stops) {
-    SCOPED_TRACE(name);
-    ScopedFakeDialogs dlg;
-    TfrmThumbs f(&p.project);
-    // A folder of its own each time: thumbnails an earlier run left would be
-    // asked about.
-    f.txtFolder->setText(p.tmp.file(QStringLiteral("out-") + QString::fromLatin1(name)));
-    f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-    // The stop arrives with the first window messages the run lets through.
-    QTimer::singleShot(0, &f, [&f, stop = stop] { stop(f); });
-    f.Busy = true;
-    EXPECT_THROW(f.btnGoClick(), EThumbsCancelled);
-    EXPECT_FALSE(f.isVisible());
-    EXPECT_TRUE(f.Busy);
-    // c.jpg is no picture: told, the one box of the run.
-    ASSERT_EQ(dlg.fake.calls.size(), 1u);
-    EXPECT_TRUE(dlg.fake.calls[0].text.contains("c.jpg: ")) << dlg.fake.calls[0].text.toStdString();
-  }
+  // The stop comes with the first window messages the run lets through, or
+  // once every picture has been handed to the form. Which pictures a run has
+  // started when an early stop comes depends on the cores free, so only the
+  // late stop knows that c.jpg was reached.
+  for (const bool late : {false, true})
+    for (const auto& [name, stop] : stops) {
+      SCOPED_TRACE(std::string(name) + (late ? ", late" : ", early"));
+      ScopedFakeDialogs dlg;
+      TfrmThumbs f(&p.project);
+      // A folder of its own each time: thumbnails an earlier run left would be
+      // asked about.
+      f.txtFolder->setText(p.tmp.file(QStringLiteral("out-%1-%2").arg(QString::fromLatin1(name)).arg(late)));
+      f.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+      QTimer poll;
+      QObject::connect(&poll, &QTimer::timeout, &f, [&f, &poll, late, stop = stop] {
+        if (late && f.pbar->Position() < 2) return;
+        poll.stop();
+        stop(f);
+      });
+      poll.start(0);
+      f.Busy = true;
+      EXPECT_THROW(f.btnGoClick(), EThumbsCancelled);
+      EXPECT_FALSE(f.isVisible());
+      EXPECT_TRUE(f.Busy);
+      // c.jpg is no picture: told, the one box of the run.
+      ASSERT_LE(dlg.fake.calls.size(), 1u);
+      if (late) ASSERT_EQ(dlg.fake.calls.size(), 1u);
+      if (!dlg.fake.calls.empty())
+        EXPECT_TRUE(dlg.fake.calls[0].text.contains("c.jpg: ")) << dlg.fake.calls[0].text.toStdString();
+    }
   TfrmThumbs idle(&p.project);
   idle.show();
   QTest::mouseClick(idle.btnCancel, Qt::LeftButton);
