@@ -78,6 +78,23 @@ ProcessResult RunPython(const QString& script, const QStringList& args, const QB
   return Run(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args, input);
 }
 
+QStringList WriteTooLargePictures(const QString& folder) {
+  const ProcessResult r = RunPython(
+      "import struct, sys\n"
+      "from PIL import Image\n"
+      "d = sys.argv[1]\n"
+      "im = Image.new('L', (10000, 10000), 90)\n"
+      "im.save(d + '/huge.jpg', quality=50)\n"
+      "im.save(d + '/huge.png', compress_level=1)\n"
+      "im.save(d + '/huge.tif', compression='tiff_adobe_deflate')\n"
+      "with open(d + '/panorama.bmp', 'wb') as f:\n"
+      "    f.write(b'BM' + struct.pack('<IIIIiiHHIIiiII', 54, 0, 54, 40, 30000, 4000, 1, 24, 0, 0, 0, 0, 0, 0))\n",
+      {folder});
+  if (r.exitCode != 0) return {};
+  return {QStringLiteral("huge.jpg"), QStringLiteral("huge.png"), QStringLiteral("huge.tif"),
+          QStringLiteral("panorama.bmp")};
+}
+
 StandardErrorCapture::StandardErrorCapture() {
   std::fflush(stderr);
   saved_ = ::dup(2);

@@ -52,6 +52,12 @@ ProcessResult Run(const QString& program, const QStringList& args, const QByteAr
 // Runs Debian's python3 with a script given as text.
 ProcessResult RunPython(const QString& script, const QStringList& args = {}, const QByteArray& input = QByteArray());
 
+// Pictures every reader refuses for their size, written by Pillow into
+// folder: "huge.jpg", "huge.png" and "huge.tif" of 10000 x 10000 pixels and
+// "panorama.bmp" of 30000 x 4000 (a header alone: what the size is read
+// from). The names, or empty when Pillow could not write them.
+QStringList WriteTooLargePictures(const QString& folder);
+
 // Runs body with the file-size limit lowered: a write past limit bytes fails
 // with EFBIG, as on a disk that fills up part-way (the test process takes
 // SIGXFSZ as the programs do). Returns what body returns.
