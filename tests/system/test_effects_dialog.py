@@ -153,7 +153,8 @@ class EffectsDialog(unittest.TestCase):
         change, it is Cancel: the viewer the dialog came from shows its
         picture as it was read, and nothing else is lost; OK, for the same
         change, keeps it."""
-        rows = [("the close button", "rejected", "as loaded"), ("OK", "accepted", "changed")]
+        rows = [("the close button", "rejected", "as loaded"), ("Alt+F4", "rejected", "as loaded"),
+                ("OK", "accepted", "changed")]
         for how, result, viewer in rows:
             with self.subTest(how), mqsys.Session() as s:
                 picture = os.path.join(s.root, "grey.png")
@@ -176,6 +177,10 @@ class EffectsDialog(unittest.TestCase):
                 if how == "OK":
                     bx, by, bw, bh = layout["buttons"]["ButtonOK"]
                     s.move_mouse(x0 + bx + bw // 2, y0 + by + bh // 2)
+                    s.click()
+                elif how == "Alt+F4":
+                    # The window manager's close key asks the window to close, as the button does.
+                    s.close_window(w)
                 else:
                     # The close button sits at the right end of the title bar.
                     extents = [int(v) for v in
@@ -183,7 +188,7 @@ class EffectsDialog(unittest.TestCase):
                     title = extents[2]
                     self.assertGreater(title, 8, "no title bar")
                     s.move_mouse(x0 + ww - title // 2 - 1, y0 - title // 2 - 1)
-                s.click()
+                    s.click()
                 s.wait_window("Picture Effects", pid=p.pid, gone=True, timeout=10)
                 out = mqsys.wait_for(lambda: '"viewer"' in p.output()[0] and p.output()[0], 10,
                                      what="what the viewer shows")
