@@ -578,14 +578,7 @@ TEST(WzExportToHTML, UnderAFileSizeLimitEachFileCutShortIsToldAndTheExportIsInco
   // Noise compresses badly: the picture (75 KB) and its thumbnail (8 KB)
   // both pass the limit, while the pages (4 KB at most) and the other
   // picture and its thumbnail stay below it.
-  QImage noise(160, 160, QImage::Format_RGB32);
-  quint32 seed = 7;
-  for (int y = 0; y < noise.height(); ++y)
-    for (int x = 0; x < noise.width(); ++x) {
-      seed = seed * 1103515245u + 12345u;
-      noise.setPixel(x, y, seed >> 8);
-    }
-  ASSERT_TRUE(noise.save(e.project.WorkingDir + "noise.bmp", "BMP"));
+  ASSERT_TRUE(NoisePicture(160, 160).save(e.project.WorkingDir + "noise.bmp", "BMP"));
   e.project.Slides.push_back({"noise.bmp", "Noise"});
   TfrmWzExportToHTML w(e.project);
   w.feOutput->setText("index.html");

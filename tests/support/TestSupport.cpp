@@ -95,6 +95,27 @@ QStringList WriteTooLargePictures(const QString& folder) {
           QStringLiteral("panorama.bmp")};
 }
 
+::testing::AssertionResult TellsWhyThePictureWasRefused(const QString& name, const QString& text) {
+  if (name.endsWith(QLatin1String(".tif"))) {
+    if (text == QLatin1String("Unknown picture file extension (.tif)")) return ::testing::AssertionSuccess();
+  } else if (text.contains(QLatin1String("too large")) &&
+             text.contains(name.startsWith(QLatin1String("panorama")) ? QLatin1String("30000 x 4000")
+                                                                       : QLatin1String("10000 x 10000"))) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << name.toStdString() << " was told as: " << text.toStdString();
+}
+
+QImage NoisePicture(int width, int height, quint32 seed) {
+  QImage img(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      img.setPixel(x, y, seed >> 8);
+    }
+  return img;
+}
+
 StandardErrorCapture::StandardErrorCapture() {
   std::fflush(stderr);
   saved_ = ::dup(2);

@@ -164,14 +164,7 @@ TEST(ThumbsForm, AFailedRunPropagatesToACallerAndShowsAnErrorForTheButton) {
 // is named with the system's reason, and the box says the export is
 // incomplete; the thumbnail within the limit stays.
 TEST(ThumbsForm, UnderAFileSizeLimitTheThumbnailCutShortIsToldAndTheExportIsIncomplete) {
-  QImage noise(160, 160, QImage::Format_RGB32);
-  quint32 seed = 7;
-  for (int y = 0; y < noise.height(); ++y)
-    for (int x = 0; x < noise.width(); ++x) {
-      seed = seed * 1103515245u + 12345u;
-      noise.setPixel(x, y, seed >> 8);
-    }
-  Project p({{"a.png", Filled(20, 20, qRgb(1, 2, 3))}, {"noise.png", noise}});
+  Project p({{"a.png", Filled(20, 20, qRgb(1, 2, 3))}, {"noise.png", mqtest::NoisePicture(160, 160)}});
   ScopedFakeDialogs dlg;
   TfrmThumbs f(&p.project);
   f.txtFolder->setText(p.tmp.file("out"));

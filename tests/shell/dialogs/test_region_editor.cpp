@@ -187,14 +187,7 @@ TEST_F(RegionFixture, APictureRefusedForItsSizeIsToldWithItsReason) {
     EXPECT_EQ(e->PageControl1->currentWidget(), e->tsRegions);
     ASSERT_EQ(dialogs.fake.Messages().size(), 1);
     const QString text = dialogs.fake.Messages()[0];
-    // TIFF is no picture format of the authoring program's dialogs: that is
-    // what is told.
-    if (name.endsWith(".tif")) {
-      EXPECT_EQ(text, "Unknown picture file extension (.tif)");
-    } else {
-      EXPECT_TRUE(text.contains("too large")) << text.toStdString();
-      EXPECT_TRUE(text.contains(name.startsWith("panorama") ? "30000 x 4000" : "10000 x 10000")) << text.toStdString();
-    }
+    EXPECT_TRUE(mqtest::TellsWhyThePictureWasRefused(name, text));
   }
 }
 
