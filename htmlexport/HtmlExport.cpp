@@ -92,8 +92,11 @@ void CopyInto(THtmlExportHooks& h, const QString& src, const QString& folder, co
   }
   if (SameFile(src, *dst)) return;
   QString error;
-  if (!CopyFileAtomic(src, *dst, &error))
+  if (!CopyFileAtomic(src, *dst, &error)) {
+    // The reason names the file it concerns; the copy's target is named once.
+    if (error.startsWith(*dst + QStringLiteral(": "))) error.remove(0, dst->size() + 2);
     ReportExportFailure(h, QStringLiteral("Cannot copy %1 to %2: %3").arg(name, *dst, error));
+  }
 }
 
 QString SlidePath(const THtmlExportJob& job, const TExportSlide& s);

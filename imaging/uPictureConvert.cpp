@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -262,64 +263,125 @@ namespace {
 struct PgmHeader {
   bool plain = false;
   qint64 width = 0, height = 0, maxval = 0;
-  qsizetype dataStart = 0;
+  qint64 dataStart = 0;
 };
 
-bool PgmSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+// A header, comments included, longer than this is refused before more of
+// the file is read.
+constexpr qint64 kPgmHeaderLimit = qint64(1) << 20;
 
-// Skips white space and comments from pos.
-void SkipPgmSpace(const QByteArray& d, qsizetype& pos) {
-  while (pos < d.size()) {
-    if (PgmSpace(d[pos])) {
-      ++pos;
-    } else if (d[pos] == '#') {
-      while (pos < d.size() && d[pos] != '\n' && d[pos] != '\r') ++pos;
+[[noreturn]] void PgmFail(const QString& why) { throw std::runtime_error(why.toStdString()); }
+
+// The file read from its start through a buffer of its own: the header a
+// character at a time, the samples as they are needed, so nothing is read
+// or kept beyond what the step at hand takes.
+class TPgmInput {
+ public:
+  explicit TPgmInput(QFile& f) : f_(f) {}
+  // The next character, or -1 at the end of the file.
+  int peek() {
+    if (at_ == buf_.size() && !fill()) return -1;
+    return uint8_t(buf_[at_]);
+  }
+  int get() {
+    const int c = peek();
+    if (c >= 0) {
+      ++at_;
+      ++pos_;
+      if (header_ && pos_ > kPgmHeaderLimit)
+        PgmFail(QStringLiteral("Invalid PGM header: it runs on for more than %1 bytes").arg(kPgmHeaderLimit));
+    }
+    return c;
+  }
+  qint64 pos() const { return pos_; }
+  void endHeader() { header_ = false; }
+  // Copies n bytes to dst; false when the file ends first.
+  bool read(char* dst, qint64 n) {
+    while (n > 0) {
+      if (at_ == buf_.size() && !fill()) return false;
+      const qint64 k = std::min<qint64>(n, buf_.size() - at_);
+      std::memcpy(dst, buf_.constData() + at_, size_t(k));
+      dst += k;
+      at_ += k;
+      pos_ += k;
+      n -= k;
+    }
+    return true;
+  }
+
+ private:
+  bool fill() {
+    buf_ = f_.read(kChunk);
+    at_ = 0;
+    return !buf_.isEmpty();
+  }
+  static constexpr qint64 kChunk = 64 * 1024;
+  QFile& f_;
+  QByteArray buf_;
+  qsizetype at_ = 0;
+  qint64 pos_ = 0;
+  bool header_ = true;
+};
+
+bool PgmSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Skips white space and comments.
+void SkipPgmSpace(TPgmInput& in) {
+  for (int c = in.peek(); c >= 0; c = in.peek()) {
+    if (PgmSpace(c)) {
+      in.get();
+    } else if (c == '#') {
+      while (c >= 0 && c != '\n' && c != '\r') {
+        in.get();
+        c = in.peek();
+      }
     } else {
       break;
     }
   }
 }
 
-// A decimal number at pos after white space; nullopt when there is none.
-// Values beyond 2^40 stay at 2^40, so none wraps round.
-std::optional<qint64> PgmNumber(const QByteArray& d, qsizetype& pos) {
-  SkipPgmSpace(d, pos);
-  if (pos >= d.size() || d[pos] < '0' || d[pos] > '9') return std::nullopt;
+// A decimal number after white space; nullopt when there is none. Values
+// beyond 2^40 stay at 2^40, so none wraps round.
+std::optional<qint64> PgmNumber(TPgmInput& in) {
+  SkipPgmSpace(in);
+  int c = in.peek();
+  if (c < '0' || c > '9') return std::nullopt;
   qint64 v = 0;
-  while (pos < d.size() && d[pos] >= '0' && d[pos] <= '9') {
-    v = std::min<qint64>(v * 10 + (d[pos] - '0'), qint64(1) << 40);
-    ++pos;
+  for (; c >= '0' && c <= '9'; c = in.peek()) {
+    v = std::min<qint64>(v * 10 + (c - '0'), qint64(1) << 40);
+    in.get();
   }
   return v;
 }
 
-[[noreturn]] void PgmFail(const QString& why) { throw std::runtime_error(why.toStdString()); }
-
-PgmHeader ReadPgmHeader(const QByteArray& d) {
+PgmHeader ReadPgmHeader(TPgmInput& in) {
   PgmHeader h;
-  if (d.startsWith("P5")) h.plain = false;
-  else if (d.startsWith("P2")) h.plain = true;
-  else PgmFail(QStringLiteral("Not a PGM file: it does not begin with \"P5\" or \"P2\""));
-  qsizetype pos = 2;
-  if (pos < d.size() && !PgmSpace(d[pos]) && d[pos] != '#')
-    PgmFail(QStringLiteral("Not a PGM file: no white space follows \"%1\"").arg(QLatin1String(d.left(2))));
+  const int m0 = in.get(), m1 = in.get();
+  if (m0 != 'P' || (m1 != '5' && m1 != '2'))
+    PgmFail(QStringLiteral("Not a PGM file: it does not begin with \"P5\" or \"P2\""));
+  h.plain = m1 == '2';
+  if (const int c = in.peek(); c >= 0 && !PgmSpace(c) && c != '#')
+    PgmFail(QStringLiteral("Not a PGM file: no white space follows \"P%1\"").arg(QChar(m1)));
   static const char* const kNames[3] = {"width", "height", "largest grey value"};
   qint64* fields[3] = {&h.width, &h.height, &h.maxval};
   for (int i = 0; i < 3; ++i) {
-    const std::optional<qint64> v = PgmNumber(d, pos);
+    const std::optional<qint64> v = PgmNumber(in);
     if (!v)
-      PgmFail(pos >= d.size() ? QStringLiteral("Invalid PGM header: the file ends before the %1").arg(QLatin1String(kNames[i]))
-                              : QStringLiteral("Invalid PGM header: the %1 is no number").arg(QLatin1String(kNames[i])));
+      PgmFail(in.peek() < 0 ? QStringLiteral("Invalid PGM header: the file ends before the %1").arg(QLatin1String(kNames[i]))
+                            : QStringLiteral("Invalid PGM header: the %1 is no number").arg(QLatin1String(kNames[i])));
     *fields[i] = *v;
     if (i == 1 && (h.width <= 0 || h.height <= 0 || h.width > INT_MAX || h.height > INT_MAX))
       PgmFail(QStringLiteral("Invalid PGM picture size (%1 x %2)").arg(h.width).arg(h.height));
   }
   if (h.maxval < 1 || h.maxval > 65535)
     PgmFail(QStringLiteral("Invalid PGM header: the largest grey value %1 is not within 1 to 65535").arg(h.maxval));
-  if (pos >= d.size() || !PgmSpace(d[pos]))
-    PgmFail(pos >= d.size() ? QStringLiteral("PGM file shorter than its picture (%1 x %2)").arg(h.width).arg(h.height)
-                            : QStringLiteral("Invalid PGM header: no white space follows the largest grey value"));
-  h.dataStart = pos + 1;
+  const int end = in.get();
+  if (!PgmSpace(end))
+    PgmFail(end < 0 ? QStringLiteral("PGM file shorter than its picture (%1 x %2)").arg(h.width).arg(h.height)
+                    : QStringLiteral("Invalid PGM header: no white space follows the largest grey value"));
+  in.endHeader();
+  h.dataStart = in.pos();
   return h;
 }
 
@@ -366,43 +428,40 @@ QImage LoadPgmFile(const QString& fileName) {
   QFile f(fileName);
   if (!f.open(QIODevice::ReadOnly))
     throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()).toStdString());
-  // The header is read from the file's start; a header holds no more than
-  // its numbers and comments, and comments of any length are read whole.
-  QByteArray d;
-  {
-    const qint64 size = f.size();
-    if (size > (qint64(1) << 31) + 4096) PgmFail(QStringLiteral("PGM file too large (%1 bytes)").arg(size));
-    d = f.readAll();
-  }
-  const PgmHeader h = ReadPgmHeader(d);
+  // The header is read from the file's start, and judged before any more of
+  // the file is read or anything is allocated for the picture.
+  TPgmInput in(f);
+  const PgmHeader h = ReadPgmHeader(in);
   const int width = int(h.width), height = int(h.height);
   if (QString why; !PictureFitsAllocationLimit(width, height, 0, &why)) PgmFail(why);
   const int sampleBytes = h.maxval < 256 ? 1 : 2;
   const qint64 pixels = qint64(width) * height;
   // A file that cannot fill its picture is refused before anything is
   // allocated for it (a plain sample takes at least two characters).
-  const qint64 left = d.size() - h.dataStart;
+  const qint64 left = f.size() - h.dataStart;
   if ((!h.plain && left < pixels * sampleBytes) || (h.plain && left < pixels * 2 - 1))
     PgmFail(QStringLiteral("PGM file shorter than its picture (%1 x %2)").arg(width).arg(height));
   QImage img(width, height, QImage::Format_RGB32);
   if (img.isNull()) PgmFail(QStringLiteral("Not enough memory for the PGM picture"));
   const qint64 maxval = h.maxval;
-  qsizetype pos = h.dataStart;
+  QByteArray row(h.plain ? 0 : qsizetype(width) * sampleBytes, Qt::Uninitialized);
   for (int y = 0; y < height; ++y) {
     QRgb* out = reinterpret_cast<QRgb*>(img.scanLine(y));
+    if (!h.plain && !in.read(row.data(), row.size()))
+      PgmFail(QStringLiteral("PGM file shorter than its picture (%1 x %2)").arg(width).arg(height));
+    const auto* raw = reinterpret_cast<const uint8_t*>(row.constData());
     for (int x = 0; x < width; ++x) {
       qint64 v;
       if (h.plain) {
-        const std::optional<qint64> n = PgmNumber(d, pos);
+        const std::optional<qint64> n = PgmNumber(in);
         if (!n)
-          PgmFail(pos >= d.size() ? QStringLiteral("PGM file shorter than its picture (%1 x %2)").arg(width).arg(height)
-                                  : QStringLiteral("Invalid PGM picture: the grey value of pixel (%1, %2) is no number").arg(x).arg(y));
+          PgmFail(in.peek() < 0 ? QStringLiteral("PGM file shorter than its picture (%1 x %2)").arg(width).arg(height)
+                                : QStringLiteral("Invalid PGM picture: the grey value of pixel (%1, %2) is no number").arg(x).arg(y));
         v = *n;
       } else if (sampleBytes == 1) {
-        v = uint8_t(d[pos++]);
+        v = raw[x];
       } else {
-        v = (uint8_t(d[pos]) << 8) | uint8_t(d[pos + 1]);
-        pos += 2;
+        v = (raw[2 * x] << 8) | raw[2 * x + 1];
       }
       if (v > maxval)
         PgmFail(QStringLiteral("Invalid PGM picture: pixel (%1, %2) is %3, above the largest grey value %4")
@@ -413,5 +472,4 @@ QImage LoadPgmFile(const QString& fileName) {
   }
   return img;
 }
-
 }  // namespace mq

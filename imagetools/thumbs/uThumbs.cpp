@@ -147,7 +147,9 @@ TfrmThumbs::TfrmThumbs(const TSlideSource* project, QWidget* parent) : QDialog(p
     } catch (const EThumbsCancelled&) {
       // stopped by the user: nothing to tell
     } catch (const std::exception& e) {
-      ShowErrorBox(QString::fromUtf8(e.what()), this);
+      // The run ends at a thumbnail it cannot write: the ones after it are
+      // not made.
+      ShowErrorBox(QStringLiteral("The thumbnail export is incomplete: ") + QString::fromUtf8(e.what()), this);
     }
   });
   connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });

@@ -653,8 +653,13 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
   errno = 0;
   if (!QDir().mkpath(outDir)) {
     const int err = errno;
+    // A file where the folder goes gives "File exists", which reads as if
+    // the folder were there: it is named as what it is.
+    const QFileInfo there(outDir.chopped(1));
     failure = QStringLiteral("Cannot create the folder %1: %2")
-                  .arg(outDir, err ? SystemErrorText(err) : QStringLiteral("a file of that name is in the way"));
+                  .arg(outDir, err && !(there.exists() && !there.isDir())
+                                   ? SystemErrorText(err)
+                                   : QStringLiteral("a file of that name is in the way"));
     return failed();
   }
   SetCurrentFolder(outDir);

@@ -569,3 +569,43 @@ TEST(WzExportToHTML, APictureLeftOutOfTheThumbnailsIsToldWithItsReason) {
   EXPECT_EQ(status.last(), "The export is incomplete: 1 of its files could not be written");
   EXPECT_TRUE(QFileInfo::exists(e.tmp.file("out/") + w.txtThumbPrefix->text() + "a.jpg"));
 }
+
+// Under a file-size limit, every copy and thumbnail cut short is told with
+// its reason, and the export ends saying it is incomplete, never that it was
+// created; for every kind of page.
+TEST(WzExportToHTML, UnderAFileSizeLimitEachFileCutShortIsToldAndTheExportIsIncomplete) {
+  RealThumbs e;
+  // Noise compresses badly: the picture (75 KB) and its thumbnail (8 KB)
+  // both pass the limit, while the pages (4 KB at most) and the other
+  // picture and its thumbnail stay below it.
+  ASSERT_TRUE(NoisePicture(160, 160).save(e.project.WorkingDir + "noise.bmp", "BMP"));
+  e.project.Slides.push_back({"noise.bmp", "Noise"});
+  TfrmWzExportToHTML w(e.project);
+  w.feOutput->setText("index.html");
+  w.txtSub->setText("images");
+  w.txtSubThumbs->setText("thumbs");
+  for (int type = 0; type <= 6; ++type) {
+    SCOPED_TRACE(type);
+    const QString out = e.tmp.file(QStringLiteral("out%1").arg(type));
+    ASSERT_TRUE(QDir().mkpath(out));
+    w.deOutput->setText(out);
+    w.cboType->setCurrentIndex(type);
+    WithFileSizeLimit(6000, [&] { QTest::mouseClick(w.btnGenerate, Qt::LeftButton); });
+    const QStringList status = Status(w);
+    const QString all = status.join('\n');
+    // Each failure once, with the system's reason.
+    EXPECT_TRUE(status.contains("Cannot copy noise.bmp to " + out + "/images/noise.bmp: File too large"))
+        << all.toStdString();
+    const bool thumbnails = type != 1;  // the linked gallery makes none
+    if (thumbnails)
+      EXPECT_TRUE(status.contains("The thumbnails were not all made: " + out + "/thumbs/" + w.txtThumbPrefix->text() +
+                                  "noise.jpg: File too large"))
+          << all.toStdString();
+    EXPECT_EQ(status.last(), QStringLiteral("The export is incomplete: %1 of its files could not be written")
+                                 .arg(thumbnails ? 2 : 1));
+    EXPECT_FALSE(status.contains(CompletionMessage(type)));
+    for (const QString& l : status) EXPECT_FALSE(l.contains("Created")) << l.toStdString();
+    EXPECT_TRUE(QFileInfo(out + "/images/a.jpg").isFile()) << "a file within the limit is copied";
+  }
+  EXPECT_TRUE(e.dlg.fake.Messages().isEmpty()) << e.dlg.fake.Messages().join('\n').toStdString();
+}

@@ -78,6 +78,44 @@ ProcessResult RunPython(const QString& script, const QStringList& args, const QB
   return Run(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args, input);
 }
 
+QStringList WriteTooLargePictures(const QString& folder) {
+  const ProcessResult r = RunPython(
+      "import struct, sys\n"
+      "from PIL import Image\n"
+      "d = sys.argv[1]\n"
+      "im = Image.new('L', (10000, 10000), 90)\n"
+      "im.save(d + '/huge.jpg', quality=50)\n"
+      "im.save(d + '/huge.png', compress_level=1)\n"
+      "im.save(d + '/huge.tif', compression='tiff_adobe_deflate')\n"
+      "with open(d + '/panorama.bmp', 'wb') as f:\n"
+      "    f.write(b'BM' + struct.pack('<IIIIiiHHIIiiII', 54, 0, 54, 40, 30000, 4000, 1, 24, 0, 0, 0, 0, 0, 0))\n",
+      {folder});
+  if (r.exitCode != 0) return {};
+  return {QStringLiteral("huge.jpg"), QStringLiteral("huge.png"), QStringLiteral("huge.tif"),
+          QStringLiteral("panorama.bmp")};
+}
+
+::testing::AssertionResult TellsWhyThePictureWasRefused(const QString& name, const QString& text) {
+  if (name.endsWith(QLatin1String(".tif"))) {
+    if (text == QLatin1String("Unknown picture file extension (.tif)")) return ::testing::AssertionSuccess();
+  } else if (text.contains(QLatin1String("too large")) &&
+             text.contains(name.startsWith(QLatin1String("panorama")) ? QLatin1String("30000 x 4000")
+                                                                       : QLatin1String("10000 x 10000"))) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << name.toStdString() << " was told as: " << text.toStdString();
+}
+
+QImage NoisePicture(int width, int height, quint32 seed) {
+  QImage img(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      img.setPixel(x, y, seed >> 8);
+    }
+  return img;
+}
+
 StandardErrorCapture::StandardErrorCapture() {
   std::fflush(stderr);
   saved_ = ::dup(2);

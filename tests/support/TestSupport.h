@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the tests.
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -51,6 +52,20 @@ ProcessResult Run(const QString& program, const QStringList& args, const QByteAr
                   int timeoutMs = 60000);
 // Runs Debian's python3 with a script given as text.
 ProcessResult RunPython(const QString& script, const QStringList& args = {}, const QByteArray& input = QByteArray());
+
+// Pictures every reader refuses for their size, written by Pillow into
+// folder: "huge.jpg", "huge.png" and "huge.tif" of 10000 x 10000 pixels and
+// "panorama.bmp" of 30000 x 4000 (a header alone: what the size is read
+// from). The names, or empty when Pillow could not write them.
+QStringList WriteTooLargePictures(const QString& folder);
+// Whether text, what a dialog told of the picture name of those, gives the
+// reason it was refused: its size (TIFF, no picture format of the authoring
+// program's dialogs, is told as such).
+::testing::AssertionResult TellsWhyThePictureWasRefused(const QString& name, const QString& text);
+
+// A picture of pseudo-random pixels: it compresses badly, so its files are
+// about as large as its pixels.
+QImage NoisePicture(int width, int height, quint32 seed = 7);
 
 // Runs body with the file-size limit lowered: a write past limit bytes fails
 // with EFBIG, as on a disk that fills up part-way (the test process takes

@@ -131,6 +131,14 @@ class EffectsDialog(unittest.TestCase):
             extents = [int(v) for v in re.findall(r"\d+", s.prop(w, "_NET_FRAME_EXTENTS").partition("=")[2])]
             self.assertEqual(len(extents), 4)
             self.assertGreater(extents[2], extents[0] + 8, "no title bar above the window")
+            # The window cannot be resized either: its smallest and largest
+            # sizes, as the program gives them, are its size.
+            hints = s.prop(w, "WM_NORMAL_HINTS")
+            sizes = {kind: [int(v) for v in re.findall(r"\d+", m)]
+                     for kind, m in re.findall(r"program specified (minimum|maximum) size: (\d+ by \d+)", hints)}
+            self.assertEqual(sizes.get("minimum"), sizes.get("maximum"), hints)
+            self.assertEqual(sizes.get("minimum"), layout["window"][2:], hints)
+            self.assertIn("_NET_WM_WINDOW_TYPE_TOOLBAR", s.prop(w, "_NET_WM_WINDOW_TYPE"))
             with open(release, "w"):
                 pass
             x, y, bw, bh = layout["buttons"]["ButtonCancel"]
@@ -138,6 +146,57 @@ class EffectsDialog(unittest.TestCase):
             s.click()
             s.wait_window("Picture Effects", pid=p.pid, gone=True, timeout=10)
             self.assertEqual(p.wait_exit(10), 0)
+
+    def test_the_close_button_the_window_manager_keeps_is_cancel(self):
+        """A window manager may draw a close button though the window asks
+        for none (openbox keeps one on every titled window). Pressed after a
+        change, it is Cancel: the viewer the dialog came from shows its
+        picture as it was read, and nothing else is lost; OK, for the same
+        change, keeps it."""
+        rows = [("the close button", "rejected", "as loaded"), ("Alt+F4", "rejected", "as loaded"),
+                ("OK", "accepted", "changed")]
+        for how, result, viewer in rows:
+            with self.subTest(how), mqsys.Session() as s:
+                picture = os.path.join(s.root, "grey.png")
+                mqsys.solid_png(picture, (320, 240), (100, 100, 100))
+                with open(picture, "rb") as f:
+                    on_disk = f.read()
+                release = os.path.join(s.root, "release")
+                with open(release, "w"):
+                    pass  # recomputes run freely
+                tool = os.path.join(os.path.dirname(mqsys.bin_dir()), "tests", "effects_on_screen")
+                p = s.start(tool, release, "--viewer", picture)
+                w = s.wait_window("Picture Effects", pid=p.pid, timeout=20)
+                line = mqsys.wait_for(lambda: p.output()[0].strip(), 20, what="the dialog's layout")
+                layout = json.loads(line.splitlines()[0])
+                x0, y0, ww, wh = mqsys.client_rect(s, w)
+                sx, sy, sw, sh = layout["brightness"]
+                s.move_mouse(x0 + sx + sw - 6, y0 + sy + sh // 2)
+                s.click()
+                mqsys.wait_for(lambda: '{"picture":"changed"}' in p.output()[0], 20, what="the picture to change")
+                if how == "OK":
+                    bx, by, bw, bh = layout["buttons"]["ButtonOK"]
+                    s.move_mouse(x0 + bx + bw // 2, y0 + by + bh // 2)
+                    s.click()
+                elif how == "Alt+F4":
+                    # The window manager's close key asks the window to close, as the button does.
+                    s.close_window(w)
+                else:
+                    # The close button sits at the right end of the title bar.
+                    extents = [int(v) for v in
+                               re.findall(r"\d+", s.prop(w, "_NET_FRAME_EXTENTS").partition("=")[2])]
+                    title = extents[2]
+                    self.assertGreater(title, 8, "no title bar")
+                    s.move_mouse(x0 + ww - title // 2 - 1, y0 - title // 2 - 1)
+                    s.click()
+                s.wait_window("Picture Effects", pid=p.pid, gone=True, timeout=10)
+                out = mqsys.wait_for(lambda: '"viewer"' in p.output()[0] and p.output()[0], 10,
+                                     what="what the viewer shows")
+                self.assertIn('{"result":"%s"}' % result, out)
+                self.assertIn('{"viewer":"%s"}' % viewer, out)
+                self.assertEqual(p.wait_exit(10), 0)
+                with open(picture, "rb") as f:
+                    self.assertEqual(f.read(), on_disk, "the picture's file changed")
 
 
 if __name__ == "__main__":

@@ -160,6 +160,27 @@ TEST(ThumbsForm, AFailedRunPropagatesToACallerAndShowsAnErrorForTheButton) {
   EXPECT_TRUE(dlg.fake.calls[0].text.contains("blocker")) << dlg.fake.calls[0].text.toStdString();
 }
 
+// Under a file-size limit (ulimit -f) the thumbnail that cannot be written
+// is named with the system's reason, and the box says the export is
+// incomplete; the thumbnail within the limit stays.
+TEST(ThumbsForm, UnderAFileSizeLimitTheThumbnailCutShortIsToldAndTheExportIsIncomplete) {
+  Project p({{"a.png", Filled(20, 20, qRgb(1, 2, 3))}, {"noise.png", mqtest::NoisePicture(160, 160)}});
+  ScopedFakeDialogs dlg;
+  TfrmThumbs f(&p.project);
+  f.txtFolder->setText(p.tmp.file("out"));
+  f.show();
+  // The noise thumbnail takes some 8 KB, the other under 1 KB.
+  mqtest::WithFileSizeLimit(6000, [&] { QTest::mouseClick(f.btnGo, Qt::LeftButton); });
+  ASSERT_EQ(dlg.fake.calls.size(), 1u);
+  const QString text = dlg.fake.calls[0].text;
+  const QString out = p.tmp.file("out/") + f.txtPrefix->text();
+  EXPECT_TRUE(text.startsWith("The thumbnail export is incomplete: ")) << text.toStdString();
+  EXPECT_TRUE(text.contains(out + "noise.jpg")) << text.toStdString();
+  EXPECT_TRUE(text.contains("File too large")) << text.toStdString();
+  EXPECT_EQ(PillowInfo(out + "a.jpg").section(' ', 0, 0), "JPEG");
+  EXPECT_FALSE(QFileInfo::exists(out + "noise.jpg"));
+}
+
 TEST(ThumbsForm, BrowseStartsAtTheTypedFolderAndCancelKeepsIt) {
   ScopedFakeDialogs dlg;
   TfrmThumbs f(nullptr);

@@ -369,3 +369,68 @@ TEST(Pgm, RefusedWithTheTrueReason) {
   }
   EXPECT_THROW(LoadPgmFile(tmp.file("none.pgm")), std::runtime_error);
 }
+
+namespace {
+
+// The bytes this process has read from files so far (the kernel's count).
+qint64 BytesReadSoFar() {
+  QFile io("/proc/self/io");
+  if (!io.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : io.readAll().split('\n'))
+    if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+  return -1;
+}
+
+}  // namespace
+
+// The header is judged from the file's first bytes: a bad header, or one
+// whose picture would be too large or cannot be filled, is refused having
+// read no more of the file than the header (and a buffer's worth), however
+// large the file is or says it is.
+TEST(Pgm, TheHeaderIsJudgedBeforeTheRestIsRead) {
+  if (BytesReadSoFar() < 0) GTEST_SKIP() << "no /proc/self/io";
+  mqtest::TempFolder tmp;
+  constexpr qint64 kBig = qint64(256) << 20;  // sparse: costs no disk
+  constexpr qint64 kRead = qint64(1) << 20;   // the header's limit
+  constexpr qint64 kBuffer = 128 * 1024;
+  struct Case {
+    const char* name;
+    QByteArray head;
+    qint64 size;  // the file's length (the head, then zero bytes)
+    const char* error;  // nullptr: read
+    qint64 mostRead;
+  };
+  const Case cases[] = {
+      {"a huge size on a tiny file", "P5\n60000 60000\n255\n\x01\x02\x03", 21,
+       "The picture is too large (60000 x 60000 pixels need 13733 MB, more than the 256 MB allowed)", kBuffer},
+      {"a size the file cannot fill", "P5\n8000 8000\n255\n", 100000, "PGM file shorter than its picture (8000 x 8000)",
+       kBuffer},
+      {"a big file whose width is no number", "P5\nabc\n", kBig, "Invalid PGM header: the width is no number", kBuffer},
+      {"a big file of another kind", "P6\n2 2\n255\n", kBig, "Not a PGM file: it does not begin with \"P5\" or \"P2\"",
+       kBuffer},
+      {"a big file whose size is too large", "P5 70000 70000 255\n", kBig,
+       "The picture is too large (70000 x 70000 pixels need 18693 MB, more than the 256 MB allowed)", kBuffer},
+      {"a comment that runs on", "P5\n# ", kBig, "Invalid PGM header: it runs on for more than 1048576 bytes",
+       kRead + kBuffer},
+      {"a small picture at the start of a big file", "P5\n4 4\n255\n", kBig, nullptr, kBuffer},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = tmp.file("big.pgm");
+    QFile::remove(file);
+    ASSERT_TRUE(mqtest::WriteFile(file, c.head));
+    {
+      QFile f(file);
+      ASSERT_TRUE(f.resize(std::max<qint64>(c.size, c.head.size())));
+    }
+    const qint64 before = BytesReadSoFar();
+    try {
+      const QImage img = LoadPgmFile(file);
+      EXPECT_EQ(c.error, nullptr) << "read as " << img.width() << " x " << img.height();
+      EXPECT_EQ(img.size(), QSize(4, 4));
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), c.error);
+    }
+    EXPECT_LE(BytesReadSoFar() - before, c.mostRead);
+  }
+}

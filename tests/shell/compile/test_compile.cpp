@@ -679,6 +679,12 @@ TEST(Compile, AFolderItCannotMakeIsNamedWithTheReason) {
          f.options({{"O", "VantelOutDir", f.t.file("plain/cd")}, {"O", "VantelName", "Start"}});
          return "Cannot create the folder " + f.t.file("plain/cd/") + ": " + SystemErrorText(ENOTDIR);
        }},
+      {"the CD front end's folder a plain file", true,
+       [](Fixture& f) {
+         WriteFile(f.t.file("plain"), "a file where the folder should be");
+         f.options({{"O", "VantelOutDir", f.t.file("plain")}, {"O", "VantelName", "Start"}});
+         return "Cannot create the folder " + f.t.file("plain/") + ": a file of that name is in the way";
+       }},
       {"the standalone's temporary folder taken by a file", false,
        [](Fixture& f) {
          WriteFile(f.shows() + "/trip.tmp", "someone else's");
@@ -696,6 +702,14 @@ TEST(Compile, AFolderItCannotMakeIsNamedWithTheReason) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(d.fake.Messages(), QStringList{expected});
     EXPECT_TRUE(f.view.log.contains(expected)) << f.view.log.join('|').toStdString();
+    // Nothing is told as done, and the file in the way is left as it was.
+    for (const QString& line : f.view.log)
+      EXPECT_FALSE(line.contains("Complete", Qt::CaseInsensitive) || line.contains("Created", Qt::CaseInsensitive) ||
+                   line.contains("Success", Qt::CaseInsensitive))
+          << line.toStdString();
+    if (QFileInfo::exists(f.t.file("plain")))
+      EXPECT_TRUE(ReadFile(f.t.file("plain")).startsWith("a file where") ||
+                  ReadFile(f.t.file("plain")).startsWith("no folder can be made"));
   }
 }
 

@@ -172,6 +172,25 @@ TEST_F(RegionFixture, PictureThatCannotLoadStaysOnTheList) {
   EXPECT_EQ(dialogs.fake.Messages().size(), 1u);
 }
 
+// A slide picture refused for its size: the editor says why, with the
+// size, and stays on the list.
+TEST_F(RegionFixture, APictureRefusedForItsSizeIsToldWithItsReason) {
+  const QStringList names = mqtest::WriteTooLargePictures(work.path());
+  ASSERT_FALSE(names.isEmpty()) << "Pillow could not write the pictures";
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    ScopedFakeDialogs dialogs;
+    auto e = std::make_unique<TfrmRegions>(work.path());
+    e->SlideFileName = name;
+    e->show();
+    QTest::mouseClick(e->Button4, Qt::LeftButton);
+    EXPECT_EQ(e->PageControl1->currentWidget(), e->tsRegions);
+    ASSERT_EQ(dialogs.fake.Messages().size(), 1);
+    const QString text = dialogs.fake.Messages()[0];
+    EXPECT_TRUE(mqtest::TellsWhyThePictureWasRefused(name, text));
+  }
+}
+
 TEST_F(RegionFixture, ActionEditedThroughThePrefilledBuilder) {
   auto e = Open();
   e->txtAction->setText("image_load(pic one.jpg)");

@@ -421,6 +421,46 @@ TEST(BackgroundPicker, LoadingPicksAndPreviews) {
   EXPECT_EQ(p.PickedFile, "");
 }
 
+// A picture refused for its size, clicked in the list or chosen through
+// "Load Other": a box says why, with the size, and the picked file stays.
+TEST(BackgroundPicker, APictureRefusedForItsSizeIsToldWithItsReason) {
+  ProgramFolder prog;
+  prog.AddPicture("b.bmp", Qt::red, "BMP");
+  mqtest::TempFolder other;
+  const QStringList names = mqtest::WriteTooLargePictures(other.path());
+  ASSERT_FALSE(names.isEmpty()) << "Pillow could not write the pictures";
+  ASSERT_TRUE(QFile::copy(other.file("huge.jpg"), prog.bgDir() + "huge.jpg"));
+  ASSERT_TRUE(QFile::copy(other.file("panorama.bmp"), prog.bgDir() + "panorama.bmp"));
+  TfrmBGImages p(nullptr, prog.tmp.path());
+  p.lbFiles->setCurrentRow(0);
+  ASSERT_EQ(p.lbFiles->currentItem()->text(), "b.bmp");
+  p.LoadFile1->trigger();
+  const QString picked = prog.bgDir() + "b.bmp";
+  ASSERT_EQ(p.PickedFile, picked);
+  auto told = [&](ScopedFakeDialogs& dialogs, const QString& name) {
+    ASSERT_EQ(dialogs.fake.Messages().size(), 1);
+    const QString text = dialogs.fake.Messages()[0];
+    EXPECT_TRUE(mqtest::TellsWhyThePictureWasRefused(name, text));
+    EXPECT_EQ(p.PickedFile, picked);
+  };
+  for (const char* listed : {"huge.jpg", "panorama.bmp"}) {
+    SCOPED_TRACE(listed);
+    ScopedFakeDialogs dialogs;
+    const auto items = p.lbFiles->findItems(listed, Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    p.lbFiles->setCurrentItem(items[0]);
+    p.lbFilesClick();
+    told(dialogs, listed);
+  }
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    ScopedFakeDialogs dialogs;
+    dialogs.fake.openAnswers.push_back({other.file(name)});
+    p.LoadOther1->trigger();
+    told(dialogs, name);
+  }
+}
+
 TEST(BackgroundPicker, CancelHandsBackNothing) {
   ProgramFolder prog;
   prog.AddPicture("b.bmp", Qt::red, "BMP");
