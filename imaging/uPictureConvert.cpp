@@ -10,6 +10,7 @@
 #include "platform/Paths.h"
 
 #include <QFile>
+#include <stdexcept>
 #include <QImageReader>
 #include <QPainter>
 
@@ -139,6 +140,14 @@ QImage LoadSlidePicture(const QString& file, QString* error) {
   QImage img;
   if (!LoadPcxFile(file, img, error)) return QImage();
   return img.convertToFormat(QImage::Format_RGB32);
+}
+
+QImage ReadSlidePicture(const QString& file) {
+  QString error;
+  QImage img = LoadSlidePicture(file, &error);
+  if (img.isNull())
+    throw std::runtime_error((error.isEmpty() ? QStringLiteral("Cannot load ") + file : error).toStdString());
+  return img;
 }
 
 // ---------------------------------------------------------------- saving by extension

@@ -1,7 +1,7 @@
 // The player logic driven through its event entry points with a fake window.
 #include "FakePlayerView.h"
 #include "support/TestSupport.h"
-#include "player/vantel/PlayerCore.h"
+#include "player/common/PlayerCore.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -11,7 +11,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-using namespace mq::vantel;
+using namespace mq::player;
 using mqtest::FakePlayerView;
 
 namespace {
