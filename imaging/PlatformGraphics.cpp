@@ -3,6 +3,7 @@
 #include "imaging/BigBuffer.h"
 #include "imaging/GifWriter.h"
 #include "imaging/Metafile.h"
+#include "imaging/PngReader.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -56,6 +57,18 @@ bool ReadQtPicture(QIODevice& device, const char* format, QImage& out, QString* 
       return false;
     }
     out = img;
+    return true;
+  }
+  if (kind == "png") {
+    // PNG files go through our own reader too: under Qt's, libpng writes
+    // its faults on standard error.
+    QImage img;
+    QString why;
+    if (!DecodePng(device.readAll(), &img, &why, tooLarge)) {
+      if (error) *error = why;
+      return false;
+    }
+    out = To32(img);
     return true;
   }
   QImageReader reader(&device, format);

@@ -3,6 +3,7 @@
 #include "imaging/BigBuffer.h"
 #include "imaging/Pcx_unit.h"
 #include "imaging/PlatformGraphics.h"
+#include "imaging/PngReader.h"
 #include "imaging/TIFFBMP.h"
 #include "imaging/TargaImage.h"
 #include "imaging/WBMPImage.h"
@@ -10,6 +11,7 @@
 #include "platform/Paths.h"
 
 #include <QFile>
+#include <stdexcept>
 #include <QImageReader>
 #include <QPainter>
 
@@ -140,6 +142,14 @@ QImage LoadSlidePicture(const QString& file, QString* error) {
   QImage img;
   if (!LoadPcxFile(file, img, error)) return QImage();
   return img.convertToFormat(QImage::Format_RGB32);
+}
+
+QImage ReadSlidePicture(const QString& file) {
+  QString error;
+  QImage img = LoadSlidePicture(file, &error);
+  if (img.isNull())
+    throw std::runtime_error((error.isEmpty() ? QStringLiteral("Cannot load ") + file : error).toStdString());
+  return img;
 }
 
 // ---------------------------------------------------------------- saving by extension
@@ -403,6 +413,17 @@ QString PictureSizeRefusal(const QString& file) {
     if (head.size() >= 12) {
       w = le16(8) - le16(4) + 1;
       h = le16(10) - le16(6) + 1;
+    }
+  } else if (ext == QLatin1String(".png")) {
+    // The size from the header chunk, which must come first; libpng is not
+    // asked, so a damaged file writes nothing on standard error.
+    auto be32 = [&head](int at) {
+      return (qint64(uint8_t(head[at])) << 24) | (qint64(uint8_t(head[at + 1])) << 16) |
+             (qint64(uint8_t(head[at + 2])) << 8) | qint64(uint8_t(head[at + 3]));
+    };
+    if (LooksLikePng(head) && head.size() >= 24 && head.mid(12, 4) == "IHDR") {
+      w = be32(16);
+      h = be32(20);
     }
   } else if (ext == QLatin1String(".wbmp")) {
     qsizetype pos = 0;

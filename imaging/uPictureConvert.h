@@ -13,6 +13,9 @@ namespace mq {
 // How the players load a slide: ".pcx" through the PCX reader, every other
 // file through the registry. The result is Format_RGB32 (or ARGB32).
 QImage LoadSlidePicture(const QString& file, QString* error = nullptr);
+// The same, for the players' slide loop: a file that cannot be read throws
+// (std::runtime_error) with the reader's reason.
+QImage ReadSlidePicture(const QString& file);
 // Whether LoadSlidePicture reads files of this name's kind at all: ".pcx" or
 // an extension of the registry.
 bool IsSlidePictureKind(const QString& file);

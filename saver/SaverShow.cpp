@@ -11,7 +11,6 @@ namespace mq::saver {
 
 namespace {
 const QString O = QStringLiteral("O");
-const QString kSkipped = QStringLiteral(".rtf .wav .mid .midi .mp3 .txt .rmi");
 }  // namespace
 
 SaverShowSettings ReadSaverShowSettings(const TBigIniFile& ini, const SaverOptions& user) {
@@ -34,31 +33,6 @@ SaverShowSettings ReadSaverShowSettings(const TBigIniFile& ini, const SaverOptio
   s.BGColor = LowerAscii(user.BGColor);
   s.Transition = user.Transition;
   return s;
-}
-
-std::vector<SaverSlide> GatherSaverSlides(const TBigIniFile& ini, const QString& extractDir, int number,
-                                          QString* refusal) {
-  std::vector<SaverSlide> list;
-  const std::vector<int> rows = options::FileRows(ini, qint64(number) + 1);
-  const QString tooMany = options::TooManySlidesText(qsizetype(rows.size()));
-  if (!tooMany.isEmpty()) {
-    if (refusal) *refusal = QStringLiteral("The show %1.").arg(tooMany);
-    return list;
-  }
-  // The show folder is read once: every row's name is looked up in it.
-  const TFolderIndex folder(extractDir);
-  list.reserve(rows.size());
-  for (int r : rows) {
-    const QString key = QString::number(r);
-    const QString f = ini.ReadString("F", key, QString());
-    const QString ext = LowerAscii(ExtractFileExt(f));
-    if (!ext.isEmpty() && kSkipped.contains(ext)) continue;
-    const QString path = ShowFilePath(folder, f);
-    if (path.isEmpty()) continue;
-    list.push_back({path, r, ini.ReadString("C", key, QString()), ini.ReadString("T", key, QString()),
-                    ini.ReadString("I", key, QString())});
-  }
-  return list;
 }
 
 TColor SaverColorFromText(const QString& text, TColor designColor) {

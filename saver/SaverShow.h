@@ -24,21 +24,6 @@ struct SaverShowSettings {
 };
 SaverShowSettings ReadSaverShowSettings(const TBigIniFile& ini, const SaverOptions& user);
 
-// One entry of the slide list: full path, options row, caption, transition and interval texts.
-struct SaverSlide {
-  QString path;
-  int row = 0;
-  QString caption, transition, interval;
-};
-
-// Rows 0 to number + 1 of section "F" whose file is no sound or text kind
-// (a substring test of the dotted, lower-cased extension), each with the path
-// of its file as the show folder holds it (the folder is read once for every
-// name). extractDir ends with "/". A show of more rows naming files than
-// options::kMaxSlides gathers nothing and sets refusal to a text saying so.
-std::vector<SaverSlide> GatherSaverSlides(const TBigIniFile& ini, const QString& extractDir, int number,
-                                          QString* refusal = nullptr);
-
 // Whether data (the show archive) follows the program image of programFile.
 bool ShowFollows(const QString& programFile);
 

@@ -3,7 +3,6 @@
 #include "archive/backup.h"
 #include "imaging/Graphic.h"
 #include "imaging/uPictureConvert.h"
-#include "imaging/Pcx_unit.h"
 #include "platform/Dialogs.h"
 #include "platform/ElfImage.h"
 #include "platform/FileOps.h"
@@ -18,6 +17,7 @@
 #include "player/common/NothingToPlay.h"
 #include "archive/RestoreReport.h"
 #include "player/common/ShowStyles.h"
+#include "showoptions/ShowOptions.h"
 #include "player/common/uSplash.h"
 #include "transitions/PicReveal.h"
 
@@ -26,20 +26,10 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QRandomGenerator>
 #include <QScreen>
 #include <QVBoxLayout>
 
 namespace mq::saver {
-
-namespace {
-
-int randomBelow(int n) { return n <= 0 ? 0 : int(QRandomGenerator::global()->bounded(n)); }
-
-// Seconds of an interval as timer milliseconds, clamped to what a timer takes.
-int secondsToMs(int seconds) { return int(std::clamp<qint64>(qint64(seconds) * 1000, 0, 0x7FFFFFFF)); }
-
-}  // namespace
 
 // Message boxes and folder dialogs that actions open while the show runs:
 // parented to the show window, with the pointer visible, and the pointer
@@ -85,31 +75,18 @@ class SaverDialogs : public IDialogs {
   std::function<void(bool)> up_;
 };
 
-namespace {
-
-// A slide picture as the screen saver reads it: ".pcx" through the PCX
-// reader, everything else through the picture registry.
-QImage ReadSlidePicture(const QString& file) {
-  QString error;
-  QImage picture;
-  if (LowerAscii(ExtractFileExt(file)) == u".pcx") LoadPcxFile(file, picture, &error);
-  else picture = LoadPicture(file, &error);
-  if (picture.isNull())
-    throw std::runtime_error((error.isEmpty() ? QStringLiteral("Cannot load ") + file : error).toStdString());
-  return picture;
-}
-
-}  // namespace
-
 TfrmMain::TfrmMain(const QString& programFile, QWidget* parent)
-    : QWidget(parent), programFile_(programFile), ahead_(ReadSlidePicture) {
+    : QWidget(parent),
+      programFile_(programFile),
+      core_(*this, ReadSlidePicture,
+            player::TLoopRules::Saver([this](const TBigIniFile& ini) { return readOptions(ini); })),
+      actions_(*this, core_.Rules().dialect) {
   setObjectName("frmMain");
   setWindowTitle("Untitled Slideshow");
   // A normal top-level window: the window manager gives it the keyboard, and
   // its closing is the last window closing.
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   setAttribute(Qt::WA_DeleteOnClose, false);
-  color_ = ToQColor(clBtnFace);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -129,27 +106,34 @@ TfrmMain::TfrmMain(const QString& programFile, QWidget* parent)
   imgSlide->setObjectName("imgSlide");
   imgSlide->setCursor(Qt::PointingHandCursor);
   imgSlide->SetThreadPriority(TThreadPriority::tpHigher);
-  imgSlide->OnComplete = [this](TCustomPicReveal&) { imgSlideComplete(); };
+  imgSlide->OnProgress = [this](TCustomPicReveal& r) { core_.SlideProgress(r.Progress()); };
+  imgSlide->OnComplete = [this](TCustomPicReveal&) {
+    if (!ending_) core_.SlideComplete();
+  };
   imgSlide->OnClick = [this](TCustomPicReveal&) { endShow(); };
   imgSlide->OnDblClick = [this](TCustomPicReveal&) { endShow(); };
 
   tmrSlide.setObjectName("tmrSlide");
   mapWatch_ = new TMapWatch(this);
   mapWatch_->OnMapped = [this] {
-    if (timerOn_ && timerMs_ > 0 && !ending_) tmrSlide.start(timerMs_);
+    if (timerEnabled_ && timerMs_ > 0 && !ending_) tmrSlide.start(timerMs_);
   };
-  connect(&tmrSlide, &QTimer::timeout, this, [this] {
-    try {
-      tmrSlideTimer();
-    } catch (const std::exception& e) {
-      ShowErrorBox(VisibleControls(QString::fromStdString(e.what())), this);
-    }
-  });
-  actions_ = std::make_unique<TActionInterpreter>(*this, TActionDialect::ScreenSaver);
+  connect(&tmrSlide, &QTimer::timeout, this, [this] { tmrSlideTimer(); });
+  core_.SetActionRunner([this](const QString& text) { actions_.RunActionReported(text); });
+  core_.SetPictureKinds([](const QString& path) { return IsSlidePictureKind(path); });
 }
 
 TfrmMain::~TfrmMain() {
   tmrSlide.stop();
+  imgSlide->OnProgress = nullptr;
+  imgSlide->OnComplete = nullptr;
+  imgSlide->OnClick = nullptr;
+  imgSlide->OnDblClick = nullptr;
+  if (video_) {
+    video_->OnNotify = nullptr;
+    video_->OnClick = nullptr;
+  }
+  if (music_) music_->OnEnded = nullptr;
   if (!ending_) cleanUpFiles();
   if (cursorHidden_) {
     QApplication::restoreOverrideCursor();
@@ -162,11 +146,33 @@ TfrmMain::~TfrmMain() {
   qApp->removeEventFilter(this);
 }
 
+player::TOptionsRec TfrmMain::readOptions(const TBigIniFile& ini) {
+  settings_ = ReadSaverShowSettings(ini, LoadSaverOptions(programFile_));
+  player::TOptionsRec o;
+  o.Caption = settings_.Caption;
+  o.BookTitle = settings_.BookTitle;
+  o.Font = settings_.Font;
+  o.CaptionStyle = settings_.CaptionStyle;
+  o.CaptionPosition = settings_.CaptionPosition;
+  o.CaptionsVisible = settings_.CaptionsVisible;
+  o.ShowSpeed = settings_.ShowSpeed;
+  o.Transition = settings_.Transition;
+  o.RandomTransition = settings_.Transition == options::kTransitionRandom;
+  o.StretchToWindowSize = settings_.StretchToWindowSize;
+  o.CenterInWindow = settings_.CenterInWindow;
+  o.FullScreen = settings_.FullScreen;
+  o.BGColor = settings_.BGColor;
+  o.MusicAllowed = settings_.MusicAllowed;
+  o.AutoRun = true;  // a screen saver always runs on
+  return o;
+}
+
 QString TfrmMain::TempFolder() const { return TempDir(); }
 QString TfrmMain::ProgramFolder() const { return ProgramDir(); }
 
 QString TfrmMain::SlidePath(int index) const {
-  return index >= 0 && index < int(slides_.size()) ? slides_[size_t(index)].path : QString();
+  const auto& list = core_.SlideList();
+  return index >= 0 && index < int(list.size()) ? list[size_t(index)].path : QString();
 }
 
 QSize TfrmMain::ScreenSize() const {
@@ -176,25 +182,162 @@ QSize TfrmMain::ScreenSize() const {
 
 QImage TfrmMain::SlidePicture() const { return imgSlide->Picture(); }
 
-void TfrmMain::setTimerMs(int ms) {
-  timerMs_ = ms;
-  if (ms <= 0) tmrSlide.stop();
-  else tmrSlide.setInterval(ms);
+// ---- the window, set up from the show's settings ------------------------------
+
+void TfrmMain::SetUpOwnWindow(const player::TOptionsRec&) {
+  QFont f = font();
+  f.setFamily(settings_.Font);
+  txtCaption->setFont(f);
+  setFont(f);
+  resize(ScreenSize());
+  SetTitle(settings_.Caption);
+  QCoreApplication::setApplicationName(settings_.BookTitle);
+  SetCaptionAtBottom(settings_.CaptionPosition == u"cpbottom");
+  txtCaption->SetStyle(TTextAnimStyle(int(CaptionStyleFromText(settings_.CaptionStyle))));
+  const QColor color = ToQColor(SaverColorFromText(settings_.BGColor, clBtnFace));
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, color);
+  setPalette(pal);
+  setAutoFillBackground(true);
+  wall->SetColor(color);
+  txtCaption->SetColor(color);
+  imgSlide->SetColor(color);
+  ResetSlideLayout();
+  move(0, 0);
+  txtCaption->setVisible(true);
+  imgSlide->setGeometry(QRect(QPoint(0, 0), ScreenSize()));
+  imgSlide->Clear();
+  qApp->installEventFilter(this);
+  started_ = true;
 }
 
-void TfrmMain::SetTimerEnabled(bool on) {
-  timerOn_ = on;
-  // Before the window is on the screen the timer waits: the first slide's
-  // interval begins when the user can see it.
-  if (on && timerMs_ > 0 && mapWatch_->Mapped()) tmrSlide.start(timerMs_);
-  else tmrSlide.stop();
+// ---- the slide control --------------------------------------------------------
+
+void TfrmMain::SetSlideStep(int step) { imgSlide->SetStep(step); }
+void TfrmMain::SetSlideStyle(int style) { imgSlide->SetStyle(style); }
+
+void TfrmMain::ResetSlideLayout() {
+  // The show's layout: centred in the window, or from its top left corner
+  // over the whole area, or where the picture's own size puts it.
+  imgSlide->SetAutoSize(true);
+  if (settings_.CenterInWindow) {
+    imgSlide->SetAlign(TAlign::alClient);
+    imgSlide->SetCenter(true);
+    imgSlide->SetStretch(false);
+  } else if (settings_.StretchToWindowSize) {
+    imgSlide->SetAlign(TAlign::alClient);
+    imgSlide->SetCenter(false);
+    imgSlide->SetStretch(false);
+  } else {
+    imgSlide->SetAlign(TAlign::alNone);
+    imgSlide->SetCenter(false);
+    imgSlide->SetStretch(false);
+  }
 }
 
-void TfrmMain::SetTimerInterval(int ms) {
-  const bool on = tmrSlide.isActive() || (timerOn_ && !mapWatch_->Mapped());
-  setTimerMs(ms);
-  if (on && ms > 0 && mapWatch_->Mapped()) tmrSlide.start(ms);
+void TfrmMain::SetSlideVisible(bool visible) { imgSlide->setVisible(visible); }
+
+void TfrmMain::StopAndClearSlide() {
+  ClearAndRepaint(*imgSlide, true);
+  sbImage->update();
 }
+
+void TfrmMain::SetSlideImage(const QImage& picture) { imgSlide->SetPicture(picture); }
+
+QSize TfrmMain::PictureSize() const { return imgSlide->Picture().size(); }
+
+void TfrmMain::PlaceSlide(int, int, int, int) {
+  // The picture centred in the slide area: the control centres it over the
+  // whole area, so that it stays centred as the caption strip comes and goes.
+  imgSlide->SetAlign(TAlign::alClient);
+  imgSlide->SetCenter(true);
+}
+
+void TfrmMain::FillSlide() {
+  imgSlide->SetAlign(TAlign::alClient);
+  imgSlide->SetStretch(true);
+}
+
+void TfrmMain::ExecuteSlide() { imgSlide->Execute(); }
+
+void TfrmMain::SetBackdrop(const QImage& picture) {
+  wall->SetPicture(picture);
+  imgSlide->SetBgPicture(picture);
+}
+
+void TfrmMain::SetCaption(const QString& text, bool visible) {
+  txtCaption->SetText(text);
+  txtCaption->setVisible(visible);
+  txtCaption->SetActive(visible);
+}
+
+void TfrmMain::ApplyTimer(bool enabled, int intervalMs) {
+  timerEnabled_ = enabled;
+  timerMs_ = intervalMs;
+  // Before the window is on the screen the timer only keeps its interval:
+  // the first slide's wait begins when the user can see it.
+  if (enabled && intervalMs > 0 && mapWatch_->Mapped() && !ending_) {
+    tmrSlide.start(intervalMs);
+  } else {
+    tmrSlide.stop();
+    if (intervalMs > 0) tmrSlide.setInterval(intervalMs);
+  }
+}
+
+// ---- media ------------------------------------------------------------------
+
+void TfrmMain::VideoStopClose() {
+  if (!video_) return;
+  video_->Stop();
+  video_->Close();
+}
+
+void TfrmMain::VideoPlay(const QString& path, bool fillArea) {
+  video_->Close();
+  QString error;
+  if (!video_->Open(path, sbImage, fillArea, &error)) throw player::PlayerError(error);
+  video_->Play();
+}
+
+bool TfrmMain::VideoGoesOn() const { return video_ && video_->GoesOn(); }
+QString TfrmMain::VideoFailure() const { return video_ ? video_->Failure() : QString(); }
+
+void TfrmMain::MusicPlay(const QString& path) {
+  music_->Close();
+  QString error;
+  if (!music_->Open(path, &error)) throw player::PlayerError(error);
+  music_->Play();
+}
+
+void TfrmMain::MusicStopClose() {
+  if (music_) music_->Close();
+}
+
+bool TfrmMain::PlayWave(const QString& path) {
+  QString error;
+  if (PlayWaveSync(path, &error)) return true;
+  skipped_.Tell(path, error);
+  return false;
+}
+
+void TfrmMain::MusicStop() {
+  if (music_) music_->Stop();
+}
+
+void TfrmMain::MusicPlay() {
+  if (music_) music_->Play();
+}
+
+void TfrmMain::MusicLoad(const QString& path) {
+  if (!music_) return;
+  try {
+    MusicPlay(path);
+  } catch (const std::exception& x) {
+    skipped_.Tell(path, QString::fromUtf8(x.what()));
+  }
+}
+
+// ---- the actions' slide ----------------------------------------------------------
 
 void TfrmMain::SetTitle(const QString& title) {
   // Kept as the application name: a display name would be appended to every
@@ -226,60 +369,22 @@ void TfrmMain::SetSlidePicture(const QImage& picture) { RevealAtOnce(*imgSlide, 
 
 void TfrmMain::ClearSlide() { ClearAndRepaint(*imgSlide, false); }
 
-void TfrmMain::StopAndClearSlide() { ClearAndRepaint(*imgSlide, true); }
-
 void TfrmMain::ShowSlideAt(int index) {
-  if (index < 0 || index >= int(slides_.size())) return;
-  slideIndex_ = index;
-  ShowSlide(index);
-  lookAhead();
+  if (index < 0 || index >= core_.SlideCount()) return;
+  core_.SetSlideIndex(index);
+  core_.ShowSlide();
 }
 
-void TfrmMain::lookAhead() {
-  if (transitionRuns_ || ending_ || slideIndex_ < 0 || slideIndex_ >= int(slides_.size())) return;
-  const SaverSlide& s = slides_[size_t(slideIndex_)];
-  if (LowerAscii(ExtractFileExt(s.path)) == u".avi") return;
-  ahead_.Prefetch(ShowFilePath(extractDir_, s.path));
+void TfrmMain::ReportError(const QString& text) { ShowErrorBox(text, this); }
+
+void TfrmMain::FreeSplash() {
+  if (splash_) splash_->close();
 }
 
-bool TfrmMain::PlayWave(const QString& path) {
-  QString error;
-  if (PlayWaveSync(path, &error)) return true;
-  skipped_.Tell(path, error);
-  return false;
-}
-
-void TfrmMain::MusicStop() {
-  if (music_) music_->Stop();
-}
-
-void TfrmMain::MusicPlay() {
-  if (music_) music_->Play();
-}
-
-void TfrmMain::MusicLoad(const QString& path) {
-  if (!music_) return;
-  music_->Close();
-  QString error;
-  if (music_->Open(path, &error)) music_->Play();
-  else skipped_.Tell(path, error);
-}
-
-void TfrmMain::RunAction(const QString& text) {
-  if (text.isEmpty()) return;
-  actions_->RunActionReported(text);
-}
-
-void TfrmMain::startMusic(int track) {
-  if (!music_ || !options_) return;
-  const QString entry = options_->ReadString("BGMusic", QString::number(track), QString());
-  if (entry.isEmpty()) return;
-  const QString file = ShowFilePath(extractDir_, entry);
-  if (file.isEmpty()) return;
-  music_->Close();
-  QString error;
-  if (music_->Open(file, &error)) music_->Play();
-  else skipped_.Tell(file, error);  // a track that fails is left out
+void TfrmMain::Terminate() {
+  // During start-up the caller reads why from the core; afterwards the show
+  // ends as on the user's input.
+  if (startedUp_) endShow();
 }
 
 bool TfrmMain::StartUp() {
@@ -349,264 +454,32 @@ bool TfrmMain::StartUp() {
     return false;
   }
 
-  // 8: the options, with the user's settings in place of four of them.
-  const QString optionsFile = FindFileCI(extractDir_, QStringLiteral("options.ini"));
-  options_ = std::make_unique<TBigIniFile>(optionsFile.isEmpty() ? extractDir_ + "options.ini" : optionsFile);
-  settings_ = ReadSaverShowSettings(*options_, LoadSaverOptions(programFile_));
-
-  // 9-16: the window.
-  QFont f = font();
-  f.setFamily(settings_.Font);
-  txtCaption->setFont(f);
-  setFont(f);
-  resize(ScreenSize());
-  randomTransition_ = settings_.Transition == 128;
-  imgSlide->SetStyle(StyleForTransition(settings_.Transition, randomBelow));
-  imgSlide->SetStep(settings_.TransitionSpeed);
-  SetTitle(settings_.Caption);
-  QCoreApplication::setApplicationName(settings_.BookTitle);
-  SetCaptionAtBottom(settings_.CaptionPosition == u"cpbottom");
-  txtCaption->SetStyle(TTextAnimStyle(int(CaptionStyleFromText(settings_.CaptionStyle))));
-  color_ = ToQColor(SaverColorFromText(settings_.BGColor, clBtnFace));
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, color_);
-  setPalette(pal);
-  setAutoFillBackground(true);
-  wall->SetColor(color_);
-  txtCaption->SetColor(color_);
-  imgSlide->SetColor(color_);
-  imgSlide->SetStretch(settings_.StretchToWindowSize);
-  if (settings_.StretchToWindowSize) {
-    imgSlide->SetAlign(TAlign::alClient);
-    imgSlide->SetAutoSize(false);
-  }
-  if (settings_.CenterInWindow) {
-    imgSlide->SetAlign(TAlign::alClient);
-    imgSlide->SetCenter(true);
-    imgSlide->SetStretch(false);
-  }
-  move(0, 0);
-
-  // 17-19: speed, rows and the slide list.
-  setTimerMs(secondsToMs(settings_.ShowSpeed));
-  const int number = options_->ReadInteger("Header", "Number", 0);
-  if (number <= 0) {
-    nothingToPlay_ = QStringLiteral("Nothing to play: the show has no slides (its \"Number\" is 0).");
-    endWithoutShow();
-    return false;
-  }
-  QString tooMany;
-  slides_ = GatherSaverSlides(*options_, extractDir_, number, &tooMany);
-  if (!tooMany.isEmpty()) {
-    ShowErrorBox(tooMany, this);
-    NoteOnStandardError(tooMany);
+  // 8-25: the options with the user's settings in place of four of them,
+  // the window, the slide list, music, background, the first slide and the
+  // show's start action: the slide loop under the screen saver's rules.
+  music_ = CreateMediaPlayer();
+  music_->OnEnded = [this] {
+    musicEnded_ = true;
+    core_.MusicNotify();
+    musicEnded_ = false;
+  };
+  video_ = CreateVideoPlayer();
+  video_->OnNotify = [this] { core_.VideoNotify(); };
+  video_->OnClick = [this] { endShow(); };
+  core_.StartWithImgDir(extractDir_);
+  startedUp_ = true;
+  if (core_.Failed()) {
+    NoteOnStandardError(core_.StartFailure());
     failed_ = true;
     endWithoutShow();
     return false;
   }
-  if (!slides_.empty()) {
-    QStringList paths;
-    for (const SaverSlide& s : slides_) paths << s.path;
-    const QString none = NothingShowable(paths, [](const QString& p) {
-      return LowerAscii(ExtractFileExt(p)) == u".avi" || IsSlidePictureKind(p);
-    });
-    if (!none.isEmpty()) {
-      nothingToPlay_ = QStringLiteral("Nothing to play: none of the show's slides can be shown: %1.").arg(none);
-      endWithoutShow();
-      return false;
-    }
-  }
-  if (slides_.empty()) {
-    // Rows, but every one of them a sound or a text: nothing would show.
-    nothingToPlay_ = QStringLiteral("Nothing to play: none of the show's rows is a slide (sounds and texts are "
-                                    "not shown).");
+  if (!core_.NothingToPlay().isEmpty()) {
+    nothingToPlay_ = core_.NothingToPlay();
     endWithoutShow();
     return false;
   }
-
-  // 20-22: music, background, the picture area.
-  music_ = CreateMediaPlayer();
-  music_->OnEnded = [this] { MediaPlayer1Notify(); };
-  video_ = CreateVideoPlayer();
-  video_->OnNotify = [this] { mpvNotify(); };
-  video_->OnClick = [this] { endShow(); };
-  musicTrack_ = 1;
-  if (settings_.MusicAllowed) startMusic(1);
-  slideIndex_ = 0;
-  if (!settings_.Background.isEmpty()) {
-    const QString path = ShowFilePath(extractDir_, settings_.Background);
-    QString error;
-    const QImage bg = LoadPicture(path, &error);
-    if (!bg.isNull()) {
-      wall->SetPicture(bg);
-      imgSlide->SetBgPicture(bg);
-    } else {
-      skipped_.Tell(path, error);  // the show goes on without it
-    }
-  }
-  txtCaption->setVisible(true);
-  imgSlide->setGeometry(QRect(QPoint(0, 0), ScreenSize()));
-  imgSlide->Clear();
-  SetTimerEnabled(true);
-  qApp->installEventFilter(this);
-  started_ = true;
-
-  // 23-25: the first tick, the show's start action, the splash gone.
-  try {
-    tmrSlideTimer();
-  } catch (...) {
-    close();
-    return false;
-  }
-  RunAction(options_->ReadString("Events", "OnLoadShow", QString()));
-  if (splash_) splash_->close();
   return !ending_;
-}
-
-void TfrmMain::tmrSlideTimer() {
-  if (!slides_.empty()) {
-    const SaverSlide& s = slides_[size_t(slideIndex_)];
-    if (s.interval.isEmpty()) {
-      setTimerMs(secondsToMs(settings_.ShowSpeed));
-    } else if (auto secs = ParseInt(s.interval)) {
-      setTimerMs(secondsToMs(*secs));
-    }
-    try {
-      ShowSlide(slideIndex_);
-    } catch (...) {
-    }
-  }
-  RunAction(options_ ? options_->ReadString("Events", "OnTimer", QString()) : QString());
-  if (!slides_.empty()) {
-    ++slideIndex_;
-    if (slideIndex_ >= int(slides_.size())) slideIndex_ = 0;
-  }
-  lookAhead();
-}
-
-void TfrmMain::ShowSlide(int p) {
-  if (p < 0 || p >= int(slides_.size())) return;
-  SetTimerEnabled(false);
-  transitionRuns_ = false;
-  video_->Stop();
-  video_->Close();
-  const SaverSlide& s = slides_[size_t(p)];
-  shownRow_ = s.row;
-  const QString row = QString::number(s.row);
-  const bool center = options_->ReadString("Center", row, QString()) == u"Yes";
-  const bool stretch = options_->ReadString("Stretch", row, QString()) == u"Yes";
-  imgSlide->setVisible(true);
-  imgSlide->SetAutoSize(true);
-  imgSlide->Clear();
-  imgSlide->update();
-  if (settings_.CenterInWindow) {
-    imgSlide->SetAlign(TAlign::alClient);
-    imgSlide->SetCenter(true);
-  } else if (settings_.StretchToWindowSize) {
-    imgSlide->SetAlign(TAlign::alClient);
-    imgSlide->SetStretch(false);
-  } else {
-    imgSlide->SetAlign(TAlign::alNone);
-    imgSlide->SetCenter(false);
-    imgSlide->SetStretch(false);
-  }
-  if (randomTransition_) imgSlide->SetStyle(randomBelow(127));
-  const QString bgName = options_->ReadString("B", row, QString());
-  const QString bgSource = !bgName.isEmpty() ? bgName : settings_.Background;
-  if (!bgSource.isEmpty()) {
-    const QString path = ShowFilePath(extractDir_, bgSource);
-    QString error;
-    const QImage bg = LoadPicture(path, &error);
-    if (!bg.isNull()) {
-      wall->SetPicture(bg);
-      imgSlide->SetBgPicture(bg);
-    } else {
-      skipped_.Tell(path, error);
-    }
-  }
-  if (center) {
-    imgSlide->SetAlign(TAlign::alClient);
-    imgSlide->SetCenter(true);
-  }
-  if (stretch) {
-    imgSlide->SetAlign(TAlign::alClient);
-    imgSlide->SetStretch(true);
-  }
-  txtCaption->SetText(s.caption);
-  txtCaption->setVisible(settings_.CaptionsVisible);
-  txtCaption->SetActive(settings_.CaptionsVisible);
-  if (auto t = ParseInt(s.transition)) imgSlide->SetStyle(StyleForTransition(*t, randomBelow));
-  sbImage->update();
-
-  const QString file = ShowFilePath(extractDir_, s.path);
-  const QString ext = LowerAscii(ExtractFileExt(s.path));
-  if (ext == u".avi") {
-    SetTimerEnabled(false);
-    imgSlide->hide();
-    QString error;
-    if (file.isEmpty() || !video_->Open(file, sbImage, settings_.StretchToWindowSize, &error)) {
-      skipped_.Tell(file, error);
-      imgSlide->show();
-      SetTimerEnabled(true);  // a video that cannot be opened is skipped
-      return;
-    }
-    videoFile_ = file;
-    video_->Play();
-    return;
-  }
-  // A slide that cannot be loaded or started (damaged, or too large to
-  // allocate) is skipped at the next tick.
-  QImage picture;
-  if (!file.isEmpty()) {
-    try {
-      picture = ahead_.Take(file);
-    } catch (const std::exception& e) {
-      skipped_.Tell(file, QString::fromUtf8(e.what()));
-    } catch (...) {
-    }
-  }
-  if (picture.isNull()) {
-    SetTimerEnabled(true);
-    return;
-  }
-  try {
-    imgSlide->SetPicture(picture);
-    transitionRuns_ = true;
-    imgSlide->Execute();
-  } catch (const std::exception&) {
-    transitionRuns_ = false;
-    imgSlide->Stop();
-    SetTimerEnabled(true);
-  }
-}
-
-void TfrmMain::imgSlideComplete() {
-  if (ending_) return;
-  transitionRuns_ = false;
-  RunAction(options_->ReadString("OnComplete", QString::number(shownRow_), QString()));
-  SetTimerEnabled(true);
-  lookAhead();
-}
-
-void TfrmMain::mpvNotify() {
-  if (video_->GoesOn()) return;
-  if (const QString why = video_->Failure(); !why.isEmpty()) skipped_.Tell(videoFile_, why);
-  video_->Stop();
-  video_->Close();
-  imgSlide->setVisible(true);
-  SetTimerEnabled(true);
-}
-
-void TfrmMain::MediaPlayer1Notify() {
-  if (!settings_.MusicAllowed || !options_) return;
-  if (settings_.RandomPlay) {
-    const int count = std::clamp(options_->ReadInteger("BGMusic", "Count", 1), 1, 100000);
-    musicTrack_ = 1 + randomBelow(count);
-  } else {
-    ++musicTrack_;
-  }
-  if (options_->ReadString("BGMusic", QString::number(musicTrack_), QString()).isEmpty()) musicTrack_ = 1;
-  startMusic(musicTrack_);
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
@@ -649,8 +522,7 @@ void TfrmMain::endShow() {
 }
 
 void TfrmMain::cleanUpFiles() {
-  ahead_.Drop();
-  options_.reset();
+  core_.LookAhead().Drop();
   if (!extractDir_.isEmpty()) {
     DeleteTree(extractDir_);
     ForgetTemporary(extractDir_);
@@ -660,8 +532,10 @@ void TfrmMain::cleanUpFiles() {
 
 void TfrmMain::endWithoutShow() {
   ending_ = true;
-  SetTimerEnabled(false);
-  if (music_) music_->Close();
+  tmrSlide.stop();
+  // No show ran: no OnExitShow either.
+  VideoStopClose();
+  MusicStopClose();
   cleanUpFiles();
   if (splash_) splash_->close();
   if (cursorHidden_) {
@@ -676,14 +550,10 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
     return;
   }
   ending_ = true;
-  SetTimerEnabled(false);
+  tmrSlide.stop();
   imgSlide->Stop();
-  try {
-    if (options_) actions_->RunActionReported(options_->ReadString("Events", "OnExitShow", QString()));
-  } catch (...) {
-  }
-  if (music_) music_->Close();
-  if (video_) video_->Close();
+  // OnExitShow, then the music and the video closed.
+  core_.Close();
   cleanUpFiles();
   if (cursorHidden_) {
     QApplication::restoreOverrideCursor();

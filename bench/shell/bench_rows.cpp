@@ -18,7 +18,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FileOps.h"
 #include "platform/TextFile.h"
-#include "player/vantel/PlayerOptions.h"
+#include "player/common/PlayerOptions.h"
 #include "archive/WorkPool.h"
 #include "shell/MovraProject.h"
 #include "shell/importer/ForeignShow.h"
@@ -271,7 +271,7 @@ void BM_StartShow(benchmark::State& state) {
     QElapsedTimer t;
     t.start();
     TBigIniFile ini(img + QStringLiteral("Options.ini"));
-    gathered = vantel::GatherSlides(ini, img, ini.ReadInteger("Header", "Number", 0)).size();
+    gathered = player::GatherSlides(ini, img, ini.ReadInteger("Header", "Number", 0)).size();
     startSecs += double(t.nsecsElapsed()) / 1e9;
     t.restart();
     const auto lines = ReadTextFile(img + QStringLiteral("Options.ini"));

@@ -90,13 +90,7 @@ void Paint(QWidget* w, const QColor& c) {
 
 TfrmMain::TfrmMain(QWidget* parent)
     : QWidget(parent),
-      core_(*this,
-            [](const QString& path) {
-              QString error;
-              QImage img = mq::LoadSlidePicture(path, &error);
-              if (img.isNull()) throw PlayerError(error.isEmpty() ? QStringLiteral("Cannot load ") + path : error);
-              return img;
-            }),
+      core_(*this, mq::ReadSlidePicture),
       interpreter_(*this, TActionDialect::Player) {
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QStringLiteral("Untitled Slideshow"));

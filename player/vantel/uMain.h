@@ -12,7 +12,7 @@
 #include "player/common/MapWatch.h"
 #include "player/actions/ActionHost.h"
 #include "player/actions/ActionInterpreter.h"
-#include "player/vantel/PlayerCore.h"
+#include "player/common/PlayerCore.h"
 #include "transitions/PicReveal.h"
 
 #include <QPointer>
@@ -30,6 +30,9 @@ class TfrmSplash;
 }
 
 namespace mq::vantel {
+
+// The window is built on the players' slide loop.
+using namespace mq::player;
 
 class TfrmPopup;
 

@@ -2,7 +2,7 @@
 
 #include "imaging/Graphic.h"
 #include "imaging/uPictureConvert.h"
-#include "player/vantel/PlayerCore.h"
+#include "player/common/PlayerCore.h"
 #include "platform/Paths.h"
 
 #include <QApplication>

@@ -6,9 +6,13 @@
 
 #include <QWidget>
 
+namespace mq::player {
+class TPlayerCore;
+}
+
 namespace mq::vantel {
 
-class TPlayerCore;
+using mq::player::TPlayerCore;
 
 class TfrmPopup : public QWidget {
   Q_OBJECT

@@ -11,7 +11,7 @@
 #include "platform/BigIni.h"
 #include "platform/Colors.h"
 #include "platform/Registry.h"
-#include "player/vantel/PlayerOptions.h"
+#include "player/common/PlayerOptions.h"
 #include "saver/SaverSettings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -23,18 +23,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString path = mqfuzz::AsFile(QStringLiteral("Options.ini"), data, size);
   mq::TBigIniFile ini(path);
   ini.Reload();
-  const mq::vantel::TOptionsRec o = mq::vantel::ReadShowOptions(ini);
-  (void)mq::vantel::CaptionStyleFromText(o.CaptionStyle);
-  (void)mq::vantel::WindowStateFromText(o.WindowState);
-  (void)mq::vantel::BorderFromText(o.FormStyle);
-  (void)mq::vantel::GatherSlides(ini, mqfuzz::Scratch() + u'/', ini.ReadInteger("Header", "Number", 0));
+  const mq::player::TOptionsRec o = mq::player::ReadShowOptions(ini);
+  (void)mq::player::CaptionStyleFromText(o.CaptionStyle);
+  (void)mq::player::WindowStateFromText(o.WindowState);
+  (void)mq::player::BorderFromText(o.FormStyle);
+  (void)mq::player::GatherSlides(ini, mqfuzz::Scratch() + u'/', ini.ReadInteger("Header", "Number", 0));
   for (const QString& s : ini.ReadSections())
     for (const auto& kv : ini.ReadSectionValues(s)) {
       (void)mq::ColorFromText(kv.second);
       (void)mq::ColorFromName(kv.second);
       try {
-        (void)mq::vantel::ShowColorFromText(kv.second);
-      } catch (const mq::vantel::PlayerError&) {
+        (void)mq::player::ShowColorFromText(kv.second);
+      } catch (const mq::player::PlayerError&) {
       }
     }
 

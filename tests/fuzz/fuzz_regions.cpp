@@ -7,7 +7,7 @@
 #include "FuzzSupport.h"
 #include "platform/BigIni.h"
 #include "player/actions/CommaText.h"
-#include "player/vantel/HotRegions.h"
+#include "player/common/HotRegions.h"
 #include "shell/dialogs/RegionStore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,10 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mq::TBigIniFile ini;
   ini.LoadFromText(u'[' + picture + QStringLiteral("]\n") + body + QStringLiteral("\n[") + section +
                    QStringLiteral("]\n") + body);
-  mq::vantel::THotRegions hot;
+  mq::player::THotRegions hot;
   hot.Load(ini, QStringLiteral("/some/folder/") + picture);
   for (int i = 0; i < hot.EntryCount(); ++i) (void)hot.Entry(i)->Hits(10, 10);
-  (void)mq::vantel::ParseRegionEntry(body);
+  (void)mq::player::ParseRegionEntry(body);
   const std::vector<mq::TRegionRec> rows = mq::ReadRegions(ini, section);
   mq::TBigIniFile out;
   mq::WriteRegions(out, section, rows);

@@ -112,8 +112,11 @@ bool endsSoon(TfrmMain& w) { return QTest::qWaitFor([&] { return w.Ending(); }, 
 
 TEST(SaverShow, GatheringSkipsSoundAndTextKinds) {
   TBigIniFile ini;
-  ini.LoadFromText("[F]\n0=a.jpg\n1=b.mid\n2=c.tx\n3=noext\n4=d.mi\n5=e.txt\n6=f.pcx\n");
-  const auto list = GatherSaverSlides(ini, "/x/", 5);  // rows 0 .. Number + 1
+  // "Ignore" has no effect in the screen saver: a row of "yes" (or none) is a slide.
+  ini.LoadFromText("[F]\n0=a.jpg\n1=b.mid\n2=c.tx\n3=noext\n4=d.mi\n5=e.txt\n6=f.pcx\n[Ignore]\n0=yes\n");
+  const auto rules = player::TLoopRules::Saver(nullptr);
+  const auto list =
+      player::GatherSlides(ini, "/x/", 5, rules.skippedKinds, rules.honourIgnore);  // rows 0 .. Number + 1
   std::vector<QString> paths;
   for (const auto& s : list) paths.push_back(s.path);
   EXPECT_EQ(paths, (std::vector<QString>{"/x/a.jpg", "/x/noext", "/x/f.pcx"}));

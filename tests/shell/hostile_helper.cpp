@@ -21,7 +21,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "shell/MovraProject.h"
-#include "player/vantel/PlayerOptions.h"
+#include "player/common/PlayerCore.h"
 #include "saver/SaverShow.h"
 #include "shell/importer/ForeignShow.h"
 
@@ -97,12 +97,18 @@ int main(int argc, char** argv) {
     const int number = ini.ReadInteger(QStringLiteral("Header"), QStringLiteral("Number"), 0);
     QString what;
     if (mode == QLatin1String("saver")) {
-      QString refusal;
-      const size_t n = saver::GatherSaverSlides(ini, folder, number, &refusal).size();
-      what = refusal.isEmpty() ? QStringLiteral("gathered, %1 slides").arg(n) : QStringLiteral("refused: ") + refusal;
+      const auto rules = player::TLoopRules::Saver(nullptr);
+      try {
+        what = QStringLiteral("gathered, %1 slides")
+                   .arg(player::GatherSlides(ini, folder, number, rules.skippedKinds, rules.honourIgnore,
+                                             QStringLiteral("the show"))
+                            .size());
+      } catch (const std::exception& e) {
+        what = QStringLiteral("refused: ") + QString::fromUtf8(e.what());
+      }
     } else {
       try {
-        what = QStringLiteral("gathered, %1 slides").arg(vantel::GatherSlides(ini, folder, number).size());
+        what = QStringLiteral("gathered, %1 slides").arg(player::GatherSlides(ini, folder, number).size());
       } catch (const std::exception& e) {
         what = QStringLiteral("refused: ") + QString::fromUtf8(e.what());
       }

@@ -1003,11 +1003,23 @@ def huge_png(width, height):
             chunk(b"IDAT", zlib.compress(b"\0" * 64)) + chunk(b"IEND", b""))
 
 
+def torn_png():
+    """A whole picture's PNG file cut off halfway through its data, as a
+    broken copy leaves it."""
+    def chunk(tag, data):
+        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data))
+    rows = b"".join(b"\0" + bytes((x * 9 % 256, 40, 200)) * 1 for x in range(64 * 64))
+    whole = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 64, 64, 8, 2, 0, 0, 0)) +
+             chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+    return whole[:len(whole) // 2]
+
+
 # Files that only look like videos (what a damaged disc or a wrong name
-# gives), and a panorama too large to be shown.
+# gives), a panorama too large to be shown, and a picture cut short.
 DAMAGED_MEDIA = {
     "empty.avi": b"",
     "words.avi": b"a text file that has been given the name of a video\n" * 20,
     "header.avi": b"RIFF\x04\x00\x00\x00AVI ",
     "panorama.png": huge_png(30000, 4000),
+    "torn.png": torn_png(),
 }

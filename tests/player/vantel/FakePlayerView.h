@@ -1,22 +1,22 @@
 #pragma once
 // A window stand-in for the player logic: records what the logic asked for.
-#include "player/vantel/PlayerCore.h"
+#include "player/common/PlayerCore.h"
 
 #include <QStringList>
 
 namespace mqtest {
 
-class FakePlayerView : public mq::vantel::IPlayerView {
+class FakePlayerView : public mq::player::IPlayerView {
  public:
   // Recorded state.
   QSize windowSize;
   int speedBar = 5;
   bool stayOnTop = false, screenCenter = false, fullScreen = false, toolBarVisible = true;
-  mq::vantel::TWindowState windowState = mq::vantel::TWindowState::Normal;
+  mq::player::TWindowState windowState = mq::player::TWindowState::Normal;
   QString appTitle, windowTitle, windowFont, captionFont;
   bool captionBottom = false;
-  mq::vantel::TCaptionStyle captionStyle = mq::vantel::TCaptionStyle::taWind;
-  mq::vantel::TBorder border = mq::vantel::TBorder::Keep;
+  mq::player::TCaptionStyle captionStyle = mq::player::TCaptionStyle::taWind;
+  mq::player::TBorder border = mq::player::TBorder::Keep;
   mq::TColor color = 0xFF7575;
   int step = 10, style = -1;
   bool slideVisible = true, filled = false, handCursor = false, navEnabled = true;
@@ -45,19 +45,19 @@ class FakePlayerView : public mq::vantel::IPlayerView {
   void SetWindowSize(int w, int h) override { windowSize = {w, h}; }
   void SetSpeedBar(int p) override { speedBar = p; }
   void SetStayOnTop(bool on) override { stayOnTop = on; }
-  void SetWindowState(mq::vantel::TWindowState s) override { windowState = s; }
+  void SetWindowState(mq::player::TWindowState s) override { windowState = s; }
   void SetTitles(const QString& a, const QString& w) override {
     appTitle = a;
     windowTitle = w;
   }
   void SetToolBarVisible(bool v) override { toolBarVisible = v; }
-  void SetCaptionStrip(bool bottom, mq::vantel::TCaptionStyle s, const QString& font) override {
+  void SetCaptionStrip(bool bottom, mq::player::TCaptionStyle s, const QString& font) override {
     captionBottom = bottom;
     captionStyle = s;
     captionFont = font;
   }
   void SetScreenCenter(bool on) override { screenCenter = on; }
-  void SetBorder(mq::vantel::TBorder b) override { border = b; }
+  void SetBorder(mq::player::TBorder b) override { border = b; }
   void SetWindowFont(const QString& f) override { windowFont = f; }
   void SetColor(mq::TColor c) override { color = c; }
   void SetFullScreen() override { fullScreen = true; }
@@ -90,13 +90,13 @@ class FakePlayerView : public mq::vantel::IPlayerView {
   }
   void VideoStopClose() override {}
   void VideoPlay(const QString& path, bool) override {
-    if (failVideo) throw mq::vantel::PlayerError("cannot open the video");
+    if (failVideo) throw mq::player::PlayerError("cannot open the video");
     videos << path;
   }
   void VideoStop() override { ++videoStops; }
   bool VideoGoesOn() const override { return videoGoesOn; }
   void MusicPlay(const QString& path) override {
-    if (failMusic) throw mq::vantel::PlayerError("cannot open " + path);
+    if (failMusic) throw mq::player::PlayerError("cannot open " + path);
     music << path;
   }
   void MusicStopClose() override { ++musicCloses; }

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 using namespace mq::vantel;
+using namespace mq::player;
 
 namespace {
 

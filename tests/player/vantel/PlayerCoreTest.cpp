@@ -1,7 +1,7 @@
 // The player logic driven through its event entry points with a fake window.
 #include "FakePlayerView.h"
 #include "support/TestSupport.h"
-#include "player/vantel/PlayerCore.h"
+#include "player/common/PlayerCore.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -9,9 +9,10 @@
 #include <QThread>
 #include <QImageReader>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 
-using namespace mq::vantel;
+using namespace mq::player;
 using mqtest::FakePlayerView;
 
 namespace {
@@ -32,6 +33,8 @@ class PlayerFixture : public ::testing::Test {
   std::unique_ptr<TPlayerCore> core;
   QStringList actions;
   int nextRandom = 42;
+  std::optional<TLoopRules> rules;  // the CD front end's when empty
+  int indexAtOnTimer = -1;
 
   QString Img(const QString& name) const { return dir.file("img/" + name); }
   void Options(const QString& text) { ASSERT_TRUE(mqtest::WriteFile(Img("Options.ini"), text.toUtf8())); }
@@ -51,10 +54,12 @@ class PlayerFixture : public ::testing::Test {
     return f + ign + extra;
   }
   void Start() {
-    core = std::make_unique<TPlayerCore>(view, LoadWithQt);
+    core = rules ? std::make_unique<TPlayerCore>(view, LoadWithQt, *rules)
+                 : std::make_unique<TPlayerCore>(view, LoadWithQt);
     core->SetRandom([this](int n) { return nextRandom % n; });
     core->SetActionRunner([this](const QString& a) {
       actions << a;
+      if (a == "TIMER") indexAtOnTimer = core->SlideIndex();
       if (a.startsWith("FAIL")) throw PlayerError("failed: " + a);
       if (a == "EXIT") core->SetRunning(false);
       // The verbs that run a handler, as the interpreter does.
@@ -851,5 +856,79 @@ TEST_F(PlayerFixture, FailuresShowTheControlCharactersOfTheirNames) {
     core->MouseDown(2, 2);
     ASSERT_EQ(view.errors.size(), 1);
     EXPECT_EQ(view.errors[0], "'" + mq::VisibleControls(number) + "' is not a valid integer value");
+  }
+}
+
+// The screen saver's loop against the CD front end's: each difference of
+// its rules, and that the front end keeps its own.
+TEST_F(PlayerFixture, TheScreenSaversLoopRulesLeaveOutAndReorderWhatTheyState) {
+  const QString events =
+      "[Events]\nOnTimer=TIMER\nOnLoadShow=LOADSHOW\nOnBack=BACKEV\nOnForward=FWDEV\nOnSpeedChange=SPEEDEV\n"
+      "OnAbout=ABOUTEV\nOnPlay=PLAYEV\nOnStop=STOPEV\n[OnLoad]\n0=ONLOAD0\n1=ONLOAD1\n[OnMouseClick]\n0=CLICK0\n"
+      "[OnMouseOver]\n0=OVER0\n[OnMouseOut]\n0=OUT0\n[OnComplete]\n0=COMPLETE0\n";
+  for (const bool saver : {false, true}) {
+    SCOPED_TRACE(saver ? "screen saver" : "CD front end");
+    view = FakePlayerView();
+    actions.clear();
+    rules.reset();
+    if (saver) rules = TLoopRules::Saver(ReadShowOptions);
+    StartShow(3, events);
+    // OnLoadShow before the first slide or after it; OnLoad only in the front end.
+    const QStringList start = saver ? QStringList({"TIMER", "LOADSHOW"}) : QStringList({"LOADSHOW", "ONLOAD0", "TIMER"});
+    EXPECT_EQ(actions, start);
+    // OnTimer once the index has moved on, or while it names the slide shown.
+    EXPECT_EQ(indexAtOnTimer, saver ? 0 : 1);
+    EXPECT_EQ(core->SlideIndex(), 1);
+    // OnComplete at the transition's last step, or at its end.
+    actions.clear();
+    core->SlideProgress(100);
+    EXPECT_EQ(actions, saver ? QStringList() : QStringList("COMPLETE0"));
+    actions.clear();
+    core->SlideComplete();
+    EXPECT_EQ(actions, saver ? QStringList("COMPLETE0") : QStringList());
+    EXPECT_TRUE(view.TimerFires());
+    // The mouse over the slide and its regions, and the clicks on a video.
+    actions.clear();
+    core->MouseDown(1, 1);
+    core->Click();
+    core->VideoClick();
+    core->MouseEnter();
+    core->MouseLeave();
+    const QStringList mouse = saver ? QStringList() : QStringList({"CLICK0", "CLICK0", "CLICK0", "OVER0", "OUT0"});
+    EXPECT_EQ(actions, mouse);
+    // Navigation, play and pause, speed and about: the front end goes to the
+    // last slide and back to the second (whose OnLoad runs), and plays.
+    actions.clear();
+    core->Forward();
+    core->Back();
+    core->PlayPause();
+    core->SpeedChange(7);
+    core->About();
+    const QStringList controls =
+        saver ? QStringList() : QStringList({"FWDEV", "ONLOAD1", "BACKEV", "PLAYEV", "SPEEDEV", "ABOUTEV"});
+    EXPECT_EQ(actions, controls);
+    EXPECT_EQ(view.abouts.size(), saver ? 0u : 1u);
+    EXPECT_EQ(core->Rules().dialect, saver ? mq::TActionDialect::ScreenSaver : mq::TActionDialect::Player);
+    // Only ".avi" is a video slide of the screen saver.
+    EXPECT_TRUE(core->IsVideoSlide("C:/show/clip.AVI"));
+    EXPECT_EQ(core->IsVideoSlide("C:/show/clip.mpg"), !saver);
+  }
+}
+
+TEST_F(PlayerFixture, TheScreenSaverShowsTheShowsBackgroundAgainAndKeepsItsIntervalOnABadText) {
+  for (const bool saver : {false, true}) {
+    SCOPED_TRACE(saver ? "screen saver" : "CD front end");
+    view = FakePlayerView();
+    rules.reset();
+    if (saver) rules = TLoopRules::Saver(ReadShowOptions);
+    Picture("show.png", {8, 8}, Qt::green);
+    Picture("own.png", {8, 8}, Qt::blue);
+    StartShow(2, "[O]\nBackground=show.png\nShowSpeed=5\n[B]\n0=own.png\n[I]\n0=3\n1=soon\n");
+    EXPECT_EQ(QColor(view.backdrop.pixel(0, 0)), QColor(Qt::blue));
+    EXPECT_EQ(view.timerInterval, 3000);
+    core->SlideComplete();
+    core->Tick();  // the second slide: no background of its own, an interval that is no number
+    EXPECT_EQ(QColor(view.backdrop.pixel(0, 0)), saver ? QColor(Qt::green) : QColor(Qt::blue));
+    EXPECT_EQ(view.timerInterval, saver ? 3000 : 5000);
   }
 }

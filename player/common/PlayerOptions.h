@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace mq::vantel {
+namespace mq::player {
 
 // Upper bounds for counts read from the options file before they size a loop.
 constexpr int kMaxRegions = 10000;
@@ -55,6 +55,9 @@ struct TOptionsRec {
   bool FullScreen = false;
   bool RandomTransition = false;
   bool HideTools = false;
+  // Whether background music may play (the screen saver's user setting;
+  // the BGMUSIC action plays whatever it says).
+  bool MusicAllowed = true;
 };
 
 // Section "O" with the player's defaults.
@@ -94,10 +97,13 @@ struct TSlideEntry {
 inline const QString kSkippedKinds = QStringLiteral(".rtf .wav .mid .midi .mp3 .rmi .txt .qsa .swf .qlx");
 
 // Rows 0 to number + 1 of section "F" that are slides: not empty, not of a
-// skipped kind, and with an "Ignore" entry other than "yes" (missing counts
-// as "yes"). imgDir ends with "/"; it is read once for every name. A show of
-// more rows naming files than options::kMaxSlides is refused (PlayerError,
-// saying so).
-std::vector<TSlideEntry> GatherSlides(const TBigIniFile& ini, const QString& imgDir, int number);
+// skipped kind (skippedKinds), and, where honourIgnore, with an "Ignore"
+// entry other than "yes" (missing counts as "yes"). imgDir ends with "/"; it
+// is read once for every name. A show of more rows naming files than
+// options::kMaxSlides is refused (PlayerError, saying so; the text names the
+// show as place, by default "the show in <imgDir>").
+std::vector<TSlideEntry> GatherSlides(const TBigIniFile& ini, const QString& imgDir, int number,
+                                      const QString& skippedKinds = kSkippedKinds, bool honourIgnore = true,
+                                      const QString& place = QString());
 
-}  // namespace mq::vantel
+}  // namespace mq::player

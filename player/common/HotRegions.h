@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace mq::vantel {
+namespace mq::player {
 
 struct THotRegion {
   enum class Kind { Absent, Valid, Bad };  // Absent: too few items
@@ -40,4 +40,4 @@ class THotRegions {
   std::vector<THotRegion> entries_;
 };
 
-}  // namespace mq::vantel
+}  // namespace mq::player

@@ -1,4 +1,4 @@
-#include "player/vantel/PlayerCore.h"
+#include "player/common/PlayerCore.h"
 
 #include "player/common/ShowStyles.h"
 #include "platform/Numbers.h"
@@ -10,7 +10,7 @@
 #include <QRandomGenerator>
 #include <algorithm>
 
-namespace mq::vantel {
+namespace mq::player {
 
 namespace {
 const QString kO = QStringLiteral("O");
@@ -24,10 +24,43 @@ int SecondsToMs(int64_t seconds) { return int(std::clamp<int64_t>(seconds * 1000
 QString FailureText(const std::exception& e) { return VisibleControls(QString::fromUtf8(e.what())); }
 }  // namespace
 
-TPlayerCore::TPlayerCore(IPlayerView& view, PictureLoader loader)
-    : view_(view), loader_(std::move(loader)), ahead_(loader_), random_([](int n) {
+TPlayerCore::TPlayerCore(IPlayerView& view, PictureLoader loader, TLoopRules rules)
+    : view_(view), loader_(std::move(loader)), rules_(std::move(rules)), ahead_(loader_), random_([](int n) {
         return n > 0 ? int(QRandomGenerator::global()->bounded(n)) : 0;
-      }) {}
+      }) {
+  if (!rules_.readOptions) rules_.readOptions = ReadShowOptions;
+}
+
+TLoopRules TLoopRules::Saver(std::function<TOptionsRec(const TBigIniFile&)> readOptions) {
+  TLoopRules r;
+  r.readOptions = std::move(readOptions);
+  r.windowFromOptions = false;
+  r.onTimerAfterAdvance = false;
+  r.onCompleteAtFullProgress = false;
+  r.loadShowBeforeFirstSlide = false;
+  r.navigation = false;
+  r.rowActions = false;
+  r.honourIgnore = false;
+  r.skippedKinds = QStringLiteral(".rtf .wav .mid .midi .mp3 .txt .rmi");
+  r.videoKinds = {QStringLiteral(".avi")};
+  r.showBackgroundAgain = true;
+  r.badIntervalKeeps = true;
+  r.dialect = TActionDialect::ScreenSaver;
+  r.inputEndsShow = true;
+  r.nameShowFolder = false;
+  r.firstTrackFailureEnds = false;
+  return r;
+}
+
+bool TPlayerCore::IsVideoSlide(const QString& path) const {
+  return rules_.videoKinds.contains(LowerAscii(ExtractFileExt(path)));
+}
+
+QString TPlayerCore::showPlace() const {
+  return rules_.nameShowFolder
+             ? QStringLiteral("the show in %1").arg(QDir::toNativeSeparators(QDir::cleanPath(imgDir_)))
+             : QStringLiteral("the show");
+}
 
 namespace {
 enum : unsigned { kBack = 1, kForward = 2, kAbout = 4 };
@@ -82,7 +115,7 @@ void TPlayerCore::runEvent(const QString& key) { runAction(ini_.ReadString(kEven
 void TPlayerCore::RunShownRowAction(const QString& section) { runAction(RowValue(section, shownRow_)); }
 
 void TPlayerCore::RunClickAction() {
-  if (running_) RunShownRowAction(QStringLiteral("OnMouseClick"));
+  if (running_ && rules_.rowActions) RunShownRowAction(QStringLiteral("OnMouseClick"));
 }
 
 void TPlayerCore::setNav(bool on) {
@@ -105,7 +138,11 @@ void TPlayerCore::SetTimerOn(bool on) {
   view_.ApplyTimer(timerOn_, interval_);
 }
 
-void TPlayerCore::showBackground(const QString& value) {
+void TPlayerCore::showBackground(const QString& given) {
+  // A slide of no background of its own may show the show's again.
+  const QString value = given.isEmpty() && rules_.showBackgroundAgain
+                            ? ini_.ReadString(kO, QStringLiteral("Background"), QString())
+                            : given;
   const QString path = ShowFilePath(imgDir_, value);
   if (path.isEmpty()) return;  // no background named: the one shown stays
   try {
@@ -117,12 +154,6 @@ void TPlayerCore::showBackground(const QString& value) {
   }
 }
 
-namespace {
-bool IsVideoSlide(const QString& path) {
-  const QString ext = LowerAscii(ExtractFileExt(path));
-  return ext == u".avi" || ext == u".mpg" || ext == u".mpeg";
-}
-}  // namespace
 
 // ---- start-up ---------------------------------------------------------------
 
@@ -163,46 +194,75 @@ void TPlayerCore::StartWithImgDir(const QString& imgDir) {
 }
 
 void TPlayerCore::startUp() {
-  options_ = ReadShowOptions(ini_);
+  options_ = rules_.readOptions(ini_);
   view_.SetSlideStep(ini_.ReadInteger(kO, QStringLiteral("TransitionSpeed"), 4));
   autoPlay_ = options_.AutoRun;
-  windowSetup();
+  if (rules_.windowFromOptions) {
+    windowSetup();
+  } else {
+    speed_ = std::max(options_.ShowSpeed, 0);
+    setStyle(StyleForTransition(options_.Transition, random_));
+    view_.SetUpOwnWindow(options_);
+  }
   showBackground(ini_.ReadString(kO, QStringLiteral("Background"), QString()));
   setInterval(SecondsToMs(speed_));
+  // Why there is nothing to play ends the program as soon as its event loop runs.
+  const auto nothing = [this](const QString& why) {
+    nothingToPlay_ = QStringLiteral("Nothing to play: ") + why;
+    slides_.clear();
+    view_.Terminate();
+  };
+  const QString place = showPlace();
   slideCount_ = ini_.ReadInteger(QStringLiteral("Header"), QStringLiteral("Number"), 0);
-  if (slideCount_ == 0) {
-    nothingToPlay_ = QStringLiteral("Nothing to play: the show in %1 has no slides (its \"Number\" is 0).")
-                         .arg(QDir::toNativeSeparators(QDir::cleanPath(imgDir_)));
-    view_.Terminate();
-  }
-  slides_ = GatherSlides(ini_, imgDir_, slideCount_);
-  if (slides_.empty() && slideCount_ != 0) {
-    // Rows, but none of them shows: the program ends as for an empty show.
-    nothingToPlay_ = QStringLiteral("Nothing to play: none of the rows of the show in %1 is a slide (sounds and "
-                                    "texts are not shown, nor rows whose \"Ignore\" entry is not \"no\").")
-                         .arg(QDir::toNativeSeparators(QDir::cleanPath(imgDir_)));
-    view_.Terminate();
-  }
-  if (!slides_.empty()) {
-    QStringList paths;
-    for (const TSlideEntry& s : slides_) paths << s.path;
-    const QString none = NothingShowable(
-        paths, [this](const QString& p) { return IsVideoSlide(p) || !pictureKinds_ || pictureKinds_(p); });
-    if (!none.isEmpty()) {
-      nothingToPlay_ = QStringLiteral("Nothing to play: none of the slides of the show in %1 can be shown: %2.")
-                           .arg(QDir::toNativeSeparators(QDir::cleanPath(imgDir_)), none);
-      slides_.clear();
-      view_.Terminate();
+  if (slideCount_ <= 0) {
+    nothing(QStringLiteral("%1 has no slides (its \"Number\" is 0).").arg(place));
+  } else {
+    slides_ = GatherSlides(ini_, imgDir_, slideCount_, rules_.skippedKinds, rules_.honourIgnore,
+                           rules_.nameShowFolder ? QString() : place);
+    // The show's rows and its slides, as the texts name them.
+    const QString rows = rules_.nameShowFolder ? QStringLiteral("the rows of ") + place : QStringLiteral("the show's rows");
+    const QString slides =
+        rules_.nameShowFolder ? QStringLiteral("the slides of ") + place : QStringLiteral("the show's slides");
+    if (slides_.empty()) {
+      // Rows, but none of them shows: the program ends as for an empty show.
+      nothing(QStringLiteral("none of %1 is a slide (sounds and texts are not shown%2).")
+                  .arg(rows, rules_.honourIgnore ? QStringLiteral(", nor rows whose \"Ignore\" entry is not \"no\"")
+                                                 : QString()));
+    } else {
+      QStringList paths;
+      for (const TSlideEntry& s : slides_) paths << s.path;
+      const QString none = NothingShowable(
+          paths, [this](const QString& p) { return IsVideoSlide(p) || !pictureKinds_ || pictureKinds_(p); });
+      if (!none.isEmpty()) nothing(QStringLiteral("none of %1 can be shown: %2.").arg(slides, none));
     }
   }
   slideCount_ = int(slides_.size());
+  if (slides_.empty()) return;
   musicTrack_ = 1;
   const QString first = ini_.ReadString(kBGMusic, QStringLiteral("1"), QString());
-  if (!first.isEmpty()) view_.MusicPlay(ShowFilePath(imgDir_, first));
-  runEvent(QStringLiteral("OnLoadShow"));
+  if (!first.isEmpty() && options_.MusicAllowed) {
+    const QString path = ShowFilePath(imgDir_, first);
+    if (rules_.firstTrackFailureEnds) {
+      view_.MusicPlay(path);
+    } else {
+      // A first track that cannot play is left out, as a later one is.
+      try {
+        view_.MusicPlay(path);
+      } catch (const std::exception& x) {
+        view_.NoteSkipped(path, QString::fromUtf8(x.what()));
+      }
+    }
+  }
   slideIndex_ = 0;
-  tick();
-  SetTimerOn(options_.AutoRun);
+  if (rules_.loadShowBeforeFirstSlide) {
+    runEvent(QStringLiteral("OnLoadShow"));
+    tick();
+    SetTimerOn(options_.AutoRun);
+  } else {
+    SetTimerOn(options_.AutoRun);
+    tick();
+    runEvent(QStringLiteral("OnLoadShow"));
+  }
 }
 
 void TPlayerCore::windowSetup() {
@@ -238,16 +298,36 @@ void TPlayerCore::Tick() {
 }
 
 void TPlayerCore::tick() {
-  if (slideIndex_ >= 0 && slideIndex_ < int(slides_.size()))
-    setInterval(SecondsToMs(ini_.ReadInteger(QStringLiteral("I"), QString::number(slides_[size_t(slideIndex_)].row),
-                                             speed_)));
+  if (slideIndex_ >= 0 && slideIndex_ < int(slides_.size())) {
+    const int row = slides_[size_t(slideIndex_)].row;
+    if (!rules_.badIntervalKeeps) {
+      setInterval(SecondsToMs(ini_.ReadInteger(QStringLiteral("I"), QString::number(row), speed_)));
+    } else if (const QString text = RowValue(QStringLiteral("I"), row); text.isEmpty()) {
+      setInterval(SecondsToMs(speed_));
+    } else if (const auto seconds = ParseInt(text)) {
+      setInterval(SecondsToMs(*seconds));
+    }
+  }
   try {
     showSlide();
   } catch (...) {
   }
-  if (++slideIndex_ >= slideCount_) slideIndex_ = 0;
-  lookAhead();
-  runEvent(QStringLiteral("OnTimer"));
+  const auto advance = [this] {
+    if (++slideIndex_ >= slideCount_) slideIndex_ = 0;
+    lookAhead();
+  };
+  if (rules_.onTimerAfterAdvance) {
+    advance();
+    runEvent(QStringLiteral("OnTimer"));
+  } else {
+    // The action still sees the slide just shown; the index moves on even
+    // when it fails.
+    struct Advance {
+      const std::function<void()> step;
+      ~Advance() { step(); }
+    } then{advance};
+    runEvent(QStringLiteral("OnTimer"));
+  }
 }
 
 bool TPlayerCore::ShowSlide() {
@@ -276,9 +356,9 @@ void TPlayerCore::showSlide() {
   transitionRuns_ = false;  // a transition still running is stopped below
   view_.ResetSlideLayout();
   shownRow_ = e.row;
-  runAction(RowValue(QStringLiteral("OnLoad"), e.row));
+  if (rules_.rowActions) runAction(RowValue(QStringLiteral("OnLoad"), e.row));
   currentFile_ = e.path;
-  regions_.Load(ini_, currentFile_);
+  if (rules_.rowActions) regions_.Load(ini_, currentFile_);
   ++regionsGeneration_;
   setNav(false);
   SetTimerOn(false);
@@ -350,7 +430,8 @@ void TPlayerCore::SlideProgress(int progress) {
       view_.Terminate();
       return;
     }
-    if (running_ && progress > 99) RunShownRowAction(QStringLiteral("OnComplete"));
+    if (running_ && progress > 99 && rules_.onCompleteAtFullProgress)
+      RunShownRowAction(QStringLiteral("OnComplete"));
   });
 }
 
@@ -364,6 +445,10 @@ void TPlayerCore::SlideComplete() {
     if (!optionsOpen_) {
       view_.Terminate();
       return;
+    }
+    if (running_ && !rules_.onCompleteAtFullProgress) {
+      transitionRuns_ = false;
+      RunShownRowAction(QStringLiteral("OnComplete"));
     }
     setNav(true);
     SetTimerOn(autoPlay_);
@@ -396,6 +481,7 @@ void TPlayerCore::Resize() {
 // ---- navigation and controls --------------------------------------------------
 
 void TPlayerCore::Back() {
+  if (!rules_.navigation) return;
   const HandlerRun run(busyHandlers_, kBack);
   if (!run.First()) return;
   guarded([&] {
@@ -410,6 +496,7 @@ void TPlayerCore::Back() {
 }
 
 void TPlayerCore::Forward() {
+  if (!rules_.navigation) return;
   const HandlerRun run(busyHandlers_, kForward);
   if (!run.First()) return;
   guarded([&] {
@@ -424,6 +511,7 @@ void TPlayerCore::Forward() {
 }
 
 void TPlayerCore::PlayPause() {
+  if (!rules_.navigation) return;
   guarded([&] {
     SetTimerOn(!timerOn_);
     playImage_ = timerOn_ ? 3 : 2;
@@ -434,6 +522,7 @@ void TPlayerCore::PlayPause() {
 }
 
 void TPlayerCore::SpeedChange(int position) {
+  if (!rules_.navigation) return;
   guarded([&] {
     speed_ = std::clamp(position, 0, 240);
     setInterval(SecondsToMs(speed_));
@@ -490,6 +579,7 @@ bool TPlayerCore::regionsHit(int x, int y) {
 }
 
 void TPlayerCore::MouseDown(int x, int y) {
+  if (!rules_.rowActions) return;
   guarded([&] {
     if (!running_ || !mouseAttached_) return;
     if (!optionsOpen_) {
@@ -501,6 +591,7 @@ void TPlayerCore::MouseDown(int x, int y) {
 }
 
 void TPlayerCore::MouseMove(int x, int y) {
+  if (!rules_.rowActions) return;
   guarded([&] {
     if (!running_ || !mouseAttached_) return;
     if (!optionsOpen_) {
@@ -512,20 +603,24 @@ void TPlayerCore::MouseMove(int x, int y) {
 }
 
 void TPlayerCore::PopupMouseDown(int x, int y) {
+  if (!rules_.rowActions) return;
   guarded([&] { regionsDown(x, y, false); });
 }
 
 std::optional<bool> TPlayerCore::PopupMouseMove(int x, int y) {
+  if (!rules_.rowActions) return false;
   std::optional<bool> hand;
   guarded([&] { hand = regionsHit(x, y); });
   return hand;
 }
 
 void TPlayerCore::Click() {
+  if (!rules_.rowActions) return;
   guarded([&] { RunShownRowAction(QStringLiteral("OnMouseClick")); });
 }
 
 void TPlayerCore::MouseEnter() {
+  if (!rules_.rowActions) return;
   guarded([&] {
     if (!mouseAttached_) return;
     if (!optionsOpen_) {
@@ -537,6 +632,7 @@ void TPlayerCore::MouseEnter() {
 }
 
 void TPlayerCore::MouseLeave() {
+  if (!rules_.rowActions) return;
   guarded([&] {
     if (!mouseAttached_) return;
     if (!optionsOpen_) {
@@ -548,6 +644,7 @@ void TPlayerCore::MouseLeave() {
 }
 
 void TPlayerCore::VideoClick() {
+  if (!rules_.rowActions) return;
   guarded([&] {
     if (running_) RunClickAction();
   });
@@ -557,7 +654,7 @@ void TPlayerCore::VideoClick() {
 
 void TPlayerCore::MusicNotify() {
   try {
-    if (!view_.MusicEnded()) return;
+    if (!view_.MusicEnded() || !options_.MusicAllowed) return;
     const int count = BoundCount(ini_.ReadInteger(kBGMusic, QStringLiteral("Count"), 1), kMaxMusicTracks);
     if (ini_.ReadBool(kO, QStringLiteral("RandomPlay"), false))
       musicTrack_ = 1 + (count > 1 ? random_(count) : 0);
@@ -592,6 +689,7 @@ IPlayerView::AboutTexts TPlayerCore::AboutWindowTexts() const {
 }
 
 void TPlayerCore::About() {
+  if (!rules_.navigation) return;
   const HandlerRun run(busyHandlers_, kAbout);
   if (!run.First()) return;
   guarded([&] {
@@ -617,4 +715,4 @@ void TPlayerCore::Close() {
   }
 }
 
-}  // namespace mq::vantel
+}  // namespace mq::player

@@ -1,13 +1,16 @@
 #pragma once
-// The CD front-end player without its widgets: start-up, the slide list, the
-// slide loop with its timer, navigation, speed, completion, hot regions and
-// the mouse, the background-music playlist and closing. The main window
+// A player without its widgets: start-up, the slide list, the slide loop with
+// its timer, navigation, speed, completion, hot regions and the mouse, the
+// background-music playlist and closing. Every player shows its slides
+// through it: the CD front end and the standalone show with the default
+// rules, the screen saver with TLoopRules::Saver(). A player's window
 // implements IPlayerView and forwards its events here; tests drive the same
 // entry points with a fake view.
-#include "player/vantel/HotRegions.h"
-#include "player/vantel/PlayerOptions.h"
+#include "player/common/HotRegions.h"
+#include "player/common/PlayerOptions.h"
 #include "player/common/SlideLoader.h"
 #include "platform/BigIni.h"
+#include "player/actions/ActionHost.h"
 
 #include <QImage>
 #include <QSize>
@@ -18,7 +21,7 @@
 #include <optional>
 #include <vector>
 
-namespace mq::vantel {
+namespace mq::player {
 
 // What the core asks of the window. Methods that may fail throw; the core
 // decides which failures are ignored.
@@ -84,6 +87,64 @@ class IPlayerView {
   virtual void NoteSkipped(const QString& /*file*/, const QString& /*reason*/) {}
   // Ends the program, also when the event loop has not started yet.
   virtual void Terminate() = 0;
+  // A player whose window is its own (TLoopRules::windowFromOptions off)
+  // sets it up here from the show's options, where the core would.
+  virtual void SetUpOwnWindow(const TOptionsRec& /*options*/) {}
+};
+
+// Everything in which a player's slide loop differs from the CD front end's,
+// which the defaults describe. The core consults nothing else of the player.
+struct TLoopRules {
+  // Section "O" as the player reads it, with its defaults.
+  std::function<TOptionsRec(const TBigIniFile&)> readOptions = ReadShowOptions;
+  // The window takes its size, place, border, tool bar and the like from the
+  // show's options; off, the window is the player's own (SetUpOwnWindow).
+  bool windowFromOptions = true;
+  // A tick runs the OnTimer action once the slide index has moved on; off,
+  // while it still names the slide just shown.
+  bool onTimerAfterAdvance = true;
+  // A slide's OnComplete action runs as its transition reaches its last
+  // step (progress above 99); off, once the transition has ended, just
+  // before the timer is switched on again.
+  bool onCompleteAtFullProgress = true;
+  // OnLoadShow runs before the first slide, and the timer is switched on
+  // after it; off, the timer is switched on, the first slide starts (and
+  // switches it off until its end), and OnLoadShow runs after it.
+  bool loadShowBeforeFirstSlide = true;
+  // Back, forward, play and pause, the speed bar and the about window, with
+  // their show events (OnBack, OnForward, OnPlay, OnStop, OnSpeedChange,
+  // OnAbout).
+  bool navigation = true;
+  // The rows' own actions: OnLoad, OnMouseClick, OnMouseOver, OnMouseOut,
+  // and the hot regions of the slides.
+  bool rowActions = true;
+  // Rows whose "Ignore" entry is not "no" are no slides.
+  bool honourIgnore = true;
+  // The kinds of file that rows name and no slide shows (a substring test
+  // with the dotted, lower-cased extension), and the kinds of video slides.
+  QString skippedKinds = kSkippedKinds;
+  QStringList videoKinds{QStringLiteral(".avi"), QStringLiteral(".mpg"), QStringLiteral(".mpeg")};
+  // A slide without a background of its own shows the show's again; off,
+  // the background shown last stays.
+  bool showBackgroundAgain = false;
+  // A slide's interval text that is no number leaves the interval as it
+  // was; off, it gives the show's speed.
+  bool badIntervalKeeps = false;
+  // What the actions may do (the verbs, and whether TEXT and POPUP open
+  // windows).
+  TActionDialect dialect = TActionDialect::Player;
+  // Any input of the user ends the show. The player's window watches for
+  // it; the core then takes no input of the user at all.
+  bool inputEndsShow = false;
+  // The first music track failing to play is a failed start-up; off, it is
+  // told and left out as a later track is.
+  bool firstTrackFailureEnds = true;
+  // The texts that tell why there is nothing to play name the show folder
+  // (off for a show in a folder of the player's own making).
+  bool nameShowFolder = true;
+
+  // The screen saver's show.
+  static TLoopRules Saver(std::function<TOptionsRec(const TBigIniFile&)> readOptions);
 };
 
 // Runs one action text; throws on a failure that reaches the caller.
@@ -91,7 +152,10 @@ using ActionRunner = std::function<void(const QString& action)>;
 
 class TPlayerCore {
  public:
-  TPlayerCore(IPlayerView& view, PictureLoader loader);
+  TPlayerCore(IPlayerView& view, PictureLoader loader, TLoopRules rules = {});
+  const TLoopRules& Rules() const { return rules_; }
+  // Whether the path names a video slide (by its kind).
+  bool IsVideoSlide(const QString& path) const;
 
   void SetActionRunner(ActionRunner runner) { runAction_ = std::move(runner); }
   // random(n) gives 0 .. n-1.
@@ -203,6 +267,9 @@ class TPlayerCore {
 
   IPlayerView& view_;
   PictureLoader loader_;
+  TLoopRules rules_;
+  // Where the show is, as the texts of nothing to play name it.
+  QString showPlace() const;
   TSlideLoader ahead_;
   ActionRunner runAction_;
   std::function<int(int)> random_;
@@ -240,4 +307,4 @@ class TPlayerCore {
   void showPlayState();
 };
 
-}  // namespace mq::vantel
+}  // namespace mq::player

@@ -1,4 +1,4 @@
-#include "player/vantel/PlayerOptions.h"
+#include "player/common/PlayerOptions.h"
 
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace mq::vantel {
+namespace mq::player {
 
 namespace {
 const QString O = QStringLiteral("O");
@@ -79,11 +79,16 @@ TColor ShowColorFromText(const QString& text) {
   return kDesignColor;
 }
 
-std::vector<TSlideEntry> GatherSlides(const TBigIniFile& ini, const QString& imgDir, int number) {
+std::vector<TSlideEntry> GatherSlides(const TBigIniFile& ini, const QString& imgDir, int number,
+                                      const QString& skippedKinds, bool honourIgnore, const QString& place) {
   const std::vector<int> rows = options::FileRows(ini, qint64(number) + 1);
   const QString tooMany = options::TooManySlidesText(qsizetype(rows.size()));
-  if (!tooMany.isEmpty())
-    throw PlayerError(QStringLiteral("The show in %1 %2.").arg(QDir::toNativeSeparators(QDir::cleanPath(imgDir)), tooMany));
+  if (!tooMany.isEmpty()) {
+    const QString where = !place.isEmpty()
+                              ? place
+                              : QStringLiteral("the show in %1").arg(QDir::toNativeSeparators(QDir::cleanPath(imgDir)));
+    throw PlayerError(QStringLiteral("%1 %2.").arg(where.left(1).toUpper() + where.mid(1), tooMany));
+  }
   // The show folder is read once: every row's name is looked up in it.
   const TFolderIndex folder(imgDir);
   std::vector<TSlideEntry> list;
@@ -92,8 +97,8 @@ std::vector<TSlideEntry> GatherSlides(const TBigIniFile& ini, const QString& img
     const QString key = QString::number(n);
     const QString f = ini.ReadString(QStringLiteral("F"), key, QString());
     const QString e = LowerAscii(ExtractFileExt(f));
-    if (!e.isEmpty() && kSkippedKinds.contains(e)) continue;
-    if (LowerAscii(ini.ReadString(QStringLiteral("Ignore"), key, QStringLiteral("yes"))) == u"yes") continue;
+    if (!e.isEmpty() && skippedKinds.contains(e)) continue;
+    if (honourIgnore && LowerAscii(ini.ReadString(QStringLiteral("Ignore"), key, QStringLiteral("yes"))) == u"yes") continue;
     // The file as it lies in the show folder, whatever the case of its name.
     const QString path = ShowFilePath(folder, f);
     if (path.isEmpty()) continue;
@@ -102,4 +107,4 @@ std::vector<TSlideEntry> GatherSlides(const TBigIniFile& ini, const QString& img
   return list;
 }
 
-}  // namespace mq::vantel
+}  // namespace mq::player

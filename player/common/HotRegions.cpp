@@ -1,11 +1,11 @@
-#include "player/vantel/HotRegions.h"
+#include "player/common/HotRegions.h"
 
 #include "player/actions/CommaText.h"
-#include "player/vantel/PlayerOptions.h"
+#include "player/common/PlayerOptions.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
 
-namespace mq::vantel {
+namespace mq::player {
 
 namespace {
 // A whole decimal number, as the region editor writes them.
@@ -58,4 +58,4 @@ THotRegion* THotRegions::Entry(int i) {
   return &entries_[size_t(i)];
 }
 
-}  // namespace mq::vantel
+}  // namespace mq::player
