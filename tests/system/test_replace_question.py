@@ -435,9 +435,10 @@ class Compile(unittest.TestCase):
 
     def test_a_compile_over_its_own_earlier_output_asks_nothing(self):
         """Compiled once, the slide a.jpg of the front end stands as an older
-        compile left it and the user put notes.txt beside it; compiled again,
+        compile left it and the user put notes.txt and B.JPG (the name of
+        the front end's b.jpg in other capitals) beside it; compiled again,
         no question comes, the front end's files are the new ones and the
-        user's notes stay. The standalone show and the screen saver, compiled
+        user's files stay. The standalone show and the screen saver, compiled
         twice, are replaced without a question."""
         with mqsys.Session() as s:
             p, w, shows, cd = self.start(s)
@@ -449,6 +450,8 @@ class Compile(unittest.TestCase):
                 f.write(b"an older compile's a.jpg")
             with open(os.path.join(img, "notes.txt"), "wb") as f:
                 f.write(b"my notes")
+            with open(os.path.join(img, "B.JPG"), "wb") as f:  # the front end's b.jpg in other capitals
+                f.write(MINE)
             program = os.path.join(cd, "Start.exe")
             with open(program, "wb") as f:
                 f.write(b"an older front end")
@@ -459,9 +462,11 @@ class Compile(unittest.TestCase):
             self.no_question(s, p)
             got = tree_of(cd)
             self.assertEqual(got["img/notes.txt"], b"my notes")
+            self.assertEqual(got["img/B.JPG"], MINE)
+            self.assertEqual(got["img/b.jpg"], self.B)
             self.assertEqual(got["Start.exe"], open(mqsys.program("vantel.bin"), "rb").read())
-            self.assertEqual(sorted(got), ["AUTORUN.INF", "Start.exe", "img/", "img/Options.ini", "img/a.jpg",
-                                           "img/b.jpg", "img/notes.txt"])
+            self.assertEqual(sorted(got), ["AUTORUN.INF", "Start.exe", "img/", "img/B.JPG", "img/Options.ini",
+                                           "img/a.jpg", "img/b.jpg", "img/notes.txt"])
             for keys, out in (("ctrl+F9", "trip.exe"), ("shift+ctrl+alt+F9", "trip.scr")):
                 path = os.path.join(shows, out)
                 for _ in range(2):
