@@ -310,6 +310,51 @@ class WebExport(unittest.TestCase):
                     self.assertEqual(sorted(parser.refs), ["images/a (2).jpg", "images/b (2).jpg",
                                                            "thumbs/tb_a (2).jpg", "thumbs/tb_b (2).jpg"])
 
+    def test_generate_thumbs_only_keeps_the_users_thumbnail_unless_the_answer_is_yes(self):
+        """The thumbnail folder holds the user's tb_a.jpg and notes.txt;
+        "Generate Thumbs Only" asks through the thumbnail form. No: the
+        new thumbnail lies beside it as "tb_a (2).jpg"; Cancel: nothing is
+        written; Yes: it is replaced."""
+        table = (("alt+n", {"tb_a.jpg": MINE, "tb_a (2).jpg": (200, 30, 30), "tb_b.jpg": (30, 200, 30)}),
+                 ("Escape", {"tb_a.jpg": MINE}),
+                 ("alt+y", {"tb_a.jpg": (200, 30, 30), "tb_b.jpg": (30, 200, 30)}))
+        for key, expected in table:
+            with self.subTest(answer=key), mqsys.Session() as s:
+                proj = os.path.join(s.root, "shows")
+                thumbs = os.path.join(proj, "web", "thumbs")
+                os.makedirs(thumbs)
+                with open(os.path.join(thumbs, "tb_a.jpg"), "wb") as f:
+                    f.write(MINE)
+                with open(os.path.join(thumbs, "notes.txt"), "wb") as f:
+                    f.write(b"my notes")
+                ini = "[Header]\nNumber=2\n\n[F]\n0=a.jpg\n1=b.jpg\n\n[O]\nCaption=Trip\n"
+                settings = ("[H]\nOutputDir=web\nOutputFilename=index.html\nImageSub=images\n"
+                            "ThumbSub=thumbs\nType=0\nThumbPrefix=tb_\n")
+                write_container(os.path.join(proj, "show.mqp"),
+                                [("project.ini", ini.encode()), ("HTMLExport.ini", settings.encode()),
+                                 ("a.jpg", jpeg((200, 30, 30))), ("b.jpg", jpeg((30, 200, 30)))])
+                p = s.start("Movra_Quindle", "show.mqp", cwd=proj)
+                w = s.wait_window("show.mqp - Movra Quindle", pid=p.pid, timeout=20)
+                s.key("ctrl+F5", win=w)
+                wz = s.wait_window("Export To HTML", pid=p.pid, timeout=10)
+                s.activate(wz)
+                # "&Generate" and "&Generate Thumbs Only" share their key: the second press takes the second.
+                s.run_x("xdotool", "key", "--delay", "80", *["alt+greater"] * 6, "alt+g", "alt+g", "space")
+                answer(s, p, key)
+                s.wait_window("Thumbnail Export", pid=p.pid, gone=True, timeout=30)
+                p.kill()
+                got = files_of(thumbs)
+                self.assertEqual(got.pop("notes.txt"), b"my notes")
+                self.assertEqual(sorted(got), sorted(expected))
+                self.assertFalse(os.path.exists(os.path.join(proj, "web", "index.html")))
+                for name, what in expected.items():
+                    if what is MINE:
+                        self.assertEqual(got[name], MINE, name)
+                        continue
+                    with Image.open(os.path.join(thumbs, name)) as im:
+                        self.assertTrue(mqsys.near(im.convert("RGB").getpixel((im.width // 2, im.height // 2)),
+                                                   what, 40), name)
+
 
 def tree_of(folder):
     """Every entry below folder: files with their bytes, folders as None."""
