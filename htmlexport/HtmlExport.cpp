@@ -192,6 +192,12 @@ void SavePage(const QStringList& lines, const QString& page) {
     throw THtmlExportError(QStringLiteral("Cannot create file \"%1\". %2").arg(page, error));
 }
 
+// The index page, as the hooks remember it for a look at it afterwards.
+void SaveIndexPage(const QStringList& lines, const QString& page, THtmlExportHooks& h) {
+  SavePage(lines, page);
+  h.WrittenPage = page;
+}
+
 // The last line of an export: its completion message, or that it is
 // incomplete when a file of it could not be written.
 void LogEnd(THtmlExportHooks& h, const QString& completion) {
@@ -200,7 +206,7 @@ void LogEnd(THtmlExportHooks& h, const QString& completion) {
 
 bool Finish(const QStringList& lines, const QString& page, int type, THtmlExportHooks& h) {
   Log(h, QStringLiteral("Saving File"));
-  SavePage(lines, page);
+  SaveIndexPage(lines, page, h);
   SetPos(h, 0);
   Log(h, QStringLiteral("Finished"));
   const bool ok = QFileInfo(page).isFile();
@@ -781,7 +787,7 @@ bool ExportLinkedGallery(const THtmlExportJob& given, const QString& pageGiven, 
   L << QStringLiteral("</OL>") << S.After;
   if (!S.IgnoreBody) L << QStringLiteral("</BODY>");
   L << QStringLiteral("</HTML>");
-  SavePage(L, page);
+  SaveIndexPage(L, page, h);
   Log(h, QStringLiteral("Index Page Ctreated"));
   const bool ok = QFileInfo(page).isFile();
   if (ok) LogEnd(h, QStringLiteral("Simple HTML Gallery Created"));

@@ -105,6 +105,9 @@ struct THtmlExportHooks {
   // the log by ReportExportFailure); an export that ends with any says it is
   // incomplete instead of its completion message.
   int Failures = 0;
+  // The page the export wrote: the one asked for, or the numbered one a
+  // kept page of the user's gave it ("index (2).html"); "" until written.
+  QString WrittenPage;
 };
 
 // Tells one file of the export that could not be written, and why, in the

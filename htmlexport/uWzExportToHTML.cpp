@@ -677,7 +677,11 @@ bool TfrmWzExportToHTML::run(int type, const QString& page, const QString& typed
       throw THtmlExportError(QStringLiteral("Cannot create file \"%1\" below the output directory").arg(page));
     target = page;  // every generator refuses a missing output folder before it writes
   }
-  return RunExport(type, job, target, outDir, h);
+  writtenPage_.clear();
+  const bool ok = RunExport(type, job, target, outDir, h);
+  writtenPage_ = h.WrittenPage;
+  writtenFor_ = target;
+  return ok;
 }
 
 bool TfrmWzExportToHTML::ExportThumbnailGallery(const QString& p, const QString& o) { return run(0, p, o); }
@@ -707,7 +711,9 @@ void TfrmWzExportToHTML::btnGenerateClick() {
 }
 
 void TfrmWzExportToHTML::btnPreviewClick() {
-  const QString f = OutputPagePath(feOutput->text(), projectPath(deOutput->text()));
+  QString f = OutputPagePath(feOutput->text(), projectPath(deOutput->text()));
+  // The page Generate wrote for what is typed, under the name it was written.
+  if (!writtenPage_.isEmpty() && f == writtenFor_) f = writtenPage_;
   if (f.isEmpty() || !QFileInfo(f).isFile()) return;
   ShellOpen(f);
 }

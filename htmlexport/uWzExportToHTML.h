@@ -125,6 +125,10 @@ class TfrmWzExportToHTML : public QDialog {
   TWizardProject project_;
   TColor effectColor_ = clBlack;
   bool busy_ = false;
+  // What the last Generate wrote, and the page and folder typed for it: a
+  // kept page of the user's gives the page a numbered name.
+  QString writtenPage_;
+  QString writtenFor_;
   bool cancel_ = false;  // a close was asked for while busy
   bool typingSub_ = false;      // the subfolder edit's change comes from a key
   bool normalizingSub_ = false;  // txtSubChange is changing the text itself

@@ -47,6 +47,7 @@ TFolderTargets::FolderState& TFolderTargets::StateOf(const QString& folder) {
   for (const QString& n : names) {
     s.taken.insert(LowerAscii(n));
     s.before.insert(n);
+    s.asFound.insert(LowerAscii(n), n);
   }
   return *folders_.insert(folder, std::move(s));
 }
@@ -60,7 +61,16 @@ std::optional<bool> TFolderTargets::Ask(const QString& target, bool& ours, bool&
   const QFileInfo fi(target);
   const QString bare = BareName(target);
   FolderState& st = StateOf(QDir::cleanPath(fi.absolutePath()));
-  const bool exists = fi.exists() || fi.isSymLink();
+  bool exists = fi.exists() || fi.isSymLink();
+  // On a disc that ignores capitals the folder's "A.JPG" is the target
+  // "a.jpg": the program's own older file goes, the user's stays and the
+  // newcomer takes a numbered name.
+  if (caseBlind_ && !exists && st.before.contains(st.asFound.value(LowerAscii(bare))) &&
+      !IsOwn(QDir(fi.absolutePath()).filePath(st.asFound.value(LowerAscii(bare))))) {
+    ours = false;
+    clash = true;
+    return false;
+  }
   // A file this run wrote; on a folder that does not tell capitals apart
   // it answers to its name in other capitals as well, while a file of that
   // name that was there before is the user's.
@@ -73,6 +83,8 @@ std::optional<bool> TFolderTargets::Ask(const QString& target, bool& ours, bool&
   // A file of this run, a link or a folder is never replaced; a file of the
   // user's only after a yes.
   if (ours || !fi.isFile() || fi.isSymLink()) return false;
+  // The program's own earlier output is replaced without a question.
+  if (IsOwn(target)) return true;
   // A file the user kept once stays kept for every later newcomer of its name.
   if (keptFiles_.contains(target)) return false;
   TReplaceAnswer a = all_ ? *all_ : (ask_ ? ask_(target) : TReplaceAnswer::No);
@@ -106,7 +118,7 @@ void TFolderTargets::Decide(QString& target, bool& doWrite) {
   FolderState& st = StateOf(folder);
   const QString bare = BareName(target);
   if (clash && *replace) {
-    note(r_.replaced, replacedNote_.arg(target));
+    if (!IsOwn(target)) note(r_.replaced, replacedNote_.arg(target));
   } else if (clash) {
     int& from = st.next[LowerAscii(bare)];
     const QString name = NumberedName(bare, [&st](const QString& n) { return st.taken.contains(LowerAscii(n)); }, from);
@@ -133,7 +145,7 @@ bool TFolderTargets::MayWrite(const QString& target) {
     if (!ours) note(r_.kept, keptNote_.arg(target, QString()));
     return false;
   }
-  if (clash) note(r_.replaced, replacedNote_.arg(target));
+  if (clash && !IsOwn(target)) note(r_.replaced, replacedNote_.arg(target));
   FolderState& st = StateOf(QDir::cleanPath(QFileInfo(target).absolutePath()));
   st.taken.insert(LowerAscii(BareName(target)));
   st.writtenCI.insert(LowerAscii(BareName(target)));
@@ -153,6 +165,8 @@ void TFolderTargets::Unwritten() {
   written_.removeOne(target);
   went_[LowerAscii(BareName(asked))].removeOne(target);
 }
+
+void TFolderTargets::Own(const QString& file) { own_.insert(QDir::cleanPath(file)); }
 
 QString TFolderTargets::Take(const QString& name) {
   auto it = went_.find(LowerAscii(name));

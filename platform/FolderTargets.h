@@ -19,6 +19,7 @@
 // replaced: the second file gets a numbered name of its own. Links and
 // folders are never replaced. The question itself goes through the dialogs
 // layer (platform/Dialogs.h), whose Qt implementation is the forms' own.
+#include <QDir>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -84,17 +85,30 @@ class TFolderTargets {
 
   bool Cancelled() const { return r_.cancelled; }
 
+  // A file of the program's own earlier output in the folder (what an older
+  // compile wrote there): it is replaced without a question, and is no
+  // file of the user's to keep.
+  void Own(const QString& file);
+  // The folder is bound for media that do not tell capitals apart (a disc):
+  // a file there whose name differs from a target's only in capitals would
+  // be one with it. The newcomer takes a numbered name instead, without a
+  // question (nothing of the user's is replaced), unless that file is the
+  // program's own (Own), which it replaces.
+  void CaseBlind() { caseBlind_ = true; }
+
  private:
   struct FolderState {
     QSet<QString> taken;       // lower-cased names of the folder
     QSet<QString> before;      // the folder's names before the run, as they are
     QSet<QString> writtenCI;   // lower-cased names this run wrote
+    QHash<QString, QString> asFound;  // lower-cased name -> a name of the folder before the run
     QHash<QString, int> next;  // the number to try next, per lower-cased name
   };
   FolderState& StateOf(const QString& folder);
   void note(QStringList& list, const QString& line);
   // nullopt: cancelled; true: replace (or nothing there); false: keep.
   std::optional<bool> Ask(const QString& target, bool& ours, bool& clash);
+  bool IsOwn(const QString& file) const { return own_.contains(QDir::cleanPath(file)); }
 
   TAskReplaceFn ask_;
   TFolderWriteNotes& r_;
@@ -106,6 +120,8 @@ class TFolderTargets {
   QHash<QString, FolderState> folders_;  // by folder path
   QSet<QString> restored_;               // files this run wrote
   QSet<QString> keptFiles_;              // files of the user's that the user kept
+  QSet<QString> own_;                    // the program's own earlier files (clean paths)
+  bool caseBlind_ = false;
   QStringList written_;
   QHash<QString, QStringList> went_;  // lower-cased bare name -> the files its entries went to, in order
 };

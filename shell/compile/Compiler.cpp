@@ -6,7 +6,9 @@
 #include "platform/BigIni.h"
 #include "platform/DistinctNames.h"
 #include "platform/Dialogs.h"
+#include "platform/ElfImage.h"
 #include "platform/FileOps.h"
+#include "platform/FolderTargets.h"
 #include "platform/Paths.h"
 #include "platform/Temporaries.h"
 #include "showoptions/ShowOptions.h"
@@ -16,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QIODevice>
 #include <QSet>
 #include <QThread>
@@ -165,9 +168,12 @@ class TImgFolderUpdate {
   void Written(const QString& name) {
     if (!Holds(name)) {
       written_.insert(LowerAscii(name));
+      exact_.insert(name);
       order_ << name;
     }
   }
+  // The bare names of the older folder's files that an earlier compile wrote.
+  void Earlier(const QSet<QString>& names) { earlier_ = names; }
 
   bool Commit(QString* failure) {
     struct stat st {};
@@ -228,13 +234,14 @@ class TImgFolderUpdate {
     return false;
   }
   // Files of the older folder that this compile does not write join the new
-  // one (as second links to the same file, or copies); names that differ
-  // from a new file's only in capitals are the older output of that file.
+  // one (as second links to the same file, or copies); an earlier compile's
+  // file whose name differs from a new file's only in capitals is the older
+  // output of that file. A file of the user's always stays.
   bool carryOver(QStringList& later, QString* failure) {
     const QStringList entries =
         QDir(img_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& e : entries) {
-      if (Holds(e)) continue;
+      if (exact_.contains(e) || (Holds(e) && earlier_.contains(e))) continue;
       const QString from = img_ + u'/' + e, to = stage_ + u'/' + e;
       struct stat st {};
       if (!lstatOf(from, st)) continue;
@@ -255,8 +262,15 @@ class TImgFolderUpdate {
   QString img_;
   QString stage_;
   QSet<QString> written_;  // lower-cased
+  QSet<QString> exact_;    // as written
+  QSet<QString> earlier_;
   QStringList order_;
 };
+
+// The name a CD front end's program is written under: ".exe" unless it has it in any capitals.
+QString FrontEndProgramName(const QString& name) {
+  return LowerAscii(ExtractFileExt(name)) == u".exe" ? name : ChangeFileExt(name, QStringLiteral(".exe"));
+}
 
 }  // namespace
 
@@ -391,8 +405,13 @@ QString TShowCompiler::outputName(const QString& source, const QString& wanted, 
   if (!known && name != BareName(wanted))
     view_.Log(QStringLiteral("%1 goes into the output as %2: another of its files has that name, capitals aside")
                   .arg(source, name));
-  const QString named = packed_.ReadString(section, key, QString());
-  if (LowerAscii(BareName(named)) == LowerAscii(name)) return name;
+  nameInOutput(packed_.ReadString(section, key, QString()), name, section, key);
+  return name;
+}
+
+void TShowCompiler::nameInOutput(const QString& named, const QString& name, const QString& section,
+                                 const QString& key) {
+  if (LowerAscii(BareName(named)) == LowerAscii(name)) return;
   packed_.WriteString(section, key, name);
   // A slide's hot regions live in the section of its file name.
   if (section == options::kFileSection) {
@@ -401,7 +420,6 @@ QString TShowCompiler::outputName(const QString& source, const QString& wanted, 
       for (const auto& [k, v] : packed_.ReadSectionValues(regions)) packed_.WriteString(name, k, v);
   }
   renamed_ = true;
-  return name;
 }
 
 CompileHold CompileHold::FromText(const QString& text) {
@@ -432,6 +450,64 @@ QByteArray AutorunText(const QString& exePath) {
   return text.toUtf8();
 }
 
+QSet<QString> EarlierFrontEndFiles(const QString& outDir) {
+  QSet<QString> own;
+  const QString out = IncludeTrailingSlash(QDir::cleanPath(outDir));
+  const QString img = out + QStringLiteral("img/");
+  const QString autorun = out + QStringLiteral("AUTORUN.INF");
+  if (isRegularFile(autorun)) {
+    QFile f(autorun);
+    static const QByteArray head = QByteArrayLiteral("[AUTORUN]\r\nOPEN=");
+    if (f.size() <= 1 << 16 && f.open(QIODevice::ReadOnly)) {
+      const QByteArray text = f.readAll();
+      const qsizetype end = text.indexOf("\r\n", head.size());
+      if (text.startsWith(head) && end > 0 && AutorunText(QString::fromUtf8(text.mid(head.size(), end - head.size()))) == text)
+        own.insert(QDir::cleanPath(autorun));
+    }
+  }
+  const QString options = FindFileCI(img, options::kOptionsIni);
+  if (options.isEmpty() || !isRegularFile(options)) return own;
+  const TBigIniFile ini(options);
+  if (!ini.SectionExists(options::kShow) && !ini.SectionExists(options::kHeader)) return own;
+  own.insert(QDir::cleanPath(img + BareName(options)));
+  const TFolderIndex index(img);
+  auto add = [&](const QString& stored) {
+    const QString found = index.Find(BareName(stored));
+    if (!found.isEmpty() && isRegularFile(found)) own.insert(QDir::cleanPath(img + BareName(found)));
+  };
+  for (const QString& section : {options::kFileSection, QStringLiteral("B")})
+    for (const auto& [key, value] : ini.ReadSectionValues(section)) add(value);
+  for (const QString& track : ini.ReadNumberedList(options::kBGMusic)) add(track);
+  add(ini.ReadString(options::kShow, QStringLiteral("Background"), QString()));
+  const QString program = ini.ReadString(options::kShow, QStringLiteral("VantelName"), QString());
+  if (IsPlainFileName(program) && IsPlainFileName(FrontEndProgramName(program)) &&
+      isRegularFile(out + FrontEndProgramName(program)))
+    own.insert(QDir::cleanPath(out + FrontEndProgramName(program)));
+  return own;
+}
+
+bool IsCompiledShow(const QString& file, const QString& stub) {
+  if (!isRegularFile(file)) return false;
+  QFile f(file), s(stub);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  if (s.open(QIODevice::ReadOnly) && s.size() > 0 && f.size() >= s.size()) {
+    bool same = true;
+    while (same && !s.atEnd()) {
+      const QByteArray a = s.read(1 << 20);
+      same = !a.isEmpty() && f.read(a.size()) == a;
+    }
+    if (same) return true;
+  }
+  const qint64 end = ExecutableImageEnd(file);
+  if (end <= 0 || end >= f.size() || !f.seek(end)) return false;
+  TBackupFile cab;
+  cab.OnError = [](TBackupFile&, int32_t, const QString&) {};
+  cab.InputStream = &f;
+  QString title;
+  return cab.ReadArchiveInfo(QString::fromLatin1(kStreamName), nullptr, title) &&
+         title == QLatin1String("Movra Quindle Slide Show");
+}
+
 CompileResult TShowCompiler::CompileProject() {
   CompileResult res;
   if (state_.ProjectFileName.isEmpty()) {
@@ -454,8 +530,35 @@ CompileResult TShowCompiler::CompileProject() {
     ShowMessage(QStringLiteral(
         "Flash Screen Savers Require the\n\rFlash ActiveX Control To Be Installed In Order To Run\n\r"
         "Even if the particular screen saver doesn't contain an SWF file"));
-  const QString output = OutputFileFor();
+  QString output = OutputFileFor();
   const bool screenSaver = output.endsWith(QLatin1String(".scr"));
+  // The older output stays until the new one replaces it whole.
+  if (!QFileInfo(stub).isFile()) {
+    view_.Log(missingFileMessage(stub));
+    ShowErrorBox(missingFileMessage(stub));
+    return res;
+  }
+  // A file of the output's name that no compile wrote is the user's: it is
+  // replaced only after a yes; kept, the show is written beside it under a
+  // numbered name.
+  if (!state_.Rows.empty()) {
+    TFolderWriteNotes notes;
+    TFolderTargets targets(ExtractFilePath(output),
+                           ReplaceQuestion(view_.Owner(), QStringLiteral("the compiled show"),
+                                           QStringLiteral("writes the compiled show")),
+                           notes);
+    if (IsCompiledShow(output, stub)) targets.Own(output);
+    QString target = output;
+    bool write = true;
+    targets.Decide(target, write);
+    if (!write) {
+      view_.Log(QStringLiteral("Compile cancelled: nothing was written"));
+      return res;
+    }
+    if (target != output)
+      view_.Log(QStringLiteral("%1: kept; the show is compiled to %2").arg(output, BareName(target)));
+    output = target;
+  }
   res.lastOutputFile = output;
   view_.Log(QStringLiteral("Compiling To ") + output);
 
@@ -469,12 +572,6 @@ CompileResult TShowCompiler::CompileProject() {
   const qsizetype musicCount = opts.ReadNumberedList(options::kBGMusic).size();
   for (qsizetype k = 1; k <= musicCount; ++k) addMedia(options::kBGMusic, QString::number(k), MediaKind::Sound);
 
-  // The older output stays until the new one replaces it whole.
-  if (!QFileInfo(stub).isFile()) {
-    view_.Log(missingFileMessage(stub));
-    ShowErrorBox(missingFileMessage(stub));
-    return res;
-  }
   view_.Log(QStringLiteral("Adding background files"));
   files.add(projectIniPath(state_.WorkingDir), options::kOptionsIni);
   addMedia(options::kShow, QStringLiteral("Background"), MediaKind::Picture);
@@ -632,9 +729,9 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
         !IsPlainFileName(name))
       return res;
   }
-  if (LowerAscii(ExtractFileExt(name)) != u".exe") name = ChangeFileExt(name, QStringLiteral(".exe"));
+  name = FrontEndProgramName(name);
   if (!IsPlainFileName(name)) return res;
-  const QString exe = outDir + name;
+  QString exe = outDir + name;
   const QString img = outDir + QStringLiteral("img/");
 
   view_.Open();
@@ -650,6 +747,104 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
     ShowErrorBox(failure);
     return res;
   };
+
+  // What goes into img, each file once under a bare name distinct in any
+  // capitals, before anything is written.
+  struct ImgFile {
+    QString source;
+    QString name;  // as the output names it
+    std::vector<std::pair<QString, QString>> keys;  // the options entries that name it
+    int row;  // the row that brings it first; -1 for the music and the show's background
+  };
+  std::vector<ImgFile> imgFiles;
+  QHash<QString, size_t> byName;  // lower-cased name -> index
+  int planRow = 0;
+  auto planImg = [&](const QString& source, const QString& wanted, const QString& section, const QString& key) {
+    if (!QFileInfo(source).isFile() || !IsPlainFileName(BareName(wanted))) return;
+    const QString name = outputName(source, wanted, section, key);
+    const auto it = byName.constFind(LowerAscii(name));
+    if (it != byName.constEnd()) {  // one file named twice
+      imgFiles[*it].keys.emplace_back(section, key);
+      return;
+    }
+    byName.insert(LowerAscii(name), imgFiles.size());
+    imgFiles.push_back({source, name, {{section, key}}, planRow});
+  };
+  auto planMedia = [&](const QString& section, const QString& key, MediaKind kind) {
+    const QString stored = opts.ReadString(section, key, QString());
+    const QString source = mediaFile(stored, kind);
+    if (!source.isEmpty()) planImg(source, stored, section, key);
+  };
+  const TFolderIndex workingFolder(state_.WorkingDir);  // read once for every row
+  std::vector<QString> slideFiles(state_.Rows.size());
+  for (size_t i = 0; i < state_.Rows.size(); ++i) {
+    planRow = int(i);
+    slideFiles[i] = ShowFilePath(workingFolder, state_.Rows[i].FileName);
+    planImg(slideFiles[i], slideFiles[i], options::kFileSection, QString::number(i));
+    planMedia(QStringLiteral("B"), QString::number(i), MediaKind::Picture);
+  }
+  planRow = -1;
+  const qsizetype musicCount = opts.ReadNumberedList(options::kBGMusic).size();
+  for (qsizetype k = 1; k <= musicCount; ++k) planMedia(options::kBGMusic, QString::number(k), MediaKind::Sound);
+  planMedia(options::kShow, QStringLiteral("Background"), MediaKind::Picture);
+
+  // A file of the folder that an earlier compile did not write is the
+  // user's: it is replaced only after a yes. Kept, the front end's file is
+  // written beside it under a numbered name (the options and the autorun
+  // file name it so); the options and the autorun file keep their names, so
+  // a kept one stops the compile or leaves the autorun file out. Cancel
+  // leaves the folder as it was.
+  TFolderWriteNotes notes;
+  TFolderTargets targets(outDir,
+                         ReplaceQuestion(view_.Owner(), QStringLiteral("the front end's file"),
+                                         QStringLiteral("writes the front end's file")),
+                         notes, QStringLiteral("%1: kept; the front end's file is written as %2"));
+  targets.CaseBlind();  // bound for a disc
+  const QSet<QString> earlier = EarlierFrontEndFiles(outDir);
+  QSet<QString> earlierInImg;
+  for (const QString& f : earlier) {
+    targets.Own(f);
+    if (QFileInfo(f).absolutePath() == QDir::cleanPath(img)) earlierInImg.insert(BareName(f));
+  }
+  auto cancelled = [&] {
+    view_.Log(QStringLiteral("Compile cancelled: nothing was written"));
+    return res;
+  };
+  const QString imgOptions = img + options::kOptionsIni;
+  if (!targets.MayWrite(imgOptions)) {
+    if (targets.Cancelled()) return cancelled();
+    failure = QStringLiteral("%1 is kept; the front end needs its options file there, so nothing was written")
+                  .arg(imgOptions);
+    return failed();
+  }
+  bool writeProgram = true;
+  const QString asked = exe;
+  targets.Decide(exe, writeProgram);
+  if (targets.Cancelled()) return cancelled();
+  if (exe != asked) {
+    view_.Log(QStringLiteral("%1: kept; the front end's program is written as %2").arg(asked, BareName(exe)));
+    packed_.WriteString(options::kShow, QStringLiteral("VantelName"), BareName(exe));
+    renamed_ = true;
+  }
+  const QString autorun = outDir + QStringLiteral("AUTORUN.INF");
+  bool writeAutorun = opts.ReadBool(options::kShow, QStringLiteral("CreateAutorun"), true);
+  if (writeAutorun && !targets.MayWrite(autorun)) {
+    if (targets.Cancelled()) return cancelled();
+    view_.Log(QStringLiteral("%1: kept; no autorun file is written").arg(autorun));
+    writeAutorun = false;
+  }
+  for (ImgFile& f : imgFiles) {
+    QString target = img + f.name;
+    bool write = true;
+    targets.Decide(target, write);
+    if (targets.Cancelled()) return cancelled();
+    if (BareName(target) == f.name) continue;
+    view_.Log(QStringLiteral("%1: kept; the front end's file is written as %2").arg(img + f.name, BareName(target)));
+    for (const auto& [section, key] : f.keys)
+      nameInOutput(packed_.ReadString(section, key, QString()), BareName(target), section, key);
+    f.name = BareName(target);
+  }
+
   errno = 0;
   if (!QDir().mkpath(outDir)) {
     const int err = errno;
@@ -669,6 +864,7 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
   // left by a compile that was killed or failed, plays the older show or
   // the new one, never options naming slides of another compile.
   TImgFolderUpdate update(img);
+  update.Earlier(earlierInImg);
   if (!update.Begin(&failure)) return failed();
   const QString stage = update.Stage();
 
@@ -684,43 +880,31 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
   copyChecked(player, exe, true);
   if (!failure.isEmpty()) return failed();
 
-  if (opts.ReadBool(options::kShow, QStringLiteral("CreateAutorun"), true)) {
+  if (writeAutorun) {
     QString why;
-    if (!WriteFileAtomic(outDir + QStringLiteral("AUTORUN.INF"), AutorunText(exe), &why)) {
+    if (!WriteFileAtomic(autorun, AutorunText(exe), &why)) {
       failure = QStringLiteral("Cannot write %1").arg(why);
       return failed();
     }
     view_.Log(QStringLiteral("Autorun.Inf File Created"));
   }
 
-  // Every destination is a bare name below img/, distinct in any capitals.
-  auto copyIntoImg = [&](const QString& source, const QString& wanted, const QString& section, const QString& key) {
-    if (!failure.isEmpty() || !QFileInfo(source).isFile() || !IsPlainFileName(BareName(wanted))) return;
-    const QString name = outputName(source, wanted, section, key);
-    if (update.Holds(name)) return;  // one file named twice
-    copyChecked(source, stage + name);
-    update.Written(name);
-  };
-  auto copyMedia = [&](const QString& section, const QString& key, MediaKind kind) {
-    const QString stored = opts.ReadString(section, key, QString());
-    const QString source = mediaFile(stored, kind);
-    if (!source.isEmpty()) copyIntoImg(source, stored, section, key);
-  };
   view_.Log(QStringLiteral("Copying Files..."));
-  const TFolderIndex workingFolder(state_.WorkingDir);  // read once for every row
+  size_t next = 0;  // the files in the order planned
+  auto copyPlanned = [&](int row) {
+    for (; next < imgFiles.size() && imgFiles[next].row == row && failure.isEmpty(); ++next) {
+      copyChecked(imgFiles[next].source, stage + imgFiles[next].name);
+      update.Written(imgFiles[next].name);
+    }
+  };
   for (size_t i = 0; i < state_.Rows.size() && failure.isEmpty(); ++i) {
-    const QString fileName = state_.Rows[i].FileName;
-    view_.Log(QStringLiteral("Copying File ") + fileName);
-    const QString slide = ShowFilePath(workingFolder, fileName);
-    if (QFileInfo(slide).isFile()) LogRefusedPicture(view_, slide);
-    copyIntoImg(slide, slide, options::kFileSection, QString::number(i));
-    copyMedia(QStringLiteral("B"), QString::number(i), MediaKind::Picture);
+    view_.Log(QStringLiteral("Copying File ") + state_.Rows[i].FileName);
+    if (QFileInfo(slideFiles[i]).isFile()) LogRefusedPicture(view_, slideFiles[i]);
+    copyPlanned(int(i));
   }
   if (!failure.isEmpty()) return failed();
   view_.Log(QStringLiteral("Copying Auxillary Files"));
-  const qsizetype musicCount = opts.ReadNumberedList(options::kBGMusic).size();
-  for (qsizetype k = 1; k <= musicCount; ++k) copyMedia(options::kBGMusic, QString::number(k), MediaKind::Sound);
-  copyMedia(options::kShow, QStringLiteral("Background"), MediaKind::Picture);
+  copyPlanned(-1);
   if (!failure.isEmpty()) return failed();
 
   // The options last, naming the files as this compile wrote them.

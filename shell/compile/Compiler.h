@@ -8,10 +8,13 @@
 #include "showoptions/SlideRow.h"
 
 #include <QIODevice>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <vector>
+
+class QWidget;
 
 namespace mq {
 
@@ -25,6 +28,8 @@ class ICompileView {
   virtual void OfferOutput(const QString& outputFile, bool screenSaver) = 0;  // "&Test File" (+ the two others)
   virtual void SetStatus(const QString& text) = 0;
   virtual void PumpEvents() = 0;                // let pending window messages run
+  // The window a question about the output belongs to (it stays on top).
+  virtual QWidget* Owner() { return nullptr; }
 };
 
 // Packs files into the show archive, written to out from its current
@@ -121,6 +126,8 @@ class TShowCompiler {
   // names, the options the output carries name it instead.
   void startNames(const TBigIniFile& opts);
   QString outputName(const QString& source, const QString& wanted, const QString& section, const QString& key);
+  // The options the output carries name the file of (section, key) as name.
+  void nameInOutput(const QString& named, const QString& name, const QString& section, const QString& key);
   // The options file as the output holds it.
   QByteArray packedOptions() const;
   // Waits at the step where the hold says (see CompileHold).
@@ -137,6 +144,19 @@ class TShowCompiler {
 
 // The lines of "AUTORUN.INF" for a CD front-end program, each ended by CR LF.
 QByteArray AutorunText(const QString& exePath);
+
+// The files of a CD front-end folder that an earlier compile wrote (clean
+// paths): its "img/Options.ini" when that is a show's options file, every
+// file of img the player opens through it (the slides, their backgrounds, the
+// music, the show's background), the program it names (section "O",
+// "VantelName": the name the program was written under) and an
+// "AUTORUN.INF" of the compile's own text. Anything else there is the user's.
+QSet<QString> EarlierFrontEndFiles(const QString& outDir);
+
+// True when file is a compiled show or screen saver: it begins with the
+// bytes of stub, or a show archive of this program follows its executable
+// image.
+bool IsCompiledShow(const QString& file, const QString& stub);
 
 }  // namespace mq
 

@@ -51,6 +51,7 @@ class TfrmProgress : public QDialog, public ICompileView {
   void OfferOutput(const QString& outputFile, bool screenSaver) override;
   void SetStatus(const QString& text) override;
   void PumpEvents() override;
+  QWidget* Owner() override { return this; }
 
   // The status text the main window shows in its status bar.
   std::function<void(const QString&)> OnStatus;

@@ -609,3 +609,38 @@ TEST(WzExportToHTML, UnderAFileSizeLimitEachFileCutShortIsToldAndTheExportIsInco
   }
   EXPECT_TRUE(e.dlg.fake.Messages().isEmpty()) << e.dlg.fake.Messages().join('\n').toStdString();
 }
+
+// The output folder holds the user's own page of the typed name. Kept (No),
+// the export writes its page as "index (2).html", and Preview opens that one,
+// never the user's page; replaced (Yes), Preview opens the typed name. Every
+// page type.
+TEST(WzExportToHTML, PreviewOpensThePageThatWasWritten) {
+  for (int type = 0; type < 7; ++type) {
+    for (const bool keep : {true, false}) {
+      SCOPED_TRACE(QStringLiteral("type %1, %2").arg(type).arg(keep ? "kept" : "replaced").toStdString());
+      Env e;
+      e.project.ProjectFileName = e.tmp.file("show.mqp");  // the linked gallery needs one
+      WriteFile(e.tmp.file("out/index.html"), "<p>the user's page</p>");
+      e.dlg.fake.messageAnswers = {keep ? MsgResult::No : MsgResult::Yes};
+      TfrmWzExportToHTML w(e.project);
+      w.cboType->setCurrentIndex(type);
+      w.deOutput->setText(e.tmp.file("out"));
+      w.feOutput->setText("index.html");
+      QTest::mouseClick(w.btnGenerate, Qt::LeftButton);
+      ASSERT_EQ(e.dlg.fake.Messages().size(), 1) << e.dlg.fake.Messages().join("\n").toStdString();
+      const QString written = e.tmp.file(keep ? "out/index (2).html" : "out/index.html");
+      ASSERT_TRUE(QFileInfo::exists(written));
+      EXPECT_EQ(ReadFile(e.tmp.file("out/index.html")) == "<p>the user's page</p>", keep);
+      ScopedRecordingLauncher launch;
+      QTest::mouseClick(w.btnPreview, Qt::LeftButton);
+      ASSERT_EQ(launch.fake.calls.size(), 1u);
+      EXPECT_EQ(launch.fake.calls[0].target, written);
+      // Another name typed afterwards is that name's page.
+      WriteFile(e.tmp.file("out/other.html"), "<p>another</p>");
+      w.feOutput->setText("other.html");
+      QTest::mouseClick(w.btnPreview, Qt::LeftButton);
+      ASSERT_EQ(launch.fake.calls.size(), 2u);
+      EXPECT_EQ(launch.fake.calls[1].target, e.tmp.file("out/other.html"));
+    }
+  }
+}

@@ -118,7 +118,9 @@ class CompileContents(unittest.TestCase):
             os.makedirs(shows)
             project = os.path.join(shows, "trip.mqp")
             exe = os.path.join(shows, "trip.exe")
-            older = b"an older show " * 1000
+            # An older compile's show (the stub's bytes first), so no question comes.
+            with open(mqsys.program("stub.bin"), "rb") as f:
+                older = f.read() + b"an older show " * 1000
             write_container(project, [
                 ("project.ini", ini_text({"Header": {"Number": "1"}, "F": {"0": "red.png"}})),
                 ("red.png", png_bytes((255, 0, 0)))])

@@ -8,7 +8,12 @@ nothing is written.
 
 Roads: AlbumEditor's Extract; the players' XTRACT_IL and SAVE_FILE actions
 (Vantel, a hot region pressed); the thumbnail export (two pictures of one
-stem as well); the web export (a picture and a thumbnail of the user's)."""
+stem as well); the web export (a picture and a thumbnail of the user's); the
+compile into a CD front-end folder (the user's program, AUTORUN.INF and
+img/a.jpg there), the standalone show and the screen saver beside the
+project (the user's program of the output's name). A compile over the
+program's own earlier output asks nothing."""
+import configparser
 import html.parser
 import io
 import os
@@ -304,6 +309,219 @@ class WebExport(unittest.TestCase):
                     self.assertEqual(read("images/b (2).jpg"), new_b)
                     self.assertEqual(sorted(parser.refs), ["images/a (2).jpg", "images/b (2).jpg",
                                                            "thumbs/tb_a (2).jpg", "thumbs/tb_b (2).jpg"])
+
+    def test_generate_thumbs_only_keeps_the_users_thumbnail_unless_the_answer_is_yes(self):
+        """The thumbnail folder holds the user's tb_a.jpg and notes.txt;
+        "Generate Thumbs Only" asks through the thumbnail form. No: the
+        new thumbnail lies beside it as "tb_a (2).jpg"; Cancel: nothing is
+        written; Yes: it is replaced."""
+        table = (("alt+n", {"tb_a.jpg": MINE, "tb_a (2).jpg": (200, 30, 30), "tb_b.jpg": (30, 200, 30)}),
+                 ("Escape", {"tb_a.jpg": MINE}),
+                 ("alt+y", {"tb_a.jpg": (200, 30, 30), "tb_b.jpg": (30, 200, 30)}))
+        for key, expected in table:
+            with self.subTest(answer=key), mqsys.Session() as s:
+                proj = os.path.join(s.root, "shows")
+                thumbs = os.path.join(proj, "web", "thumbs")
+                os.makedirs(thumbs)
+                with open(os.path.join(thumbs, "tb_a.jpg"), "wb") as f:
+                    f.write(MINE)
+                with open(os.path.join(thumbs, "notes.txt"), "wb") as f:
+                    f.write(b"my notes")
+                ini = "[Header]\nNumber=2\n\n[F]\n0=a.jpg\n1=b.jpg\n\n[O]\nCaption=Trip\n"
+                settings = ("[H]\nOutputDir=web\nOutputFilename=index.html\nImageSub=images\n"
+                            "ThumbSub=thumbs\nType=0\nThumbPrefix=tb_\n")
+                write_container(os.path.join(proj, "show.mqp"),
+                                [("project.ini", ini.encode()), ("HTMLExport.ini", settings.encode()),
+                                 ("a.jpg", jpeg((200, 30, 30))), ("b.jpg", jpeg((30, 200, 30)))])
+                p = s.start("Movra_Quindle", "show.mqp", cwd=proj)
+                w = s.wait_window("show.mqp - Movra Quindle", pid=p.pid, timeout=20)
+                s.key("ctrl+F5", win=w)
+                wz = s.wait_window("Export To HTML", pid=p.pid, timeout=10)
+                s.activate(wz)
+                # "&Generate" and "&Generate Thumbs Only" share their key: the second press takes the second.
+                s.run_x("xdotool", "key", "--delay", "80", *["alt+greater"] * 6, "alt+g", "alt+g", "space")
+                answer(s, p, key)
+                s.wait_window("Thumbnail Export", pid=p.pid, gone=True, timeout=30)
+                p.kill()
+                got = files_of(thumbs)
+                self.assertEqual(got.pop("notes.txt"), b"my notes")
+                self.assertEqual(sorted(got), sorted(expected))
+                self.assertFalse(os.path.exists(os.path.join(proj, "web", "index.html")))
+                for name, what in expected.items():
+                    if what is MINE:
+                        self.assertEqual(got[name], MINE, name)
+                        continue
+                    with Image.open(os.path.join(thumbs, name)) as im:
+                        self.assertTrue(mqsys.near(im.convert("RGB").getpixel((im.width // 2, im.height // 2)),
+                                                   what, 40), name)
+
+
+def tree_of(folder):
+    """Every entry below folder: files with their bytes, folders as None."""
+    found = {}
+    for base, dirs, files in os.walk(folder):
+        for d in dirs:
+            found[os.path.relpath(os.path.join(base, d), folder) + "/"] = None
+        for n in files:
+            with open(os.path.join(base, n), "rb") as f:
+                found[os.path.relpath(os.path.join(base, n), folder)] = f.read()
+    return found
+
+
+def options_of(data):
+    ini = configparser.ConfigParser(interpolation=None, strict=False)
+    ini.optionxform = str
+    ini.read_string(data.decode("utf-8"))
+    return ini
+
+
+class Compile(unittest.TestCase):
+    """trip.mqp (slides a.jpg and b.jpg) compiled from the Project menu's keys."""
+    A, B = jpeg((200, 30, 30)), jpeg((30, 200, 30))
+    PROGRAM = b"#!/bin/sh\necho the user's own program\n"
+
+    def start(self, s):
+        no_start_tips(s)
+        shows, cd = os.path.join(s.root, "shows"), os.path.join(s.root, "cd")
+        os.makedirs(shows, exist_ok=True)
+        ini = ("[Header]\nNumber=2\n\n[F]\n0=a.jpg\n1=b.jpg\n\n[O]\nVantelOutDir=%s\nVantelName=Start\n"
+               "Caption=Trip\n" % cd)
+        write_container(os.path.join(shows, "trip.mqp"),
+                        [("project.ini", ini.encode()), ("a.jpg", self.A), ("b.jpg", self.B)])
+        p = s.start("Movra_Quindle", "trip.mqp", cwd=shows)
+        w = s.wait_window("trip.mqp - Movra Quindle", pid=p.pid, timeout=20)
+        return p, w, shows, cd
+
+    def compile(self, s, w, keys):
+        s.activate(w)
+        s.key(keys, win=w)
+
+    def finished(self, s, folder, what):
+        s.wait_for(lambda: not [n for n in os.listdir(folder) if n.startswith(".") or n.endswith(".tmp")],
+                   60, what=what)
+
+    def no_question(self, s, p):
+        self.assertEqual([w for w in s.windows(p.pid) if w.title == "Confirm"], [])
+
+    def end(self, s, p):
+        progress = s.wait_window("Compiler Progress", pid=p.pid, timeout=10)
+        s.close_window(progress)
+        s.wait_window("Compiler Progress", pid=p.pid, gone=True, timeout=20)
+        p.kill()
+
+    def test_cd_front_end_over_the_users_files(self):
+        """The folder holds the user's Start.exe, AUTORUN.INF, img/a.jpg and
+        img/notes.txt. The three questions come in that order."""
+        vantel = open(mqsys.program("vantel.bin"), "rb").read()
+        own = {"Start.exe": self.PROGRAM, "AUTORUN.INF": b"[AUTORUN]\r\nOPEN=mine.exe\r\n",
+               "img/a.jpg": MINE, "img/notes.txt": b"my notes"}
+        for key in ("alt+n", "Escape", "alt+y"):
+            with self.subTest(answer=key), mqsys.Session() as s:
+                p, w, shows, cd = self.start(s)
+                for name, data in own.items():
+                    os.makedirs(os.path.dirname(os.path.join(cd, name)), exist_ok=True)
+                    with open(os.path.join(cd, name), "wb") as f:
+                        f.write(data)
+                before = tree_of(cd)
+                self.compile(s, w, "shift+ctrl+F9")
+                answer(s, p, key)
+                if key == "Escape":
+                    self.end(s, p)
+                    self.assertEqual(tree_of(cd), before)
+                    continue
+                answer(s, p, key)
+                answer(s, p, key)
+                s.wait_for(lambda: os.path.isfile(os.path.join(cd, "img", "Options.ini")), 60, what="the front end")
+                self.finished(s, cd, "the front end")
+                self.end(s, p)
+                got = tree_of(cd)
+                options = options_of(got["img/Options.ini"])
+                self.assertEqual(got["img/notes.txt"], b"my notes")
+                self.assertEqual(got["img/b.jpg"], self.B)
+                if key == "alt+y":
+                    self.assertEqual(got["Start.exe"], vantel)
+                    self.assertTrue(got["AUTORUN.INF"].startswith(b"[AUTORUN]\r\nOPEN=" +
+                                                                  os.path.join(cd, "Start.exe").encode()))
+                    self.assertEqual(got["img/a.jpg"], self.A)
+                    self.assertEqual(options["F"]["0"], "a.jpg")
+                    self.assertNotIn("img/a (2).jpg", got)
+                else:
+                    for name, data in own.items():
+                        self.assertEqual(got[name], data, name)
+                    self.assertEqual(got["Start (2).exe"], vantel)
+                    self.assertTrue(os.access(os.path.join(cd, "Start (2).exe"), os.X_OK))
+                    self.assertEqual(got["img/a (2).jpg"], self.A)
+                    self.assertEqual(options["F"]["0"], "a (2).jpg")
+
+    def test_standalone_and_screen_saver_over_the_users_program(self):
+        for keys, out, stub in (("ctrl+F9", "trip.exe", "stub.bin"), ("shift+ctrl+alt+F9", "trip.scr", "dozeshow.bin")):
+            numbered = out.replace("trip.", "trip (2).")
+            for key in ("alt+n", "Escape", "alt+y"):
+                with self.subTest(output=out, answer=key), mqsys.Session() as s:
+                    p, w, shows, cd = self.start(s)
+                    with open(os.path.join(shows, out), "wb") as f:
+                        f.write(self.PROGRAM)
+                    before = tree_of(shows)
+                    self.compile(s, w, keys)
+                    answer(s, p, key)
+                    if key == "Escape":
+                        self.end(s, p)
+                        self.assertEqual(tree_of(shows), before)
+                        continue
+                    written = os.path.join(shows, numbered if key == "alt+n" else out)
+                    s.wait_for(lambda: os.path.isfile(written) and os.path.getsize(written) > len(self.PROGRAM),
+                               60, what=written)
+                    self.finished(s, shows, written)
+                    self.end(s, p)
+                    entries = mqsys.show_entries(written, mqsys.program(stub))
+                    self.assertEqual(entries["a.jpg"], self.A)
+                    with open(os.path.join(shows, out), "rb") as f:
+                        self.assertEqual(f.read() == self.PROGRAM, key == "alt+n")
+
+    def test_a_compile_over_its_own_earlier_output_asks_nothing(self):
+        """Compiled once, the slide a.jpg of the front end stands as an older
+        compile left it and the user put notes.txt and B.JPG (the name of
+        the front end's b.jpg in other capitals) beside it; compiled again,
+        no question comes, the front end's files are the new ones and the
+        user's files stay. The standalone show and the screen saver, compiled
+        twice, are replaced without a question."""
+        with mqsys.Session() as s:
+            p, w, shows, cd = self.start(s)
+            img = os.path.join(cd, "img")
+            self.compile(s, w, "shift+ctrl+F9")
+            s.wait_for(lambda: os.path.isfile(os.path.join(img, "Options.ini")), 60, what="the front end")
+            self.finished(s, cd, "the front end")
+            with open(os.path.join(img, "a.jpg"), "wb") as f:
+                f.write(b"an older compile's a.jpg")
+            with open(os.path.join(img, "notes.txt"), "wb") as f:
+                f.write(b"my notes")
+            with open(os.path.join(img, "B.JPG"), "wb") as f:  # the front end's b.jpg in other capitals
+                f.write(MINE)
+            program = os.path.join(cd, "Start.exe")
+            with open(program, "wb") as f:
+                f.write(b"an older front end")
+            self.compile(s, w, "shift+ctrl+F9")
+            s.wait_for(lambda: open(os.path.join(img, "a.jpg"), "rb").read() == self.A, 60,
+                       what="the new front end")
+            self.finished(s, cd, "the front end")
+            self.no_question(s, p)
+            got = tree_of(cd)
+            self.assertEqual(got["img/notes.txt"], b"my notes")
+            self.assertEqual(got["img/B.JPG"], MINE)
+            self.assertEqual(got["img/b.jpg"], self.B)
+            self.assertEqual(got["Start.exe"], open(mqsys.program("vantel.bin"), "rb").read())
+            self.assertEqual(sorted(got), ["AUTORUN.INF", "Start.exe", "img/", "img/B.JPG", "img/Options.ini",
+                                           "img/a.jpg", "img/b.jpg", "img/notes.txt"])
+            for keys, out in (("ctrl+F9", "trip.exe"), ("shift+ctrl+alt+F9", "trip.scr")):
+                path = os.path.join(shows, out)
+                for _ in range(2):
+                    was = os.stat(path).st_ino if os.path.exists(path) else None
+                    self.compile(s, w, keys)
+                    s.wait_for(lambda: os.path.exists(path) and os.stat(path).st_ino != was, 60, what=path)
+                    self.finished(s, shows, path)
+                    self.no_question(s, p)
+            self.assertEqual(sorted(os.listdir(shows)), ["trip.exe", "trip.mqp", "trip.scr"])
+            self.end(s, p)
 
 
 if __name__ == "__main__":

@@ -1,3 +1,4 @@
+#include "archive/backup.h"
 #include "platform/BigIni.h"
 #include "platform/Dialogs.h"
 #include "platform/FileOps.h"
@@ -5,6 +6,7 @@
 #include "shell/compile/Compiler.h"
 #include "support/TestSupport.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -198,13 +200,15 @@ TEST(Compile, FailuresLeaveNoPartialOutputAndNothingBesideTheProject) {
     EXPECT_EQ(f.view.log.last(), "Unable to create archive file");
     EXPECT_EQ(f.showsFolder(), QStringList{"trip.mqp"});
   }
-  {  // the output cannot be written (a folder stands in its place)
+  {  // a folder stands in the output's place: it stays, and the show goes beside it
     Fixture f;
     ScopedFakeDialogs d;
-    QDir().mkpath(f.shows() + "/trip.exe");
-    EXPECT_FALSE(f.compile().ok);
-    EXPECT_EQ(f.showsFolder(), (QStringList{"trip.exe", "trip.mqp"}));
-    EXPECT_TRUE(QFileInfo(f.shows() + "/trip.exe").isDir());
+    QDir().mkpath(f.shows() + "/trip.exe/inside");
+    const CompileResult r = f.compile();
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.outputFile, f.shows() + "/trip (2).exe");
+    EXPECT_EQ(f.showsFolder(), (QStringList{"trip (2).exe", "trip.exe", "trip.mqp"}));
+    EXPECT_TRUE(QFileInfo(f.shows() + "/trip.exe/inside").isDir());
     EXPECT_FALSE(QFileInfo::exists(f.t.file("session/temp.cab")));
   }
   {  // a foreign trip.tmp folder is neither filled nor deleted
@@ -615,7 +619,9 @@ TEST(Compile, FilesWhoseNamesDifferOnlyInCapitalsStayTwoSlides) {
 
 // The CD front end's img folder is replaced as a whole; what the user keeps
 // there besides the compile's files stays: in the folder itself, and in the
-// folder an "img" link leads to (where the files move in one by one).
+// folder an "img" link leads to (where the files move in one by one). The
+// earlier compile's files (what its Options.ini names) are replaced without
+// a question.
 TEST(Compile, CdFrontEndKeepsTheUsersOwnFilesOfItsImgFolder) {
   for (const bool link : {false, true}) {
     SCOPED_TRACE(link ? "img is a link" : "img is a folder");
@@ -626,6 +632,8 @@ TEST(Compile, CdFrontEndKeepsTheUsersOwnFilesOfItsImgFolder) {
     WriteFile(img + "/extras/more.txt", "more notes");
     WriteFile(img + "/a.jpg", "older a.jpg");
     WriteFile(img + "/OLD.JPG", "an older show's slide");
+    WriteFile(img + "/Options.ini", "[Header]\nNumber=2\n[F]\n0=a.jpg\n1=OLD.JPG\n");
+    ScopedFakeDialogs d;
     if (link) ASSERT_TRUE(QDir().mkpath(out) && QFile::link(img, out + "/img"));
     ASSERT_TRUE(f.compileWithArchive(true)) << f.view.log.join('\n').toStdString();
     EXPECT_EQ(ReadFile(out + "/img/readme.txt"), "the user's notes");
@@ -638,6 +646,7 @@ TEST(Compile, CdFrontEndKeepsTheUsersOwnFilesOfItsImgFolder) {
               (QStringList{"AUTORUN.INF", "Start.exe", "img"}));
     EXPECT_EQ(QDir(img).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
               (QStringList{"OLD.JPG", "Options.ini", "a.jpg", "b.jpg", "bg.png", "c.jpg", "extras", "readme.txt"}));
+    EXPECT_EQ(d.fake.Messages(), QStringList{});
   }
 }
 
@@ -774,4 +783,213 @@ TEST(Compile, APictureRefusedForItsSizeIsNamedInTheLog) {
       EXPECT_TRUE(lines[0].endsWith("the players cannot show it")) << lines[0].toStdString();
     }
   }
+}
+
+namespace {
+
+// Every file below folder (links and folders too), with its bytes.
+std::map<QString, QByteArray> TreeOf(const QString& folder) {
+  std::map<QString, QByteArray> tree;
+  std::function<void(const QString&)> walk = [&](const QString& rel) {
+    const QString dir = rel.isEmpty() ? folder : folder + "/" + rel;
+    for (const QFileInfo& fi : QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+      const QString name = rel.isEmpty() ? fi.fileName() : rel + "/" + fi.fileName();
+      if (fi.isSymLink()) {
+        tree[name] = "link to " + fi.symLinkTarget().toUtf8();
+      } else if (fi.isDir()) {
+        tree[name + "/"] = "folder";
+        walk(name);
+      } else {
+        tree[name] = ReadFile(fi.filePath());
+      }
+    }
+  };
+  walk(QString());
+  return tree;
+}
+
+QString OptionsValue(const QString& file, const char* section, const char* key) {
+  return TBigIniFile(file).ReadString(section, key, QString());
+}
+
+}  // namespace
+
+// A folder the user chose for a compile holds the user's own files of the
+// names the compile writes: the CD front end's program, AUTORUN.INF and a
+// slide in img, and a standalone show's or screen saver's program beside the
+// project. Each is replaced only after Yes; No keeps it and the compile's
+// file goes beside it under a numbered name that the output names; Cancel,
+// at any question, leaves the folder as it was.
+TEST(Compile, TheUsersFilesWhereTheOutputGoesKeepTheirBytesUnlessTheAnswerIsYes) {
+  using A = MsgResult;
+  enum Road { CD, Standalone, ScreenSaver };
+  const struct {
+    Road road;
+    std::vector<A> answers;
+    const char* what;
+  } cases[] = {
+      {CD, {A::Yes, A::Yes, A::Yes}, "yes"},
+      {CD, {A::No, A::No, A::No}, "no"},
+      {CD, {A::NoToAll}, "no to all"},
+      {CD, {A::Cancel}, "cancel at the first"},
+      {CD, {A::Yes, A::Yes, A::Cancel}, "cancel at the last"},
+      {Standalone, {A::Yes}, "yes"},
+      {Standalone, {A::No}, "no"},
+      {Standalone, {A::Cancel}, "cancel"},
+      {ScreenSaver, {A::Yes}, "yes"},
+      {ScreenSaver, {A::No}, "no"},
+      {ScreenSaver, {A::Cancel}, "cancel"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.road == CD ? "CD front end, " : c.road == Standalone ? "standalone, " : "screen saver, ") +
+                 c.what);
+    Fixture f;
+    ScopedFakeDialogs d;
+    d.fake.messageAnswers.assign(c.answers.begin(), c.answers.end());
+    const QString out = c.road == CD ? f.t.file("cd") : f.shows();
+    const QString program = c.road == CD ? "Start.exe" : c.road == Standalone ? "trip.exe" : "trip.scr";
+    WriteFile(out + "/" + program, "the user's program");
+    if (c.road == CD) {
+      WriteFile(out + "/AUTORUN.INF", "the user's autorun");
+      WriteFile(out + "/img/a.jpg", "the user's a.jpg");
+      WriteFile(out + "/img/notes.txt", "the user's notes");
+      f.state.CompileAsCDFrontEnd = true;
+      f.options({{"O", "VantelOutDir", out}, {"O", "VantelName", "Start"}});
+    }
+    f.state.CompileAsScreenSaver = c.road == ScreenSaver;
+    const auto before = TreeOf(out);
+    const CompileResult r = f.compile();
+    const bool cancel = c.answers.back() == A::Cancel;
+    EXPECT_EQ(int(d.fake.Messages().size()), int(c.answers.size())) << d.fake.Messages().join("\n").toStdString();
+    for (const QString& m : d.fake.Messages()) EXPECT_TRUE(m.contains("already exists")) << m.toStdString();
+    if (cancel) {
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(TreeOf(out), before);
+      EXPECT_TRUE(f.view.log.contains("Compile cancelled: nothing was written")) << f.view.log.join('\n').toStdString();
+      continue;
+    }
+    ASSERT_TRUE(r.ok) << f.view.log.join('\n').toStdString();
+    const bool yes = c.answers[0] == A::Yes;
+    const QString numbered = c.road == CD ? "Start (2).exe" : c.road == Standalone ? "trip (2).exe" : "trip (2).scr";
+    const QString written = out + "/" + (yes ? program : numbered);
+    EXPECT_EQ(r.outputFile, written);
+    EXPECT_EQ(r.lastOutputFile, written);
+    EXPECT_EQ(ReadFile(out + "/" + program) == "the user's program", !yes);
+    EXPECT_TRUE(ReadFile(written).startsWith(c.road == CD ? "VANTEL-BYTES" : c.road == Standalone ? "STUB-BYTES"
+                                                                                                  : "SAVER-BYTES"));
+    if (c.road != CD) {
+      EXPECT_EQ(QFileInfo::exists(out + "/" + numbered), !yes);
+      continue;
+    }
+    const QString img = out + "/img";
+    EXPECT_EQ(ReadFile(img + "/notes.txt"), "the user's notes");
+    if (yes) {
+      EXPECT_EQ(ReadFile(out + "/AUTORUN.INF"), AutorunText(written));
+      EXPECT_EQ(ReadFile(img + "/a.jpg"), "slide a.jpg");
+      EXPECT_EQ(OptionsValue(img + "/Options.ini", "F", "0"), "a.jpg");
+      EXPECT_FALSE(QFileInfo::exists(img + "/a (2).jpg"));
+    } else {
+      EXPECT_EQ(ReadFile(out + "/AUTORUN.INF"), "the user's autorun");
+      EXPECT_EQ(ReadFile(img + "/a.jpg"), "the user's a.jpg");
+      EXPECT_EQ(ReadFile(img + "/a (2).jpg"), "slide a.jpg");
+      // The front end plays its own slide, and a later compile knows its program.
+      EXPECT_EQ(OptionsValue(img + "/Options.ini", "F", "0"), "a (2).jpg");
+      EXPECT_EQ(OptionsValue(img + "/Options.ini", "O", "VantelName"), "Start (2).exe");
+      EXPECT_EQ(ReadFile(img + "/b.jpg"), "slide b.jpg");
+    }
+  }
+}
+
+// A compile over the program's own earlier output replaces it without a
+// question and loses nothing of the user's: the earlier front end's program,
+// AUTORUN.INF and every file its options name, in any capitals; the earlier
+// show or screen saver. A file of the user's beside them stays; on a disc
+// that ignores capitals a user's "D.JPG" is the front end's "d.jpg", so the
+// slide takes a name of its own.
+TEST(Compile, ACompileOverItsOwnEarlierOutputAsksNothingAndKeepsTheUsersFiles) {
+  for (const bool cd : {true, false}) {
+    SCOPED_TRACE(cd ? "CD front end" : "standalone");
+    Fixture f;
+    ScopedFakeDialogs d;
+    const QString out = cd ? f.t.file("cd") : f.shows();
+    ASSERT_TRUE(f.compileWithArchive(cd)) << f.view.log.join('\n').toStdString();
+    const QString program = out + (cd ? "/Start.exe" : "/trip.exe");
+    const QByteArray first = ReadFile(program);
+    if (cd) {
+      // What a compile of an older project left: a slide since dropped, in
+      // other capitals than the new one, and the user's own files.
+      WriteFile(out + "/img/A.JPG", "the older show's A.JPG");
+      QFile::remove(out + "/img/a.jpg");
+      TBigIniFile older(out + "/img/Options.ini");
+      older.WriteString("F", "0", "A.JPG");
+      older.UpdateFile();
+      WriteFile(out + "/img/D.JPG", "the user's D.JPG");
+      WriteFile(out + "/img/notes.txt", "the user's notes");
+      WriteFile(out + "/readme.txt", "the user's readme");
+      WriteFile(program, "an older front end's program");
+    }
+    WriteFile(f.state.WorkingDir + "a.jpg", "slide a.jpg, changed");
+    WriteFile(f.state.WorkingDir + "d.jpg", "slide d.jpg");
+    TSlideRec d4;
+    d4.FileName = "d.jpg";
+    f.state.Rows.push_back(d4);
+    ASSERT_TRUE(f.compileWithArchive(cd)) << f.view.log.join('\n').toStdString();
+    EXPECT_EQ(d.fake.Messages(), QStringList{});
+    if (!cd) {
+      EXPECT_NE(ReadFile(program), first);  // the new show
+      EXPECT_EQ(f.showsFolder(), (QStringList{"trip.exe", "trip.mqp"}));
+      continue;
+    }
+    const QString img = out + "/img";
+    EXPECT_EQ(ReadFile(program), "VANTEL-BYTES");
+    EXPECT_EQ(ReadFile(out + "/AUTORUN.INF"), AutorunText(program));
+    EXPECT_EQ(ReadFile(out + "/readme.txt"), "the user's readme");
+    EXPECT_EQ(ReadFile(img + "/notes.txt"), "the user's notes");
+    EXPECT_EQ(ReadFile(img + "/D.JPG"), "the user's D.JPG");
+    EXPECT_EQ(ReadFile(img + "/a.jpg"), "slide a.jpg, changed");
+    EXPECT_FALSE(QFileInfo::exists(img + "/A.JPG"));
+    EXPECT_EQ(ReadFile(img + "/d (2).jpg"), "slide d.jpg");
+    EXPECT_EQ(OptionsValue(img + "/Options.ini", "F", "3"), "d (2).jpg");
+    EXPECT_EQ(QDir(img).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{"D.JPG", "Options.ini", "a.jpg", "b.jpg", "bg.png", "c.jpg", "d (2).jpg", "notes.txt"}));
+  }
+}
+
+// A compiled show is told from any other file of its name: one that begins
+// with the stub's bytes, or a program with a show archive of this program
+// behind its image.
+TEST(Compile, ACompiledShowIsToldFromTheUsersProgram) {
+  mqtest::TempFolder t;
+  const QByteArray self = ReadFile(QFileInfo("/proc/self/exe").canonicalFilePath());
+  ASSERT_FALSE(self.isEmpty());
+  WriteFile(t.file("stub.bin"), "STUB-BYTES");
+  WriteFile(t.file("a.jpg"), "a slide");
+  auto archive = [&](const QString& title) {
+    QBuffer b;
+    b.open(QIODevice::WriteOnly);
+    TBackupFile cab;
+    cab.BackupTitle = title;
+    cab.OutputStream = &b;
+    EXPECT_TRUE(cab.Backup({t.file("a.jpg")}, QString::fromLatin1(kStreamName)));
+    return b.data();
+  };
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    bool compiled;
+  } cases[] = {
+      {"stub then anything", "STUB-BYTES and more", true},
+      {"the stub alone", "STUB-BYTES", true},
+      {"a program with our show behind it", self + archive("Movra Quindle Slide Show"), true},
+      {"a program alone", self, false},
+      {"a program with another archive behind it", self + archive("Backup"), false},
+      {"a program with bytes behind it", self + "EC2 but no archive", false},
+      {"text", "the user's program", false},
+      {"shorter than the stub", "STUB", false},
+  };
+  for (const auto& c : cases) {
+    WriteFile(t.file("out.exe"), c.bytes);
+    EXPECT_EQ(IsCompiledShow(t.file("out.exe"), t.file("stub.bin")), c.compiled) << c.name;
+  }
+  EXPECT_FALSE(IsCompiledShow(t.file("missing.exe"), t.file("stub.bin")));
 }
