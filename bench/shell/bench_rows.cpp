@@ -40,6 +40,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -83,18 +84,24 @@ double PlainFiles(const QString& folder, int count) {
   return double(t.nsecsElapsed()) / 1e9;
 }
 
+// count files fNNN.jpg in the folder src (made), file i holding data(i).
+QStringList SourceFiles(const QString& src, int count, int digits, const std::function<QByteArray(int)>& data) {
+  QDir().mkpath(src);
+  QStringList list;
+  for (int i = 0; i < count; ++i) {
+    const QString p = src + QStringLiteral("f%1.jpg").arg(i, digits, 10, QChar(u'0'));
+    Touch(p, data(i));
+    list << p;
+  }
+  return list;
+}
+
 void BM_OpenProject(benchmark::State& state) {
   ScopedFakeDialogs quiet;
   const int count = int(state.range(0));
   QTemporaryDir dir;
   const QString src = dir.path() + QStringLiteral("/src/");
-  QDir().mkpath(src);
-  QStringList list;
-  for (int i = 0; i < count; ++i) {
-    const QString p = src + QStringLiteral("f%1.jpg").arg(i, 7, 10, QChar(u'0'));
-    Touch(p);
-    list << p;
-  }
+  QStringList list = SourceFiles(src, count, 7, [](int) { return QByteArray(); });
   const QString project = dir.path() + QStringLiteral("/bench.mqp");
   {
     TZLBArchive zlb;
@@ -219,15 +226,10 @@ void BM_RestoreShowOfSlides(benchmark::State& state) {
   const int count = int(state.range(0));
   QTemporaryDir dir;
   const QString src = dir.path() + QStringLiteral("/src/");
-  QDir().mkpath(src);
-  QStringList list;
-  for (int i = 0; i < count; ++i) {
-    const QString name = src + QStringLiteral("f%1.jpg").arg(i, 6, 10, QChar(u'0'));
-    QByteArray data = "picture " + QByteArray::number(i);
-    if (i % 200 == 0) data = data.repeated(40000);
-    Touch(name, data);
-    list << name;
-  }
+  const QStringList list = SourceFiles(src, count, 6, [](int i) {
+    const QByteArray data = "picture " + QByteArray::number(i);
+    return i % 200 == 0 ? data.repeated(40000) : data;
+  });
   const QString show = dir.path() + QStringLiteral("/show.cab");
   {
     TBackupFile cab;
