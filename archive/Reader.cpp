@@ -1,6 +1,6 @@
 // The reading half of the show archive: Restore, RestoreAt and
 // ReadArchiveInfo. Blocks of a segment are read ahead in runs and inflated on
-// a pool of workers while the earlier ones are written in order. Where an
+// the program's pool while the earlier ones are written in order. Where an
 // entry may land is decided by the rules in Confine.h.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,7 +20,7 @@
 #include "archive/Confine.h"
 #include "archive/Format.h"
 #include "archive/Pieces.h"
-#include "archive/WorkPool.h"
+#include "platform/WorkPool.h"
 #include "archive/backup.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
@@ -50,7 +50,10 @@ struct TBackupFile::Reader {
   int volume = 1;  // the number of the volume being read
   int64_t total = 0;
   int64_t done = 0;
-  std::unique_ptr<TWorkPool> pool;
+  // The program's pool, or none when everything runs in this thread; blocks
+  // are inflated ahead for as many workers as the archive may use.
+  TWorkPool* pool = &InlineWorkPool();
+  int workers = 0;
 
   explicit Reader(TBackupFile& owner) : b(owner) {}
   ~Reader() {
@@ -228,7 +231,7 @@ struct TBackupFile::Reader {
     Seg r = ReadSignature();
     if (r != Seg::Ok) return r;
     std::deque<std::shared_ptr<BlockRun>> q;
-    const size_t window = size_t(std::max(2, pool->Workers() * 2));
+    const size_t window = size_t(std::max(2, workers * 2));
     Seg pending = Seg::Ok;
     bool ended = false;
     struct Drain {
@@ -644,7 +647,8 @@ struct TBackupFile::Reader {
         return false;
       }
     }
-    pool = std::make_unique<TWorkPool>(b.WorkerCount());
+    workers = b.WorkerCount();
+    pool = workers > 0 ? &SharedWorkPool() : &InlineWorkPool();
     if (!ReadHeader(nullptr)) {
       b.failure_ = BackupErrorMessage(errReadArchive);
       own.close();

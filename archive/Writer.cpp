@@ -1,6 +1,6 @@
 // The writing half of the show archive: Backup collects the files, measures
 // them, writes the header and then every entry. A source reads the files
-// ahead of the writer and has their pieces deflated on a pool of workers, so
+// ahead of the writer and has their pieces deflated on the program's pool, so
 // the compression of the next pieces overlaps the writing of this one; the
 // bytes written never depend on the number of workers.
 //
@@ -19,7 +19,7 @@
 #include "archive/Collect.h"
 #include "archive/Format.h"
 #include "archive/Pieces.h"
-#include "archive/WorkPool.h"
+#include "platform/WorkPool.h"
 #include "archive/backup.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
@@ -114,7 +114,7 @@ struct TBackupFile::Writer {
 
   struct Source {
     Writer& w;
-    TWorkPool pool;
+    TWorkPool& pool;  // the program's pool, or none when all runs in this thread
     int level;
     size_t window;
     std::deque<Step> steps;
@@ -125,7 +125,7 @@ struct TBackupFile::Writer {
     bool reading = false;
 
     Source(Writer& wr, int workers, int lvl)
-        : w(wr), pool(workers), level(lvl), window(size_t(std::max(2, workers * 3))) {}
+        : w(wr), pool(workers > 0 ? SharedWorkPool() : InlineWorkPool()), level(lvl), window(size_t(std::max(2, workers * 3))) {}
     ~Source() {
       for (auto& s : steps)
         if (s.done.valid()) s.done.wait();

@@ -6,10 +6,10 @@
 #include "archive/backup.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "archive/Format.h"
 #include "platform/Dialogs.h"
+#include "platform/WorkPool.h"
 
 namespace mq {
 
@@ -64,9 +64,9 @@ bool TBackupFile::AskForDisk(int volume) {
 
 int TBackupFile::WorkerCount() const {
   if (Threads == 1) return 0;
-  if (Threads > 1) return std::min(Threads, 64);
-  const int hw = int(std::thread::hardware_concurrency());
-  return hw > 1 ? std::min(hw, 16) : 0;
+  const int pool = SharedWorkPool().Workers();
+  if (Threads > 1) return std::clamp(Threads, 1, std::max(1, pool));
+  return pool > 1 ? pool : 0;
 }
 
 }  // namespace mq

@@ -135,9 +135,10 @@ class TBackupFile {
   QIODevice* InputStream = nullptr;
   QIODevice* OutputStream = nullptr;
 
-  // Worker threads that compress pieces ahead of the writer and inflate
-  // blocks ahead of the reader. 0: one per core; 1: everything in the
-  // calling thread. The bytes written do not depend on it.
+  // Workers of the program's pool that compress pieces ahead of the writer
+  // and inflate blocks ahead of the reader. 0: all the pool has; 1:
+  // everything in the calling thread; more: as many, up to the pool's size.
+  // The bytes written do not depend on it.
   int Threads = 0;
 
   // ---- Operations ----

@@ -1,6 +1,6 @@
 #include "container/ZLIBArchive.h"
 
-#include "archive/WorkPool.h"
+#include "platform/WorkPool.h"
 
 #include "platform/FileOps.h"
 #include "platform/Paths.h"

@@ -319,8 +319,11 @@ void SplitBlurPass(QImage& img, int a) {
   }
 }
 
-// Several split-blur passes at once: each thread runs every T-th pass from
-// top to bottom, a few rows behind the pass before it. Row y of pass k reads
+// Several split-blur passes at once on the program's pool: each thread takes
+// the next pass not yet taken and runs it from top to bottom, a few rows
+// behind the pass before it. A pass is only taken after the one before it, by
+// a thread that is running it, so every wait ends, however few threads the
+// pool can spare (on a busy pool the caller runs the passes one by one). Row y of pass k reads
 // row y - a of pass k (done) and row y + a of pass k - 1, which pass k - 1
 // is done with once it has finished row y + a; only the last rows, which
 // read rows 1..a of their own pass, need those rows kept aside, since the
@@ -353,17 +356,14 @@ void SplitBlurPipelined(QImage& img, int a, int passes, int threads, std::atomic
       progress[size_t(k)].notify_all();
     }
   };
-  auto worker = [&](int t) {
-    for (int k = t; k < passes; k += threads) {
+  std::atomic<int> nextPass{0};
+  img.bits();  // detached before the threads share it
+  SharedWorkPool().Share(threads - 1, [&] {
+    for (int k; (k = nextPass.fetch_add(1)) < passes;) {
       runPass(k);
       if (passesDone) passesDone->fetch_add(1);
     }
-  };
-  img.bits();  // detached before the threads share it
-  std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(worker, t);
-  worker(0);
-  for (std::thread& th : pool) th.join();
+  });
 }
 
 }  // namespace
@@ -426,7 +426,7 @@ void GaussianBlurCounted(QImage& img, int g, std::atomic<int>* passesDone) {
   if (passes <= 0 || img.isNull()) return;
   img.bits();
   constexpr int a = 3;
-  const int threads = std::min(passes, std::max(1, int(std::thread::hardware_concurrency())));
+  const int threads = std::min(passes, ParallelWorkers());
   if (threads > 1 && img.height() > 2 * a + 1 && int64_t(img.width()) * img.height() >= 65536) {
     SplitBlurPipelined(img, a, passes, threads, passesDone);
     return;
@@ -719,7 +719,6 @@ void TEffectWorker::Loop() {
     TEffectResult r = Run(job);
     lock.lock();
     running_ = false;
-    progress_.store(-1);
     ++computed_;
     latest_ = r;
     cv_.notify_all();
@@ -750,7 +749,8 @@ qint64 TEffectWorker::RunningMs() const {
 
 int TEffectWorker::Progress() const {
   std::lock_guard<std::mutex> lock(m_);
-  return running_ ? progress_.load() : -1;
+  const int total = passesTotal_.load();
+  return running_ && total > 0 ? std::min(99, passes_.load() * 100 / total) : -1;
 }
 
 int TEffectWorker::Computed() const {
@@ -782,19 +782,10 @@ std::optional<TEffectResult> TEffectWorker::WaitIdle() {
 QImage TEffectWorker::BuildCacheShowingProgress(const QImage& original, TEffectValues& fx) {
   const bool gaussian = !fx.PicEmboss && fx.PicMosaic <= 0 && fx.PicSplitBlur <= 0 && fx.PicGaussianBlur > 0;
   if (!gaussian) return BuildEffectCache(original, fx, nullptr);
-  const int total = fx.PicGaussianBlur + 1;
-  std::atomic<int> passes{0};
-  std::atomic<bool> done{false};
-  progress_.store(0);
-  std::thread watch([&] {
-    while (!done.load()) {
-      progress_.store(std::min(99, passes.load() * 100 / total));
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  });
-  QImage c = BuildEffectCache(original, fx, &passes);
-  done.store(true);
-  watch.join();
+  passes_.store(0);
+  passesTotal_.store(fx.PicGaussianBlur + 1);
+  QImage c = BuildEffectCache(original, fx, &passes_);
+  passesTotal_.store(0);
   return c;
 }
 

@@ -154,7 +154,8 @@ class TEffectWorker {
   std::optional<TEffectJob> pending_;
   bool running_ = false, stop_ = false;
   QElapsedTimer runningFor_;
-  std::atomic<int> progress_{-1};
+  // The Gaussian blur's passes done and to do; no total while no blur runs.
+  std::atomic<int> passes_{0}, passesTotal_{0};
   int computed_ = 0;
   std::function<void()> startHook_;
   std::optional<TEffectResult> latest_;

@@ -1,21 +1,19 @@
 #pragma once
 // Splits [0, count) into bands and runs fn(begin, end) for each on the
-// process's thread pool. The calling thread takes bands too, and a band is
-// only ever run by the thread that claimed it, so a call made from inside a
-// pool thread (or while the pool is busy) still finishes: at worst the caller
-// runs every band itself. fn must not throw.
-#include <QThreadPool>
+// program's one pool (SharedWorkPool). The calling thread takes bands too,
+// and a band is only ever run by the thread that claimed it, so a call made
+// from inside a pool task (or while the pool is busy) still finishes: at
+// worst the caller runs every band itself. fn must not throw.
+#include "platform/WorkPool.h"
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
+#include <cstdint>
 
 namespace mq {
 
-// Threads a band job may use: the pool's threads and the caller.
-inline int ParallelWorkers() { return std::max(1, QThreadPool::globalInstance()->maxThreadCount()); }
+// Threads a band job may use: the caller and the pool's workers beside it.
+inline int ParallelWorkers() { return std::max(1, SharedWorkPool().Workers()); }
 
 // minBand: the smallest band worth a thread of its own.
 template <typename Fn>
@@ -28,33 +26,13 @@ void ParallelBands(int count, int minBand, Fn&& fn) {
     fn(0, count);
     return;
   }
-  struct State {
-    std::atomic<int> next{0};
-    int finished = 0;
-    std::mutex m;
-    std::condition_variable cv;
-  };
-  auto st = std::make_shared<State>();
-  auto* job = &fn;
-  // Claims bands until none is left; a helper that starts after the call has
-  // returned finds none and never touches fn.
-  auto work = [st, job, count, bands]() {
-    int done = 0;
-    for (int b; (b = st->next.fetch_add(1)) < bands; ++done) {
+  std::atomic<int> next{0};
+  SharedWorkPool().Share(std::min(workers, bands) - 1, [&] {
+    for (int b; (b = next.fetch_add(1)) < bands;) {
       const int begin = int(int64_t(count) * b / bands), end = int(int64_t(count) * (b + 1) / bands);
-      (*job)(begin, end);
+      fn(begin, end);
     }
-    if (done > 0) {
-      std::lock_guard<std::mutex> lock(st->m);
-      st->finished += done;
-      if (st->finished == bands) st->cv.notify_all();
-    }
-  };
-  QThreadPool* pool = QThreadPool::globalInstance();
-  for (int i = 1; i < std::min(workers, bands); ++i) pool->start(work);
-  work();
-  std::unique_lock<std::mutex> lock(st->m);
-  st->cv.wait(lock, [&] { return st->finished == bands; });
+  });
 }
 
 }  // namespace mq

@@ -11,15 +11,19 @@
 // picture each, and importing a foreign show of as many distinct pictures,
 // the same way, each against making and removing as many empty files; the
 // save also reports the most threads the process ran while it saved, which
-// stays at what it ran before plus the program's one pool.
+// stays at what it ran before (the program's one pool among them). So do the
+// restore of a show archive of as many slides and the Gaussian blur of a
+// large picture.
 #include "bench/BenchSupport.h"
+#include "archive/backup.h"
 #include "container/ZLIBArchive.h"
+#include "imagetools/EffectEngine.h"
 #include "platform/BigIni.h"
 #include "platform/Dialogs.h"
 #include "platform/FileOps.h"
 #include "platform/TextFile.h"
 #include "player/common/PlayerOptions.h"
-#include "archive/WorkPool.h"
+#include "platform/WorkPool.h"
 #include "shell/MovraProject.h"
 #include "shell/importer/ForeignShow.h"
 
@@ -27,6 +31,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -35,6 +40,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -78,18 +84,24 @@ double PlainFiles(const QString& folder, int count) {
   return double(t.nsecsElapsed()) / 1e9;
 }
 
+// count files fNNN.jpg in the folder src (made), file i holding data(i).
+QStringList SourceFiles(const QString& src, int count, int digits, const std::function<QByteArray(int)>& data) {
+  QDir().mkpath(src);
+  QStringList list;
+  for (int i = 0; i < count; ++i) {
+    const QString p = src + QStringLiteral("f%1.jpg").arg(i, digits, 10, QChar(u'0'));
+    Touch(p, data(i));
+    list << p;
+  }
+  return list;
+}
+
 void BM_OpenProject(benchmark::State& state) {
   ScopedFakeDialogs quiet;
   const int count = int(state.range(0));
   QTemporaryDir dir;
   const QString src = dir.path() + QStringLiteral("/src/");
-  QDir().mkpath(src);
-  QStringList list;
-  for (int i = 0; i < count; ++i) {
-    const QString p = src + QStringLiteral("f%1.jpg").arg(i, 7, 10, QChar(u'0'));
-    Touch(p);
-    list << p;
-  }
+  QStringList list = SourceFiles(src, count, 7, [](int) { return QByteArray(); });
   const QString project = dir.path() + QStringLiteral("/bench.mqp");
   {
     TZLBArchive zlb;
@@ -146,6 +158,15 @@ class ThreadWatch {
   std::thread watch_;
 };
 
+// The threads counters; more threads while it ran than before it (the pool's
+// workers and the fixed ones) fail the benchmark.
+void ReportThreads(benchmark::State& state, int before, int most, int pool, const char* what) {
+  state.counters["threads_before"] = before;
+  state.counters["threads_most"] = most;
+  state.counters["pool"] = pool;
+  if (most > before) state.SkipWithError((std::string(what) + " ran threads beside the pool's").c_str());
+}
+
 // A project container of count slides, each with a small picture of its own.
 QString SlidesProject(const QString& dir, int count) {
   const QString src = dir + QStringLiteral("/src/");
@@ -192,14 +213,71 @@ void BM_SaveProjectOfSlides(benchmark::State& state) {
     plainSecs += PlainFiles(dir.path() + QStringLiteral("/plain"), count);
   }
   p.Shutdown();
-  state.counters["threads_before"] = before;
-  state.counters["threads_most"] = most;
-  state.counters["pool"] = pool;
-  if (most > std::max(before, 1) + pool) state.SkipWithError("the save ran more threads than the pool has");
+  ReportThreads(state, before, most, pool, "the save");
   ReportPerEntry(state, "save project of slides", count, saveSecs, plainSecs);
 }
 BENCHMARK(BM_SaveProjectOfSlides)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Restoring a show archive of count slides, each a picture of its own, with
+// a few large ones among them so that the blocks are inflated on the pool.
+void BM_RestoreShowOfSlides(benchmark::State& state) {
+  ScopedFakeDialogs quiet;
+  const int count = int(state.range(0));
+  QTemporaryDir dir;
+  const QString src = dir.path() + QStringLiteral("/src/");
+  const QStringList list = SourceFiles(src, count, 6, [](int i) {
+    const QByteArray data = "picture " + QByteArray::number(i);
+    return i % 200 == 0 ? data.repeated(40000) : data;
+  });
+  const QString show = dir.path() + QStringLiteral("/show.cab");
+  {
+    TBackupFile cab;
+    if (!cab.Backup(list, show)) state.SkipWithError("the archive could not be written");
+  }
+  DeleteTree(src);
+  const int pool = SharedWorkPool().Workers();
+  const int before = ThreadsNow();
+  int most = 0;
+  double restoreSecs = 0, plainSecs = 0;
+  for (auto _ : state) {
+    const QString out = dir.path() + QStringLiteral("/out");
+    ThreadWatch watch;
+    QElapsedTimer t;
+    t.start();
+    TBackupFile cab;
+    if (!cab.Restore(show, out)) state.SkipWithError("restore failed");
+    restoreSecs += double(t.nsecsElapsed()) / 1e9;
+    most = std::max(most, watch.Stop());
+    DeleteTree(out);
+    plainSecs += PlainFiles(dir.path() + QStringLiteral("/plain"), count);
+  }
+  ReportThreads(state, before, most, pool, "the restore");
+  ReportPerEntry(state, "restore show of slides", count, restoreSecs, plainSecs);
+}
+BENCHMARK(BM_RestoreShowOfSlides)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The Gaussian blur of a 12 MP picture: its passes run on the pool.
+void BM_GaussianBlurThreads(benchmark::State& state) {
+  QImage picture(4000, 3000, QImage::Format_RGB32);
+  for (int y = 0; y < picture.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+    for (int x = 0; x < picture.width(); ++x) row[x] = qRgb((x * 7 + y) & 255, (y * 3) & 255, ((x ^ y) * 5) & 255);
+  }
+  const int pool = SharedWorkPool().Workers();
+  const int before = ThreadsNow();
+  int most = 0;
+  for (auto _ : state) {
+    QImage img = picture.copy();
+    ThreadWatch watch;
+    GaussianBlurFilter(img, int(state.range(0)));
+    most = std::max(most, watch.Stop());
+    benchmark::DoNotOptimize(img.constBits());
+  }
+  ReportThreads(state, before, most, pool, "the blur");
+}
+BENCHMARK(BM_GaussianBlurThreads)->Arg(20)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OpenProjectOfSlides(benchmark::State& state) {
   ScopedFakeDialogs quiet;

@@ -1,6 +1,6 @@
 #include "imagetools/thumbs/ThumbExport.h"
 
-#include "archive/WorkPool.h"
+#include "platform/WorkPool.h"
 #include "platform/FolderTargets.h"
 
 #include "imagetools/effects/EffectsPack.h"

@@ -402,10 +402,12 @@ TEST(ThumbExport, APictureLeftOutIsToldWithItsReason) {
   hooks.Skipped = [&](const QString& file, const QString& why) { told << QFileInfo(file).fileName() + ": " + why; };
   CreateThumbnails(opt, hooks);
   ASSERT_EQ(told.size(), 2) << told.join('\n').toStdString();
-  EXPECT_TRUE(told[0].startsWith("panorama.bmp: ")) << told[0].toStdString();
-  EXPECT_TRUE(told[0].contains("30000 x 4000")) << told[0].toStdString();
-  EXPECT_TRUE(told[1].startsWith("broken.jpg: ")) << told[1].toStdString();
-  EXPECT_GT(told[1].size(), QString("broken.jpg: ").size());
+  // Told as the pictures finish, which the workers may do in any order.
+  told.sort();
+  EXPECT_TRUE(told[1].startsWith("panorama.bmp: ")) << told[1].toStdString();
+  EXPECT_TRUE(told[1].contains("30000 x 4000")) << told[1].toStdString();
+  EXPECT_TRUE(told[0].startsWith("broken.jpg: ")) << told[0].toStdString();
+  EXPECT_GT(told[0].size(), QString("broken.jpg: ").size());
   EXPECT_EQ(QDir(opt.Folder).entryList(QDir::Files), QStringList({"tn_fine.jpg"}));
 }
 
