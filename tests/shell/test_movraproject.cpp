@@ -364,6 +364,56 @@ TEST(MovraProject, PackingConfinesNamesAndKeepsCaseVariants) {
   q.Shutdown();
 }
 
+TEST(MovraProject, AtTheOpenARenamedFileKeepsTheRegionsOfItsOwnSection) {
+  // Written where names carry case, the options may hold a section for each
+  // of A.jpg and a.jpg; every reader takes them for one (the first of equal
+  // keys wins), so a.jpg's regions would be lost and keys of its own mixed
+  // into A.jpg's. The file renamed at the open takes its own section; a
+  // section in only one of the capitals stays with the name that keeps it.
+  struct Case {
+    const char* what;
+    const char* sections;
+    QStringList kept;     // A.jpg's section, as the file then holds it
+    QStringList renamed;  // a (2).jpg's
+  } cases[] = {
+      {"a section for each",
+       "[A.jpg]\nRegion0=\"0\",\"0\",\"10\",\"10\",\"NEXT()\"\nTotal=1\n\n"
+       "[a.jpg]\nRegion0=\"5\",\"5\",\"50\",\"50\",\"PREV()\"\nRegion1=\"1\",\"1\",\"2\",\"2\",\"\"\nTotal=2\n",
+       {"Region0=\"0\",\"0\",\"10\",\"10\",\"NEXT()\"", "Total=1"},
+       {"Region0=\"5\",\"5\",\"50\",\"50\",\"PREV()\"", "Region1=\"1\",\"1\",\"2\",\"2\",\"\"", "Total=2"}},
+      {"only the kept name's section",
+       "[A.jpg]\nRegion0=\"0\",\"0\",\"10\",\"10\",\"NEXT()\"\nTotal=1\n",
+       {"Region0=\"0\",\"0\",\"10\",\"10\",\"NEXT()\"", "Total=1"}, {}},
+      {"only the section in the other capitals",
+       "[a.jpg]\nRegion0=\"0\",\"0\",\"10\",\"10\",\"NEXT()\"\nTotal=1\n",
+       {"Region0=\"0\",\"0\",\"10\",\"10\",\"NEXT()\"", "Total=1"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    WriteFile(f.p.WorkingDir + "A.jpg", "upper");
+    WriteFile(f.p.WorkingDir + "a.jpg", "lower");
+    WriteFile(f.p.OptionsFile(), QByteArray("[Header]\nNumber=2\n\n[F]\n0=A.jpg\n1=a.jpg\n\n") + c.sections);
+    f.p.Slides.SetRows({Row("A.jpg"), Row("a.jpg")});
+    const QString path = f.src.file("case.mqp");
+    ASSERT_TRUE(f.p.WriteProjectArchive(path));
+    TMovraProject q;
+    q.Start({path});
+    ASSERT_EQ(q.Slides.Count(), 2);
+    ASSERT_EQ(q.Slides.Row(1).FileName.toStdString(), "a (2).jpg") << f.dlg.fake.Messages().join(u';').toStdString();
+    auto section = [&](const QString& name) {
+      TBigIniFile ini(q.OptionsFile());
+      QStringList lines;
+      for (const auto& [k, v] : ini.ReadSectionValues(name)) lines << k + "=" + v;
+      return lines;
+    };
+    EXPECT_EQ(section("A.jpg"), c.kept);
+    EXPECT_EQ(section("a (2).jpg"), c.renamed);
+    ASSERT_TRUE(q.Save());
+    q.Shutdown();
+  }
+}
+
 TEST(MovraProject, RowNamingItsFileInOtherCapitalsKeepsTheFile) {
   // The rows say "Red.BMP" and "NOTE.txt" of the folder's red.bmp and note.TXT.
   Fixture f;
@@ -585,6 +635,44 @@ TEST(MovraProject, TheSaveQuestionFollowsWhatASaveWouldWrite) {
     EXPECT_EQ(!f.dlg.fake.Messages().isEmpty(), c.counts);
     // Once saved, nothing is left to ask about.
     EXPECT_FALSE(q.HasUnsavedWork());
+    q.Shutdown();
+  }
+}
+
+TEST(MovraProject, AProjectWrittenElsewhereIsNotChangedByACompile) {
+  // A project whose options lay their sections out otherwise than this
+  // program does (no show section, or the show section before the rows):
+  // the compile writes the same rows into the options in its own layout,
+  // which changes nothing a save would keep, so nothing is asked about.
+  // A real change made after it still counts.
+  const char* layouts[] = {
+      "[Header]\nNumber=1\n\n[F]\n0=a.jpg\n\n[C]\n0=Red\n",
+      "[O]\nCaption=Trip\n\n[Header]\nNumber=1\n\n[F]\n0=a.jpg\n\n[C]\n0=Red\n",
+      "[C]\n0=Red\n\n[a.jpg]\nTotal=0\n\n[F]\n0=a.jpg\n\n[Header]\nNumber=1\n",
+  };
+  for (const char* layout : layouts) {
+    SCOPED_TRACE(layout);
+    Fixture f;
+    ASSERT_TRUE(f.p.AddFile(f.source("a.jpg", "jpeg")));
+    WriteFile(f.p.OptionsFile(), layout);
+    const QString path = f.src.file("elsewhere.mqp");
+    ASSERT_TRUE(f.p.WriteProjectArchive(path));
+    TMovraProject q;
+    q.Start({path});
+    ASSERT_EQ(q.Slides.Count(), 1);
+    ASSERT_FALSE(q.HasUnsavedWork());
+    {
+      TBigIniFile ini(q.OptionsFile());
+      options::WriteSlideRows(ini, q.Slides.Rows(), q.CompileAsScreenSaver, q.CompileAsCDFrontEnd);
+      ASSERT_TRUE(ini.UpdateFile());
+    }
+    EXPECT_FALSE(q.HasUnsavedWork());
+    {
+      TBigIniFile ini(q.OptionsFile());
+      ini.WriteString("O", "Caption", "Another");
+      ASSERT_TRUE(ini.UpdateFile());
+    }
+    EXPECT_TRUE(q.HasUnsavedWork());
     q.Shutdown();
   }
 }
