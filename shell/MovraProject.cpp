@@ -943,7 +943,22 @@ bool TMovraProject::AddFile(const QString& path, QString* refusal, QString* warn
   // and their sections (the hot regions among them) up without regard to case.
   const QString existing = copy ? FindFileCI(WorkingDir, name) : QString();
   const QFileInfo di(existing);
-  if (!existing.isEmpty() && !SameFile(path, existing)) {
+  // A row whose file is gone from the folder still names it: in other
+  // capitals, the show would take this file for that row's, hot regions and all.
+  auto rowInOtherCapitals = [&] {
+    for (const TSlideRec& r : Slides.Rows())
+      if (r.FileName.size() == name.size() && r.FileName != name && SameTextAscii(r.FileName, name)) return true;
+    return false;
+  };
+  if (copy && existing.isEmpty() && rowInOtherCapitals()) {
+    QSet<QString> taken;
+    for (const QString& n : QDir(WorkingDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                       QDir::NoDotAndDotDot))
+      taken.insert(LowerAscii(n));
+    for (const TSlideRec& r : Slides.Rows()) taken.insert(LowerAscii(r.FileName));
+    rowName = FreeName(name, [&](const QString& n) { return taken.contains(LowerAscii(n)); });
+    dest = WorkingDir + rowName;
+  } else if (!existing.isEmpty() && !SameFile(path, existing)) {
     if (di.isFile() && !di.isSymLink() && SameBytes(path, existing)) {
       // The same picture again: the rows share the copy.
       rowName = di.fileName();

@@ -429,6 +429,31 @@ TEST(MovraProject, RowNamingItsFileInOtherCapitalsKeepsTheFile) {
   EXPECT_EQ(PythonNames(f.src.file("caps.mqp")), (QStringList{"note.TXT", "project.ini", "red.bmp"}));
 }
 
+TEST(MovraProject, AnAddedNameInTheCapitalsOfARowWhoseFileIsGoneIsANameOfItsOwn) {
+  // A row names A.jpg (with hot regions) whose file is no longer in the
+  // working folder (another program removed it, or the project came without
+  // it). The show looks A.jpg up without regard to case: a new a.jpg copied
+  // under its own name would become that row's picture and take its
+  // regions. It gets a name of its own; the row's own name in its own
+  // capitals brings the file back for it.
+  struct Case {
+    const char* added;
+    const char* rowName;  // the added row's name
+  } cases[] = {{"a.jpg", "a (2).jpg"}, {"A.JPG", "A (2).JPG"}, {"A.jpg", "A.jpg"}, {"b.jpg", "b.jpg"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.added);
+    Fixture f;
+    WriteFile(f.p.OptionsFile(), "[A.jpg]\nRegion0=\"0\",\"0\",\"9\",\"9\",\"NEXT()\"\nTotal=1\n");
+    f.p.Slides.SetRows({Row("A.jpg")});
+    ASSERT_TRUE(f.p.AddFile(f.source(c.added, "blue")));
+    ASSERT_EQ(f.p.Slides.Count(), 2);
+    EXPECT_EQ(f.p.Slides.Row(0).FileName, "A.jpg");
+    EXPECT_EQ(f.p.Slides.Row(1).FileName.toStdString(), c.rowName);
+    EXPECT_EQ(ReadFile(f.p.WorkingDir + c.rowName), QByteArray("blue"));
+    EXPECT_EQ(QDir(f.p.WorkingDir).entryList(QDir::Files).size(), 2);  // the new file and the options
+  }
+}
+
 TEST(MovraProject, AddFileByExtension) {
   Fixture f;
   struct Case {
