@@ -2,7 +2,9 @@
 """Roads beside the usual ones, tried as a user tries them: a compile of a
 project written elsewhere changes nothing, so closing asks nothing; a project
 written elsewhere whose A.jpg and a.jpg each have hot regions of their own
-keeps each picture's regions once a.jpg is renamed at the open. Project files
+keeps each picture's regions once a.jpg is renamed at the open; a picture
+added in the capitals of a slide whose file another program deleted is a
+slide of its own. Project files
 are read with the tests' own container reader and Python's configparser."""
 import configparser
 import os
@@ -70,6 +72,40 @@ class EachCapitalsKeepTheirRegions(unittest.TestCase):
             self.assertEqual(dict(opts["a (2).jpg"]), {"region0": '"5","5","50","50","PREV()"',
                                                        "region1": '"60","60","90","90","HOME()"', "total": "2"})
             self.assertNotIn("a.jpg", opts.sections())
+            s.close_window(w)
+            self.assertEqual(p.wait_exit(30), 0)
+
+
+class AGoneFilesCapitals(unittest.TestCase):
+    def test_a_picture_added_in_the_capitals_of_a_deleted_slide_file_is_a_slide_of_its_own(self):
+        """A.jpg (red, one region) is removed from the working folder by
+        another program; a.jpg (blue) is then added with Add File. Saved, the
+        project holds the blue picture under a name of its own, so no reader
+        takes it for A.jpg's row or gives it A.jpg's region."""
+        ini = ("[Header]\nNumber=1\n\n[F]\n0=A.jpg\n\n"
+               "[A.jpg]\nRegion0=\"0\",\"0\",\"10\",\"10\",\"NEXT()\"\nTotal=1\n")
+        with mqsys.Session() as s:
+            project = new_project(s, "gone.mqp", [("project.ini", ini.encode()), ("A.jpg", jpeg((255, 0, 0)))])
+            blue = os.path.join(s.root, "a.jpg")
+            with open(blue, "wb") as f:
+                f.write(jpeg((0, 0, 255)))
+            p, w = start_project(s, project, "gone.mqp - Movra Quindle")
+            working = [os.path.join(d, "A.jpg") for d, _dirs, names in os.walk(s.tmp) if "A.jpg" in names]
+            self.assertEqual(len(working), 1, working)
+            os.remove(working[0])  # another program
+            with open(project, "rb") as f:
+                before = f.read()
+            s.key("Insert", win=w)
+            s.enter_path("Add File", blue, pid=p.pid)
+            s.wait_window("Add File", pid=p.pid, gone=True)
+            s.activate(w)
+            s.key("ctrl+s", win=w)
+            s.wait_for(lambda: open(project, "rb").read() != before, 30, what="the project saved")
+            files = read_container(project)
+            self.assertEqual(sorted(files), ["a (2).jpg", "project.ini"])
+            opts = options(files["project.ini"])
+            self.assertEqual([opts["F"]["0"], opts["F"]["1"]], ["A.jpg", "a (2).jpg"])
+            self.assertEqual([n for n in opts.sections() if n.lower().endswith(".jpg")], ["A.jpg"])
             s.close_window(w)
             self.assertEqual(p.wait_exit(30), 0)
 
