@@ -886,6 +886,13 @@ bool SameBytes(const QString& a, const QString& b) {
   }
   return fb.atEnd();
 }
+
+// Whether a row names name in other capitals.
+bool RowInOtherCapitals(const std::vector<TSlideRec>& rows, const QString& name) {
+  for (const TSlideRec& r : rows)
+    if (r.FileName.size() == name.size() && r.FileName != name && SameTextAscii(r.FileName, name)) return true;
+  return false;
+}
 }  // namespace
 
 QString PictureSizeWarning(const QString& path) {
@@ -945,12 +952,7 @@ bool TMovraProject::AddFile(const QString& path, QString* refusal, QString* warn
   const QFileInfo di(existing);
   // A row whose file is gone from the folder still names it: in other
   // capitals, the show would take this file for that row's, hot regions and all.
-  auto rowInOtherCapitals = [&] {
-    for (const TSlideRec& r : Slides.Rows())
-      if (r.FileName.size() == name.size() && r.FileName != name && SameTextAscii(r.FileName, name)) return true;
-    return false;
-  };
-  if (copy && existing.isEmpty() && rowInOtherCapitals()) {
+  if (copy && existing.isEmpty() && RowInOtherCapitals(Slides.Rows(), name)) {
     QSet<QString> taken;
     for (const QString& n : QDir(WorkingDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                                        QDir::NoDotAndDotDot))
@@ -1034,6 +1036,12 @@ bool TMovraProject::RenameSlide(int row, const QString& newName, QString* refusa
   const QFileInfo ti(to);
   if (((ti.exists() || ti.isSymLink()) && !SameFile(from, to)) || (!other.isEmpty() && !SameFile(from, other)))
     return refuse(QStringLiteral("the project holds %1 already").arg(other.isEmpty() ? to : other));
+  // Nor the name of a row whose file is gone, in any capitals: the show
+  // would take this file for that row's.
+  if (other.isEmpty() && !SameTextAscii(newName, oldName))
+    for (const TSlideRec& r : Slides.Rows())
+      if (SameTextAscii(r.FileName, newName))
+        return refuse(QStringLiteral("a slide of the project is named %1 already").arg(r.FileName));
   // Every row of that file: another row would be left naming no file.
   std::vector<int> rows;
   for (int i = 0; i < Slides.Count(); ++i)

@@ -791,7 +791,8 @@ TEST(MovraProject, RenameRefusesUnsafeAndExistingNamesAndSaysWhy) {
   WriteFile(f.p.WorkingDir + "a.jpg", "A");
   WriteFile(f.p.WorkingDir + "b.jpg", "B");
   WriteFile(f.p.WorkingDir + "project.ini", "[a.jpg]\nTotal=0\n");
-  f.p.Slides.SetRows({Row("a.jpg"), Row("b.jpg")});
+  // Gone.JPG's file is no longer in the folder: its row still names it.
+  f.p.Slides.SetRows({Row("a.jpg"), Row("b.jpg"), Row("Gone.JPG")});
   f.p.Modified = false;
   const QString plain = "the name is no plain file name";
   const QString ownSection = "the show options use that name for a section of their own";
@@ -803,6 +804,8 @@ TEST(MovraProject, RenameRefusesUnsafeAndExistingNamesAndSaysWhy) {
       {"a.jpg", ""},
       {"b.jpg", "the project holds " + f.p.WorkingDir + "b.jpg already"},
       {"B.JPG", "the project holds " + f.p.WorkingDir + "b.jpg already"},
+      {"gone.jpg", "a slide of the project is named Gone.JPG already"},
+      {"Gone.JPG", "a slide of the project is named Gone.JPG already"},
       {"PROJECT.ini", "the project keeps its own project.ini under that name"},
       {"HTMLExport.ini", "the project keeps its own HTMLExport.ini under that name"},
       {"x/y.jpg", plain},
