@@ -110,5 +110,28 @@ class AGoneFilesCapitals(unittest.TestCase):
             self.assertEqual(p.wait_exit(30), 0)
 
 
+    def test_a_slide_is_not_renamed_into_the_capitals_of_a_slide_whose_file_is_gone(self):
+        """b.jpg renamed to a.jpg beside a row A.jpg whose file is not in the
+        project: refused in a box, and nothing is left to ask about."""
+        ini = "[Header]\nNumber=2\n\n[F]\n0=b.jpg\n1=A.jpg\n"
+        with mqsys.Session() as s:
+            project = new_project(s, "gone.mqp", [("project.ini", ini.encode()), ("b.jpg", jpeg((0, 0, 255)))])
+            p, w = start_project(s, project, "gone.mqp - Movra Quindle")
+            s.key("ctrl+a", win=w)  # the selected row is the first: b.jpg
+            s.key("alt+e", win=w)
+            s.key("Down", "Down", "Return")  # Edit > Rename
+            box = s.wait_window("Movra Quindle", pid=p.pid)
+            s.key("ctrl+a", win=box)
+            s.type_text("a.jpg", win=box)
+            s.key("Return", win=box)
+            err = s.wait_window("Error", pid=p.pid, timeout=20)  # "...a slide of the project is named A.jpg already"
+            s.key("Return", win=err)
+            s.wait_window("Error", pid=p.pid, gone=True)
+            s.activate(w)
+            s.close_window(w)
+            self.assertEqual(p.wait_exit(30), 0)
+            self.assertEqual(sorted(read_container(project)), ["b.jpg", "project.ini"])
+
+
 if __name__ == "__main__":
     mqsys.main()
