@@ -671,6 +671,12 @@ QStringList TMovraProject::distinctNamesInAnyCapitals() {
     changed = true;
   }
   if (changed) Slides.SetRows(std::move(rows));
+  // A section of the renamed file's own (in its own capitals) goes with it.
+  QList<QPair<QString, QString>> moved;
+  for (auto it = renamed.constBegin(); it != renamed.constEnd(); ++it) moved.append({it.key(), it.value()});
+  QString why;
+  if (!options::GiveRenamedFilesTheirSections(OptionsFile(), moved, &why))
+    told << QStringLiteral("%1: the hot regions of the renamed files stay where they were: %2").arg(OptionsFile(), why);
   return told;
 }
 
@@ -777,6 +783,44 @@ TMovraProject::TFileStamp StampOf(const QString& path) {
   t.inode = quint64(st.st_ino);
   return t;
 }
+
+// An options text with its sections in the order of their names (in any
+// capitals), each without the blank lines that end it: the keys of each
+// section keep their order. Sections are found by name, so two texts that
+// differ only in where their sections lie hold the same options (the compile
+// writes the rows in its own layout, a project written elsewhere has
+// another).
+QByteArray SectionsInNameOrder(const QByteArray& text) {
+  struct Block {
+    QByteArray name;
+    qsizetype begin, end;
+  };
+  std::vector<Block> blocks;
+  qsizetype pos = 0;
+  while (pos < text.size()) {
+    qsizetype eol = text.indexOf('\n', pos);
+    if (eol < 0) eol = text.size();
+    if (text[pos] == '[' || blocks.empty()) {
+      QByteArray name;
+      if (text[pos] == '[') {
+        const qsizetype close = text.indexOf(']', pos);
+        name = LowerAscii(QString::fromUtf8(text.mid(pos + 1, (close < 0 || close > eol ? eol : close) - pos - 1)))
+                   .toUtf8();
+      }
+      blocks.push_back({name, pos, pos});
+    }
+    if (eol > pos && !(eol - pos == 1 && text[pos] == '\r')) blocks.back().end = eol + 1;  // not a blank line
+    pos = eol + 1;
+  }
+  std::stable_sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.name < b.name; });
+  QByteArray out;
+  out.reserve(text.size());
+  for (const Block& b : blocks) {
+    out += text.mid(b.begin, std::min(b.end, text.size()) - b.begin);
+    if (!out.endsWith('\n')) out += '\n';
+  }
+  return out;
+}
 }  // namespace
 
 TMovraProject::TSaveState TMovraProject::CurrentSaveState() const {
@@ -806,7 +850,8 @@ TMovraProject::TSaveState TMovraProject::CurrentSaveState() const {
     add(index ? SlideFilePath(*index, r.FileName) : SlideFilePath(WorkingDir, r.FileName));
   add(find(QStringLiteral("HTMLExport.ini")));
   if (!optionsFile.isEmpty())
-    s.options = options::SlideRowsFileText(optionsFile, s.rows, s.compileAsScreenSaver, s.compileAsCDFrontEnd);
+    if (const auto text = options::SlideRowsFileText(optionsFile, s.rows, s.compileAsScreenSaver, s.compileAsCDFrontEnd))
+      s.options = SectionsInNameOrder(*text);
   return s;
 }
 
@@ -840,6 +885,13 @@ bool SameBytes(const QString& a, const QString& b) {
     if (x.isEmpty() || x != fb.read(x.size())) return false;
   }
   return fb.atEnd();
+}
+
+// Whether a row names name in other capitals.
+bool RowInOtherCapitals(const std::vector<TSlideRec>& rows, const QString& name) {
+  for (const TSlideRec& r : rows)
+    if (r.FileName.size() == name.size() && r.FileName != name && SameTextAscii(r.FileName, name)) return true;
+  return false;
 }
 }  // namespace
 
@@ -898,7 +950,17 @@ bool TMovraProject::AddFile(const QString& path, QString* refusal, QString* warn
   // and their sections (the hot regions among them) up without regard to case.
   const QString existing = copy ? FindFileCI(WorkingDir, name) : QString();
   const QFileInfo di(existing);
-  if (!existing.isEmpty() && !SameFile(path, existing)) {
+  // A row whose file is gone from the folder still names it: in other
+  // capitals, the show would take this file for that row's, hot regions and all.
+  if (copy && existing.isEmpty() && RowInOtherCapitals(Slides.Rows(), name)) {
+    QSet<QString> taken;
+    for (const QString& n : QDir(WorkingDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                       QDir::NoDotAndDotDot))
+      taken.insert(LowerAscii(n));
+    for (const TSlideRec& r : Slides.Rows()) taken.insert(LowerAscii(r.FileName));
+    rowName = FreeName(name, [&](const QString& n) { return taken.contains(LowerAscii(n)); });
+    dest = WorkingDir + rowName;
+  } else if (!existing.isEmpty() && !SameFile(path, existing)) {
     if (di.isFile() && !di.isSymLink() && SameBytes(path, existing)) {
       // The same picture again: the rows share the copy.
       rowName = di.fileName();
@@ -974,6 +1036,12 @@ bool TMovraProject::RenameSlide(int row, const QString& newName, QString* refusa
   const QFileInfo ti(to);
   if (((ti.exists() || ti.isSymLink()) && !SameFile(from, to)) || (!other.isEmpty() && !SameFile(from, other)))
     return refuse(QStringLiteral("the project holds %1 already").arg(other.isEmpty() ? to : other));
+  // Nor the name of a row whose file is gone, in any capitals: the show
+  // would take this file for that row's.
+  if (other.isEmpty() && !SameTextAscii(newName, oldName))
+    for (const TSlideRec& r : Slides.Rows())
+      if (SameTextAscii(r.FileName, newName))
+        return refuse(QStringLiteral("a slide of the project is named %1 already").arg(r.FileName));
   // Every row of that file: another row would be left naming no file.
   std::vector<int> rows;
   for (int i = 0; i < Slides.Count(); ++i)

@@ -195,7 +195,8 @@ class TMovraProject : public TSlideSource {
     bool compileAsScreenSaver = false;
     bool compileAsCDFrontEnd = false;
     // The options file as a save would write it (the rows put into what
-    // the file holds), so a command that writes the same rows into it (the
+    // the file holds), its sections in the order of their names, so a
+    // command that writes the same rows into it in a layout of its own (the
     // compile) changes nothing; nothing when it cannot be read.
     std::optional<QByteArray> options;
     std::vector<std::pair<QString, TFileStamp>> files;  // the other files packed, in the order the rows name them

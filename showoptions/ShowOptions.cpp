@@ -1,12 +1,15 @@
 #include "showoptions/ShowOptions.h"
 
 #include "platform/BigIni.h"
+#include "platform/FileOps.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QPair>
 
 #include <algorithm>
@@ -383,6 +386,37 @@ bool MoveSlideSection(TBigIniFile& ini, const QString& oldName, const QString& n
   for (const auto& [key, value] : values) ini.WriteString(to, key, value);
   if (!from.isEmpty()) ini.EraseSection(from);
   return true;
+}
+
+bool GiveRenamedFilesTheirSections(const QString& optionsFile, const QList<QPair<QString, QString>>& renamed,
+                                   QString* error) {
+  if (renamed.isEmpty() || !QFileInfo::exists(optionsFile)) return true;
+  const auto text = ReadTextFile(optionsFile, error);
+  if (!text) return false;
+  // Each line, and the section it heads as a reader takes it ("" for none).
+  QStringList lines = text->split(u'\n');
+  auto headed = [](const QString& line) {
+    const QStringView t = QStringView(line).trimmed();
+    return t.size() >= 2 && t.startsWith(u'[') && t.endsWith(u']') ? t.mid(1, t.size() - 2).toString() : QString();
+  };
+  QSet<QString> headers;
+  for (const QString& line : lines)
+    if (const QString h = headed(line); !h.isEmpty()) headers.insert(h);
+  QHash<QString, QString> moves;  // a header in its exact capitals -> the new one
+  for (const auto& [from, to] : renamed) {
+    const QString oldSection = SlideSection(from);
+    const QString newSection = SlideSection(to);
+    if (oldSection.isEmpty() || newSection.isEmpty() || !headers.contains(oldSection)) continue;
+    const bool shared = std::any_of(headers.begin(), headers.end(), [&](const QString& h) {
+      return h != oldSection && SameTextAscii(h, oldSection);
+    });
+    if (shared) moves.insert(oldSection, newSection);
+  }
+  if (moves.isEmpty()) return true;
+  for (QString& line : lines)
+    if (const auto it = moves.constFind(headed(line)); it != moves.constEnd())
+      line = u'[' + *it + u']' + (line.endsWith(u'\r') ? QStringLiteral("\r") : QString());
+  return WriteFileAtomic(optionsFile, lines.join(u'\n').toUtf8(), error);
 }
 
 }  // namespace mq::options

@@ -133,6 +133,17 @@ QString SlideSection(const QString& fileName);
 // nothing changed, when newName can have no section of its own.
 bool MoveSlideSection(TBigIniFile& ini, const QString& oldName, const QString& newName);
 
+// Options written where section names carry case may hold the sections of
+// two slide files whose names differ only in capitals apart ("[A.jpg]" and
+// "[a.jpg]"), which every reader takes for one. When such a file was renamed
+// (renamed: old name -> new name), its section headed in exactly its old
+// name's capitals takes the new name, so the file keeps its own hot regions
+// and the other keeps only its own. A section headed in one set of capitals
+// only stays with the name that kept it. False, with the reason in error,
+// when the file could not be read or written.
+bool GiveRenamedFilesTheirSections(const QString& optionsFile, const QList<QPair<QString, QString>>& renamed,
+                                   QString* error = nullptr);
+
 // Slide flag fields hold "Yes" or "No".
 inline QString FlagText(bool b) { return b ? QStringLiteral("Yes") : QStringLiteral("No"); }
 

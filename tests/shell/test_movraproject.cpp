@@ -364,6 +364,56 @@ TEST(MovraProject, PackingConfinesNamesAndKeepsCaseVariants) {
   q.Shutdown();
 }
 
+TEST(MovraProject, AtTheOpenARenamedFileKeepsTheRegionsOfItsOwnSection) {
+  // Written where names carry case, the options may hold a section for each
+  // of A.jpg and a.jpg; every reader takes them for one (the first of equal
+  // keys wins), so a.jpg's regions would be lost and keys of its own mixed
+  // into A.jpg's. The file renamed at the open takes its own section; a
+  // section in only one of the capitals stays with the name that keeps it.
+  struct Case {
+    const char* what;
+    const char* sections;
+    QStringList kept;     // A.jpg's section, as the file then holds it
+    QStringList renamed;  // a (2).jpg's
+  } cases[] = {
+      {"a section for each",
+       "[A.jpg]\nRegion0=\"0\",\"0\",\"10\",\"10\",\"NEXT()\"\nTotal=1\n\n"
+       "[a.jpg]\nRegion0=\"5\",\"5\",\"50\",\"50\",\"PREV()\"\nRegion1=\"1\",\"1\",\"2\",\"2\",\"\"\nTotal=2\n",
+       {"Region0=\"0\",\"0\",\"10\",\"10\",\"NEXT()\"", "Total=1"},
+       {"Region0=\"5\",\"5\",\"50\",\"50\",\"PREV()\"", "Region1=\"1\",\"1\",\"2\",\"2\",\"\"", "Total=2"}},
+      {"only the kept name's section",
+       "[A.jpg]\nRegion0=\"0\",\"0\",\"10\",\"10\",\"NEXT()\"\nTotal=1\n",
+       {"Region0=\"0\",\"0\",\"10\",\"10\",\"NEXT()\"", "Total=1"}, {}},
+      {"only the section in the other capitals",
+       "[a.jpg]\nRegion0=\"0\",\"0\",\"10\",\"10\",\"NEXT()\"\nTotal=1\n",
+       {"Region0=\"0\",\"0\",\"10\",\"10\",\"NEXT()\"", "Total=1"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    WriteFile(f.p.WorkingDir + "A.jpg", "upper");
+    WriteFile(f.p.WorkingDir + "a.jpg", "lower");
+    WriteFile(f.p.OptionsFile(), QByteArray("[Header]\nNumber=2\n\n[F]\n0=A.jpg\n1=a.jpg\n\n") + c.sections);
+    f.p.Slides.SetRows({Row("A.jpg"), Row("a.jpg")});
+    const QString path = f.src.file("case.mqp");
+    ASSERT_TRUE(f.p.WriteProjectArchive(path));
+    TMovraProject q;
+    q.Start({path});
+    ASSERT_EQ(q.Slides.Count(), 2);
+    ASSERT_EQ(q.Slides.Row(1).FileName.toStdString(), "a (2).jpg") << f.dlg.fake.Messages().join(u';').toStdString();
+    auto section = [&](const QString& name) {
+      TBigIniFile ini(q.OptionsFile());
+      QStringList lines;
+      for (const auto& [k, v] : ini.ReadSectionValues(name)) lines << k + "=" + v;
+      return lines;
+    };
+    EXPECT_EQ(section("A.jpg"), c.kept);
+    EXPECT_EQ(section("a (2).jpg"), c.renamed);
+    ASSERT_TRUE(q.Save());
+    q.Shutdown();
+  }
+}
+
 TEST(MovraProject, RowNamingItsFileInOtherCapitalsKeepsTheFile) {
   // The rows say "Red.BMP" and "NOTE.txt" of the folder's red.bmp and note.TXT.
   Fixture f;
@@ -377,6 +427,31 @@ TEST(MovraProject, RowNamingItsFileInOtherCapitalsKeepsTheFile) {
   EXPECT_EQ(f.p.Slides.Row(1).FileName, "NOTE.txt");
   ASSERT_TRUE(f.p.Save());
   EXPECT_EQ(PythonNames(f.src.file("caps.mqp")), (QStringList{"note.TXT", "project.ini", "red.bmp"}));
+}
+
+TEST(MovraProject, AnAddedNameInTheCapitalsOfARowWhoseFileIsGoneIsANameOfItsOwn) {
+  // A row names A.jpg (with hot regions) whose file is no longer in the
+  // working folder (another program removed it, or the project came without
+  // it). The show looks A.jpg up without regard to case: a new a.jpg copied
+  // under its own name would become that row's picture and take its
+  // regions. It gets a name of its own; the row's own name in its own
+  // capitals brings the file back for it.
+  struct Case {
+    const char* added;
+    const char* rowName;  // the added row's name
+  } cases[] = {{"a.jpg", "a (2).jpg"}, {"A.JPG", "A (2).JPG"}, {"A.jpg", "A.jpg"}, {"b.jpg", "b.jpg"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.added);
+    Fixture f;
+    WriteFile(f.p.OptionsFile(), "[A.jpg]\nRegion0=\"0\",\"0\",\"9\",\"9\",\"NEXT()\"\nTotal=1\n");
+    f.p.Slides.SetRows({Row("A.jpg")});
+    ASSERT_TRUE(f.p.AddFile(f.source(c.added, "blue")));
+    ASSERT_EQ(f.p.Slides.Count(), 2);
+    EXPECT_EQ(f.p.Slides.Row(0).FileName, "A.jpg");
+    EXPECT_EQ(f.p.Slides.Row(1).FileName.toStdString(), c.rowName);
+    EXPECT_EQ(ReadFile(f.p.WorkingDir + c.rowName), QByteArray("blue"));
+    EXPECT_EQ(QDir(f.p.WorkingDir).entryList(QDir::Files).size(), 2);  // the new file and the options
+  }
 }
 
 TEST(MovraProject, AddFileByExtension) {
@@ -589,6 +664,44 @@ TEST(MovraProject, TheSaveQuestionFollowsWhatASaveWouldWrite) {
   }
 }
 
+TEST(MovraProject, AProjectWrittenElsewhereIsNotChangedByACompile) {
+  // A project whose options lay their sections out otherwise than this
+  // program does (no show section, or the show section before the rows):
+  // the compile writes the same rows into the options in its own layout,
+  // which changes nothing a save would keep, so nothing is asked about.
+  // A real change made after it still counts.
+  const char* layouts[] = {
+      "[Header]\nNumber=1\n\n[F]\n0=a.jpg\n\n[C]\n0=Red\n",
+      "[O]\nCaption=Trip\n\n[Header]\nNumber=1\n\n[F]\n0=a.jpg\n\n[C]\n0=Red\n",
+      "[C]\n0=Red\n\n[a.jpg]\nTotal=0\n\n[F]\n0=a.jpg\n\n[Header]\nNumber=1\n",
+  };
+  for (const char* layout : layouts) {
+    SCOPED_TRACE(layout);
+    Fixture f;
+    ASSERT_TRUE(f.p.AddFile(f.source("a.jpg", "jpeg")));
+    WriteFile(f.p.OptionsFile(), layout);
+    const QString path = f.src.file("elsewhere.mqp");
+    ASSERT_TRUE(f.p.WriteProjectArchive(path));
+    TMovraProject q;
+    q.Start({path});
+    ASSERT_EQ(q.Slides.Count(), 1);
+    ASSERT_FALSE(q.HasUnsavedWork());
+    {
+      TBigIniFile ini(q.OptionsFile());
+      options::WriteSlideRows(ini, q.Slides.Rows(), q.CompileAsScreenSaver, q.CompileAsCDFrontEnd);
+      ASSERT_TRUE(ini.UpdateFile());
+    }
+    EXPECT_FALSE(q.HasUnsavedWork());
+    {
+      TBigIniFile ini(q.OptionsFile());
+      ini.WriteString("O", "Caption", "Another");
+      ASSERT_TRUE(ini.UpdateFile());
+    }
+    EXPECT_TRUE(q.HasUnsavedWork());
+    q.Shutdown();
+  }
+}
+
 TEST(MovraProject, OpenFileKinds) {
   struct Case {
     const char* name;
@@ -678,7 +791,8 @@ TEST(MovraProject, RenameRefusesUnsafeAndExistingNamesAndSaysWhy) {
   WriteFile(f.p.WorkingDir + "a.jpg", "A");
   WriteFile(f.p.WorkingDir + "b.jpg", "B");
   WriteFile(f.p.WorkingDir + "project.ini", "[a.jpg]\nTotal=0\n");
-  f.p.Slides.SetRows({Row("a.jpg"), Row("b.jpg")});
+  // Gone.JPG's file is no longer in the folder: its row still names it.
+  f.p.Slides.SetRows({Row("a.jpg"), Row("b.jpg"), Row("Gone.JPG")});
   f.p.Modified = false;
   const QString plain = "the name is no plain file name";
   const QString ownSection = "the show options use that name for a section of their own";
@@ -690,6 +804,8 @@ TEST(MovraProject, RenameRefusesUnsafeAndExistingNamesAndSaysWhy) {
       {"a.jpg", ""},
       {"b.jpg", "the project holds " + f.p.WorkingDir + "b.jpg already"},
       {"B.JPG", "the project holds " + f.p.WorkingDir + "b.jpg already"},
+      {"gone.jpg", "a slide of the project is named Gone.JPG already"},
+      {"Gone.JPG", "a slide of the project is named Gone.JPG already"},
       {"PROJECT.ini", "the project keeps its own project.ini under that name"},
       {"HTMLExport.ini", "the project keeps its own HTMLExport.ini under that name"},
       {"x/y.jpg", plain},
