@@ -49,7 +49,15 @@ QString TempDir() {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_temp.isEmpty()) return IncludeTrailingSlash(g_temp);
   }
-  return IncludeTrailingSlash(QDir::tempPath());
+  // As the environment names it, made absolute against the folder the
+  // program started in; never "" (which would put temporaries in the current
+  // folder): a folder that is missing, or a file, is named when a making in
+  // it fails.
+  QString named = qEnvironmentVariable("TMPDIR");
+  if (named.isEmpty()) named = QStringLiteral("/tmp");
+  const QString absolute = QDir::cleanPath(QDir(named).absolutePath());
+  const QString canonical = QFileInfo(absolute).canonicalFilePath();
+  return IncludeTrailingSlash(canonical.isEmpty() ? absolute : canonical);
 }
 
 void SetTempDirOverride(const QString& folder) {

@@ -99,7 +99,8 @@ class Journal {
     const QString path = plainPath(given);
     std::lock_guard<std::mutex> lock(mutex_);
     const auto id = identityOf(path);
-    if (!id || !open()) return;
+    if (!id) return;
+    open();
     addLocked(path, *id);
   }
 
@@ -116,10 +117,9 @@ class Journal {
     const QString path = plainPath(given);
     std::lock_guard<std::mutex> lock(mutex_);
     const auto id = identityOf(path);
-    if (fd_ < 0) return;
     if (id)
       addLocked(path, *id);
-    else
+    else if (fd_ >= 0)
       append(QByteArrayLiteral("- ") + QFile::encodeName(path).toPercentEncoding() + '\n');
   }
 
@@ -173,8 +173,11 @@ class Journal {
   }
 
  private:
+  // Known to this process even where no journal can be kept (the temporary
+  // folder is a file, or cannot be written): its own removal then still finds it.
   void addLocked(const QString& path, const Identity& id) {
     live_.insert(path, id);
+    if (fd_ < 0) return;
     append(QByteArrayLiteral("+ ") + QByteArray::number(id.dev) + ' ' + QByteArray::number(id.ino) + ' ' +
            QFile::encodeName(path).toPercentEncoding() + '\n');
   }

@@ -415,7 +415,9 @@ bool TfrmMain::StartUp() {
   SweepStaleTemporaries();
   const auto dir = MakeFolderRemovedOnSignal(TempDir(), base + QString::number(TickCount()) + u'-');
   if (!dir) {
-    const QString text = QStringLiteral("Cannot create a temporary folder in %1").arg(TempDir());
+    const int err = errno;
+    const QString text =
+        QStringLiteral("Cannot create a temporary folder in %1: %2").arg(TempDir(), SystemErrorText(err));
     ShowErrorBox(text, this);
     NoteOnStandardError(text);
     failed_ = true;

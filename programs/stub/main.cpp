@@ -20,6 +20,7 @@
 #include "platform/Temporaries.h"
 
 #include <QApplication>
+#include <cerrno>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -70,7 +71,11 @@ int main(int argc, char** argv) {
     mq::SweepStaleTemporaries();
     const auto dir = mq::MakeFolderRemovedOnSignal(mq::TempDir(), QStringLiteral("mqshow-"));
     if (!dir) {
-      mq::ShowErrorBox(QStringLiteral("Cannot create a temporary folder for the show"));
+      const int err = errno;
+      const QString text = QStringLiteral("Cannot create a temporary folder for the show in %1: %2")
+                               .arg(mq::TempDir(), mq::SystemErrorText(err));
+      mq::NoteOnStandardError(text);
+      mq::ShowErrorBox(text);
       return 1;
     }
     scratch.Set(*dir);

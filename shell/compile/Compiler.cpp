@@ -249,9 +249,12 @@ class TImgFolderUpdate {
         later << e;
         continue;
       }
+      // Made holding the lock a signal takes before it removes this folder.
+      bool linked = false;
+      RunUninterruptedBySignals(
+          [&] { linked = ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0; });
       QString why;
-      if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0 &&
-          !CopyFileAtomic(from, to, &why)) {
+      if (!linked && !CopyFileAtomic(from, to, &why)) {
         *failure = QStringLiteral("The file %1 could not be kept: %2").arg(from, why);
         return false;
       }

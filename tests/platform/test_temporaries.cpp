@@ -237,3 +237,45 @@ TEST(Temporaries, ProgramsStartingBesideASweepingOneLoseNoRecord) {
   EXPECT_EQ(entriesOf(t.path()), QStringList());
   EXPECT_FALSE(QFileInfo::exists(journalFolder()));
 }
+
+// Where the journal cannot be kept (the temporary folder is a file, or cannot
+// be written), what the process made is still known to it: its own removal
+// (the signal path's, an ended run's) leaves nothing, beside a user's file or
+// in a folder of its own.
+TEST(Temporaries, WithoutAJournalTheProcessStillRemovesWhatItMade) {
+  const struct {
+    const char* what;
+    std::function<bool(const QString& folder)> make;
+  } makers[] = {
+      {"a file beside", [](const QString& f) { return OpenTemporaryBeside(f + "/show.mqp", nullptr) >= 0; }},
+      {"a folder of a fresh name", [](const QString& f) { return MakeRecordedTempFolder(f, ".img-").has_value(); }},
+      {"a folder of a given name", [](const QString& f) { return MakeRecordedFolder(f + "/trip.tmp"); }},
+      {"a file of a given name", [](const QString& f) { return MakeRecordedFile(f + "/scratch") >= 0; }},
+      {"a file recorded after its making",
+       [](const QString& f) {
+         if (!mqtest::WriteFile(f + "/made", "x")) return false;
+         RecordTemporary(f + "/made");
+         return true;
+       }},
+  };
+  for (const auto& m : makers) {
+    SCOPED_TRACE(m.what);
+    mqtest::TempFolder t;
+    const QString folder = t.file("user");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(mqtest::WriteFile(t.file("tmp"), "a file where the temporary folder should be"));
+    const pid_t child = ::fork();
+    if (child == 0) {
+      SetTempDirOverride(t.file("tmp") + u'/');
+      const bool made = m.make(folder);
+      const bool there = entriesOf(folder).size() == 1;
+      RemoveOwnTemporaries();
+      ::_exit(!made ? 3 : !there ? 4 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: nothing made, 4: not made where asked";
+    EXPECT_EQ(entriesOf(folder), QStringList());
+  }
+}
