@@ -171,9 +171,8 @@ class TImgFolderUpdate {
 
   bool Commit(QString* failure) {
     struct stat st {};
-    const QByteArray target = QFile::encodeName(img_), stage = QFile::encodeName(stage_);
     if (!lstatOf(img_, st)) {
-      if (::rename(stage.constData(), target.constData()) != 0) return fail(failure, errno);
+      if (!RenameEntry(stage_, img_)) return fail(failure, errno);
       ForgetTemporary(stage_);
       stage_.clear();
       return true;
@@ -181,7 +180,7 @@ class TImgFolderUpdate {
     if (S_ISDIR(st.st_mode)) {
       QStringList later;  // folders and links of the older folder: moved after the exchange
       if (!carryOver(later, failure)) return false;
-      if (::renameat2(AT_FDCWD, stage.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
+      if (RenameEntry(stage_, img_, RENAME_EXCHANGE)) {
         // The older folder now lies at the new one's former name. It is
         // recorded as the temporary there only once the user's folders and
         // links are back in "img": a kill before leaves it, never removes
@@ -189,8 +188,7 @@ class TImgFolderUpdate {
         // nothing here any more.
         bool all = true;
         for (const QString& e : later) {
-          const QByteArray from = QFile::encodeName(stage_ + u'/' + e), to = QFile::encodeName(img_ + u'/' + e);
-          all = ::rename(from.constData(), to.constData()) == 0 && all;
+          all = RenameEntry(stage_ + u'/' + e, img_ + u'/' + e) && all;
         }
         if (all) {
           RecordTemporary(stage_);
@@ -213,8 +211,7 @@ class TImgFolderUpdate {
       const QString from = stage_ + u'/' + n, to = img_ + u'/' + n;
       if (!QFileInfo::exists(from)) continue;
       QString why;
-      if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0 &&
-          !CopyFileAtomic(from, to, &why)) {
+      if (!RenameEntry(from, to) && !CopyFileAtomic(from, to, &why)) {
         *failure = QStringLiteral("The file %1 could not be copied to %2: %3").arg(from, to, why);
         return false;
       }
@@ -243,8 +240,7 @@ class TImgFolderUpdate {
         continue;
       }
       QString why;
-      if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0 &&
-          !CopyFileAtomic(from, to, &why)) {
+      if (!MakeHardLink(from, to) && !CopyFileAtomic(from, to, &why)) {
         *failure = QStringLiteral("The file %1 could not be kept: %2").arg(from, why);
         return false;
       }
@@ -414,9 +410,9 @@ void SetCompileHold(const CompileHold& hold) { g_hold = hold; }
 
 void TShowCompiler::holdAt(const char* step) {
   if (g_hold.file.isEmpty() || g_hold.step != QLatin1String(step)) return;
-  QFile held(g_hold.file + QStringLiteral(".held"));
-  if (!held.open(QIODevice::WriteOnly)) return;
-  held.close();
+  const int held = OpenNewEntry(g_hold.file + QStringLiteral(".held"), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (held < 0) return;
+  ::close(held);
   while (!QFileInfo::exists(g_hold.file)) {
     view_.PumpEvents();
     QThread::msleep(10);
@@ -651,7 +647,7 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
     return res;
   };
   errno = 0;
-  if (!QDir().mkpath(outDir)) {
+  if (!MakeFolderPath(outDir)) {
     const int err = errno;
     failure = QStringLiteral("Cannot create the folder %1: %2")
                   .arg(outDir, err ? SystemErrorText(err) : QStringLiteral("a file of that name is in the way"));
