@@ -246,8 +246,13 @@ struct TBackupFile::Writer {
   bool OpenVolume(const QString& name) {
     archive.setFileName(name);
     const int fd = OpenNewEntry(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0 || !archive.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-      if (fd >= 0) ::close(fd);
+    if (fd < 0) {
+      // The system's reason, as the file would have given it.
+      if (b.reason_.isEmpty()) b.reason_ = QStringLiteral("%1: %2").arg(VisibleControls(name), SystemErrorText(errno));
+      return false;
+    }
+    if (!archive.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+      ::close(fd);
       return false;
     }
     volumesWritten.push_back(name);
