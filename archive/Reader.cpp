@@ -362,10 +362,10 @@ struct TBackupFile::Reader {
     } else {
       ::chmod(t.constData(), mode_t(NewFileMode(false)));
     }
-    // Put in place holding the lock a signal takes before it removes the
-    // destination: the signal finds the file under one name or the other.
-    int err = 0;
-    RunUninterruptedBySignals([&] { err = ::rename(t.constData(), target.constData()) == 0 ? 0 : errno; });
+    // Put in place by the entry maker, holding the lock a signal takes before
+    // it removes the destination: the signal finds the file under one name or
+    // the other.
+    const int err = RenameEntry(e.temp, e.target) ? 0 : errno;
     if (err != 0) {
       ::unlink(t.constData());
       if (b.error_ == 0) {
@@ -613,7 +613,7 @@ struct TBackupFile::Reader {
             }
             if (made == FolderMade::Failed) doRestore = false;
           } else {
-            RunUninterruptedBySignals([&] { QDir().mkpath(folder); });
+            MakeFolderPath(folder);
             if (!QFileInfo(folder).isDir()) doRestore = false;
           }
         }

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <deque>
 #include <future>
 #include <unistd.h>
@@ -244,7 +245,16 @@ struct TBackupFile::Writer {
 
   bool OpenVolume(const QString& name) {
     archive.setFileName(name);
-    if (!archive.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    const int fd = OpenNewEntry(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      // The system's reason, as the file would have given it.
+      if (b.reason_.isEmpty()) b.reason_ = QStringLiteral("%1: %2").arg(VisibleControls(name), SystemErrorText(errno));
+      return false;
+    }
+    if (!archive.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+      ::close(fd);
+      return false;
+    }
     volumesWritten.push_back(name);
     out.Attach(&archive, 0);
     return true;

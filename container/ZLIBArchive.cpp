@@ -936,7 +936,6 @@ void TZLBArchive::ExtractFiles(const QString& folder) {
       madeFolders.insert(dir);
     }
     const QString target = IncludeTrailingSlash(dir) + e.FileName;
-    const QByteArray encoded = QFile::encodeName(target);
     // Written straight to the descriptor: a refused write (a full disk)
     // keeps the system's reason, which a buffered file loses on a short write.
     struct Target {
@@ -944,7 +943,7 @@ void TZLBArchive::ExtractFiles(const QString& folder) {
       ~Target() {
         if (fd >= 0) ::close(fd);
       }
-    } out{::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)};
+    } out{OpenNewEntry(target, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)};
     if (out.fd < 0 && errno == EEXIST) {
       // Something of that name is there (a file, a link, a folder).
       if (OnReplaceFile) {

@@ -62,7 +62,7 @@ QString SubFolder(const QString& outputFolder, const QString& sub) {
   return Folder(*p);
 }
 
-void MakeFolder(const QString& folder) { QDir().mkpath(folder); }
+void MakeFolder(const QString& folder) { MakeFolderPath(folder); }
 
 void Log(THtmlExportHooks& h, const QString& s) {
   if (h.Log) h.Log(s);

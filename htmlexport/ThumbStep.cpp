@@ -38,9 +38,9 @@ TStagedSlides::TStagedSlides(const std::vector<TExportSlide>& slides) {
       if (!IsPlainFileName(s.FileName) || s.Path.isEmpty() || !QFileInfo(s.Path).isFile()) continue;
       const QString target = QFileInfo(s.Path).absoluteFilePath();
       const QString link = folder_ + s.FileName;
-      if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) != 0) {
+      if (!MakeSymbolicLink(target, link)) {
         const int linkErr = errno;
-        if (!QFile::copy(target, link))
+        if (!LinkOrCopyFile(target, link, false))
           throw THtmlExportError(QStringLiteral("The thumbnails cannot be made: \"%1\" cannot be linked in %2. %3")
                                      .arg(s.FileName, folder_, SystemErrorText(linkErr)));
       }

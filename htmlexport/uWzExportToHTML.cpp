@@ -1,4 +1,5 @@
 #include "htmlexport/uWzExportToHTML.h"
+#include "platform/FileOps.h"
 #include "platform/System.h"
 
 #include <QApplication>
@@ -600,7 +601,7 @@ void TfrmWzExportToHTML::GenerateThumbnails(const QString& folder, const std::ve
   if (thumbs.isEmpty())
     throw THtmlExportError(
         QStringLiteral("The subdirectory \"%1\" does not lie below the output directory").arg(txtSubThumbs->text()));
-  QDir().mkpath(thumbs);
+  MakeFolderPath(thumbs);
   const TStagedSlides staged(slides);
   TThumbRequest r;
   r.Asked = asked;

@@ -1,6 +1,7 @@
 #include "imagetools/uImageView.h"
 
 #include "imaging/Graphic.h"
+#include "platform/FileOps.h"
 #include "imaging/uPictureConvert.h"
 #include "platform/DesktopPortal.h"
 #include "platform/Dialogs.h"
@@ -302,7 +303,7 @@ void TfrmImageView::setWallpaper(bool tile, bool stretch) {
   const QString path = WallpaperBitmapPath();
   QString failure;
   try {
-    if (!QDir().mkpath(WallpaperFolder())) throw std::runtime_error("its folder cannot be made");
+    if (!MakeFolderPath(WallpaperFolder())) throw std::runtime_error("its folder cannot be made");
     SaveGraphicAs(path, imgPreview->Picture().copy());
   } catch (const std::exception& e) {
     failure = ErrorText(e);

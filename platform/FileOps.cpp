@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,14 +24,65 @@
 
 namespace mq {
 
-bool MakeExclusiveDir(const QString& path) {
-  const QByteArray p = QFile::encodeName(path);
-  return ::mkdir(p.constData(), 0700) == 0;
+namespace {
+// Runs one making under the signal lock; errno as the making left it.
+template <typename F>
+auto madeUninterrupted(F make) {
+  decltype(make()) result{};
+  int err = 0;
+  RunUninterruptedBySignals([&] {
+    result = make();
+    err = errno;
+  });
+  errno = err;
+  return result;
 }
+}  // namespace
+
+int OpenNewEntry(const QString& path, int flags, unsigned mode) {
+  const QByteArray p = QFile::encodeName(path);
+  return madeUninterrupted([&] { return ::open(p.constData(), flags, mode_t(mode)); });
+}
+
+bool MakeOneFolder(const QString& path, unsigned mode) {
+  const QByteArray p = QFile::encodeName(path);
+  return madeUninterrupted([&] { return ::mkdir(p.constData(), mode_t(mode)) == 0; });
+}
+
+bool MakeFolderPath(const QString& folder) {
+  if (folder.isEmpty()) {
+    errno = ENOENT;
+    return false;
+  }
+  return madeUninterrupted([&] {
+    errno = 0;
+    return QDir().mkpath(folder);
+  });
+}
+
+bool MakeSymbolicLink(const QString& target, const QString& link) {
+  const QByteArray t = QFile::encodeName(target), l = QFile::encodeName(link);
+  return madeUninterrupted([&] { return ::symlink(t.constData(), l.constData()) == 0; });
+}
+
+bool MakeHardLink(const QString& from, const QString& to) {
+  const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
+  return madeUninterrupted([&] { return ::link(f.constData(), t.constData()) == 0; });
+}
+
+bool RenameEntry(const QString& from, const QString& to, unsigned flags) {
+  const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
+  return madeUninterrupted([&] {
+    return (flags == 0 ? ::rename(f.constData(), t.constData())
+                       : ::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), flags)) == 0;
+  });
+}
+
+bool MakeExclusiveDir(const QString& path) { return MakeOneFolder(path, 0700); }
 
 std::optional<QString> MakePrivateTempDir(const QString& parent, const QString& prefix) {
   QByteArray templ = QFile::encodeName(IncludeTrailingSlash(parent) + prefix + QStringLiteral("XXXXXX"));
-  if (!::mkdtemp(templ.data())) return std::nullopt;
+  if (!madeUninterrupted([&] { return ::mkdtemp(templ.data()) != nullptr; })) return std::nullopt;
   return IncludeTrailingSlash(QFile::decodeName(templ));
 }
 
@@ -198,10 +250,8 @@ bool ReplaceFileWith(const QString& tempPath, const QString& target, bool progra
   }
   // The new name appears holding the lock a signal takes before it removes
   // its folder, so the signal finds the file under one name or the other.
-  int err = 0;
-  RunUninterruptedBySignals([&] { err = ::rename(t.constData(), QFile::encodeName(real).constData()) == 0 ? 0 : errno; });
-  if (err != 0) {
-    if (error) *error = QStringLiteral("%1: %2").arg(real, SystemErrorText(err));
+  if (!RenameEntry(tempPath, real)) {
+    if (error) *error = QStringLiteral("%1: %2").arg(real, SystemErrorText(errno));
     return false;
   }
   syncFolderOf(real);
@@ -371,13 +421,11 @@ bool LinkOrCopyFile(const QString& src, const QString& dst, bool allowLink, QStr
   bool linked = false;
   int out = -1;
   int openErr = 0;
-  RunUninterruptedBySignals([&] {
-    linked = allowLink && ::link(s.constData(), d.constData()) == 0;
-    if (!linked) {
-      out = ::open(d.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      openErr = errno;
-    }
-  });
+  linked = allowLink && MakeHardLink(src, dst);
+  if (!linked) {
+    out = OpenNewEntry(dst, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    openErr = errno;
+  }
   if (linked) {
     ::close(in);
     return true;

@@ -8,6 +8,21 @@
 
 namespace mq {
 
+// The makers of entries. Every file, folder or link the programs make is made
+// by one of these, or by a maker built on them (OpenTarget, MakeFolderInside,
+// TAtomicFile, LinkOrCopyFile, the recorded temporaries). Each makes its
+// entry holding the lock the signal path takes (RunUninterruptedBySignals),
+// whatever thread calls it: a signal then finds the entry there to remove, or
+// it is never made. Each returns as the system call does, errno set on failure.
+// tests/platform/check_entry_makers.py fails on a making anywhere else.
+int OpenNewEntry(const QString& path, int flags, unsigned mode);  // open(2); flags hold O_CREAT
+bool MakeOneFolder(const QString& path, unsigned mode);           // mkdir(2)
+bool MakeFolderPath(const QString& folder);                       // the folder and its missing parents
+bool MakeSymbolicLink(const QString& target, const QString& link);
+bool MakeHardLink(const QString& from, const QString& to);
+// rename(2), or renameat2(2) with flags (RENAME_NOREPLACE, RENAME_EXCHANGE).
+bool RenameEntry(const QString& from, const QString& to, unsigned flags = 0);
+
 // Makes exactly this folder, mode 0700; fails when it exists already.
 bool MakeExclusiveDir(const QString& path);
 

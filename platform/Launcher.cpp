@@ -202,7 +202,7 @@ bool ShellVerb(const QString& file, const QString& verb, QString* error) {
     return Launcher().Run(file, {QStringLiteral("/c")}) || cannotRun(file, Launcher().LastFailure());
   if (v == u"install") {
     const QString dir = ScreenSaverInstallDir();
-    if (!QDir().mkpath(dir)) {
+    if (!MakeFolderPath(dir)) {
       if (error) *error = QStringLiteral("Cannot create %1").arg(dir);
       return false;
     }

@@ -1,4 +1,5 @@
 #include "platform/Paths.h"
+#include "platform/FileOps.h"
 #include "platform/System.h"
 
 #include <dirent.h>
@@ -265,11 +266,11 @@ FolderMade MakeFolderInside(const QString& folder, const QString& dest, bool mak
   const QString destClean = AbsoluteToCurrentFolder(dest);
   const QString folderClean = AbsoluteToCurrentFolder(folder);
   if (!PathBelow(folderClean, destClean)) return FolderMade::Outside;
-  // Folders are made holding the lock a signal takes before it removes its
-  // folder: a signal comes before the making or after it, never in between.
+  // Folders are made by the entry makers (FileOps), which hold the lock a
+  // signal takes before it removes its folder.
   if (!QFileInfo(destClean).isDir()) {
     bool made = false;
-    if (makeDest) RunUninterruptedBySignals([&] { made = QDir().mkpath(destClean); });
+    if (makeDest) made = MakeFolderPath(destClean);
     if (!made) return FolderMade::Failed;
   }
   const QString realDest = QFileInfo(destClean).canonicalFilePath();
@@ -282,9 +283,7 @@ FolderMade MakeFolderInside(const QString& folder, const QString& dest, bool mak
     struct stat st;
     if (::lstat(enc.constData(), &st) != 0) {
       if (errno != ENOENT) return FolderMade::Failed;
-      int err = 0;
-      RunUninterruptedBySignals([&] { err = ::mkdir(enc.constData(), 0777) == 0 ? 0 : errno; });
-      if (err != 0 && err != EEXIST) return FolderMade::Failed;
+      if (!MakeOneFolder(next, 0777) && errno != EEXIST) return FolderMade::Failed;
       if (::lstat(enc.constData(), &st) != 0) return FolderMade::Failed;
     }
     if (S_ISLNK(st.st_mode)) {
@@ -304,14 +303,7 @@ FolderMade MakeFolderInside(const QString& folder, const QString& dest, bool mak
 int OpenTarget(const QString& path, bool append) {
   int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
   flags |= append ? O_APPEND : O_TRUNC;
-  int fd = -1;
-  int err = 0;
-  RunUninterruptedBySignals([&] {
-    fd = ::open(QFile::encodeName(path).constData(), flags, 0666);
-    err = errno;
-  });
-  if (fd < 0) errno = err;
-  return fd;
+  return OpenNewEntry(path, flags, 0666);
 }
 
 }  // namespace mq

@@ -1,5 +1,6 @@
 #include "platform/Registry.h"
 
+#include "platform/FileOps.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -29,7 +30,7 @@ TRegSettings::TRegSettings(const QString& keyPath) : path_(FileForKey(keyPath)),
 
 bool TRegSettings::save() {
   if (path_.isEmpty()) return false;
-  QDir().mkpath(QFileInfo(path_).absolutePath());
+  MakeFolderPath(QFileInfo(path_).absolutePath());
   return ini_.UpdateFile();
 }
 

@@ -57,7 +57,7 @@ QString journalFolder() {
   const QString dir = TempDir() + QStringLiteral(".movra-quindle-%1").arg(::getuid());
   const QByteArray d = QFile::encodeName(dir);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    if (::mkdir(d.constData(), 0700) != 0 && errno != EEXIST) return QString();
+    if (!MakeOneFolder(dir, 0700) && errno != EEXIST) return QString();
     struct stat st{};
     if (::lstat(d.constData(), &st) != 0) {
       if (errno == ENOENT) continue;
@@ -70,11 +70,11 @@ QString journalFolder() {
 }
 
 // Gives from the name to, unless to exists already.
-bool renameNoReplace(const QByteArray& from, const QByteArray& to) {
-  if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return true;
+bool renameNoReplace(const QString& from, const QString& to) {
+  if (RenameEntry(from, to, RENAME_NOREPLACE)) return true;
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
-  if (::link(from.constData(), to.constData()) != 0) return false;
-  ::unlink(from.constData());
+  if (!MakeHardLink(from, to)) return false;
+  ::unlink(QFile::encodeName(from).constData());
   return true;
 }
 
@@ -194,15 +194,16 @@ class Journal {
       if (dir.isEmpty()) break;
       reached(TemporaryStep::JournalFolderMade);
       const QString stem = dir + QStringLiteral("%1-%2").arg(::getpid()).arg(TickCount() + uint32_t(attempt));
-      const QByteArray pending = QFile::encodeName(stem + kPendingSuffix);
-      const int fd = ::open(pending.constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
+      const QString pendingName = stem + kPendingSuffix;
+      const QByteArray pending = QFile::encodeName(pendingName);
+      const int fd = OpenNewEntry(pendingName, O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
       if (fd < 0) {
         if (errno == EEXIST || errno == ENOENT) continue;
         break;
       }
       reached(TemporaryStep::JournalCreated);
       const QString name = stem + kJournalSuffix;
-      if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !renameNoReplace(pending, QFile::encodeName(name))) {
+      if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !renameNoReplace(pendingName, name)) {
         // A sweep looking at it has it for a moment: another name.
         ::unlink(pending.constData());
         ::close(fd);
@@ -246,9 +247,9 @@ int makeRecorded(const QString& path, Kind kind) {
     Journal::instance().addPending(path, kind);
     reached(TemporaryStep::NameJournalled);
     if (kind == Kind::File) {
-      fd = ::open(p.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      fd = OpenNewEntry(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     } else {
-      fd = ::mkdir(p.constData(), 0700) == 0 ? 0 : -1;
+      fd = MakeOneFolder(path, 0700) ? 0 : -1;
     }
     err = errno;
     if (fd < 0) {
@@ -294,7 +295,10 @@ std::optional<QString> MakeRecordedTempFolder(const QString& parent, const QStri
   return std::nullopt;
 }
 
-void RecordTemporary(const QString& path) { Journal::instance().add(path); }
+// Under the signal lock, as every opening of the journal (which makes it) is.
+void RecordTemporary(const QString& path) {
+  RunUninterruptedBySignals([&] { Journal::instance().add(path); });
+}
 void ForgetTemporary(const QString& path) { Journal::instance().remove(path); }
 void RemoveOwnTemporaries() { Journal::instance().removeAll(); }
 void SetTemporaryStepHook(void (*hook)(TemporaryStep)) { g_stepHook.store(hook); }

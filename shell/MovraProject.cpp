@@ -290,7 +290,7 @@ void TMRUList::Save() const {
   reg.Ini().EraseSection(kMRUSection);
   reg.Ini().WriteInteger(kMRUSection, QStringLiteral("Count"), int(items_.size()));
   for (int i = 0; i < items_.size(); ++i) reg.Ini().WriteString(kMRUSection, QString::number(i + 1), items_[i]);
-  QDir().mkpath(QFileInfo(reg.FilePath()).path());
+  MakeFolderPath(QFileInfo(reg.FilePath()).path());
   reg.Ini().UpdateFile();
 }
 
@@ -376,7 +376,7 @@ bool TMovraProject::makeSessionDir() {
     // A temporary folder that is not there yet is made, with its parents.
     if (err == ENOENT && !madeTemp) {
       madeTemp = true;
-      if (QDir().mkpath(temp)) continue;
+      if (MakeFolderPath(temp)) continue;
     }
     if (err != EEXIST) break;  // not writable, full, below a file: no other name helps
   }
@@ -663,7 +663,7 @@ QStringList TMovraProject::distinctNamesInAnyCapitals() {
     }
     if (*own == r.FileName) continue;
     const QString fresh = FreeName(r.FileName, [&](const QString& n) { return taken.contains(LowerAscii(n)); });
-    if (!QFile::rename(WorkingDir + r.FileName, WorkingDir + fresh)) continue;  // kept as it was
+    if (!RenameEntry(WorkingDir + r.FileName, WorkingDir + fresh, RENAME_NOREPLACE)) continue;  // kept as it was
     taken.insert(LowerAscii(fresh));
     told << QStringLiteral("%1 -> %2").arg(r.FileName, fresh);
     renamed.insert(r.FileName, fresh);
@@ -1051,12 +1051,12 @@ bool TMovraProject::RenameSlide(int row, const QString& newName, QString* refusa
   options::MoveSlideSection(ini, oldName, newName);
   const bool moves = BareName(from) != newName;
   if (moves) {
-    QFile file(from);
-    if (!file.rename(to)) return refuse(file.errorString());
+    // Never over another file: only the same file may already hold the name.
+    if (!RenameEntry(from, to, SameFile(from, to) ? 0 : RENAME_NOREPLACE)) return refuse(SystemErrorText(errno));
   }
   QString why;
   if (ini.Modified() && !ini.UpdateFile(&why)) {
-    if (moves) QFile::rename(to, from);  // the regions stay with the old name: so does the file
+    if (moves) RenameEntry(to, from, RENAME_NOREPLACE);  // the regions stay with the old name: so does the file
     return refuse(QStringLiteral("its regions could not be moved in %1: %2").arg(ini.FileName(), why));
   }
   for (int i : rows) {

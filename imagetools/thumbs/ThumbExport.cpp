@@ -1,5 +1,6 @@
 #include "imagetools/thumbs/ThumbExport.h"
 
+#include "platform/FileOps.h"
 #include "platform/WorkPool.h"
 #include "platform/FolderTargets.h"
 
@@ -366,7 +367,7 @@ void CreateThumbnails(const TOptRec& opt, const TThumbHooks& hooks) {
         if (opt.Folder.isEmpty()) throw std::runtime_error("No output folder given");
         QString out = ThumbOutputPath(opt.Folder, opt.Prefix, opt.Files[i], opt.OutputType);
         const QString folder = IncludeTrailingSlash(opt.Folder);
-        if (jobs.empty() && !QDir().mkpath(folder))
+        if (jobs.empty() && !MakeFolderPath(folder))
           throw std::runtime_error(QStringLiteral("Cannot create folder %1").arg(folder).toStdString());
         bool write = true;
         targets.Decide(out, write);

@@ -177,9 +177,8 @@ class TImgFolderUpdate {
 
   bool Commit(QString* failure) {
     struct stat st {};
-    const QByteArray target = QFile::encodeName(img_), stage = QFile::encodeName(stage_);
     if (!lstatOf(img_, st)) {
-      if (::rename(stage.constData(), target.constData()) != 0) return fail(failure, errno);
+      if (!RenameEntry(stage_, img_)) return fail(failure, errno);
       ForgetTemporary(stage_);
       stage_.clear();
       return true;
@@ -187,7 +186,7 @@ class TImgFolderUpdate {
     if (S_ISDIR(st.st_mode)) {
       QStringList later;  // folders and links of the older folder: moved after the exchange
       if (!carryOver(later, failure)) return false;
-      if (::renameat2(AT_FDCWD, stage.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
+      if (RenameEntry(stage_, img_, RENAME_EXCHANGE)) {
         // The older folder now lies at the new one's former name. It is
         // recorded as the temporary there only once the user's folders and
         // links are back in "img": a kill before leaves it, never removes
@@ -195,8 +194,7 @@ class TImgFolderUpdate {
         // nothing here any more.
         bool all = true;
         for (const QString& e : later) {
-          const QByteArray from = QFile::encodeName(stage_ + u'/' + e), to = QFile::encodeName(img_ + u'/' + e);
-          all = ::rename(from.constData(), to.constData()) == 0 && all;
+          all = RenameEntry(stage_ + u'/' + e, img_ + u'/' + e) && all;
         }
         if (all) {
           RecordTemporary(stage_);
@@ -219,8 +217,7 @@ class TImgFolderUpdate {
       const QString from = stage_ + u'/' + n, to = img_ + u'/' + n;
       if (!QFileInfo::exists(from)) continue;
       QString why;
-      if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0 &&
-          !CopyFileAtomic(from, to, &why)) {
+      if (!RenameEntry(from, to) && !CopyFileAtomic(from, to, &why)) {
         *failure = QStringLiteral("The file %1 could not be copied to %2: %3").arg(from, to, why);
         return false;
       }
@@ -249,12 +246,8 @@ class TImgFolderUpdate {
         later << e;
         continue;
       }
-      // Made holding the lock a signal takes before it removes this folder.
-      bool linked = false;
-      RunUninterruptedBySignals(
-          [&] { linked = ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0; });
       QString why;
-      if (!linked && !CopyFileAtomic(from, to, &why)) {
+      if (!MakeHardLink(from, to) && !CopyFileAtomic(from, to, &why)) {
         *failure = QStringLiteral("The file %1 could not be kept: %2").arg(from, why);
         return false;
       }
@@ -435,9 +428,9 @@ void SetCompileHold(const CompileHold& hold) { g_hold = hold; }
 
 void TShowCompiler::holdAt(const char* step) {
   if (g_hold.file.isEmpty() || g_hold.step != QLatin1String(step)) return;
-  QFile held(g_hold.file + QStringLiteral(".held"));
-  if (!held.open(QIODevice::WriteOnly)) return;
-  held.close();
+  const int held = OpenNewEntry(g_hold.file + QStringLiteral(".held"), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (held < 0) return;
+  ::close(held);
   while (!QFileInfo::exists(g_hold.file)) {
     view_.PumpEvents();
     QThread::msleep(10);
@@ -849,7 +842,7 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
   }
 
   errno = 0;
-  if (!QDir().mkpath(outDir)) {
+  if (!MakeFolderPath(outDir)) {
     const int err = errno;
     // A file where the folder goes gives "File exists", which reads as if
     // the folder were there: it is named as what it is.

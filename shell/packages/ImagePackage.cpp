@@ -142,9 +142,8 @@ bool ExportImagePackage(const QStringList& files, const QString& packageFile, co
       else stage.folder = *made;
     }
     const QString to = IncludeTrailingSlash(stage.folder) + name;
+    // The staged file keeps the source's modification time (LinkOrCopyFile).
     if (why.isEmpty() && LinkOrCopyFile(f, to, true, &why)) {
-      QFile copy(to);
-      if (copy.open(QIODevice::ReadWrite)) copy.setFileTime(QFileInfo(f).lastModified(), QFileDevice::FileModificationTime);
       staged.insert(identity, to);
       list << to;
       continue;

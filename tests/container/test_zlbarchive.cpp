@@ -295,8 +295,12 @@ tr = struct.pack('<IiiiiB', zlib.crc32(packed) & 0xffffffff, count, 1, len(packe
 open(out, 'wb').write(packed + tr)
 )PY");
   const QString real = s.dir.file("distinct.mqp"), copies = s.dir.file("copies.mqp");
-  ASSERT_EQ(RunPython(gen, {real, "200000", "1"}).exitCode, 0);
-  ASSERT_EQ(RunPython(gen, {copies, "200000", "0"}).exitCode, 0);
+  // 100 MB through zlib at its tightest (the copies must pack below two bytes
+  // an entry): a few seconds of work that a busy machine stretches past a
+  // minute. The wait is for the generator's end; the limit only stops one
+  // that hangs.
+  ASSERT_EQ(mqtest::Run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), gen, real, "200000", "1"}, {}, 900000).exitCode, 0);
+  ASSERT_EQ(mqtest::Run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), gen, copies, "200000", "0"}, {}, 900000).exitCode, 0);
   TZLBArchive z;
   ASSERT_TRUE(z.OpenArchive(real));
   EXPECT_EQ(z.GetFileCount(), 200000);

@@ -22,6 +22,9 @@
 using namespace mq;
 
 namespace {
+// No session bus for this program: its tests never reach a desktop. Set
+// before main, before any thread could read the environment.
+[[maybe_unused]] const bool kNoBus = qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
 
 QImage Gradient(int w, int h) {
   QImage img(w, h, QImage::Format_RGB32);
@@ -277,8 +280,7 @@ TEST_F(ImageView, SaveFailureIsShown) {
 }
 
 TEST_F(ImageView, WallpaperChoicesWriteDesktopValues) {
-  // No session bus here: the desktop is not asked, and the user hears so.
-  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+  // No session bus here (set before main): the desktop is not asked, and the user hears so.
   ScopedFakeDialogs dialogs;
   form.LoadImageFile(png);
   const struct {

@@ -91,7 +91,9 @@ TEST(WallpaperPortal, TheDesktopIsAskedForTheBitmapJustWrittenAndFailuresAreTold
   mqtest::TempFolder dir;
   PrivateBus bus(dir.path());
   ASSERT_FALSE(bus.Address().isEmpty());
-  // Before the program's first use of the session bus.
+  // Before the program's first use of the session bus, while no other thread
+  // runs that could read the environment.
+  ASSERT_EQ(mqtest::ThreadsOfThisProcess(), 1);
   qputenv("DBUS_SESSION_BUS_ADDRESS", bus.Address().toLocal8Bit());
   const QString record = dir.file("calls.txt");
 

@@ -26,8 +26,15 @@ int ScaledMs(int ms) {
 
 class ScopedPath {
  public:
-  explicit ScopedPath(const QString& path) : old_(qgetenv("PATH")) { qputenv("PATH", QFile::encodeName(path)); }
-  ~ScopedPath() { qputenv("PATH", old_); }
+  // Only while no other thread runs that could read the environment.
+  explicit ScopedPath(const QString& path) : old_(qgetenv("PATH")) {
+    EXPECT_EQ(mqtest::ThreadsOfThisProcess(), 1);
+    qputenv("PATH", QFile::encodeName(path));
+  }
+  ~ScopedPath() {
+    EXPECT_EQ(mqtest::ThreadsOfThisProcess(), 1);
+    qputenv("PATH", old_);
+  }
 
  private:
   QByteArray old_;

@@ -14,6 +14,9 @@
 
 
 namespace {
+// As the programs do first in main: the media back-end and its messages are
+// chosen before any thread runs (here, before main), never inside a test.
+[[maybe_unused]] const bool kMediaChosen = (mq::ChooseMediaBackend(), true);
 
 // A short mono wave file, written byte by byte.
 QByteArray Wave() {
@@ -39,7 +42,6 @@ bool WriteVideo(const QString& path) {
 // A file URL reached FFmpeg percent-encoded, so a name beyond plain ASCII (or
 // one holding a "%") named no file there: "Could not open file".
 TEST(MediaLayer, FilesOpenWhateverTheirNames) {
-  mq::ChooseMediaBackend();
   mqtest::TempFolder dir;
   QWidget display;
   display.resize(64, 48);
@@ -66,7 +68,6 @@ TEST(MediaLayer, FilesOpenWhateverTheirNames) {
 // could not reach, the hardware decoders it looked for) stays off standard
 // error; the rest of Qt's messages still reach it.
 TEST(MediaLayer, QtMultimediaKeepsQuiet) {
-  mq::ChooseMediaBackend();
   mqtest::TempFolder dir;
   ASSERT_TRUE(WriteVideo(dir.file("clip.avi")));
   QWidget display;
@@ -116,7 +117,6 @@ bool Until(F done) {
 // reason naming it, and tells its end only after the call has returned;
 // FFmpeg's own log stays off standard error meanwhile.
 TEST(MediaLayer, DamagedMediaAreRefusedOrEndWithoutHarm) {
-  mq::ChooseMediaBackend();
   mqtest::TempFolder dir;
   QWidget display;
   display.resize(64, 48);
@@ -160,7 +160,6 @@ TEST(MediaLayer, DamagedMediaAreRefusedOrEndWithoutHarm) {
 // What a player says of a file it cannot open names the file and tells one
 // that is not there from one that is no file.
 TEST(MediaLayer, RefusalsNameTheFileAndWhy) {
-  mq::ChooseMediaBackend();
   mqtest::TempFolder dir;
   QDir().mkpath(dir.file("folder.avi"));
   auto video = mq::CreateVideoPlayer();

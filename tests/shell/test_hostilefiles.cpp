@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 using mqtest::RunPython;
@@ -144,13 +145,23 @@ void PrintHeading() {
 
 // Runs the helper in a child of its own and takes the kernel's figures for
 // that child alone.
-Measured RunChild(const QString& helper, const QStringList& args, const QString& outFile, double deadline) {
+// extraEnv ("NAME=value") goes to the child's environment only: the test's
+// own is never changed.
+Measured RunChild(const QString& helper, const QStringList& args, const QString& outFile, double deadline,
+                  const QByteArray& extraEnv = QByteArray()) {
   Measured m;
   std::vector<QByteArray> bytes{QFile::encodeName(helper)};
   for (const QString& a : args) bytes.push_back(a.toUtf8());
   std::vector<char*> argv;
   for (QByteArray& b : bytes) argv.push_back(b.data());
   argv.push_back(nullptr);
+  QByteArray extra = extraEnv;
+  const QByteArray extraName = extra.left(extra.indexOf('=') + 1);
+  std::vector<char*> envp;
+  for (char** e = environ; *e; ++e)
+    if (extraName.isEmpty() || std::strncmp(*e, extraName.constData(), size_t(extraName.size())) != 0) envp.push_back(*e);
+  if (!extra.isEmpty()) envp.push_back(extra.data());
+  envp.push_back(nullptr);
   const QByteArray outPath = QFile::encodeName(outFile), errPath = QFile::encodeName(outFile + ".err");
   const double start = Now();
   const pid_t pid = fork();
@@ -159,7 +170,7 @@ Measured RunChild(const QString& helper, const QStringList& args, const QString&
     const int err = ::open(errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd >= 0) dup2(fd, 1);
     if (err >= 0) dup2(err, 2);
-    execv(argv[0], argv.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   if (pid < 0) return m;
@@ -519,9 +530,8 @@ TEST(HostileFiles, PicturesAboveTheAllocationLimitAreRefused) {
     SCOPED_TRACE(c.what);
     const QString file = t.file(QStringLiteral("%1x%2x%3.tif").arg(c.w).arg(c.h).arg(c.bits));
     if (!QFileInfo::exists(file)) make(file, c.w, c.h, c.bits);
-    if (c.limit) qputenv("QT_IMAGEIO_MAXALLOC", c.limit);
-    const Measured m = RunChild(Helper(), {"tiff", file}, t.file("helper.out"), 120);
-    qunsetenv("QT_IMAGEIO_MAXALLOC");
+    const Measured m = RunChild(Helper(), {"tiff", file}, t.file("helper.out"), 120,
+                                c.limit ? QByteArray("QT_IMAGEIO_MAXALLOC=") + c.limit : QByteArray());
     std::printf("%-68s %10lld %8.2f %8.2f %9.1f  %s\n", c.what, QFileInfo(file).size(), m.cpu, m.wall,
                 double(m.peakKb) / 1024.0,
                 m.killed ? "(killed after 120 s)" : m.finished ? m.out.constData() : "(failed)");

@@ -19,8 +19,6 @@ namespace {
 }  // namespace
 
 void OwnTemporaryFolder::SetUp() {
-  hadTmpdir_ = qEnvironmentVariableIsSet("TMPDIR");
-  oldTmpdir_ = qgetenv("TMPDIR");
   QByteArray tmpl = QFile::encodeName(QDir::tempPath()) + "/mqtmp-XXXXXX";
   ASSERT_NE(::mkdtemp(tmpl.data()), nullptr) << "no private temporary folder below " << QDir::tempPath().toStdString();
   path_ = QFile::decodeName(tmpl);
@@ -29,12 +27,14 @@ void OwnTemporaryFolder::SetUp() {
 
 void OwnTemporaryFolder::TearDown() {
   if (path_.isEmpty()) return;
-  if (hadTmpdir_)
-    qputenv("TMPDIR", oldTmpdir_);
-  else
-    qunsetenv("TMPDIR");
+  // TMPDIR is left naming the folder: the process ends next, and worker
+  // threads may still be there, so the environment is not changed again.
   QDir(path_).removeRecursively();
   path_.clear();
+}
+
+int ThreadsOfThisProcess() {
+  return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
 TempFolder::TempFolder() : dir_(QDir::tempPath() + QStringLiteral("/mqt-XXXXXX")) {}
@@ -52,9 +52,15 @@ QByteArray ReadFile(const QString& path) {
   return f.readAll();
 }
 
-ProcessResult Run(const QString& program, const QStringList& args, const QByteArray& input, int timeoutMs) {
+ProcessResult Run(const QString& program, const QStringList& args, const QByteArray& input, int timeoutMs,
+                  const QStringList& env) {
   ProcessResult r;
   QProcess p;
+  if (!env.isEmpty()) {
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (const QString& v : env) e.insert(v.section(u'=', 0, 0), v.section(u'=', 1));
+    p.setProcessEnvironment(e);
+  }
   p.start(program, args);
   if (!p.waitForStarted(10000)) {
     r.err = "cannot start " + program.toUtf8();

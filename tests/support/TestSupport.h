@@ -15,7 +15,8 @@ namespace mqtest {
 // at what lies in the temporary folder: while the tests run, TMPDIR names it
 // (for this process and every program it starts), and it goes at the end, so
 // the program passes run directly as well as under tests/run_isolated.sh.
-// Register it once in the test file:
+// TMPDIR is set once, before the first test (no test's thread runs yet), and
+// never given back. Register it once in the test file:
 //   const auto* const kOwnTemp = ::testing::AddGlobalTestEnvironment(new mqtest::OwnTemporaryFolder);
 class OwnTemporaryFolder : public ::testing::Environment {
  public:
@@ -24,8 +25,6 @@ class OwnTemporaryFolder : public ::testing::Environment {
   QString path() const { return path_; }
 
  private:
-  QByteArray oldTmpdir_;
-  bool hadTmpdir_ = false;
   QString path_;
 };
 
@@ -40,6 +39,11 @@ class TempFolder {
 };
 
 bool WriteFile(const QString& path, const QByteArray& data);  // makes the folders on the way
+
+// The threads this process has now (/proc/self/task). A test that must
+// change its own environment checks first that it is the only one, so that
+// no thread reads the environment while it changes.
+int ThreadsOfThisProcess();
 QByteArray ReadFile(const QString& path);
 
 struct ProcessResult {
@@ -47,9 +51,11 @@ struct ProcessResult {
   QByteArray out;
   QByteArray err;
 };
-// Runs a program with arguments (no shell), optional standard input, with a time limit.
+// Runs a program with arguments (no shell), optional standard input, with a
+// time limit. env ("NAME=value") is added to the child's environment only: a
+// test never changes its own environment while threads may run.
 ProcessResult Run(const QString& program, const QStringList& args, const QByteArray& input = QByteArray(),
-                  int timeoutMs = 60000);
+                  int timeoutMs = 60000, const QStringList& env = {});
 // Runs Debian's python3 with a script given as text.
 ProcessResult RunPython(const QString& script, const QStringList& args = {}, const QByteArray& input = QByteArray());
 

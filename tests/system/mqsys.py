@@ -128,6 +128,7 @@ root's windows and the screenshot of that moment.
 """
 
 import collections
+import ctypes
 import io
 import os
 import re
@@ -277,11 +278,16 @@ def _need(tool):
     return path
 
 
+# Loaded once here, in the test process: the child runs no loader between fork
+# and exec (other threads of the test may hold its locks at the fork).
+_prctl = ctypes.CDLL(None, use_errno=True).prctl
+
+
 def _die_with_parent():
-    # Runs in the child before exec: it gets SIGTERM when the test process
-    # ends in any way (a CTest timeout kills the script without clean-up).
-    import ctypes
-    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+    # Runs in the child before exec and changes only the child: it gets
+    # SIGTERM when the test process ends in any way (a CTest timeout kills the
+    # script without clean-up).
+    _prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
 
 
 def _end(popen, grace=2.0):
@@ -715,6 +721,11 @@ class Session:
             if win.id not in self._client_ids() or self.active_window() != win.id:
                 return
             time.sleep(0.05)
+        # Told in the test's output, so a run that needed it shows where the
+        # keyboard's focus was (the X server's own, not openbox's word).
+        focus = self.run_x("xdotool", "getwindowfocus", check=False).stdout.strip()
+        sys.stderr.write("close_window: window %s still up and active %.1f s after Alt+F4, X focus %s: sent again\n"
+                         % (win.id, scaled(2), focus or "none"))
         self.run_x("xdotool", "key", "alt+F4")
 
     # ---- the screen ----

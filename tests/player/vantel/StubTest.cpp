@@ -32,12 +32,7 @@ void WritePicture(const QString& path) {
 }
 
 mqtest::ProcessResult RunPlayer(const QString& program, const QString& tmp) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  const QByteArray oldTmp = qgetenv("TMPDIR");
-  qputenv("TMPDIR", tmp.toUtf8());
-  auto r = mqtest::Run(program, {}, {}, 60000);
-  qputenv("TMPDIR", oldTmp);
-  return r;
+  return mqtest::Run(program, {}, {}, 60000, {QStringLiteral("QT_QPA_PLATFORM=offscreen"), QStringLiteral("TMPDIR=") + tmp});
 }
 
 TEST(PlayerPrograms, StubsEndExactlyAtTheirImageEnd) {
