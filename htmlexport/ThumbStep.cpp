@@ -1,3 +1,4 @@
+#include "platform/BytePath.h"
 #include "htmlexport/ThumbStep.h"
 
 #include <QCheckBox>
@@ -35,12 +36,12 @@ TStagedSlides::TStagedSlides(const std::vector<TExportSlide>& slides) {
   folder_ = *dir;
   try {
     for (const TExportSlide& s : slides) {
-      if (!IsPlainFileName(s.FileName) || s.Path.isEmpty() || !QFileInfo(s.Path).isFile()) continue;
+      if (!IsPlainFileName(s.FileName) || s.Path.isEmpty() || !IsFileAt(s.Path)) continue;
       const QString target = QFileInfo(s.Path).absoluteFilePath();
       const QString link = folder_ + s.FileName;
-      if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) != 0) {
+      if (::symlink(EncodeFileName(target).constData(), EncodeFileName(link).constData()) != 0) {
         const int linkErr = errno;
-        if (!QFile::copy(target, link))
+        if (!CopyFileAtomic(target, link))
           throw THtmlExportError(QStringLiteral("The thumbnails cannot be made: \"%1\" cannot be linked in %2. %3")
                                      .arg(s.FileName, folder_, SystemErrorText(linkErr)));
       }

@@ -6,6 +6,7 @@
 #include "imaging/TIFFBMP.h"
 #include "imaging/TargaImage.h"
 #include "imaging/WBMPImage.h"
+#include "platform/BytePath.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
 
@@ -202,8 +203,8 @@ QRgb Ycc411ToRgb(int y, int cb, int cr) {
 QImage Load411Thumbnail(const QString& fileName) {
   QImage img(64, 48, QImage::Format_RGB32);
   img.fill(0xFFFFFFFFu);
-  QFile f(fileName);
-  if (!f.exists() || !f.open(QIODevice::ReadOnly)) return img;
+  QFile f;
+  if (!OpenFile(f, fileName, QIODevice::ReadOnly)) return img;
   const QByteArray data = f.read(64 * 48 * 3 / 2);
   const auto* p = reinterpret_cast<const uint8_t*>(data.constData());
   for (int y = 0; y < 48; ++y) {
@@ -326,8 +327,8 @@ PgmHeader ReadPgmHeader(const QByteArray& d) {
 }  // namespace
 
 QString PictureSizeRefusal(const QString& file) {
-  QFile f(file);
-  if (!f.open(QIODevice::ReadOnly)) return QString();
+  QFile f;
+  if (!OpenFile(f, file, QIODevice::ReadOnly)) return QString();
   const QByteArray head = f.read(64);
   const QString ext = LowerAscii(ExtractFileExt(file));
   auto le16 = [&head](int at) { return qint64(uint8_t(head[at])) | (qint64(uint8_t(head[at + 1])) << 8); };
@@ -363,9 +364,11 @@ QString PictureSizeRefusal(const QString& file) {
 }
 
 QImage LoadPgmFile(const QString& fileName) {
-  QFile f(fileName);
-  if (!f.open(QIODevice::ReadOnly))
-    throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()).toStdString());
+  QFile f;
+  QString why;
+  if (!OpenFile(f, fileName, QIODevice::ReadOnly, &why))
+    throw std::runtime_error(
+        QStringLiteral("Cannot open file \"%1\". %2").arg(DisplayFileName(fileName), why).toStdString());
   // The header is read from the file's start; a header holds no more than
   // its numbers and comments, and comments of any length are read whole.
   QByteArray d;

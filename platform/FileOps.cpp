@@ -1,3 +1,4 @@
+#include "platform/BytePath.h"
 #include "platform/FileOps.h"
 
 #include "platform/Paths.h"
@@ -24,14 +25,14 @@
 namespace mq {
 
 bool MakeExclusiveDir(const QString& path) {
-  const QByteArray p = QFile::encodeName(path);
+  const QByteArray p = EncodeFileName(path);
   return ::mkdir(p.constData(), 0700) == 0;
 }
 
 std::optional<QString> MakePrivateTempDir(const QString& parent, const QString& prefix) {
-  QByteArray templ = QFile::encodeName(IncludeTrailingSlash(parent) + prefix + QStringLiteral("XXXXXX"));
+  QByteArray templ = EncodeFileName(IncludeTrailingSlash(parent) + prefix + QStringLiteral("XXXXXX"));
   if (!::mkdtemp(templ.data())) return std::nullopt;
-  return IncludeTrailingSlash(QFile::decodeName(templ));
+  return IncludeTrailingSlash(DecodeFileName(templ));
 }
 
 static bool deleteAt(int dirfd, const char* name) {
@@ -62,7 +63,7 @@ bool DeleteTree(const QString& path) {
   QString p = path;
   while (p.size() > 1 && p.endsWith(u'/')) p.chop(1);
   if (p.isEmpty()) return false;
-  return deleteAt(AT_FDCWD, QFile::encodeName(p).constData());
+  return deleteAt(AT_FDCWD, EncodeFileName(p).constData());
 }
 
 QString AbsoluteFilePath(const QString& path) {
@@ -72,10 +73,9 @@ QString AbsoluteFilePath(const QString& path) {
 
 QString ExistingFilePathCI(const QString& path) {
   const QString abs = AbsoluteFilePath(path);
-  const QFileInfo fi(abs);
-  if (abs.isEmpty() || fi.exists() || fi.isSymLink()) return abs;
+  if (abs.isEmpty() || PathExists(abs)) return abs;
   const QString found = FindFileCI(ExtractFilePath(abs), BareName(abs));
-  return !found.isEmpty() && QFileInfo(found).isFile() ? found : abs;
+  return !found.isEmpty() && IsFileAt(found) ? found : abs;
 }
 
 QString SystemErrorText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
@@ -147,13 +147,13 @@ unsigned NewFileMode(bool program) { return (program ? 0777u : 0666u) & ~StartUp
 QString ResolveWriteTarget(const QString& path) {
   QString cur = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
   for (int hops = 0; hops < 40; ++hops) {
-    const QByteArray p = QFile::encodeName(cur);
+    const QByteArray p = EncodeFileName(cur);
     struct stat st{};
     if (::lstat(p.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return cur;
     char buf[4096];
     const ssize_t n = ::readlink(p.constData(), buf, sizeof buf - 1);
     if (n <= 0) return cur;
-    const QString link = QFile::decodeName(QByteArray(buf, int(n)));
+    const QString link = DecodeFileName(QByteArray(buf, int(n)));
     cur = QDir::cleanPath(link.startsWith(u'/') ? link : QFileInfo(cur).absolutePath() + u'/' + link);
   }
   return cur;
@@ -178,7 +178,7 @@ bool WriteAll(int fd, const void* data, qint64 n) {
 }
 
 static void syncFolderOf(const QString& file) {
-  const int dfd = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dfd = ::open(EncodeFileName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
@@ -187,9 +187,9 @@ static void syncFolderOf(const QString& file) {
 
 bool ReplaceFileWith(const QString& tempPath, const QString& target, bool program, QString* error) {
   const QString real = ResolveWriteTarget(target);
-  const QByteArray t = QFile::encodeName(tempPath);
+  const QByteArray t = EncodeFileName(tempPath);
   struct stat st{};
-  if (::stat(QFile::encodeName(real).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+  if (::stat(EncodeFileName(real).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
     // The group first: a change of group may clear the set-id bits the mode then restores.
     if (::chown(t.constData(), uid_t(-1), st.st_gid) != 0) { /* a group the user is not in stays as made */ }
     ::chmod(t.constData(), st.st_mode & 07777);
@@ -199,7 +199,7 @@ bool ReplaceFileWith(const QString& tempPath, const QString& target, bool progra
   // The new name appears holding the lock a signal takes before it removes
   // its folder, so the signal finds the file under one name or the other.
   int err = 0;
-  RunUninterruptedBySignals([&] { err = ::rename(t.constData(), QFile::encodeName(real).constData()) == 0 ? 0 : errno; });
+  RunUninterruptedBySignals([&] { err = ::rename(t.constData(), EncodeFileName(real).constData()) == 0 ? 0 : errno; });
   if (err != 0) {
     if (error) *error = QStringLiteral("%1: %2").arg(real, SystemErrorText(err));
     return false;
@@ -272,7 +272,7 @@ void TAtomicFile::Cancel() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!temp_.isEmpty()) {
-    ::unlink(QFile::encodeName(temp_).constData());
+    ::unlink(EncodeFileName(temp_).constData());
     ForgetTemporary(temp_);
     temp_.clear();
   }
@@ -288,13 +288,13 @@ bool WriteFileAtomic(const QString& path, const QByteArray& data, QString* error
 }
 
 bool MakeExecutable(const QString& path) {
-  return ::chmod(QFile::encodeName(path).constData(), mode_t(NewFileMode(true))) == 0;
+  return ::chmod(EncodeFileName(path).constData(), mode_t(NewFileMode(true))) == 0;
 }
 
 bool SameFile(const QString& a, const QString& b) {
   struct stat sa{}, sb{};
-  if (::stat(QFile::encodeName(a).constData(), &sa) != 0) return false;
-  if (::stat(QFile::encodeName(b).constData(), &sb) != 0) return false;
+  if (::stat(EncodeFileName(a).constData(), &sa) != 0) return false;
+  if (::stat(EncodeFileName(b).constData(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
@@ -326,7 +326,7 @@ bool copyDescriptor(int in, int out, bool& readFailed) {
 
 bool CopyFileAtomic(const QString& src, const QString& dst, QString* error, bool program) {
   if (SameFile(src, dst)) return true;
-  const int in = ::open(QFile::encodeName(src).constData(), O_RDONLY | O_CLOEXEC);
+  const int in = ::open(EncodeFileName(src).constData(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     if (error) *error = QStringLiteral("%1: %2").arg(src, SystemErrorText(errno));
     return false;
@@ -353,7 +353,7 @@ bool LinkOrCopyFile(const QString& src, const QString& dst, bool allowLink, QStr
     if (error) *error = QStringLiteral("%1: %2").arg(who, SystemErrorText(err));
     return false;
   };
-  const QByteArray s = QFile::encodeName(src), d = QFile::encodeName(dst);
+  const QByteArray s = EncodeFileName(src), d = EncodeFileName(dst);
   const int in = ::open(s.constData(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return failed(src, errno);
   struct stat st{};
@@ -410,8 +410,8 @@ bool LinkOrCopyFile(const QString& src, const QString& dst, bool allowLink, QStr
 }
 
 qint64 FileSizeOf(const QString& path) {
-  QFileInfo fi(path);
-  return fi.exists() ? fi.size() : -1;
+  const std::optional<TPathStat> st = StatPath(path);
+  return st ? st->size : -1;
 }
 
 }  // namespace mq

@@ -12,6 +12,7 @@
 // the same way, each against making and removing as many empty files; the
 // save also reports the most threads the process ran while it saved, which
 // stays at what it ran before plus the program's one pool.
+#include "platform/BytePath.h"
 #include "bench/BenchSupport.h"
 #include "container/ZLIBArchive.h"
 #include "platform/BigIni.h"
@@ -70,7 +71,7 @@ double PlainFiles(const QString& folder, int count) {
   QDir().mkpath(folder);
   std::vector<QByteArray> names;
   names.reserve(size_t(count));
-  for (int i = 0; i < count; ++i) names.push_back(QFile::encodeName(folder + QStringLiteral("/f%1.jpg").arg(i)));
+  for (int i = 0; i < count; ++i) names.push_back(EncodeFileName(folder + QStringLiteral("/f%1.jpg").arg(i)));
   QElapsedTimer t;
   t.start();
   for (const QByteArray& n : names) ::close(::open(n.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));

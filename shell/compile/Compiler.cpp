@@ -1,3 +1,4 @@
+#include "platform/BytePath.h"
 #include "shell/compile/Compiler.h"
 #include "platform/System.h"
 
@@ -120,7 +121,7 @@ QString projectFolderOf(const CompileState& state) {
 
 bool isRegularFile(const QString& path) {
   struct stat st;
-  return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+  return ::stat(EncodeFileName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 QString missingFileMessage(const QString& path) {
@@ -129,7 +130,7 @@ QString missingFileMessage(const QString& path) {
 
 QString withoutSlash(const QString& folder) { return folder.endsWith(u'/') ? folder.chopped(1) : folder; }
 
-bool lstatOf(const QString& path, struct stat& st) { return ::lstat(QFile::encodeName(path).constData(), &st) == 0; }
+bool lstatOf(const QString& path, struct stat& st) { return ::lstat(EncodeFileName(path).constData(), &st) == 0; }
 
 // A CD front end's "img" folder replaced as a whole. The new files go into a
 // folder of their own beside it (recorded as a temporary of this process, so
@@ -157,7 +158,7 @@ class TImgFolderUpdate {
     stage_ = withoutSlash(*made);
     struct stat st {};
     const mode_t mode = lstatOf(img_, st) && S_ISDIR(st.st_mode) ? st.st_mode & 07777 : 0777 & ~StartUpUmask();
-    ::chmod(QFile::encodeName(stage_).constData(), mode);
+    ::chmod(EncodeFileName(stage_).constData(), mode);
     return true;
   }
   QString Stage() const { return stage_ + u'/'; }
@@ -171,7 +172,7 @@ class TImgFolderUpdate {
 
   bool Commit(QString* failure) {
     struct stat st {};
-    const QByteArray target = QFile::encodeName(img_), stage = QFile::encodeName(stage_);
+    const QByteArray target = EncodeFileName(img_), stage = EncodeFileName(stage_);
     if (!lstatOf(img_, st)) {
       if (::rename(stage.constData(), target.constData()) != 0) return fail(failure, errno);
       ForgetTemporary(stage_);
@@ -189,7 +190,7 @@ class TImgFolderUpdate {
         // nothing here any more.
         bool all = true;
         for (const QString& e : later) {
-          const QByteArray from = QFile::encodeName(stage_ + u'/' + e), to = QFile::encodeName(img_ + u'/' + e);
+          const QByteArray from = EncodeFileName(stage_ + u'/' + e), to = EncodeFileName(img_ + u'/' + e);
           all = ::rename(from.constData(), to.constData()) == 0 && all;
         }
         if (all) {
@@ -211,9 +212,9 @@ class TImgFolderUpdate {
     names << options::kOptionsIni;
     for (const QString& n : names) {
       const QString from = stage_ + u'/' + n, to = img_ + u'/' + n;
-      if (!QFileInfo::exists(from)) continue;
+      if (!PathExists(from)) continue;
       QString why;
-      if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0 &&
+      if (::rename(EncodeFileName(from).constData(), EncodeFileName(to).constData()) != 0 &&
           !CopyFileAtomic(from, to, &why)) {
         *failure = QStringLiteral("The file %1 could not be copied to %2: %3").arg(from, to, why);
         return false;
@@ -231,8 +232,8 @@ class TImgFolderUpdate {
   // one (as second links to the same file, or copies); names that differ
   // from a new file's only in capitals are the older output of that file.
   bool carryOver(QStringList& later, QString* failure) {
-    const QStringList entries =
-        QDir(img_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList entries = ListFolder(img_).value_or(QStringList());
+    std::sort(entries.begin(), entries.end());
     for (const QString& e : entries) {
       if (Holds(e)) continue;
       const QString from = img_ + u'/' + e, to = stage_ + u'/' + e;
@@ -243,7 +244,7 @@ class TImgFolderUpdate {
         continue;
       }
       QString why;
-      if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0 &&
+      if (::link(EncodeFileName(from).constData(), EncodeFileName(to).constData()) != 0 &&
           !CopyFileAtomic(from, to, &why)) {
         *failure = QStringLiteral("The file %1 could not be kept: %2").arg(from, why);
         return false;
@@ -269,8 +270,8 @@ int TShowCompiler::NormalizeCompression(int& choice) {
 }
 
 qint64 TShowCompiler::FileSizeOf(const QString& path) {
-  const QFileInfo fi(path);
-  return fi.isFile() ? fi.size() : 0;
+  const std::optional<TPathStat> st = StatPath(path);
+  return st && st->isFile ? st->size : 0;
 }
 
 QString TShowCompiler::OutputFileFor() const {
@@ -318,24 +319,23 @@ MediaVerdict JudgeMediaName(const QString& projectFolder, const QString& stored,
     }
     path = *joined;
     // Written where names carry no case ("Pics\X.PNG" for pics/x.png).
-    if (!QFileInfo::exists(path)) {
+    if (!PathExists(path)) {
       const QString found = FindPathCI(projectFolder, rel);
       if (!found.isEmpty()) path = found;
     }
   } else {
     path = QDir::cleanPath(stored);
   }
-  const QFileInfo fi(path);
-  if (!fi.exists()) {
+  if (!PathExists(path)) {
     v.refusal = QStringLiteral("no such file");
     return v;
   }
-  const QString real = fi.canonicalFilePath();
+  const QString real = CanonicalPath(path);
   if (real.isEmpty() || !isRegularFile(real)) {
     v.refusal = QStringLiteral("not a regular file");
     return v;
   }
-  const QString folder = QFileInfo(projectFolder).canonicalFilePath();
+  const QString folder = CanonicalPath(projectFolder);
   const bool below = !folder.isEmpty() && PathBelow(real, folder);
   if (relative && !below) {  // a link that leads out
     v.refusal = leaves;
@@ -470,7 +470,7 @@ CompileResult TShowCompiler::CompileProject() {
   for (qsizetype k = 1; k <= musicCount; ++k) addMedia(options::kBGMusic, QString::number(k), MediaKind::Sound);
 
   // The older output stays until the new one replaces it whole.
-  if (!QFileInfo(stub).isFile()) {
+  if (!IsFileAt(stub)) {
     view_.Log(missingFileMessage(stub));
     ShowErrorBox(missingFileMessage(stub));
     return res;
@@ -492,7 +492,7 @@ CompileResult TShowCompiler::CompileProject() {
   for (int i = 0; i < rowCount; ++i) {
     view_.SetBar(rowCount - 1, i);
     const QString slide = ShowFilePath(workingFolder, state_.Rows[size_t(i)].FileName);
-    if (QFileInfo(slide).isFile()) {
+    if (IsFileAt(slide)) {
       files.add(slide, outputName(slide, slide, options::kFileSection, QString::number(i)));
       LogRefusedPicture(view_, slide);
     }
@@ -539,7 +539,7 @@ CompileResult TShowCompiler::CompileProject() {
   for (int j = 0; j < entryCount; ++j) {
     const FileEntry& e = files.entries()[size_t(j)];
     view_.Log(QStringLiteral("Copying File ") + e.destName + QStringLiteral(" To Temporary Directory"));
-    if (IsPlainFileName(e.destName) && QFileInfo(e.source).isFile()) {
+    if (IsPlainFileName(e.destName) && IsFileAt(e.source)) {
       const QString dst = temp + e.destName;
       const bool ours = inFolder(e.source, state_.WorkingDir);
       QString why;
@@ -639,7 +639,7 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
 
   view_.Open();
   startNames(opts);
-  if (!QFileInfo(player).isFile()) {
+  if (!IsFileAt(player)) {
     view_.Log(missingFileMessage(player));
     ShowErrorBox(missingFileMessage(player));
     return res;
@@ -670,7 +670,7 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
   // A file that is there but cannot be copied stops the compile with its name;
   // a missing one is simply not in the output.
   auto copyChecked = [&](const QString& source, const QString& dst, bool program = false) {
-    if (!failure.isEmpty() || !QFileInfo(source).isFile()) return;
+    if (!failure.isEmpty() || !IsFileAt(source)) return;
     QString why;
     if (!CopyFileAtomic(source, dst, &why, program))
       failure = QStringLiteral("The file %1 could not be copied to %2: %3").arg(source, dst, why);
@@ -690,7 +690,7 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
 
   // Every destination is a bare name below img/, distinct in any capitals.
   auto copyIntoImg = [&](const QString& source, const QString& wanted, const QString& section, const QString& key) {
-    if (!failure.isEmpty() || !QFileInfo(source).isFile() || !IsPlainFileName(BareName(wanted))) return;
+    if (!failure.isEmpty() || !IsFileAt(source) || !IsPlainFileName(BareName(wanted))) return;
     const QString name = outputName(source, wanted, section, key);
     if (update.Holds(name)) return;  // one file named twice
     copyChecked(source, stage + name);
@@ -707,7 +707,7 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
     const QString fileName = state_.Rows[i].FileName;
     view_.Log(QStringLiteral("Copying File ") + fileName);
     const QString slide = ShowFilePath(workingFolder, fileName);
-    if (QFileInfo(slide).isFile()) LogRefusedPicture(view_, slide);
+    if (IsFileAt(slide)) LogRefusedPicture(view_, slide);
     copyIntoImg(slide, slide, options::kFileSection, QString::number(i));
     copyMedia(QStringLiteral("B"), QString::number(i), MediaKind::Picture);
   }
