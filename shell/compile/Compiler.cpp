@@ -538,7 +538,7 @@ CompileResult TShowCompiler::CompileProject() {
   const int entryCount = int(files.entries().size());
   for (int j = 0; j < entryCount; ++j) {
     const FileEntry& e = files.entries()[size_t(j)];
-    view_.Log(QStringLiteral("Copying File ") + e.destName + QStringLiteral(" To Temporary Directory"));
+    view_.Log(QStringLiteral("Copying File ") + DisplayFileName(e.destName) + QStringLiteral(" To Temporary Directory"));
     if (IsPlainFileName(e.destName) && IsFileAt(e.source)) {
       const QString dst = temp + e.destName;
       const bool ours = inFolder(e.source, state_.WorkingDir);
@@ -705,7 +705,7 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
   const TFolderIndex workingFolder(state_.WorkingDir);  // read once for every row
   for (size_t i = 0; i < state_.Rows.size() && failure.isEmpty(); ++i) {
     const QString fileName = state_.Rows[i].FileName;
-    view_.Log(QStringLiteral("Copying File ") + fileName);
+    view_.Log(QStringLiteral("Copying File ") + DisplayFileName(fileName));
     const QString slide = ShowFilePath(workingFolder, fileName);
     if (IsFileAt(slide)) LogRefusedPicture(view_, slide);
     copyIntoImg(slide, slide, options::kFileSection, QString::number(i));
