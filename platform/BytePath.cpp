@@ -4,6 +4,9 @@
 #include "platform/System.h"
 #include "platform/TextFile.h"
 
+#include <QStringDecoder>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
@@ -77,6 +80,15 @@ bool fail(QString* error, const QString& path, int err) {
 }  // namespace
 
 QString DecodeFileName(const QByteArray& bytes) {
+  // The common names first, through Qt's own decoder: ASCII, and valid UTF-8
+  // that cannot spell a reserved code point (those begin EF 9E or EF 9F).
+  if (std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return QString::fromLatin1(bytes);
+  if (!bytes.contains("\xEF\x9E") && !bytes.contains("\xEF\x9F")) {
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString s = dec.decode(bytes);
+    if (!dec.hasError()) return s;
+  }
   QString out;
   out.reserve(bytes.size());
   for (qsizetype i = 0; i < bytes.size();) {
@@ -100,6 +112,7 @@ QString DecodeFileName(const QByteArray& bytes) {
 }
 
 QByteArray EncodeFileName(const QString& path) {
+  if (!HoldsRawBytes(path)) return path.toUtf8();  // what Qt's own encoding gives
   QByteArray out;
   out.reserve(path.size());
   for (qsizetype i = 0; i < path.size(); ++i) {

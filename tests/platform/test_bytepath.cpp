@@ -79,6 +79,7 @@ TEST(BytePath, MixesDecodeByTheRuleAndEncodeBack) {
       {"a reserved code point spelt in UTF-8 is held as its bytes", "\xef\x9e\xa9",
        esc(0xEF) + esc(0x9E) + esc(0xA9)},
       {"a three-byte sequence cut by ASCII", "\xef\x9e\x7f" "", esc(0xEF) + esc(0x9E) + "\x7f"},
+      {"a leading byte-order mark is kept", "\xef\xbb\xbf" "a.jpg", QString(QChar(0xFEFF)) + "a.jpg"},
       {"U+F77F, just below, is kept", "\xef\x9d\xbf", QString(QChar(0xF77F))},
       {"U+F800, just above, is kept", "\xef\xa0\x80", QString(QChar(0xF800))},
   };
