@@ -201,6 +201,8 @@ namespace {
 // those bytes here (platform/BytePath). "" when that is the name itself or
 // has no Windows-1252 form.
 QString Windows1252Form(const QString& bare) {
+  // An ASCII name has the same bytes in both: nothing more to look for.
+  if (std::all_of(bare.cbegin(), bare.cend(), [](QChar c) { return c.unicode() < 0x80; })) return QString();
   const std::optional<QByteArray> bytes = EncodeWindows1252(bare);
   if (!bytes || *bytes == EncodeFileName(bare)) return QString();
   return DecodeFileName(*bytes);
