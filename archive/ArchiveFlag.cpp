@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/BytePath.h"
 #include "archive/backup.h"
 
 namespace mq {
@@ -15,7 +16,7 @@ constexpr const char* kAttr = "user.mq.archived";
 
 bool StampOf(const QString& path, QByteArray& stamp) {
   struct stat st;
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+  if (::stat(EncodeFileName(path).constData(), &st) != 0) return false;
   char buf[64];
   std::snprintf(buf, sizeof buf, "%lld.%09ld %lld", static_cast<long long>(st.st_mtim.tv_sec),
                 static_cast<long>(st.st_mtim.tv_nsec), static_cast<long long>(st.st_size));
@@ -28,7 +29,7 @@ bool ArchiveFlagSet(const QString& path) {
   QByteArray now;
   if (!StampOf(path, now)) return true;
   char buf[64];
-  const ssize_t n = ::getxattr(QFile::encodeName(path).constData(), kAttr, buf, sizeof buf);
+  const ssize_t n = ::getxattr(EncodeFileName(path).constData(), kAttr, buf, sizeof buf);
   if (n <= 0) return true;
   return QByteArray(buf, int(n)) != now;
 }
@@ -36,9 +37,9 @@ bool ArchiveFlagSet(const QString& path) {
 void ClearArchiveFlag(const QString& path) {
   QByteArray now;
   if (!StampOf(path, now)) return;
-  ::setxattr(QFile::encodeName(path).constData(), kAttr, now.constData(), size_t(now.size()), 0);
+  ::setxattr(EncodeFileName(path).constData(), kAttr, now.constData(), size_t(now.size()), 0);
 }
 
-void SetArchiveFlagOn(const QString& path) { ::removexattr(QFile::encodeName(path).constData(), kAttr); }
+void SetArchiveFlagOn(const QString& path) { ::removexattr(EncodeFileName(path).constData(), kAttr); }
 
 }  // namespace mq

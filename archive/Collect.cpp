@@ -1,5 +1,7 @@
+#include "platform/BytePath.h"
 #include "archive/Collect.h"
 
+#include <algorithm>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -44,20 +46,27 @@ bool HasWildcard(const QString& s) { return s.contains(u'*') || s.contains(u'?')
 
 bool IsRegularFile(const QString& path) {
   struct stat st;
-  return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+  return ::stat(EncodeFileName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool IsRealFolder(const QString& path) {
   struct stat st;
-  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::lstat(EncodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The folder's entry names in code-unit order ("" entries when unreadable).
+QStringList SortedEntries(const QString& folder) {
+  QStringList names = ListFolder(folder).value_or(QStringList());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // A folder named by a file-list line, found without regard to case.
 QString ResolveFolder(const QString& folder) {
-  if (QFileInfo(folder).isDir()) return folder;
+  if (IsFolderAt(folder)) return folder;
   if (!folder.startsWith(u'/')) return QString();
   const QString found = FindPathCI(QStringLiteral("/"), folder.mid(1));
-  return (!found.isEmpty() && QFileInfo(found).isDir()) ? found : QString();
+  return (!found.isEmpty() && IsFolderAt(found)) ? found : QString();
 }
 
 }  // namespace
@@ -94,30 +103,6 @@ void TFileCollector::Add(const QString& real) {
   items_.push_back({real, stored, stored});
 }
 
-void TFileCollector::NoteNotUtf8(const QString& folder, const QString& maskLower, bool files, bool folders) {
-  // Qt lists no entry whose name's bytes are not UTF-8, so they are looked
-  // for below it: otherwise they would be left out without a word.
-  DIR* d = ::opendir(QFile::encodeName(folder).constData());
-  if (!d) return;
-  const QByteArray base = QFile::encodeName(IncludeTrailingSlash(folder));
-  while (const dirent* e = ::readdir(d)) {
-    const QByteArray raw(e->d_name);
-    const QString name = QString::fromUtf8(raw);
-    if (name.toUtf8() == raw) continue;  // valid UTF-8
-    struct stat st;
-    if (::lstat((base + raw).constData(), &st) != 0 || notUtf8Seen_.contains(base + raw)) continue;
-    notUtf8Seen_.insert(base + raw);
-    const QString shown = IncludeTrailingSlash(folder) + name;
-    if (folders && S_ISDIR(st.st_mode) && !name.startsWith(u'.')) {
-      leftOut_.push_back({shown, QStringLiteral("its folder's name is not valid UTF-8, so nothing in it is archived")});
-    } else if (files && MaskMatch(maskLower, LowerAscii(name)) &&
-               ::stat((base + raw).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
-      leftOut_.push_back({shown, QStringLiteral("its name is not valid UTF-8")});
-    }
-  }
-  ::closedir(d);
-}
-
 void TFileCollector::Collect(const QString& maskPath, bool recursive) {
   const QString abs = AbsoluteToCurrentFolder(maskPath);
   const qsizetype slash = abs.lastIndexOf(u'/');
@@ -129,19 +114,16 @@ void TFileCollector::Collect(const QString& maskPath, bool recursive) {
   const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
   const QString maskLower = LowerAscii(filePart);
   const bool wild = HasWildcard(filePart);
-  if (recursive || wild) NoteNotUtf8(folder, maskLower, wild, recursive);
   if (recursive) {
-    const QStringList subs = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& s : subs) {
+    // Listed by the bytes on disk: every name a folder holds has a text.
+    for (const QString& s : SortedEntries(folder)) {
       if (s.startsWith(u'.')) continue;  // hidden folders
       if (!IsRealFolder(prefix + s)) continue;  // never through a link
       Collect(prefix + s + u'/' + filePart, true);
     }
   }
   if (wild) {
-    const QStringList files =
-        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& f : files)
+    for (const QString& f : SortedEntries(folder))
       if (MaskMatch(maskLower, LowerAscii(f)) && IsRegularFile(prefix + f)) Add(prefix + f);
   } else {
     QString found = FindFileCI(folder, filePart);

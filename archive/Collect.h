@@ -31,8 +31,7 @@ class TFileCollector {
   void AddLine(const QString& line);
   std::vector<TCollectedFile>& Items() { return items_; }
   // Files that match but are not archived, in the order met: those whose
-  // entry would not restore under their own name (EntryNameFault), and
-  // names (of files, or of folders a "/s" line walks) that are not UTF-8.
+  // entry would not restore under their own name (EntryNameFault).
   const std::vector<TLeftOutFile>& LeftOut() const { return leftOut_; }
   // Files that would be a second entry of a stored name already taken by
   // another file (names that differ only in capitals): the archive refuses
@@ -41,16 +40,12 @@ class TFileCollector {
 
  private:
   void Add(const QString& real);
-  // Leaves out the entries of folder whose names are not UTF-8: files
-  // that match the mask, and (folders) subfolders a "/s" line would walk.
-  void NoteNotUtf8(const QString& folder, const QString& maskLower, bool files, bool folders);
   void Collect(const QString& maskPath, bool recursive);
 
   bool incremental_;
   QString archiveLower_;
   QString archiveAbs_;
   QHash<QString, QString> seen_;  // stored name -> the file archived under it
-  QSet<QByteArray> notUtf8Seen_;
   std::vector<TCollectedFile> items_;
   std::vector<TLeftOutFile> leftOut_;
   std::vector<TLeftOutFile> clashes_;

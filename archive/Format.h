@@ -34,6 +34,10 @@ inline QByteArray NameBytes(const QString& s) { return s.toUtf8(); }
 inline QString NameText(const QByteArray& b) { return DecodeText(b); }
 
 inline int32_t DosDateOf(const QFileInfo& fi) { return int32_t(ToDosDateTime(fi.lastModified())); }
+// The same for a modification time in nanoseconds since 1970.
+inline int32_t DosDateOfNs(qint64 mtimeNs) {
+  return int32_t(ToDosDateTime(QDateTime::fromMSecsSinceEpoch(mtimeNs / 1000000)));
+}
 
 inline QString VolumeDigits(int volume) { return QStringLiteral("%1").arg(volume, 3, 10, QLatin1Char('0')); }
 

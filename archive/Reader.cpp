@@ -17,6 +17,7 @@
 #include <future>
 #include <optional>
 
+#include "platform/BytePath.h"
 #include "archive/Confine.h"
 #include "archive/Format.h"
 #include "archive/Pieces.h"
@@ -59,7 +60,7 @@ struct TBackupFile::Reader {
   ~Reader() {
     // Whatever ended the restore, no temporary file of an entry stays.
     if (!last.temp.isEmpty()) {
-      ::unlink(QFile::encodeName(last.temp).constData());
+      ::unlink(EncodeFileName(last.temp).constData());
       ForgetTemporary(last.temp);
     }
   }
@@ -337,8 +338,8 @@ struct TBackupFile::Reader {
   // one gets the mode of a new file. The rename never follows a link.
   void Commit(Entry& e) {
     if (e.temp.isEmpty()) return;
-    const QByteArray t = QFile::encodeName(e.temp);
-    const QByteArray target = QFile::encodeName(e.target);
+    const QByteArray t = EncodeFileName(e.temp);
+    const QByteArray target = EncodeFileName(e.target);
     if (!e.complete) {
       ::unlink(t.constData());
       ForgetTemporary(e.temp);
@@ -378,11 +379,13 @@ struct TBackupFile::Reader {
     e.temp.clear();
   }
 
-  static int32_t TimeOf(const QString& path) { return DosDateOf(QFileInfo(path)); }
+  static int32_t TimeOf(const QString& path) {
+    const std::optional<TPathStat> st = StatPath(path);
+    return st ? DosDateOfNs(st->mtimeNs) : DosDateOf(QFileInfo());
+  }
 
   bool Decide(const QString& target, int32_t date) const {
-    QFileInfo fi(target);
-    const bool exists = fi.exists() || fi.isSymLink();
+    const bool exists = PathExists(target);
     switch (b.RestoreMode) {
       case rmAll: return true;
       case rmNoOverwrite: return !exists;
@@ -440,7 +443,7 @@ struct TBackupFile::Reader {
     int fd = -1;
     if (!append || e.temp.isEmpty()) {
       struct stat st{};
-      const QByteArray target = QFile::encodeName(e.target);
+      const QByteArray target = EncodeFileName(e.target);
       const bool exists = ::lstat(target.constData(), &st) == 0;
       if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
         // A link at the target's place would carry the data elsewhere; a
@@ -458,7 +461,7 @@ struct TBackupFile::Reader {
         fd = OpenTemporaryBeside(e.target, &e.temp);
       }
     } else {
-      fd = ::open(QFile::encodeName(e.temp).constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+      fd = ::open(EncodeFileName(e.temp).constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
     }
     if (fd < 0) {
       b.error_ = errReadFile;

@@ -17,6 +17,7 @@
 #include <future>
 #include <unistd.h>
 
+#include "platform/BytePath.h"
 #include "archive/Collect.h"
 #include "archive/Format.h"
 #include "archive/Pieces.h"
@@ -122,6 +123,7 @@ struct TBackupFile::Writer {
     size_t piecesQueued = 0;
     size_t next = 0;  // next item to open
     QFile file;
+    QString openError;  // the system's reason when the last open failed
     qint64 left = 0;  // bytes of the open file still to read
     bool reading = false;
 
@@ -147,13 +149,16 @@ struct TBackupFile::Writer {
       const Item& it = w.items[next++];
       Step s;
       s.kind = Step::FileStart;
-      QFileInfo fi(it.real);
-      s.exists = fi.exists();
+      // The exact bytes of the name (platform/BytePath): Qt's own would not
+      // reach a name that is not UTF-8.
+      const std::optional<TPathStat> fi = StatPath(it.real);
+      s.exists = fi.has_value();
       if (s.exists) {
-        file.setFileName(it.real);
-        s.opened = file.open(QIODevice::ReadOnly);
+        if (file.isOpen()) file.close();
+        openError.clear();
+        s.opened = OpenFile(file, it.real, QIODevice::ReadOnly, &openError);
         if (s.opened) {
-          s.date = DosDateOf(fi);
+          s.date = DosDateOfNs(fi->mtimeNs);
           s.size = file.size();
           left = s.size;
           reading = left > 0;
@@ -231,6 +236,8 @@ struct TBackupFile::Writer {
         if (!why.isEmpty() && why != QLatin1String("Unknown error"))
           b.reason_ = QStringLiteral("%1: %2").arg(
               VisibleControls(toStream ? QString::fromLatin1(kStreamName) : archiveName), why);
+      } else if (code == errReadFile && src_ && !src_->openError.isEmpty()) {
+        b.reason_ = QStringLiteral("%1: %2").arg(VisibleControls(current), src_->openError);
       } else if (code == errReadFile && src_ && !src_->file.errorString().isEmpty() &&
                  src_->file.error() != QFileDevice::NoError) {
         b.reason_ = QStringLiteral("%1: %2").arg(VisibleControls(current), src_->file.errorString());
@@ -352,12 +359,13 @@ struct TBackupFile::Writer {
     // it is shown made visible, so a tab or a line break cannot split a line.
     QByteArray fileIds;
     for (const Item& it : items) {
-      QFile f(it.real);
-      if (!f.exists() || !f.open(QIODevice::ReadOnly)) continue;
+      const std::optional<TPathStat> st = StatPath(it.real);
+      QFile f;
+      if (!st || !OpenFile(f, it.real, QIODevice::ReadOnly)) continue;
       total += f.size();
       if (b.SaveFileID)
-        fileIds += NameBytes(VisibleControls(it.stored)) + '\t' +
-                   QByteArray::number(DosDateOf(QFileInfo(it.real))) + '=' + QByteArray::number(f.size()) + "\r\n";
+        fileIds += NameBytes(VisibleControls(it.stored)) + '\t' + QByteArray::number(DosDateOfNs(st->mtimeNs)) + '=' +
+                   QByteArray::number(f.size()) + "\r\n";
     }
     const int32_t fileCount = int32_t(items.size());
     // The file-ID list goes to a recorded temporary file (a killed run's is
@@ -366,7 +374,7 @@ struct TBackupFile::Writer {
       QString name;
       void drop() {
         if (name.isEmpty()) return;
-        ::unlink(QFile::encodeName(name).constData());
+        ::unlink(EncodeFileName(name).constData());
         ForgetTemporary(name);
         name.clear();
       }
@@ -451,7 +459,7 @@ struct TBackupFile::Writer {
     // A row of volumes that had to stop at the last number holds only a
     // part of the files: a reader would restore the cut file as if whole.
     if (tooManyVolumes)
-      for (const QString& v : volumesWritten) ::unlink(QFile::encodeName(v).constData());
+      for (const QString& v : volumesWritten) ::unlink(EncodeFileName(v).constData());
     b.FireProgress(QString(), 1, 1);
     if (b.error_ != 0) b.ReportError(b.error_);
     return result && b.error_ == 0;

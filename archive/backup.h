@@ -13,7 +13,9 @@
 //   segment  "EC2\0", blocks (n > 0: zlib stream of one piece; n < 0: -n raw
 //            bytes), 0. Every piece but a file's last holds 16384 bytes.
 //   names    entry names and the title are written as UTF-8; bytes that are
-//            not valid UTF-8 read as Windows-1252 (older archives)
+//            not valid UTF-8 read as Windows-1252 (older archives). A file
+//            name's byte that is not UTF-8 is held as its reserved code point
+//            (platform/BytePath), so it restores as the same byte.
 //
 // Typical uses
 //   Packing a file list with progress and errors:
@@ -146,8 +148,8 @@ class TBackupFile {
   // ending in " /s" also takes the subfolders). True only when every file
   // and the end marker were written. A file whose entry would not restore
   // under its own name (EntryNameFault in Confine.h: a control character
-  // or a "\" in its name), and a file or walked folder whose name is not
-  // UTF-8, is left out with a line through OnLog; that is not a failure.
+  // or a "\" in its name) is left out with a line through OnLog; that is
+  // not a failure.
   bool Backup(const QStringList& FileList, const QString& ArchiveName);
   // Extracts the archive into DestDir (every entry under its bare name, or
   // below DestDir by its stored path with RestoreFullPath). False when the

@@ -1,3 +1,4 @@
+#include "platform/BytePath.h"
 #include "container/ZLIBArchive.h"
 
 #include "platform/WorkPool.h"
@@ -109,7 +110,7 @@ class CheckedOut {
   }
   bool open(const QString& path) {
     path_ = path;
-    fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_TRUNC | O_CLOEXEC);
+    fd_ = ::open(EncodeFileName(path).constData(), O_RDWR | O_TRUNC | O_CLOEXEC);
     if (fd_ < 0) return fail(errno);
     return true;
   }
@@ -185,8 +186,11 @@ class CheckedOut {
 PackResult PackFile(const QString& path, int zlevel, const QString& bufferFile,
                     const std::function<void(qint64 takenIn, qint64 size)>& onBlock) {
   PackResult r;
-  QFile in(path);
-  if (!QFileInfo(path).isFile() || !in.open(QIODevice::ReadOnly)) {
+  // The exact bytes of the name (platform/BytePath): a name that is not UTF-8
+  // is packed as the working folder holds it.
+  QFile in;
+  const std::optional<TPathStat> st = StatPath(path);
+  if (!st || !st->isFile || !OpenFile(in, path, QIODevice::ReadOnly)) {
     r.error = Fmt("Unable to open file (%1)", path);
     return r;
   }
@@ -642,8 +646,8 @@ enum class SourceCopy { Done, SourceChanged, WriteFailed };
 // Appends a source file stored unchanged. It must still hold the bytes its
 // CRC was taken of; when it does not, only this entry is lost.
 SourceCopy AppendSource(const QString& path, qint64 size, uint32_t crc, CheckedOut& out) {
-  QFile src(path);
-  if (!src.open(QIODevice::ReadOnly) || src.size() != size) return SourceCopy::SourceChanged;
+  QFile src;
+  if (!OpenFile(src, path, QIODevice::ReadOnly) || src.size() != size) return SourceCopy::SourceChanged;
   std::vector<char> b(size_t(std::min<qint64>(std::max<qint64>(size, 1), 1 << 20)));
   uint32_t c = 0;
   qint64 left = size;
@@ -695,7 +699,7 @@ bool TZLBArchive::AddFiles(QStringList& list) {
 
   // Folders named in the list.
   for (qsizetype i = 0; i < list.size();) {
-    if (QFileInfo(list[i]).isDir()) {
+    if (const auto st = StatPath(list[i]); st && st->isDir) {
       const QString folder = list[i];
       list.removeAt(i);
       if (RecursePaths) AddDirectory(folder, list);
@@ -769,8 +773,8 @@ bool TZLBArchive::addFiles(QStringList& list) {
   auto launch = [&]() {
     const QString p = list[next++];
     QString bufferFile;
-    const QFileInfo fi(p);
-    const bool big = fi.isFile() && fi.size() > kZLBMemoryLimit;
+    const std::optional<TPathStat> fi = StatPath(p);
+    const bool big = fi && fi->isFile && fi->size > kZLBMemoryLimit;
     if (big) {
       bufferFile = MakeTempFileName();
       if (bufferFile.isEmpty())
@@ -951,7 +955,7 @@ void TZLBArchive::ExtractFiles(const QString& folder) {
         OnReplaceFile(target, replace);
         if (!replace) continue;
       }
-      QFile::remove(target);  // never write through a link
+      RemovePath(target);  // never write through a link
       out.fd = OpenTarget(target, false);
     }
     if (out.fd < 0) throw EZLBError(Fmt("Unable to open file (%1)", target) + QStringLiteral(": ") + SystemErrorText(errno));

@@ -10,6 +10,7 @@
 
 #include "imaging/Graphic.h"
 #include "imaging/uPictureConvert.h"
+#include "platform/BytePath.h"
 #include "platform/BigIni.h"
 #include "platform/DistinctNames.h"
 #include "platform/FileOps.h"
@@ -62,7 +63,7 @@ QString SubFolder(const QString& outputFolder, const QString& sub) {
   return Folder(*p);
 }
 
-void MakeFolder(const QString& folder) { MakeFolderPath(folder); }
+void MakeFolders(const QString& folder) { MakeFolderPath(folder); }
 
 void Log(THtmlExportHooks& h, const QString& s) {
   if (h.Log) h.Log(s);
@@ -86,7 +87,7 @@ void CopyInto(THtmlExportHooks& h, const QString& src, const QString& folder, co
     ReportExportFailure(h, QStringLiteral("Cannot copy \"%1\": it is no plain file name").arg(name));
     return;
   }
-  if (!QFileInfo(src).isFile()) {
+  if (!IsFileAt(src)) {
     ReportExportFailure(h, QStringLiteral("Cannot copy %1: the file %2 does not exist").arg(name, src));
     return;
   }
@@ -125,9 +126,8 @@ THtmlExportJob WithExportNames(const THtmlExportJob& job, QString& page, const Q
   auto mayWrite = [&](const QString& path, const QString& source) {
     auto it = decided.find(path);
     if (it != decided.end()) return *it;
-    const QFileInfo fi(path);
     bool ok = true;
-    if ((fi.exists() || fi.isSymLink()) && (source.isEmpty() || !SameFile(source, path))) {
+    if (PathExists(path) && (source.isEmpty() || !SameFile(source, path))) {
       ok = targets.MayWrite(path);
       if (targets.Cancelled()) throw THtmlExportCancelled();
     }
@@ -267,7 +267,7 @@ Prepared Prepare(const THtmlExportJob& job, const QString& outDir, bool scale, T
   p.images = SubFolder(p.out, job.S.ImageSub);
   SubFolder(p.out, job.S.ThumbSub);  // refuse before anything is written
   MakeThumbnails(job, p.out, scale, h);
-  MakeFolder(p.images);
+  MakeFolders(p.images);
   Log(h, QStringLiteral("Making Filelist"));
   const int n = int(job.Slides.size());
   for (int i = 0; i < n; ++i) {
@@ -557,7 +557,8 @@ QString OutputPagePath(const QString& page, const QString& outDir) {
 
 QString UrlReference(const QString& ref) {
   QStringList parts = ref.split(u'/');
-  for (QString& part : parts) part = QString::fromLatin1(QUrl::toPercentEncoding(part));
+  // By the name's bytes on disk: a byte that is not UTF-8 is "%E9" as it is.
+  for (QString& part : parts) part = QString::fromLatin1(EncodeFileName(part).toPercentEncoding());
   return parts.join(u'/');
 }
 
@@ -660,7 +661,7 @@ bool ExportPopupGallery(const THtmlExportJob& given, const QString& pageGiven, c
   ThumbTable(job, L, h, [&](const TExportSlide& s) {
     int w = 640, ht = 480;
     const QString file = SlidePath(job, s);
-    if (QFileInfo(file).isFile()) {
+    if (IsFileAt(file)) {
       try {
         const QSize size = measure(file);
         Pump(h);
@@ -717,7 +718,7 @@ bool ExportLinkedGallery(const THtmlExportJob& given, const QString& pageGiven, 
 
   const QString out = Folder(outDir);
   const QString images = SubFolder(out, S.ImageSub);
-  MakeFolder(images);
+  MakeFolders(images);
   for (const TExportSlide& s : job.Slides) CopyInto(h, SlidePath(job, s), images, s.FileName);
 
   const QString indexName = BareName(page);
@@ -806,10 +807,10 @@ bool ExportConveyorBelt(const THtmlExportJob& given, const QString& pageGiven, c
   p.out = Folder(outDir);
   p.images = SubFolder(p.out, S.ImageSub);
   SubFolder(p.out, S.ThumbSub);
-  MakeFolder(outDir);
+  MakeFolders(outDir);
   Log(h, QStringLiteral("Copying Files To Output Directory"));
   MakeThumbnails(job, p.out, S.Scale, h);
-  MakeFolder(p.images);
+  MakeFolders(p.images);
   const int n = int(job.Slides.size());
   for (int i = 0; i < n; ++i) {
     const TExportSlide& s = job.Slides[size_t(i)];

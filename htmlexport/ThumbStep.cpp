@@ -1,3 +1,4 @@
+#include "platform/BytePath.h"
 #include "htmlexport/ThumbStep.h"
 
 #include <QCheckBox>
@@ -35,7 +36,7 @@ TStagedSlides::TStagedSlides(const std::vector<TExportSlide>& slides) {
   folder_ = *dir;
   try {
     for (const TExportSlide& s : slides) {
-      if (!IsPlainFileName(s.FileName) || s.Path.isEmpty() || !QFileInfo(s.Path).isFile()) continue;
+      if (!IsPlainFileName(s.FileName) || s.Path.isEmpty() || !IsFileAt(s.Path)) continue;
       const QString target = QFileInfo(s.Path).absoluteFilePath();
       const QString link = folder_ + s.FileName;
       if (!MakeSymbolicLink(target, link)) {

@@ -1,5 +1,7 @@
 #include "imaging/BigBuffer.h"
 
+#include "platform/BytePath.h"
+
 #include <QFile>
 
 #include <cstdlib>
@@ -55,9 +57,10 @@ QImage NewBitmap(int width, int height, QImage::Format format) {
 FileBytes::~FileBytes() { FreeBig(data_); }
 
 bool FileBytes::Read(const QString& path, QString* error) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) {
-    if (error) *error = QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString());
+  QFile f;
+  QString why;
+  if (!OpenFile(f, path, QIODevice::ReadOnly, &why)) {
+    if (error) *error = QStringLiteral("Cannot open file \"%1\". %2").arg(DisplayFileName(path), why);
     return false;
   }
   FreeBig(data_);

@@ -2,6 +2,7 @@
 
 #include "imaging/BigBuffer.h"
 #include "imaging/LZW_Module.h"
+#include "platform/BytePath.h"
 #include "platform/Dialogs.h"
 
 #include <QFile>
@@ -136,9 +137,10 @@ void TTIFFBitMap::LoadTiffFile(const QString& fileName) {
   Monochrome_ = false;
   Palette_.clear();
 
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) {
-    LastError_ = QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString());
+  QFile file;
+  QString why;
+  if (!OpenFile(file, fileName, QIODevice::ReadOnly, &why)) {
+    LastError_ = QStringLiteral("Cannot open file \"%1\". %2").arg(DisplayFileName(fileName), why);
     Dialogs().Beep();
     return;
   }

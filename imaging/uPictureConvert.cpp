@@ -7,6 +7,7 @@
 #include "imaging/TIFFBMP.h"
 #include "imaging/TargaImage.h"
 #include "imaging/WBMPImage.h"
+#include "platform/BytePath.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
 
@@ -213,8 +214,8 @@ QRgb Ycc411ToRgb(int y, int cb, int cr) {
 QImage Load411Thumbnail(const QString& fileName) {
   QImage img(64, 48, QImage::Format_RGB32);
   img.fill(0xFFFFFFFFu);
-  QFile f(fileName);
-  if (!f.exists() || !f.open(QIODevice::ReadOnly)) return img;
+  QFile f;
+  if (!OpenFile(f, fileName, QIODevice::ReadOnly)) return img;
   const QByteArray data = f.read(64 * 48 * 3 / 2);
   const auto* p = reinterpret_cast<const uint8_t*>(data.constData());
   for (int y = 0; y < 48; ++y) {
@@ -398,8 +399,8 @@ PgmHeader ReadPgmHeader(TPgmInput& in) {
 }  // namespace
 
 QString PictureSizeRefusal(const QString& file) {
-  QFile f(file);
-  if (!f.open(QIODevice::ReadOnly)) return QString();
+  QFile f;
+  if (!OpenFile(f, file, QIODevice::ReadOnly)) return QString();
   const QByteArray head = f.read(64);
   const QString ext = LowerAscii(ExtractFileExt(file));
   auto le16 = [&head](int at) { return qint64(uint8_t(head[at])) | (qint64(uint8_t(head[at + 1])) << 8); };
@@ -446,9 +447,11 @@ QString PictureSizeRefusal(const QString& file) {
 }
 
 QImage LoadPgmFile(const QString& fileName) {
-  QFile f(fileName);
-  if (!f.open(QIODevice::ReadOnly))
-    throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()).toStdString());
+  QFile f;
+  QString why;
+  if (!OpenFile(f, fileName, QIODevice::ReadOnly, &why))
+    throw std::runtime_error(
+        QStringLiteral("Cannot open file \"%1\". %2").arg(DisplayFileName(fileName), why).toStdString());
   // The header is read from the file's start, and judged before any more of
   // the file is read or anything is allocated for the picture.
   TPgmInput in(f);

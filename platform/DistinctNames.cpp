@@ -1,3 +1,4 @@
+#include "platform/BytePath.h"
 #include "platform/DistinctNames.h"
 
 #include "platform/Paths.h"
@@ -31,7 +32,7 @@ QString NumberedName(const QString& name, const std::function<bool(const QString
 
 QString FileIdentity(const QString& path) {
   struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return QStringLiteral("path:") + path;
+  if (::stat(EncodeFileName(path).constData(), &st) != 0) return QStringLiteral("path:") + path;
   return QStringLiteral("file:%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
 }
 

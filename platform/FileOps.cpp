@@ -1,3 +1,4 @@
+#include "platform/BytePath.h"
 #include "platform/FileOps.h"
 
 #include "platform/Paths.h"
@@ -40,12 +41,12 @@ auto madeUninterrupted(F make) {
 }  // namespace
 
 int OpenNewEntry(const QString& path, int flags, unsigned mode) {
-  const QByteArray p = QFile::encodeName(path);
+  const QByteArray p = EncodeFileName(path);
   return madeUninterrupted([&] { return ::open(p.constData(), flags, mode_t(mode)); });
 }
 
 bool MakeOneFolder(const QString& path, unsigned mode) {
-  const QByteArray p = QFile::encodeName(path);
+  const QByteArray p = EncodeFileName(path);
   return madeUninterrupted([&] { return ::mkdir(p.constData(), mode_t(mode)) == 0; });
 }
 
@@ -54,24 +55,39 @@ bool MakeFolderPath(const QString& folder) {
     errno = ENOENT;
     return false;
   }
-  return madeUninterrupted([&] {
-    errno = 0;
-    return QDir().mkpath(folder);
-  });
+  // Each missing folder of the path in turn, by its exact bytes.
+  const QString path = QDir::cleanPath(folder);
+  qsizetype at = path.startsWith(u'/') ? 1 : 0;
+  while (at <= path.size()) {
+    qsizetype end = path.indexOf(u'/', at);
+    if (end < 0) end = path.size();
+    const QString part = path.left(end);
+    if (!part.isEmpty() && !IsFolderAt(part)) {
+      const QByteArray p = EncodeFileName(part);
+      const bool made = madeUninterrupted([&] { return ::mkdir(p.constData(), 0777) == 0 || errno == EEXIST; });
+      if (!made || !IsFolderAt(part)) {
+        if (made) errno = ENOTDIR;
+        return false;
+      }
+    }
+    at = end + 1;
+  }
+  errno = 0;
+  return true;
 }
 
 bool MakeSymbolicLink(const QString& target, const QString& link) {
-  const QByteArray t = QFile::encodeName(target), l = QFile::encodeName(link);
+  const QByteArray t = EncodeFileName(target), l = EncodeFileName(link);
   return madeUninterrupted([&] { return ::symlink(t.constData(), l.constData()) == 0; });
 }
 
 bool MakeHardLink(const QString& from, const QString& to) {
-  const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
+  const QByteArray f = EncodeFileName(from), t = EncodeFileName(to);
   return madeUninterrupted([&] { return ::link(f.constData(), t.constData()) == 0; });
 }
 
 bool RenameEntry(const QString& from, const QString& to, unsigned flags) {
-  const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
+  const QByteArray f = EncodeFileName(from), t = EncodeFileName(to);
   return madeUninterrupted([&] {
     return (flags == 0 ? ::rename(f.constData(), t.constData())
                        : ::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), flags)) == 0;
@@ -81,9 +97,9 @@ bool RenameEntry(const QString& from, const QString& to, unsigned flags) {
 bool MakeExclusiveDir(const QString& path) { return MakeOneFolder(path, 0700); }
 
 std::optional<QString> MakePrivateTempDir(const QString& parent, const QString& prefix) {
-  QByteArray templ = QFile::encodeName(IncludeTrailingSlash(parent) + prefix + QStringLiteral("XXXXXX"));
+  QByteArray templ = EncodeFileName(IncludeTrailingSlash(parent) + prefix + QStringLiteral("XXXXXX"));
   if (!madeUninterrupted([&] { return ::mkdtemp(templ.data()) != nullptr; })) return std::nullopt;
-  return IncludeTrailingSlash(QFile::decodeName(templ));
+  return IncludeTrailingSlash(DecodeFileName(templ));
 }
 
 static bool deleteAt(int dirfd, const char* name) {
@@ -114,7 +130,7 @@ bool DeleteTree(const QString& path) {
   QString p = path;
   while (p.size() > 1 && p.endsWith(u'/')) p.chop(1);
   if (p.isEmpty()) return false;
-  return deleteAt(AT_FDCWD, QFile::encodeName(p).constData());
+  return deleteAt(AT_FDCWD, EncodeFileName(p).constData());
 }
 
 QString AbsoluteFilePath(const QString& path) {
@@ -124,10 +140,9 @@ QString AbsoluteFilePath(const QString& path) {
 
 QString ExistingFilePathCI(const QString& path) {
   const QString abs = AbsoluteFilePath(path);
-  const QFileInfo fi(abs);
-  if (abs.isEmpty() || fi.exists() || fi.isSymLink()) return abs;
+  if (abs.isEmpty() || PathExists(abs)) return abs;
   const QString found = FindFileCI(ExtractFilePath(abs), BareName(abs));
-  return !found.isEmpty() && QFileInfo(found).isFile() ? found : abs;
+  return !found.isEmpty() && IsFileAt(found) ? found : abs;
 }
 
 QString SystemErrorText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
@@ -199,13 +214,13 @@ unsigned NewFileMode(bool program) { return (program ? 0777u : 0666u) & ~StartUp
 QString ResolveWriteTarget(const QString& path) {
   QString cur = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
   for (int hops = 0; hops < 40; ++hops) {
-    const QByteArray p = QFile::encodeName(cur);
+    const QByteArray p = EncodeFileName(cur);
     struct stat st{};
     if (::lstat(p.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return cur;
     char buf[4096];
     const ssize_t n = ::readlink(p.constData(), buf, sizeof buf - 1);
     if (n <= 0) return cur;
-    const QString link = QFile::decodeName(QByteArray(buf, int(n)));
+    const QString link = DecodeFileName(QByteArray(buf, int(n)));
     cur = QDir::cleanPath(link.startsWith(u'/') ? link : QFileInfo(cur).absolutePath() + u'/' + link);
   }
   return cur;
@@ -230,7 +245,7 @@ bool WriteAll(int fd, const void* data, qint64 n) {
 }
 
 static void syncFolderOf(const QString& file) {
-  const int dfd = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dfd = ::open(EncodeFileName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
@@ -239,9 +254,9 @@ static void syncFolderOf(const QString& file) {
 
 bool ReplaceFileWith(const QString& tempPath, const QString& target, bool program, QString* error) {
   const QString real = ResolveWriteTarget(target);
-  const QByteArray t = QFile::encodeName(tempPath);
+  const QByteArray t = EncodeFileName(tempPath);
   struct stat st{};
-  if (::stat(QFile::encodeName(real).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+  if (::stat(EncodeFileName(real).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
     // The group first: a change of group may clear the set-id bits the mode then restores.
     if (::chown(t.constData(), uid_t(-1), st.st_gid) != 0) { /* a group the user is not in stays as made */ }
     ::chmod(t.constData(), st.st_mode & 07777);
@@ -322,7 +337,7 @@ void TAtomicFile::Cancel() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!temp_.isEmpty()) {
-    ::unlink(QFile::encodeName(temp_).constData());
+    ::unlink(EncodeFileName(temp_).constData());
     ForgetTemporary(temp_);
     temp_.clear();
   }
@@ -338,13 +353,13 @@ bool WriteFileAtomic(const QString& path, const QByteArray& data, QString* error
 }
 
 bool MakeExecutable(const QString& path) {
-  return ::chmod(QFile::encodeName(path).constData(), mode_t(NewFileMode(true))) == 0;
+  return ::chmod(EncodeFileName(path).constData(), mode_t(NewFileMode(true))) == 0;
 }
 
 bool SameFile(const QString& a, const QString& b) {
   struct stat sa{}, sb{};
-  if (::stat(QFile::encodeName(a).constData(), &sa) != 0) return false;
-  if (::stat(QFile::encodeName(b).constData(), &sb) != 0) return false;
+  if (::stat(EncodeFileName(a).constData(), &sa) != 0) return false;
+  if (::stat(EncodeFileName(b).constData(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
@@ -376,7 +391,7 @@ bool copyDescriptor(int in, int out, bool& readFailed) {
 
 bool CopyFileAtomic(const QString& src, const QString& dst, QString* error, bool program) {
   if (SameFile(src, dst)) return true;
-  const int in = ::open(QFile::encodeName(src).constData(), O_RDONLY | O_CLOEXEC);
+  const int in = ::open(EncodeFileName(src).constData(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     if (error) *error = QStringLiteral("%1: %2").arg(src, SystemErrorText(errno));
     return false;
@@ -403,7 +418,7 @@ bool LinkOrCopyFile(const QString& src, const QString& dst, bool allowLink, QStr
     if (error) *error = QStringLiteral("%1: %2").arg(who, SystemErrorText(err));
     return false;
   };
-  const QByteArray s = QFile::encodeName(src), d = QFile::encodeName(dst);
+  const QByteArray s = EncodeFileName(src), d = EncodeFileName(dst);
   const int in = ::open(s.constData(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return failed(src, errno);
   struct stat st{};
@@ -458,8 +473,8 @@ bool LinkOrCopyFile(const QString& src, const QString& dst, bool allowLink, QStr
 }
 
 qint64 FileSizeOf(const QString& path) {
-  QFileInfo fi(path);
-  return fi.exists() ? fi.size() : -1;
+  const std::optional<TPathStat> st = StatPath(path);
+  return st ? st->size : -1;
 }
 
 }  // namespace mq

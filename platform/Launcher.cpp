@@ -1,3 +1,4 @@
+#include "platform/BytePath.h"
 #include "platform/Launcher.h"
 
 #include "platform/Dialogs.h"
@@ -66,8 +67,8 @@ constexpr int kOpenerPollMs = 50;
 // Starts program with one argument, as a child of ours whose end we see;
 // 0 with the system's reason when it cannot be started.
 pid_t SpawnWatched(const QString& program, const QString& arg, QString* why) {
-  const QByteArray prog = QFile::encodeName(program);
-  const QByteArray a = QFile::encodeName(arg);
+  const QByteArray prog = EncodeFileName(program);
+  const QByteArray a = EncodeFileName(arg);
   char* argv[] = {const_cast<char*>(prog.constData()), const_cast<char*>(a.constData()), nullptr};
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);

@@ -1,4 +1,5 @@
 #include "platform/Media.h"
+#include "platform/BytePath.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
@@ -92,10 +93,12 @@ QuietMediaScope::~QuietMediaScope() { --quietDepth; }
 
 QString MediaFileProblem(const QString& fileName) {
   if (fileName.isEmpty()) return QStringLiteral("No file is named.");
-  const QFileInfo fi(fileName);
-  if (!fi.exists() && !fi.isSymLink()) return QStringLiteral("The file \"%1\" is not there.").arg(fileName);
-  if (!fi.exists()) return QStringLiteral("The file \"%1\" is a link to nothing.").arg(fileName);
-  if (!fi.isFile()) return QStringLiteral("\"%1\" is no file.").arg(fileName);
+  // By the name's exact bytes (platform/BytePath); shown readably.
+  const QString shown = DisplayFileName(fileName);
+  const std::optional<TPathStat> st = StatPath(fileName);
+  if (!st && !PathExists(fileName)) return QStringLiteral("The file \"%1\" is not there.").arg(shown);
+  if (!st) return QStringLiteral("The file \"%1\" is a link to nothing.").arg(shown);
+  if (!st->isFile) return QStringLiteral("\"%1\" is no file.").arg(shown);
   return QString();
 }
 
@@ -152,9 +155,10 @@ bool TQtMedium::Open(const QString& fileName, QString* error) {
   }
   QuietMediaScope quiet;
   const QString path = QFileInfo(fileName).absoluteFilePath();
-  auto file = std::make_unique<QFile>(path);
-  if (!file->open(QIODevice::ReadOnly)) {
-    if (error) *error = QStringLiteral("Cannot read the file \"%1\": %2").arg(fileName, file->errorString());
+  auto file = std::make_unique<QFile>();
+  QString why;
+  if (!OpenFile(*file, path, QIODevice::ReadOnly, &why)) {
+    if (error) *error = QStringLiteral("Cannot read the file \"%1\": %2").arg(DisplayFileName(fileName), why);
     return false;
   }
   // The device lives as long as the back end may read it; the URL only tells

@@ -1,3 +1,4 @@
+#include "platform/BytePath.h"
 #include "platform/Paths.h"
 #include "platform/FileOps.h"
 #include "platform/System.h"
@@ -142,11 +143,11 @@ QString FolderWithSlash(const QString& folder) {
 // (no sorting, no stat); f is called with each.
 template <class F>
 void ForEachEntryName(const QString& dir, F&& f) {
-  DIR* d = ::opendir(QFile::encodeName(dir).constData());
+  DIR* d = ::opendir(EncodeFileName(dir).constData());
   if (!d) return;
   while (const dirent* e = ::readdir(d)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    f(QFile::decodeName(e->d_name));
+    f(DecodeFileName(e->d_name));
   }
   ::closedir(d);
 }
@@ -156,22 +157,21 @@ void ForEachEntryName(const QString& dir, F&& f) {
 QString FindFileCI(const QString& folder, const QString& name) {
   if (!IsPlainFileName(name)) return QString();
   const QString dir = FolderWithSlash(folder);
-  QFileInfo exact(dir + name);
-  if (exact.exists() || exact.isSymLink()) return dir + name;
+  if (PathExists(dir + name)) return dir + name;
   // Compared as bytes: folding ASCII letters leaves every byte of a longer
   // UTF-8 sequence as it is, so only names of the same encoded length and
   // the same folded bytes are decoded.
-  const QByteArray want = QFile::encodeName(LowerAscii(name));
+  const QByteArray want = EncodeFileName(LowerAscii(name));
   auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
   QString best;
-  DIR* d = ::opendir(QFile::encodeName(dir).constData());
+  DIR* d = ::opendir(EncodeFileName(dir).constData());
   if (!d) return QString();
   while (const dirent* e = ::readdir(d)) {
     if (std::strlen(e->d_name) != size_t(want.size())) continue;
     bool same = true;
     for (qsizetype i = 0; same && i < want.size(); ++i) same = fold(e->d_name[i]) == want[i];
     if (!same) continue;
-    const QString found = QFile::decodeName(e->d_name);
+    const QString found = DecodeFileName(e->d_name);
     if (LowerAscii(found) == LowerAscii(name) && (best.isEmpty() || found < best)) best = found;
   }
   ::closedir(d);
@@ -196,17 +196,35 @@ QString TFolderIndex::Find(const QString& name) const {
   return it == byFolded_.constEnd() ? QString() : dir_ + *it;
 }
 
+namespace {
+// The name as a show made on Windows held it on its own disk: its
+// Windows-1252 bytes ("caf\xE9.wav" for "café.wav"), as the text that names
+// those bytes here (platform/BytePath). "" when that is the name itself or
+// has no Windows-1252 form.
+QString Windows1252Form(const QString& bare) {
+  // An ASCII name has the same bytes in both: nothing more to look for.
+  if (std::all_of(bare.cbegin(), bare.cend(), [](QChar c) { return c.unicode() < 0x80; })) return QString();
+  const std::optional<QByteArray> bytes = EncodeWindows1252(bare);
+  if (!bytes || *bytes == EncodeFileName(bare)) return QString();
+  return DecodeFileName(*bytes);
+}
+}  // namespace
+
 QString ShowFilePath(const QString& folder, const QString& name) {
   const QString bare = BareName(name);
   if (!IsPlainFileName(bare)) return QString();
-  const QString found = FindFileCI(folder, bare);
+  QString found = FindFileCI(folder, bare);
+  if (found.isEmpty())
+    if (const QString other = Windows1252Form(bare); !other.isEmpty()) found = FindFileCI(folder, other);
   return found.isEmpty() ? IncludeTrailingSlash(folder) + bare : found;
 }
 
 QString ShowFilePath(const TFolderIndex& folder, const QString& name) {
   const QString bare = BareName(name);
   if (!IsPlainFileName(bare)) return QString();
-  const QString found = folder.Find(bare);
+  QString found = folder.Find(bare);
+  if (found.isEmpty())
+    if (const QString other = Windows1252Form(bare); !other.isEmpty()) found = folder.Find(other);
   return found.isEmpty() ? folder.Folder() + bare : found;
 }
 
@@ -279,7 +297,7 @@ FolderMade MakeFolderInside(const QString& folder, const QString& dest, bool mak
   const QStringList parts = folderClean.mid(destClean.size()).split(u'/', Qt::SkipEmptyParts);
   for (const QString& part : parts) {
     const QString next = cur + u'/' + part;
-    const QByteArray enc = QFile::encodeName(next);
+    const QByteArray enc = EncodeFileName(next);
     struct stat st;
     if (::lstat(enc.constData(), &st) != 0) {
       if (errno != ENOENT) return FolderMade::Failed;

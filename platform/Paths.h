@@ -77,6 +77,9 @@ class TFolderIndex {
 // The file that a show names (an options entry, an action's argument) in the
 // show's own folder: only the bare name counts, so "C:\Shows\RED.TGA" and
 // "../../red.tga" both name "red.tga", looked up without regard to case.
+// A name that is not on disk as UTF-8 is also looked for by its Windows-1252
+// bytes, the form a show made on Windows gave its files ("café.wav" in an
+// options file finds "caf\xE9.wav").
 // Returns the real path on disk; when the folder holds no such file, the path
 // it would have (folder + bare name), so that loading it fails naming it;
 // "" when the bare name is no plain file name ("", "..").

@@ -1,3 +1,4 @@
+#include "platform/BytePath.h"
 #include "platform/System.h"
 
 #include "platform/FileOps.h"
@@ -164,10 +165,10 @@ void onSignal(int sig) {
         if (moved || missing)
           placeholder = ::open(folder.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (moved) {
-          DeleteTree(QFile::decodeName(aside));
+          DeleteTree(DecodeFileName(aside));
         } else if (!missing) {
           // It cannot be moved: removed where it is.
-          DeleteTree(QFile::decodeName(folder));
+          DeleteTree(DecodeFileName(folder));
           if (round > 0) break;
         }
       }
@@ -205,7 +206,7 @@ void SetFolderToRemoveOnSignal(const QString& folder) {
   while (f.size() > 1 && f.endsWith(u'/')) f.chop(1);
   std::lock_guard<std::recursive_mutex> lock(g_signalMutex);
   if (!f.isEmpty()) startWatcher();
-  g_signalFolder = QFile::encodeName(f);
+  g_signalFolder = EncodeFileName(f);
 }
 
 void RunUninterruptedBySignals(const std::function<void()>& step) {
@@ -225,7 +226,7 @@ std::optional<QString> MakeFolderRemovedOnSignal(const QString& parent, const QS
   if (dir) {
     QString f = *dir;
     while (f.size() > 1 && f.endsWith(u'/')) f.chop(1);
-    g_signalFolder = QFile::encodeName(f);
+    g_signalFolder = EncodeFileName(f);
   }
   return dir;
 }

@@ -1,3 +1,4 @@
+#include "platform/BytePath.h"
 #include "platform/Temporaries.h"
 
 #include "platform/FileOps.h"
@@ -34,7 +35,7 @@ struct Identity {
 
 std::optional<Identity> identityOf(const QString& path) {
   struct stat st{};
-  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+  if (::lstat(EncodeFileName(path).constData(), &st) != 0) return std::nullopt;
   return Identity{quint64(st.st_dev), quint64(st.st_ino)};
 }
 
@@ -55,7 +56,7 @@ const QLatin1String kPendingSuffix(".newjournal");
 // again.
 QString journalFolder() {
   const QString dir = TempDir() + QStringLiteral(".movra-quindle-%1").arg(::getuid());
-  const QByteArray d = QFile::encodeName(dir);
+  const QByteArray d = EncodeFileName(dir);
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (!MakeOneFolder(dir, 0700) && errno != EEXIST) return QString();
     struct stat st{};
@@ -74,7 +75,7 @@ bool renameNoReplace(const QString& from, const QString& to) {
   if (RenameEntry(from, to, RENAME_NOREPLACE)) return true;
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
   if (!MakeHardLink(from, to)) return false;
-  ::unlink(QFile::encodeName(from).constData());
+  ::unlink(EncodeFileName(from).constData());
   return true;
 }
 
@@ -109,7 +110,7 @@ class Journal {
     const QString path = plainPath(given);
     std::lock_guard<std::mutex> lock(mutex_);
     if (!open()) return;
-    append(QByteArrayLiteral("? ") + char(kind) + ' ' + QFile::encodeName(path).toPercentEncoding() + '\n');
+    append(QByteArrayLiteral("? ") + char(kind) + ' ' + EncodeFileName(path).toPercentEncoding() + '\n');
   }
 
   // The pending name now leads to what was made: its identity.
@@ -120,7 +121,7 @@ class Journal {
     if (id)
       addLocked(path, *id);
     else if (fd_ >= 0)
-      append(QByteArrayLiteral("- ") + QFile::encodeName(path).toPercentEncoding() + '\n');
+      append(QByteArrayLiteral("- ") + EncodeFileName(path).toPercentEncoding() + '\n');
   }
 
   // The pending name was never made.
@@ -128,14 +129,14 @@ class Journal {
     const QString path = plainPath(given);
     std::lock_guard<std::mutex> lock(mutex_);
     if (fd_ < 0) return;
-    append(QByteArrayLiteral("- ") + QFile::encodeName(path).toPercentEncoding() + '\n');
+    append(QByteArrayLiteral("- ") + EncodeFileName(path).toPercentEncoding() + '\n');
   }
 
   void remove(const QString& given) {
     const QString path = plainPath(given);
     std::lock_guard<std::mutex> lock(mutex_);
     if (!live_.remove(path) || fd_ < 0) return;
-    append(QByteArrayLiteral("- ") + QFile::encodeName(path).toPercentEncoding() + '\n');
+    append(QByteArrayLiteral("- ") + EncodeFileName(path).toPercentEncoding() + '\n');
   }
 
   void removeAll() {
@@ -149,8 +150,8 @@ class Journal {
     }
     live_.clear();
     if (fd_ >= 0) {
-      ::unlink(QFile::encodeName(name_).constData());
-      ::rmdir(QFile::encodeName(QFileInfo(name_).absolutePath()).constData());
+      ::unlink(EncodeFileName(name_).constData());
+      ::rmdir(EncodeFileName(QFileInfo(name_).absolutePath()).constData());
     }
     mutex_.unlock();
   }
@@ -164,9 +165,9 @@ class Journal {
     // A clean end with nothing left recorded needs no journal.
     if (fd_ >= 0) {
       if (live_.isEmpty()) {
-        ::unlink(QFile::encodeName(name_).constData());
+        ::unlink(EncodeFileName(name_).constData());
         // The folder goes too once no journal is left in it.
-        ::rmdir(QFile::encodeName(QFileInfo(name_).absolutePath()).constData());
+        ::rmdir(EncodeFileName(QFileInfo(name_).absolutePath()).constData());
       }
       ::close(fd_);
     }
@@ -179,7 +180,7 @@ class Journal {
     live_.insert(path, id);
     if (fd_ < 0) return;
     append(QByteArrayLiteral("+ ") + QByteArray::number(id.dev) + ' ' + QByteArray::number(id.ino) + ' ' +
-           QFile::encodeName(path).toPercentEncoding() + '\n');
+           EncodeFileName(path).toPercentEncoding() + '\n');
   }
 
   bool open() {
@@ -195,7 +196,7 @@ class Journal {
       reached(TemporaryStep::JournalFolderMade);
       const QString stem = dir + QStringLiteral("%1-%2").arg(::getpid()).arg(TickCount() + uint32_t(attempt));
       const QString pendingName = stem + kPendingSuffix;
-      const QByteArray pending = QFile::encodeName(pendingName);
+      const QByteArray pending = EncodeFileName(pendingName);
       const int fd = OpenNewEntry(pendingName, O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
       if (fd < 0) {
         if (errno == EEXIST || errno == ENOENT) continue;
@@ -235,7 +236,7 @@ QString randomName(const QString& stem) {
 // Journals the name, makes it, journals what was made: a signal the program
 // catches comes before or after, a kill anywhere leaves a journalled name.
 int makeRecorded(const QString& path, Kind kind) {
-  const QByteArray p = QFile::encodeName(path);
+  const QByteArray p = EncodeFileName(path);
   int fd = -1;
   int err = 0;
   RunUninterruptedBySignals([&] {
@@ -313,7 +314,7 @@ struct Entry {
 
 // Removes what one entry of an ended process's journal still names.
 bool removeLeft(const Entry& e) {
-  const QByteArray p = QFile::encodeName(e.path);
+  const QByteArray p = EncodeFileName(e.path);
   struct stat st{};
   if (::lstat(p.constData(), &st) != 0) return false;
   if (e.id) {
@@ -337,7 +338,7 @@ int SweepStaleTemporaries() {
   // Journals a killed process made but never locked and named.
   const QStringList pending = QDir(dir).entryList({QStringLiteral("*") + kPendingSuffix}, QDir::Files | QDir::Hidden);
   for (const QString& n : pending) {
-    const QByteArray path = QFile::encodeName(dir + n);
+    const QByteArray path = EncodeFileName(dir + n);
     const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st{};
@@ -350,7 +351,7 @@ int SweepStaleTemporaries() {
   for (const QString& n : names) {
     const QString path = dir + n;
     if (path == own) continue;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(EncodeFileName(path).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {  // its process still runs
       ::close(fd);
@@ -370,7 +371,7 @@ int SweepStaleTemporaries() {
     for (const QByteArray& line : text.split('\n')) {
       const QList<QByteArray> f = line.split(' ');
       if (f.size() == 4 && f[0] == "+") {
-        const QString p = plainPath(QFile::decodeName(QByteArray::fromPercentEncoding(f[3])));
+        const QString p = plainPath(DecodeFileName(QByteArray::fromPercentEncoding(f[3])));
         const Identity id{f[1].toULongLong(), f[2].toULongLong()};
         const qsizetype i = lastOf(p);
         if (i >= 0 && !left[i].id)
@@ -378,20 +379,20 @@ int SweepStaleTemporaries() {
         else
           left.append({p, id, Kind::File});
       } else if (f.size() == 3 && f[0] == "?" && (f[1] == "F" || f[1] == "D")) {
-        left.append({plainPath(QFile::decodeName(QByteArray::fromPercentEncoding(f[2]))), std::nullopt,
+        left.append({plainPath(DecodeFileName(QByteArray::fromPercentEncoding(f[2]))), std::nullopt,
                      f[1] == "F" ? Kind::File : Kind::Folder});
       } else if (f.size() == 2 && f[0] == "-") {
-        const qsizetype i = lastOf(plainPath(QFile::decodeName(QByteArray::fromPercentEncoding(f[1]))));
+        const qsizetype i = lastOf(plainPath(DecodeFileName(QByteArray::fromPercentEncoding(f[1]))));
         if (i >= 0) left.removeAt(i);
       }
     }
     // Newest first, so a file made inside a recorded folder goes before the folder.
     for (qsizetype i = left.size() - 1; i >= 0; --i)
       if (removeLeft(left[i])) ++removed;
-    ::unlink(QFile::encodeName(path).constData());
+    ::unlink(EncodeFileName(path).constData());
     ::close(fd);
   }
-  ::rmdir(QFile::encodeName(dir).constData());  // only when no journal is left
+  ::rmdir(EncodeFileName(dir).constData());  // only when no journal is left
   return removed;
 }
 

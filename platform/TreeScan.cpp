@@ -1,3 +1,4 @@
+#include "platform/BytePath.h"
 #include "platform/TreeScan.h"
 #include "platform/System.h"
 
@@ -84,9 +85,9 @@ void TTreeScanner::scanDirectory(const QString& folder) {
   if (OnDirectoryFound) OnDirectoryFound(*this);
 
   std::vector<Found> dirs, files;
-  const QByteArray enc = QFile::encodeName(folder);
+  const QByteArray enc = EncodeFileName(folder);
   DIR* d = ::opendir(enc.constData());
-  if (!d) notListed_ << QStringLiteral("%1: %2").arg(folder, SystemErrorText(errno));
+  if (!d) notListed_ << QStringLiteral("%1: %2").arg(DisplayFileName(folder), SystemErrorText(errno));
   if (d) {
     while (dirent* e = ::readdir(d)) {
       const QByteArray nm(e->d_name);
@@ -94,15 +95,8 @@ void TTreeScanner::scanDirectory(const QString& folder) {
       const QByteArray full = enc + nm;
       struct stat lst{};
       if (::lstat(full.constData(), &lst) != 0) continue;
-      if (!IsValidUtf8(nm)) {
-        // Decoded, the name would name another file: told, never listed.
-        const bool isDir = S_ISDIR(lst.st_mode);
-        if (isDir || MatchesMask(DecodeWindows1252(nm), FileMask))
-          notListed_ << QStringLiteral("%1%2%3: its name is not valid UTF-8; rename it to add it")
-                            .arg(folder, DecodeWindows1252(nm), isDir ? QStringLiteral("/") : QString());
-        continue;
-      }
-      const QString name = QFile::decodeName(nm);
+      // Every name the folder holds, by its exact bytes (platform/BytePath).
+      const QString name = DecodeFileName(nm);
       if (S_ISDIR(lst.st_mode)) {
         dirs.push_back({name, 0});
         continue;

@@ -32,9 +32,9 @@ class TTreeScanner {
   bool Scan();
 
   // What the last walk could not list, one "<path>: <why>" each, in walk
-  // order: a folder it could not read, and a file or folder whose name is
-  // not valid UTF-8 (shown with its bytes read as Windows-1252), which no
-  // path of the program can name.
+  // order: a folder it could not read (shown with DisplayFileName). A name
+  // that is not valid UTF-8 is listed like any other, as the text that
+  // names its bytes (platform/BytePath).
   const QStringList& NotListed() const { return notListed_; }
 
   // True when the name matches the mask (Windows rules: "*.*" is every name,

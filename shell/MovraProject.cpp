@@ -1,3 +1,4 @@
+#include "platform/BytePath.h"
 #include "shell/MovraProject.h"
 
 #include "platform/BigIni.h"
@@ -442,9 +443,9 @@ void TMovraProject::DeleteScratchTree() {
 
 void TMovraProject::ClearWorkingDirectory() {
   if (!WorkingDir.isEmpty()) {
-    QDir d(WorkingDir);
-    for (const QFileInfo& fi : d.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
-      QFile::remove(fi.filePath());
+    // Listed by the exact bytes, so a name that is not UTF-8 goes too.
+    for (const QString& n : ListFolder(WorkingDir).value_or(QStringList()))
+      if (const auto st = StatPath(WorkingDir + n, false); st && !st->isDir) RemovePath(WorkingDir + n);
     QString bare = WorkingDir;
     while (bare.endsWith(u'/')) bare.chop(1);
     if (!bare.isEmpty()) QDir().rmdir(bare);
@@ -517,7 +518,7 @@ bool TMovraProject::ExtractProjectArchive(const QString& path) {
     return false;
   }
   QString dir;
-  const long limit = ::pathconf(QFile::encodeName(SessionDir.isEmpty() ? QStringLiteral(".") : SessionDir).constData(),
+  const long limit = ::pathconf(EncodeFileName(SessionDir.isEmpty() ? QStringLiteral(".") : SessionDir).constData(),
                                 _PC_NAME_MAX);
   const int maxBytes = int(limit > 0 ? std::min<long>(limit, 255) : 255);
   uint32_t tick = TickCount();
@@ -638,8 +639,7 @@ QStringList TMovraProject::distinctNamesInAnyCapitals() {
     }
     if (!clash) return {};
   }
-  QDir dir(WorkingDir);
-  const QStringList onDisk = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  const QStringList onDisk = ListFolder(WorkingDir).value_or(QStringList());
   const QSet<QString> exact(onDisk.begin(), onDisk.end());
   QSet<QString> taken;
   for (const QString& n : onDisk) taken.insert(LowerAscii(n));
@@ -684,7 +684,7 @@ QStringList TMovraProject::ProjectFileList() const {
   QStringList list;
   QSet<QString> listed;
   auto add = [&](const QString& p) {
-    if (p.isEmpty() || listed.contains(p) || !QFileInfo(p).isFile()) return;
+    if (p.isEmpty() || listed.contains(p) || !IsFileAt(p)) return;
     listed.insert(p);
     list << p;
   };
@@ -776,7 +776,7 @@ namespace {
 TMovraProject::TFileStamp StampOf(const QString& path) {
   TMovraProject::TFileStamp t;
   struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return t;
+  if (::stat(EncodeFileName(path).constData(), &st) != 0) return t;
   t.size = qint64(st.st_size);
   t.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   t.device = quint64(st.st_dev);
@@ -836,7 +836,7 @@ TMovraProject::TSaveState TMovraProject::CurrentSaveState() const {
   if (Slides.Count() > 64) index.emplace(WorkingDir);
   auto find = [&](const QString& name) {
     if (index) return index->Find(name);
-    return QFileInfo::exists(WorkingDir + name) ? WorkingDir + name : FindFileCI(WorkingDir, name);
+    return PathExists(WorkingDir + name) && IsFileAt(WorkingDir + name) ? WorkingDir + name : FindFileCI(WorkingDir, name);
   };
   QSet<QString> seen;
   auto add = [&](const QString& p) {
@@ -878,8 +878,9 @@ void TMovraProject::Shutdown() { DeleteScratchTree(); }
 namespace {
 // True when both files hold the same bytes.
 bool SameBytes(const QString& a, const QString& b) {
-  QFile fa(a), fb(b);
-  if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly)) return false;
+  QFile fa, fb;
+  if (!OpenFile(fa, a, QIODevice::ReadOnly) || !OpenFile(fb, b, QIODevice::ReadOnly) || fa.size() != fb.size())
+    return false;
   while (!fa.atEnd()) {
     const QByteArray x = fa.read(1 << 20);
     if (x.isEmpty() || x != fb.read(x.size())) return false;
@@ -898,12 +899,14 @@ bool RowInOtherCapitals(const std::vector<TSlideRec>& rows, const QString& name)
 QString PictureSizeWarning(const QString& path) {
   if (!ExtensionListed(path, QString::fromLatin1(kViewerExtensions))) return QString();
   // Only the header is read: the size the readers will judge.
-  QImageReader reader(path);
+  QFile file;
+  if (!OpenFile(file, path, QIODevice::ReadOnly)) return QString();
+  QImageReader reader(&file, ExtractFileExt(path).mid(1).toLatin1());
   const QSize size = reader.size();
   if (!size.isValid()) return QString();
   QString why;
   if (PictureFitsAllocationLimit(size.width(), size.height(), 0, &why)) return QString();
-  return QStringLiteral("%1: %2, so no show can display it").arg(path, why);
+  return QStringLiteral("%1: %2, so no show can display it").arg(DisplayFileName(path), why);
 }
 
 bool TMovraProject::AddFile(const QString& path, QString* refusal, QString* warning) {
@@ -915,18 +918,23 @@ bool TMovraProject::AddFile(const QString& path, QString* refusal, QString* warn
       ShowErrorBox(text);
     return false;
   };
-  auto refuse = [&](const QString& why) { return tell(QStringLiteral("%1 was not added: %2").arg(path, why)); };
-  const QFileInfo source(path);
+  auto refuse = [&](const QString& why) {
+    return tell(QStringLiteral("%1 was not added: %2").arg(DisplayFileName(path), why));
+  };
+  // Through the name's exact bytes (platform/BytePath): a name that is not
+  // UTF-8 is the user's as much as any other.
+  const std::optional<TPathStat> source = StatPath(path);
   // The file's own name: on Linux a "\" is one of its characters.
-  const QString name = source.fileName();
+  const QString name = path.mid(path.lastIndexOf(u'/') + 1);
   if (!Slides.HasRoomFor(1))
     return refuse(QStringLiteral("the project holds %1 slides, the most a show may hold").arg(options::kMaxSlides));
-  if (!source.exists())
-    // A name in bytes that are not UTF-8 reaches here decoded, naming no file.
+  if (!source)
+    // A name the file dialog decoded lossily names no file.
     return refuse(path.contains(QChar::ReplacementCharacter)
-                      ? QStringLiteral("its name is not valid UTF-8, so no path of the program can name it; rename it")
+                      ? QStringLiteral("its name is not valid UTF-8 and reached the program changed; add its folder "
+                                       "with Add Directory")
                       : QStringLiteral("there is no such file"));
-  if (!source.isFile()) return refuse(QStringLiteral("it is not a file"));
+  if (!source->isFile) return refuse(QStringLiteral("it is not a file"));
   if (name.contains(u'\\'))
     return refuse(QStringLiteral("its name holds a \"\\\", which a show reads as a folder separator"));
   if (HasControlCharacter(name)) return refuse(QStringLiteral("its name holds a control character"));
@@ -936,10 +944,10 @@ bool TMovraProject::AddFile(const QString& path, QString* refusal, QString* warn
     return refuse(ext.isEmpty() ? QStringLiteral("its name has no extension, so it names no kind of slide")
                                 : QStringLiteral("files of the kind \"%1\" cannot be slides").arg(ext));
   }
-  if (source.size() > kMaxSlideFileSize) {
+  if (source->size > kMaxSlideFileSize) {
     // The project file could never hold it: every save would lose it.
     return refuse(QStringLiteral("a project can hold files of at most 2 GiB, and this file has %1 bytes.")
-                      .arg(source.size()));
+                      .arg(source->size));
   }
   QString why;
   if (!RequireScratch(QStringLiteral("%1 was not added").arg(path), &why)) return tell(why);
@@ -949,35 +957,32 @@ bool TMovraProject::AddFile(const QString& path, QString* refusal, QString* warn
   // A slide's file of that name in any capitals: the show looks its files
   // and their sections (the hot regions among them) up without regard to case.
   const QString existing = copy ? FindFileCI(WorkingDir, name) : QString();
-  const QFileInfo di(existing);
+  const std::optional<TPathStat> di = existing.isEmpty() ? std::nullopt : StatPath(existing, false);
+  const QString existingName = BareName(existing);
   // A row whose file is gone from the folder still names it: in other
   // capitals, the show would take this file for that row's, hot regions and all.
   if (copy && existing.isEmpty() && RowInOtherCapitals(Slides.Rows(), name)) {
     QSet<QString> taken;
-    for (const QString& n : QDir(WorkingDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                       QDir::NoDotAndDotDot))
-      taken.insert(LowerAscii(n));
+    for (const QString& n : ListFolder(WorkingDir).value_or(QStringList())) taken.insert(LowerAscii(n));
     for (const TSlideRec& r : Slides.Rows()) taken.insert(LowerAscii(r.FileName));
     rowName = FreeName(name, [&](const QString& n) { return taken.contains(LowerAscii(n)); });
     dest = WorkingDir + rowName;
   } else if (!existing.isEmpty() && !SameFile(path, existing)) {
-    if (di.isFile() && !di.isSymLink() && SameBytes(path, existing)) {
+    if (di && di->isFile && !di->isLink && SameBytes(path, existing)) {
       // The same picture again: the rows share the copy.
-      rowName = di.fileName();
+      rowName = existingName;
       dest = existing;
       copy = false;
     } else {
       // Another slide's file of that name stays as it is: this one gets a
       // name of its own, distinct in any capitals.
       QSet<QString> taken;
-      for (const QString& n : QDir(WorkingDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                         QDir::NoDotAndDotDot))
-        taken.insert(LowerAscii(n));
+      for (const QString& n : ListFolder(WorkingDir).value_or(QStringList())) taken.insert(LowerAscii(n));
       rowName = FreeName(name, [&](const QString& n) { return taken.contains(LowerAscii(n)); });
       dest = WorkingDir + rowName;
     }
   } else if (!existing.isEmpty()) {
-    rowName = di.fileName();  // the file itself, reached in other capitals
+    rowName = existingName;  // the file itself, reached in other capitals
     copy = false;
   }
   if (copy && !CopyFileAtomic(path, dest, &why))
@@ -1028,13 +1033,12 @@ bool TMovraProject::RenameSlide(int row, const QString& newName, QString* refusa
     if (SameTextAscii(newName, own)) return refuse(QStringLiteral("the project keeps its own %1 under that name").arg(own));
   // The file as the working folder holds it, found in any capitals.
   const QString from = SlidePath(oldName);
-  if (from.isEmpty() || !QFileInfo(from).isFile()) return refuse(QStringLiteral("its file is not in the project"));
+  if (from.isEmpty() || !IsFileAt(from)) return refuse(QStringLiteral("its file is not in the project"));
   const QString to = WorkingDir + newName;
   // Never another slide's file, nor a name that differs from one only in
   // capitals: a show finds its files without regard to case.
   const QString other = FindFileCI(WorkingDir, newName);
-  const QFileInfo ti(to);
-  if (((ti.exists() || ti.isSymLink()) && !SameFile(from, to)) || (!other.isEmpty() && !SameFile(from, other)))
+  if ((PathExists(to) && !SameFile(from, to)) || (!other.isEmpty() && !SameFile(from, other)))
     return refuse(QStringLiteral("the project holds %1 already").arg(other.isEmpty() ? to : other));
   // Nor the name of a row whose file is gone, in any capitals: the show
   // would take this file for that row's.
@@ -1106,7 +1110,7 @@ bool TMovraProject::CheckFiles() {
   for (int i = 0; i < Slides.Count(); ++i) {
     TSlideRec r = Slides.Row(i);
     const QString p = SlideFilePath(folder, r.FileName);
-    if (p.isEmpty() || !QFileInfo::exists(p)) {
+    if (p.isEmpty() || !PathExists(p)) {
       r.FileName.clear();
       Slides.SetRow(i, r);
     }

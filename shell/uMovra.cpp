@@ -1,5 +1,6 @@
 #include "shell/uMovra.h"
 
+#include "platform/BytePath.h"
 #include "platform/Dialogs.h"
 #include "platform/FileOps.h"
 #include "editors/library/uImageLibrary.h"
@@ -82,7 +83,8 @@ int TSlideListModel::columnCount(const QModelIndex& parent) const {
 QVariant TSlideListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= list_.Count()) return {};
   if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-    return TSlideList::ColumnText(list_.Row(index.row()), index.column());
+    // A name's bytes that are not UTF-8 read as Windows-1252 characters.
+    return DisplayFileName(TSlideList::ColumnText(list_.Row(index.row()), index.column()));
   return {};
 }
 

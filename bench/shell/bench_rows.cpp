@@ -14,6 +14,7 @@
 // stays at what it ran before (the program's one pool among them). So do the
 // restore of a show archive of as many slides and the Gaussian blur of a
 // large picture.
+#include "platform/BytePath.h"
 #include "bench/BenchSupport.h"
 #include "archive/backup.h"
 #include "container/ZLIBArchive.h"
@@ -76,7 +77,7 @@ double PlainFiles(const QString& folder, int count) {
   QDir().mkpath(folder);
   std::vector<QByteArray> names;
   names.reserve(size_t(count));
-  for (int i = 0; i < count; ++i) names.push_back(QFile::encodeName(folder + QStringLiteral("/f%1.jpg").arg(i)));
+  for (int i = 0; i < count; ++i) names.push_back(EncodeFileName(folder + QStringLiteral("/f%1.jpg").arg(i)));
   QElapsedTimer t;
   t.start();
   for (const QByteArray& n : names) ::close(::open(n.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));

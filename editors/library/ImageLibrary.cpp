@@ -1,3 +1,4 @@
+#include "platform/BytePath.h"
 #include "editors/library/ImageLibrary.h"
 
 #include "platform/DistinctNames.h"
@@ -71,7 +72,7 @@ QString LibraryEntryName(const QString& path) { return LowerAscii(BareName(path)
 
 QString UnpackableReason(const QString& path) {
   struct stat st{};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return SystemErrorText(errno);
+  if (::stat(EncodeFileName(path).constData(), &st) != 0) return SystemErrorText(errno);
   if (S_ISDIR(st.st_mode)) return QStringLiteral("a folder, not a file");
   if (!S_ISREG(st.st_mode)) return QStringLiteral("not a regular file");
   QFile f(path);
@@ -232,7 +233,7 @@ bool CreateLibraryFile(TBackupFile& buf, const QStringList& paths, const QString
     ForgetTemporary(tmp);
     return true;
   }
-  ::unlink(QFile::encodeName(tmp).constData());
+  ::unlink(EncodeFileName(tmp).constData());
   ForgetTemporary(tmp);
   if (!leftOutLines.isEmpty()) return ReportLeftOut(buf, leftOutLines);
   if (!lost.isEmpty()) return ReportUnpacked(buf, lost, lostWhy);

@@ -1,3 +1,4 @@
+#include "platform/BytePath.h"
 #include "player/common/SlideLoader.h"
 
 #include <QFile>
@@ -7,7 +8,7 @@ namespace mq {
 
 std::optional<FileStamp> FileStamp::Of(const QString& path) {
   struct stat st {};
-  if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+  if (path.isEmpty() || ::stat(EncodeFileName(path).constData(), &st) != 0) return std::nullopt;
   FileStamp s;
   s.device = uint64_t(st.st_dev);
   s.inode = uint64_t(st.st_ino);

@@ -1,3 +1,4 @@
+#include "platform/BytePath.h"
 #include "shell/compile/Compiler.h"
 #include "platform/System.h"
 
@@ -123,7 +124,7 @@ QString projectFolderOf(const CompileState& state) {
 
 bool isRegularFile(const QString& path) {
   struct stat st;
-  return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+  return ::stat(EncodeFileName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 QString missingFileMessage(const QString& path) {
@@ -132,7 +133,7 @@ QString missingFileMessage(const QString& path) {
 
 QString withoutSlash(const QString& folder) { return folder.endsWith(u'/') ? folder.chopped(1) : folder; }
 
-bool lstatOf(const QString& path, struct stat& st) { return ::lstat(QFile::encodeName(path).constData(), &st) == 0; }
+bool lstatOf(const QString& path, struct stat& st) { return ::lstat(EncodeFileName(path).constData(), &st) == 0; }
 
 // A CD front end's "img" folder replaced as a whole. The new files go into a
 // folder of their own beside it (recorded as a temporary of this process, so
@@ -160,7 +161,7 @@ class TImgFolderUpdate {
     stage_ = withoutSlash(*made);
     struct stat st {};
     const mode_t mode = lstatOf(img_, st) && S_ISDIR(st.st_mode) ? st.st_mode & 07777 : 0777 & ~StartUpUmask();
-    ::chmod(QFile::encodeName(stage_).constData(), mode);
+    ::chmod(EncodeFileName(stage_).constData(), mode);
     return true;
   }
   QString Stage() const { return stage_ + u'/'; }
@@ -215,7 +216,7 @@ class TImgFolderUpdate {
     names << options::kOptionsIni;
     for (const QString& n : names) {
       const QString from = stage_ + u'/' + n, to = img_ + u'/' + n;
-      if (!QFileInfo::exists(from)) continue;
+      if (!PathExists(from)) continue;
       QString why;
       if (!RenameEntry(from, to) && !CopyFileAtomic(from, to, &why)) {
         *failure = QStringLiteral("The file %1 could not be copied to %2: %3").arg(from, to, why);
@@ -235,8 +236,8 @@ class TImgFolderUpdate {
   // file whose name differs from a new file's only in capitals is the older
   // output of that file. A file of the user's always stays.
   bool carryOver(QStringList& later, QString* failure) {
-    const QStringList entries =
-        QDir(img_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList entries = ListFolder(img_).value_or(QStringList());
+    std::sort(entries.begin(), entries.end());
     for (const QString& e : entries) {
       if (exact_.contains(e) || (Holds(e) && earlier_.contains(e))) continue;
       const QString from = img_ + u'/' + e, to = stage_ + u'/' + e;
@@ -279,8 +280,8 @@ int TShowCompiler::NormalizeCompression(int& choice) {
 }
 
 qint64 TShowCompiler::FileSizeOf(const QString& path) {
-  const QFileInfo fi(path);
-  return fi.isFile() ? fi.size() : 0;
+  const std::optional<TPathStat> st = StatPath(path);
+  return st && st->isFile ? st->size : 0;
 }
 
 QString TShowCompiler::OutputFileFor() const {
@@ -328,24 +329,23 @@ MediaVerdict JudgeMediaName(const QString& projectFolder, const QString& stored,
     }
     path = *joined;
     // Written where names carry no case ("Pics\X.PNG" for pics/x.png).
-    if (!QFileInfo::exists(path)) {
+    if (!PathExists(path)) {
       const QString found = FindPathCI(projectFolder, rel);
       if (!found.isEmpty()) path = found;
     }
   } else {
     path = QDir::cleanPath(stored);
   }
-  const QFileInfo fi(path);
-  if (!fi.exists()) {
+  if (!PathExists(path)) {
     v.refusal = QStringLiteral("no such file");
     return v;
   }
-  const QString real = fi.canonicalFilePath();
+  const QString real = CanonicalPath(path);
   if (real.isEmpty() || !isRegularFile(real)) {
     v.refusal = QStringLiteral("not a regular file");
     return v;
   }
-  const QString folder = QFileInfo(projectFolder).canonicalFilePath();
+  const QString folder = CanonicalPath(projectFolder);
   const bool below = !folder.isEmpty() && PathBelow(real, folder);
   if (relative && !below) {  // a link that leads out
     v.refusal = leaves;
@@ -585,7 +585,7 @@ CompileResult TShowCompiler::CompileProject() {
   for (int i = 0; i < rowCount; ++i) {
     view_.SetBar(rowCount - 1, i);
     const QString slide = ShowFilePath(workingFolder, state_.Rows[size_t(i)].FileName);
-    if (QFileInfo(slide).isFile()) {
+    if (IsFileAt(slide)) {
       files.add(slide, outputName(slide, slide, options::kFileSection, QString::number(i)));
       LogRefusedPicture(view_, slide);
     }
@@ -631,8 +631,8 @@ CompileResult TShowCompiler::CompileProject() {
   const int entryCount = int(files.entries().size());
   for (int j = 0; j < entryCount; ++j) {
     const FileEntry& e = files.entries()[size_t(j)];
-    view_.Log(QStringLiteral("Copying File ") + e.destName + QStringLiteral(" To Temporary Directory"));
-    if (IsPlainFileName(e.destName) && QFileInfo(e.source).isFile()) {
+    view_.Log(QStringLiteral("Copying File ") + DisplayFileName(e.destName) + QStringLiteral(" To Temporary Directory"));
+    if (IsPlainFileName(e.destName) && IsFileAt(e.source)) {
       const QString dst = temp + e.destName;
       const bool ours = inFolder(e.source, state_.WorkingDir);
       QString why;
@@ -732,7 +732,7 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
 
   view_.Open();
   startNames(opts);
-  if (!QFileInfo(player).isFile()) {
+  if (!IsFileAt(player)) {
     view_.Log(missingFileMessage(player));
     ShowErrorBox(missingFileMessage(player));
     return res;
@@ -756,7 +756,7 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
   QHash<QString, size_t> byName;  // lower-cased name -> index
   int planRow = 0;
   auto planImg = [&](const QString& source, const QString& wanted, const QString& section, const QString& key) {
-    if (!QFileInfo(source).isFile() || !IsPlainFileName(BareName(wanted))) return;
+    if (!IsFileAt(source) || !IsPlainFileName(BareName(wanted))) return;
     const QString name = outputName(source, wanted, section, key);
     const auto it = byName.constFind(LowerAscii(name));
     if (it != byName.constEnd()) {  // one file named twice
@@ -867,7 +867,7 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
   // A file that is there but cannot be copied stops the compile with its name;
   // a missing one is simply not in the output.
   auto copyChecked = [&](const QString& source, const QString& dst, bool program = false) {
-    if (!failure.isEmpty() || !QFileInfo(source).isFile()) return;
+    if (!failure.isEmpty() || !IsFileAt(source)) return;
     QString why;
     if (!CopyFileAtomic(source, dst, &why, program))
       failure = QStringLiteral("The file %1 could not be copied to %2: %3").arg(source, dst, why);
@@ -894,8 +894,8 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
     }
   };
   for (size_t i = 0; i < state_.Rows.size() && failure.isEmpty(); ++i) {
-    view_.Log(QStringLiteral("Copying File ") + state_.Rows[i].FileName);
-    if (QFileInfo(slideFiles[i]).isFile()) LogRefusedPicture(view_, slideFiles[i]);
+    view_.Log(QStringLiteral("Copying File ") + DisplayFileName(state_.Rows[i].FileName));
+    if (IsFileAt(slideFiles[i])) LogRefusedPicture(view_, slideFiles[i]);
     copyPlanned(int(i));
   }
   if (!failure.isEmpty()) return failed();

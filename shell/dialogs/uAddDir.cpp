@@ -1,5 +1,6 @@
 #include "shell/dialogs/uAddDir.h"
 
+#include "platform/BytePath.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "shell/MovraProject.h"
@@ -102,14 +103,16 @@ void TfrmAddDirectory::CenterOn(const QWidget* owner) {
 
 void TfrmAddDirectory::AddCandidate(const QString& path) {
   if (!IsAddDirCandidate(path)) return;
-  auto* item = new QTreeWidgetItem(lvFiles, QStringList{path});
+  // Shown readably; the path itself (its bytes, platform/BytePath) is what is added.
+  auto* item = new QTreeWidgetItem(lvFiles, QStringList{DisplayFileName(path)});
+  item->setData(0, Qt::UserRole, path);
   const QFileIconProvider icons;
   item->setIcon(0, icons.icon(QFileInfo(path)));
 }
 
 QStringList TfrmAddDirectory::ListedFiles() const {
   QStringList l;
-  for (int i = 0; i < lvFiles->topLevelItemCount(); ++i) l << lvFiles->topLevelItem(i)->text(0);
+  for (int i = 0; i < lvFiles->topLevelItemCount(); ++i) l << lvFiles->topLevelItem(i)->data(0, Qt::UserRole).toString();
   return l;
 }
 

@@ -1,3 +1,4 @@
+#include "platform/BytePath.h"
 #include "shell/importer/ForeignShow.h"
 
 #include "platform/DistinctNames.h"
@@ -130,7 +131,7 @@ TForeignEntry Judge(const QString& path, const struct stat& lst, const QString& 
   if (S_ISLNK(lst.st_mode)) {
     const QString target = QFileInfo(path).canonicalFilePath();  // every link on the way resolved
     struct stat st {};
-    if (target.isEmpty() || ::stat(QFile::encodeName(target).constData(), &st) != 0) return TForeignEntry::NotRegular;
+    if (target.isEmpty() || ::stat(EncodeFileName(target).constData(), &st) != 0) return TForeignEntry::NotRegular;
     if (!Inside(target, realShowDir)) return TForeignEntry::LinkOutside;
     if (!S_ISREG(st.st_mode)) return TForeignEntry::NotRegular;
     if (!ExtensionListed(BareName(target), QString::fromLatin1(kAddableExtensions))) return TForeignEntry::NotAddable;
@@ -154,7 +155,7 @@ TForeignEntry CheckEntry(const QString& entry, const QString& sourceDir, const T
   if (!ExtensionListed(name, QString::fromLatin1(kAddableExtensions))) return TForeignEntry::NotAddable;
   const QString realShowDir = RealFolder(sourceDir);
   struct stat lst {};
-  auto exists = [&](const QString& p) { return !p.isEmpty() && ::lstat(QFile::encodeName(p).constData(), &lst) == 0; };
+  auto exists = [&](const QString& p) { return !p.isEmpty() && ::lstat(EncodeFileName(p).constData(), &lst) == 0; };
   if (!IsWindowsAbsolutePath(entry)) {
     if (QFileInfo(entry).isAbsolute()) {
       // The format's normal case: a file anywhere, taken only as a regular
@@ -222,7 +223,7 @@ TBigIniFile ConvertForeignShow(const QString& source) {
 }
 
 bool FolderTakesNewFiles(const QString& dir, QString* why) {
-  const QByteArray d = QFile::encodeName(dir.isEmpty() ? QStringLiteral(".") : dir);
+  const QByteArray d = EncodeFileName(dir.isEmpty() ? QStringLiteral(".") : dir);
   if (::access(d.constData(), W_OK | X_OK) == 0) return true;
   if (why) *why = SystemErrorText(errno);
   return false;

@@ -2,6 +2,7 @@
 
 #include "archive/RestoreReport.h"
 #include "archive/backup.h"
+#include "platform/BytePath.h"
 #include "platform/Dialogs.h"
 #include "platform/DistinctNames.h"
 #include "platform/FileOps.h"
@@ -212,7 +213,7 @@ TPackageImport ImportImagePackage(const QString& packageFile, const QString& cho
     // that the package did not write (a list that names a file it lacks,
     // an entry left as it was, one left out after Cancel).
     const QString file = targets.Take(name);
-    if (file.isEmpty() || !QFileInfo(file).isFile()) continue;
+    if (file.isEmpty() || !IsFileAt(file)) continue;
     result.handed << file;
     if (add) add(file);
   }
@@ -233,7 +234,7 @@ TImageExport ExportImages(const QString& workingDir, const QStringList& fileName
     const QString src = SlideFilePath(project, name);
     QString why;
     if (src.isEmpty()) why = QStringLiteral("not a file name");
-    else if (!QFileInfo(src).isFile()) why = QStringLiteral("not found in the project");
+    else if (!IsFileAt(src)) why = QStringLiteral("not found in the project");
     if (!why.isEmpty()) {
       result.failures << QStringLiteral("%1: %2").arg(name, why);
       continue;

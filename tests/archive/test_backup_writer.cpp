@@ -4,8 +4,10 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QJsonArray>
 
+#include "platform/BytePath.h"
 #include "ArchiveTestUtil.h"
 #include "archive/backup.h"
 #include "platform/Dialogs.h"
@@ -582,8 +584,9 @@ TEST(BackupWriter, TwoFilesOfOneStoredNameAreRefused) {
 
 // The writer leaves out every file whose entry the reader would refuse or
 // restore under another name, by the one rule they share, with a line for
-// the log; names that are not UTF-8 (a file's, or a walked folder's) are
-// left out the same way. What is packed restores whole by bare names, and
+// the log. Names that are not UTF-8 (a file's, or a walked folder's) are
+// packed, and restore under their own bytes. What is packed restores whole
+// by bare names, and
 // a file in a folder whose name holds a control character is packed: it
 // restores by its bare name. The header counts only what is in the archive
 // and the file-ID list keeps one line per file (checked with the
@@ -627,8 +630,8 @@ TEST(BackupWriter, EveryNameTheReaderRefusesIsLeftOut) {
       ::close(fd);
     }
   }
-  const QString notUtf8File = t.file("pics/bad") + QChar(QChar::ReplacementCharacter) + ".jpg";
-  const QString notUtf8Folder = t.file("pics/dir") + QChar(QChar::ReplacementCharacter);
+  const QString notUtf8File = t.file("pics/") + mq::DecodeFileName("bad\xff.jpg");
+  const QString notUtf8Inside = t.file("pics/") + mq::DecodeFileName("dir\xfe/inside.jpg");
 
   mq::TBackupFile cab;
   cab.SaveFileID = true;
@@ -642,10 +645,6 @@ TEST(BackupWriter, EveryNameTheReaderRefusesIsLeftOut) {
     expectedOut << t.file("pics/" + n);
     expectedLog << mq::VisibleControls(t.file("pics/" + n)) + ": left out of the archive: " + why;
   }
-  expectedOut << notUtf8File << notUtf8Folder;
-  expectedLog << notUtf8File + ": left out of the archive: its name is not valid UTF-8"
-              << notUtf8Folder + ": left out of the archive: its folder's name is not valid UTF-8, so nothing in it "
-                                 "is archived";
   QStringList got = cab.LeftOutNames();
   got.sort();
   expectedOut.sort();
@@ -659,29 +658,37 @@ TEST(BackupWriter, EveryNameTheReaderRefusesIsLeftOut) {
   TempFolder out;
   const QJsonObject p = Parse(t.file("a.cab"), out.path());
   const QJsonArray e = p["entries"].toArray();
-  ASSERT_EQ(e.size(), 3);
+  ASSERT_EQ(e.size(), 5);
   EXPECT_EQ(e[0].toObject()["name"].toString(), "FILE:LIST");
-  EXPECT_EQ(e[1].toObject()["name"].toString(), mq::LowerAscii(t.file("pics/fold\ter/inner.jpg")));
-  EXPECT_EQ(e[2].toObject()["name"].toString(), mq::LowerAscii(t.file("pics/good.jpg")));
-  EXPECT_EQ(p["count"].toInt(), 2);
+  EXPECT_EQ(e[1].toObject()["name"].toString(), mq::LowerAscii(notUtf8Inside));
+  EXPECT_EQ(e[2].toObject()["name"].toString(), mq::LowerAscii(t.file("pics/fold\ter/inner.jpg")));
+  EXPECT_EQ(e[3].toObject()["name"].toString(), mq::LowerAscii(notUtf8File));
+  EXPECT_EQ(e[4].toObject()["name"].toString(), mq::LowerAscii(t.file("pics/good.jpg")));
+  EXPECT_EQ(p["count"].toInt(), 4);
   EXPECT_TRUE(p["end"].toBool());
   // One line per file, each "path<TAB>date=size": the folder's tab is shown
   // made visible there, so it cannot split the line.
   const QList<QByteArray> ids = ReadFile(out.file("0")).split('\n');
-  ASSERT_EQ(ids.size(), 3);
-  EXPECT_TRUE(ids[2].isEmpty());
-  for (int i = 0; i < 2; ++i) {
+  ASSERT_EQ(ids.size(), 5);
+  EXPECT_TRUE(ids[4].isEmpty());
+  for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(ids[i].count('\t'), 1) << ids[i].toStdString();
     EXPECT_TRUE(ids[i].endsWith('\r')) << ids[i].toStdString();
   }
   const QString oddFolder = mq::VisibleControls(mq::LowerAscii(t.file("pics/fold\ter/inner.jpg")));
-  EXPECT_TRUE(ids[0].startsWith(oddFolder.toUtf8() + '\t'));
+  EXPECT_TRUE(ids[1].startsWith(oddFolder.toUtf8() + '\t'));
 
   // Restored by bare names, as every program here restores: whole.
   mq::TBackupFile r;
   r.OnError = [](mq::TBackupFile&, int32_t code, const QString&) { ADD_FAILURE() << code; };
   EXPECT_TRUE(r.Restore(t.file("a.cab"), t.file("bare")));
   EXPECT_TRUE(r.RefusedNames().isEmpty());
-  EXPECT_EQ(FilesBelow(t.file("bare")), (QStringList{"good.jpg", "inner.jpg"}));
+  EXPECT_EQ(FilesBelow(t.file("bare")).filter(QRegularExpression("^[a-z.]+$")), (QStringList{"good.jpg", "inner.jpg", "inside.jpg"}));
   EXPECT_EQ(ReadFile(t.file("bare/inner.jpg")), "in an odd folder");
+  // The names that are not UTF-8 come back as their own bytes.
+  const QByteArray bare = QFile::encodeName(t.file("bare/"));
+  struct stat st{};
+  EXPECT_EQ(::stat((bare + "bad\xff.jpg").constData(), &st), 0);
+  EXPECT_EQ(::stat((bare + "inside.jpg").constData(), &st), 0);
+  ::unlink((bare + "bad\xff.jpg").constData());
 }

@@ -1,4 +1,6 @@
 #include "platform/TreeScan.h"
+#include "platform/BytePath.h"
+#include "platform/FileOps.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -99,14 +101,18 @@ TEST(TreeScanner, MaskRules) {
   for (const auto& c : cases) EXPECT_EQ(TTreeScanner::MatchesMask(c.name, c.mask), c.match) << c.name << " " << c.mask;
 }
 
-// What the walk cannot list is named, never left out without a word: a name
-// in bytes that are not UTF-8 (a folder and a file), shown readably, and a
-// folder it may not read. The names beside them are listed as ever.
-TEST(TreeScanner, WhatCannotBeListedIsNamed) {
+// A name in bytes that are not UTF-8 (a folder and a file) is listed like
+// any other, as the text that names its bytes; a folder the walk may not
+// read is named, never left out without a word.
+TEST(TreeScanner, NamesNotUtf8AreListedAndAnUnreadableFolderIsNamed) {
   mqtest::TempFolder t;
   mqtest::WriteFile(t.file("root/ok.bmp"), "b");
   const QByteArray root = QFile::encodeName(t.file("root/"));
   ASSERT_EQ(::mkdir((root + "d\xe9j\xe0").constData(), 0755), 0);
+  struct Cleanup {  // Qt's own removal cannot name these files
+    QString p;
+    ~Cleanup() { DeleteTree(p); }
+  } cleanup{t.file("root")};
   const QByteArray oddFile = root + "caf\xe9.bmp";
   FILE* f = std::fopen(oddFile.constData(), "wb");
   ASSERT_NE(f, nullptr);
@@ -124,12 +130,10 @@ TEST(TreeScanner, WhatCannotBeListedIsNamed) {
   s.FileMask = "*.bmp";
   ASSERT_TRUE(s.Scan());
   EXPECT_TRUE(r.events.contains("file ok.bmp 1")) << r.events.join(", ").toStdString();
-  QStringList expected = {t.file("root/") + QString::fromUtf8("café.bmp: its name is not valid UTF-8; rename it to add it"),
-                          t.file("root/") + QString::fromUtf8("déjà/: its name is not valid UTF-8; rename it to add it")};
+  EXPECT_TRUE(r.events.contains("file " + DecodeFileName("caf\xe9.bmp") + " 0")) << r.events.join(", ").toStdString();
+  EXPECT_TRUE(r.events.contains("dir " + DecodeFileName("d\xe9j\xe0/"))) << r.events.join(", ").toStdString();
+  QStringList expected;
   if (!root_user) expected << t.file("root/locked/") + ": Permission denied";
-  QStringList got = s.NotListed();
-  got.sort();
-  expected.sort();
-  EXPECT_EQ(got, expected);
+  EXPECT_EQ(s.NotListed(), expected);
   if (!root_user) ::chmod(QFile::encodeName(t.file("root/locked")).constData(), 0755);
 }

@@ -2,10 +2,12 @@
 #include "tests/container/ContainerPy.h"
 #include "support/TestSupport.h"
 #include "platform/BigIni.h"
+#include "platform/BytePath.h"
 #include "platform/Dialogs.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
 #include "platform/System.h"
+#include "platform/TreeScan.h"
 #include "shell/MovraProject.h"
 #include "showoptions/ShowOptions.h"
 
@@ -14,7 +16,9 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <cstdio>
 #include <csignal>
 #include <functional>
@@ -1264,4 +1268,64 @@ TEST(MovraProject, TwoSavesOfOneProjectNeverShareATemporaryFile) {
   EXPECT_EQ(QDir(f.src.file("shows")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             (QStringList{"show.mqp", "show.~temp"}));
   q.Shutdown();
+}
+
+// Names in bytes that are not UTF-8 are the user's: the folder walk lists
+// them, the add takes them, the save packs them, and the open gives them
+// back to the working folder under the same bytes, with the same contents.
+TEST(MovraProject, NamesNotUtf8KeepTheirBytesThroughTheWalkAddSaveAndOpen) {
+  Fixture f;
+  const QByteArray src = QFile::encodeName(f.src.path()) + "/pics/";
+  struct Cleanup {  // Qt's own removal cannot name these files
+    QString path;
+    ~Cleanup() { DeleteTree(path); }
+  } cleanup{f.src.file("pics")};
+  ASSERT_TRUE(WriteFile(f.src.file("pics/plain.txt"), "not a slide"));
+  ASSERT_EQ(::mkdir((src + "d\xe9j\xe0").constData(), 0755), 0);
+  const QList<std::pair<QByteArray, QByteArray>> files = {{"caf\xe9.bmp", "BM red"}, {"d\xe9j\xe0/p.jpg", "blue"}};
+  for (const auto& [name, data] : files) {
+    const int fd = ::open((src + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, data.constData(), size_t(data.size())), data.size());
+    ::close(fd);
+  }
+  TTreeScanner walk;
+  walk.InitialDirectory = f.src.file("pics");
+  walk.FileMask = QStringLiteral("*.bmp;*.jpg");
+  QStringList refusals;
+  walk.OnFileFound = [&](TTreeScanner& w) {
+    QString why;
+    if (!f.p.AddFile(w.FileFound(), &why)) refusals << why;
+  };
+  ASSERT_TRUE(walk.Scan());
+  EXPECT_TRUE(walk.NotListed().isEmpty()) << walk.NotListed().join(u'\n').toStdString();
+  EXPECT_TRUE(refusals.isEmpty()) << refusals.join(u'\n').toStdString();
+  ASSERT_EQ(f.p.Slides.Count(), 2);
+  EXPECT_EQ(EncodeFileName(f.p.Slides.Row(0).FileName), QByteArray("caf\xe9.bmp"));
+  EXPECT_EQ(EncodeFileName(f.p.Slides.Row(1).FileName), QByteArray("p.jpg"));
+
+  const QString mqp = f.src.file("trip.mqp");
+  ASSERT_TRUE(f.p.SaveAs(mqp));
+  EXPECT_EQ(PythonNames(mqp).size(), 3);  // both files and project.ini
+
+  TMovraProject q;
+  q.Start({});
+  ASSERT_TRUE(q.LoadProject(mqp));
+  ASSERT_EQ(q.Slides.Count(), 2);
+  const QByteArray work = EncodeFileName(q.WorkingDir);
+  for (const auto& [name, data] : files) {
+    const QByteArray bare = name.mid(name.lastIndexOf('/') + 1);
+    SCOPED_TRACE(bare.toStdString());
+    const int fd = ::open((work + bare).constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    char buf[64];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    ::close(fd);
+    EXPECT_EQ(QByteArray(buf, int(std::max<ssize_t>(n, 0))), data);
+  }
+  EXPECT_FALSE(q.HasUnsavedWork());
+  const QString session = q.SessionDir;
+  q.Shutdown();
+  struct stat st{};
+  EXPECT_NE(::lstat(EncodeFileName(session).constData(), &st), 0);  // the scratch tree goes whole
 }

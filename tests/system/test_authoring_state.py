@@ -242,10 +242,10 @@ class EveryNameStaysDistinct(unittest.TestCase):
 
 
 class EveryRefusalIsSeen(unittest.TestCase):
-    def test_add_directory_names_what_it_cannot_list_over_its_own_window(self):
+    def test_add_directory_refuses_over_its_own_window(self):
         """A folder named in bytes that are not UTF-8 and a .tif file: the
-        search says the first was not listed, Add To Project says the .tif
-        was not added, each in a box that has the keyboard over the
+        search lists the folder's picture like any other, Add To Project says
+        the .tif was not added, in a box that has the keyboard over the
         stay-on-top window."""
         with mqsys.Session() as s:
             no_start_tips(s)
@@ -279,17 +279,101 @@ class EveryRefusalIsSeen(unittest.TestCase):
                            what="the box %s above Add Directory (%r)" % (title, stacking()))
                 return box
 
-            box = box_on_top("Error")  # "These were not listed: .../d\xe9j\xe0/: its name is not valid UTF-8..."
-            s.key("Return", win=box)
-            s.wait_window("Error", pid=p.pid, gone=True)
-            s.activate(ad)
-            s.key("alt+a", win=ad)  # Add To Project
+            # Add To Project, again until it comes after the search: a press
+            # while the search runs does nothing, one after it empties the list.
+            def refused():
+                if any(x.title == "Error" for x in s.windows(pid=p.pid)):
+                    return True
+                s.activate(ad)
+                s.key("alt+a", win=ad)
+                return False
+            s.wait_for(refused, 30, interval=0.5, what="photo.tif refused")
             box = box_on_top("Error")  # photo.tif was not added
             s.key("Return", win=box)
             s.wait_window("Error", pid=p.pid, gone=True)
             s.key("Escape", win=ad)
             s.close_window(w)
+            box = s.wait_window(QUESTION, pid=p.pid, timeout=15)  # caf\xe9.bmp came in
+            s.key("alt+n", win=box)
             self.assertEqual(p.wait_exit(20), 0)
+
+
+class NamesStayTheUsers(unittest.TestCase):
+    def test_names_not_utf8_keep_their_bytes_through_add_save_open_and_compile(self):
+        """pics/ holds caf\\xe9.bmp and d\\xe9j\\xe0/p.jpg (names in bytes that are
+        not UTF-8). Add Directory lists and adds both; Ctrl+S saves; the
+        project opened again holds both files under their own bytes, and the
+        CD front end compiled from it holds them too, byte for byte, read
+        with Python's own listing of bytes."""
+        with mqsys.Session() as s:
+            cd = os.path.join(s.root, "cd")
+            ini = "[Header]\nNumber=0\n\n[O]\nVantelOutDir=%s\nVantelName=Start\nCaption=Bytes\n" % cd
+            project = new_project(s, "trip.mqp", [("project.ini", ini.encode())])
+            pics = os.path.join(s.root, "pics").encode()
+            os.makedirs(os.path.join(pics, b"d\xe9j\xe0"))
+            originals = {b"caf\xe9.bmp": bmp(rgb=(255, 0, 0)), b"p.jpg": jpeg((0, 0, 255))}
+            with open(os.path.join(pics, b"caf\xe9.bmp"), "wb") as f:
+                f.write(originals[b"caf\xe9.bmp"])
+            with open(os.path.join(pics, b"d\xe9j\xe0", b"p.jpg"), "wb") as f:
+                f.write(originals[b"p.jpg"])
+            p, w = start_project(s, project, "trip.mqp - Movra Quindle")
+            s.key("ctrl+Insert", win=w)
+            ad = s.wait_window("Add Directory", pid=p.pid)
+            s.activate(ad)
+            s.type_text(os.fsdecode(pics), win=ad)
+            s.key("Return", win=ad)
+
+            # Add To Project, then Ctrl+S, until the saved project holds both
+            # files: a press while the search runs does nothing, one after it
+            # adds the list and empties it.
+            def saved_with_both():
+                s.activate(ad)
+                s.key("alt+a", win=ad)
+                s.activate(w)
+                s.key("ctrl+s", win=w)
+                try:
+                    entries = read_container(project)
+                except Exception:
+                    return False
+                return len([n for n in entries if n != "project.ini"]) == 2
+
+            s.wait_for(saved_with_both, 60, interval=1.0, what="the project saved with both files")
+            self.assertFalse([x.title for x in s.windows(pid=p.pid) if x.title == "Error"])
+            s.activate(ad)
+            s.key("Escape", win=ad)
+            s.wait_window("Add Directory", pid=p.pid, gone=True)
+            s.close_window(w)
+            self.assertEqual(p.wait_exit(30), 0)
+
+            # Opened again: the working folder holds the files under their own bytes.
+            p, w = start_project(s, project, "trip.mqp - Movra Quindle")
+
+            def working_files():
+                found = {}
+                for folder, _dirs, files in os.walk(s.tmp.encode()):
+                    if b"project.ini" in files:
+                        for n in files:
+                            if n in originals:
+                                with open(os.path.join(folder, n), "rb") as f:
+                                    found[n] = f.read()
+                return found
+
+            s.wait_for(lambda: len(working_files()) == 2, 20, what="the working folder")
+            self.assertEqual(working_files(), originals)
+            s.key("shift+ctrl+F9", win=w)
+            img = os.path.join(cd, "img").encode()
+            s.wait_for(lambda: os.path.isfile(os.path.join(img, b"Options.ini"))
+                       and not [n for n in os.listdir(cd) if n.startswith(".")], 90, what="the CD front end")
+            got = {}
+            for n in os.listdir(img):
+                if n != b"Options.ini":
+                    with open(os.path.join(img, n), "rb") as f:
+                        got[n] = f.read()
+            self.assertEqual(got, originals)
+            s.close_window(w)
+            box = s.wait_window(QUESTION, pid=p.pid, timeout=15)  # the compile wrote the show's options
+            s.key("alt+n", win=box)
+            self.assertEqual(p.wait_exit(30), 0)
 
 
 class SeveralFilesAtOnce(unittest.TestCase):

@@ -527,5 +527,43 @@ class FrontEnd(unittest.TestCase):
                     self.assertEqual(p.wait_exit(5), 0)
 
 
+class NamesMadeOnWindows(unittest.TestCase):
+    def test_windows_1252_names_find_their_files(self):
+        """Options.ini written in Windows-1252 names "café.bmp", "café.avi" and
+        the music "café.wav"; on the disc the files carry those bytes
+        (b"caf\\xe9..."), not UTF-8. The picture shows, then the film, then
+        the next picture, and nothing is skipped."""
+        film = (0, 200, 0)
+        with mqsys.Session() as s:
+            folder = os.path.join(s.root, "cd")
+            img = os.path.join(folder, "IMG")
+            os.makedirs(img)
+            player = os.path.join(folder, "Vantel")
+            shutil.copy2(mqsys.program("Vantel"), player)
+            raw = img.encode()
+            picture(RED, "BMP")(os.fsdecode(os.path.join(raw, b"caf\xe9.bmp")))
+            mqsys.raw_avi(os.fsdecode(os.path.join(raw, b"caf\xe9.avi")), (160, 120), film,
+                          frames=20, fps=10)
+            write_wav(os.fsdecode(os.path.join(raw, b"caf\xe9.wav")))
+            picture(BLUE, "PNG")(os.path.join(img, "blue.png"))
+            self.assertIn(b"caf\xe9.bmp", os.listdir(raw))
+            text = ("[Header]\r\nNumber=3\r\n\r\n[O]\r\nCaption=Caf\u00e9\r\nCaptionsVisible=0\r\nShowSpeed=1\r\n"
+                    "BGColor=navy\r\n\r\n[F]\r\n0=caf\u00e9.bmp\r\n1=Caf\u00e9.AVI\r\n2=blue.png\r\n\r\n"
+                    "[Ignore]\r\n0=no\r\n1=no\r\n2=no\r\n\r\n[BGMusic]\r\nCount=1\r\n1=caf\u00e9.wav\r\n")
+            with open(os.path.join(img, "Options.ini"), "wb") as f:
+                f.write(text.encode("cp1252"))
+            p = s.start(player)
+            win = s.wait_window(lambda t: t.startswith("Caf"), pid=p.pid, timeout=30)
+            x, y, w, h = s.geometry(win)
+            inside = (x + 20, y + 20, x + 140, y + 100)
+            for colour, what in ((RED, "caf\xe9.bmp"), (film, "caf\xe9.avi"), (BLUE, "blue.png")):
+                s.wait_screen(lambda img: s.region_share(inside, colour, img=img) > 0.95 or not p.alive(), 30,
+                              "the slide " + what)
+                self.assertTrue(p.alive(), p.output())
+            s.close_window(win)
+            self.assertEqual(p.wait_exit(10), 0, p.output())
+            self.assertEqual(p.output()[1], "")
+
+
 if __name__ == "__main__":
     mqsys.main()
