@@ -43,7 +43,9 @@ FORBIDDEN = [
 MAKERS = "the entry maker itself: it makes under the signal lock"
 ALLOWED = [
     ("platform/FileOps.cpp", "::mkdir(p.constData(), mode_t(mode))", MAKERS),
-    ("platform/FileOps.cpp", "QDir().mkpath(folder)", MAKERS),
+    ("platform/FileOps.cpp", "::mkdir(p.constData(), 0777)", MAKERS),
+    ("platform/BytePath.cpp", "flags |= O_RDWR | O_CREAT", "the flags of an open for writing, made through OpenNewEntry"),
+    ("platform/BytePath.cpp", "flags |= O_WRONLY | O_CREAT", "the flags of an open for writing, made through OpenNewEntry"),
     ("platform/FileOps.cpp", "::symlink(t.constData(), l.constData())", MAKERS),
     ("platform/FileOps.cpp", "::link(f.constData(), t.constData())", MAKERS),
     ("platform/FileOps.cpp", "::rename(f.constData(), t.constData())", MAKERS),
