@@ -897,6 +897,8 @@ void TfrmMovra::ImportImagePackage1Click() {
     problems << r.notRestored;
     if (!r.restored && !r.cancelled && problems.isEmpty()) problems << QStringLiteral("Cannot read archive");
     notes << r.kept << r.replaced;
+    for (const QString& file : r.unlisted)
+      notes << QStringLiteral("%1: restored but not added: the package's file list does not name it").arg(file);
     for (const QString& name : r.skipped) notes << QStringLiteral("%1: not restored (the import was cancelled)").arg(name);
     cancelled = r.cancelled;
     if (frmProgress)

@@ -217,6 +217,9 @@ TPackageImport ImportImagePackage(const QString& packageFile, const QString& cho
     result.handed << file;
     if (add) add(file);
   }
+  for (const QString& file : targets.Written())
+    if (Listed(file, kPackageImportExtensions) && !result.handed.contains(file) && IsFileAt(file))
+      result.unlisted << file;
   return result;
 }
 

@@ -52,6 +52,9 @@ struct TPackageImport : TFolderWriteNotes {
   // Files the import meant to write into a folder that cannot be made, with
   // the reason.
   QStringList notRestored;
+  // Pictures the import restored that its file list does not name: they are
+  // in the folder but were not added.
+  QStringList unlisted;
 };
 
 // Restores the entries of the package into folder under their bare names,

@@ -489,3 +489,26 @@ TEST(ImagePackage, NumberedNamesStayWithin255Bytes) {
   const QString taken = NumberedName("a.jpg", [](const QString& l) { return l == "a (3).jpg"; }, from);
   EXPECT_EQ(taken, "a (4).jpg");  // from 3 on, the taken one passed over
 }
+
+// A package with no file list (an archive written elsewhere) restores its
+// pictures; none is added, and each is told.
+TEST(ImagePackage, PicturesTheFileListDoesNotNameAreTold) {
+  TempFolder t;
+  WriteFile(t.file("src/a.jpg"), "picture a");
+  WriteFile(t.file("src/b.png"), "picture b");
+  const QString package = t.file("bare.qlx");
+  TBackupFile cab;
+  cab.BackupTitle = QStringLiteral("Movra Quindle Slide Show");
+  ASSERT_TRUE(cab.Backup({t.file("src/a.jpg"), t.file("src/b.png")}, package));
+  const QString into = t.file("into");
+  QDir().mkpath(into);
+  QStringList added;
+  const TPackageImport r = ImportImagePackage(package, into, [&](const QString& p) { added << p; }, {});
+  EXPECT_TRUE(r.restored);
+  EXPECT_EQ(ReadFile(into + "/a.jpg"), "picture a");
+  EXPECT_EQ(ReadFile(into + "/b.png"), "picture b");
+  EXPECT_TRUE(added.isEmpty());
+  QStringList unlisted = r.unlisted;
+  unlisted.sort();
+  EXPECT_EQ(unlisted, (QStringList{into + "/a.jpg", into + "/b.png"}));
+}
