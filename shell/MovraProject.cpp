@@ -802,11 +802,15 @@ TMovraProject::TSaveState TMovraProject::CurrentSaveState() const {
   };
   const QString optionsFile = find(options::kProjectIni);
   seen.insert(optionsFile);
-  for (const TSlideRec& r : Slides.Rows())
+  QSet<QString> names;  // a name many rows share is looked up once
+  for (const TSlideRec& r : Slides.Rows()) {
+    if (names.contains(r.FileName)) continue;
+    names.insert(r.FileName);
     add(index ? SlideFilePath(*index, r.FileName) : SlideFilePath(WorkingDir, r.FileName));
+  }
   add(find(QStringLiteral("HTMLExport.ini")));
   if (!optionsFile.isEmpty())
-    s.options = options::SlideRowsFileText(optionsFile, s.rows, s.compileAsScreenSaver, s.compileAsCDFrontEnd);
+    s.options = options::SlideRowsFileOutline(optionsFile, s.rows, s.compileAsScreenSaver, s.compileAsCDFrontEnd);
   return s;
 }
 

@@ -196,7 +196,8 @@ class TMovraProject : public TSlideSource {
     bool compileAsCDFrontEnd = false;
     // The options file as a save would write it (the rows put into what
     // the file holds), so a command that writes the same rows into it (the
-    // compile) changes nothing; nothing when it cannot be read.
+    // compile) changes nothing; nothing when it cannot be read. The rows'
+    // sections are left out of it: they are the rows above.
     std::optional<QByteArray> options;
     std::vector<std::pair<QString, TFileStamp>> files;  // the other files packed, in the order the rows name them
     bool operator==(const TSaveState&) const = default;

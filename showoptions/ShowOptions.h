@@ -89,6 +89,11 @@ void WriteSlideRows(TBigIniFile& ini, const std::vector<TSlideRec>& rows, bool c
 // be lost with it.
 std::optional<QByteArray> SlideRowsFileText(const QString& optionsFile, const std::vector<TSlideRec>& rows,
                                             bool compileAsScreenSaver, bool compileAsCDFrontEnd);
+// The same bytes with one line in place of the row sections: with the rows
+// themselves, it tells SlideRowsFileText's bytes apart at the cost of the
+// file's other sections alone.
+std::optional<QByteArray> SlideRowsFileOutline(const QString& optionsFile, const std::vector<TSlideRec>& rows,
+                                               bool compileAsScreenSaver, bool compileAsCDFrontEnd);
 
 // The options file of a working folder: its "project.ini" found without
 // regard to case, or the path where a new one is written.
