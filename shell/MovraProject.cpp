@@ -14,6 +14,7 @@
 #include "imaging/PictureLimit.h"
 
 #include <QCollator>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -777,11 +778,42 @@ TMovraProject::TFileStamp StampOf(const QString& path) {
   t.inode = quint64(st.st_ino);
   return t;
 }
+
+// A digest of the rows: each field's length and its characters, in order.
+QByteArray RowsDigest(const std::vector<TSlideRec>& rows) {
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  std::vector<char> buffer;
+  buffer.reserve(1 << 16);
+  auto put = [&](const void* data, size_t size) {
+    if (buffer.size() + size > buffer.capacity()) {
+      hash.addData(QByteArrayView(buffer.data(), qsizetype(buffer.size())));
+      buffer.clear();
+      if (size > buffer.capacity()) {
+        hash.addData(QByteArrayView(static_cast<const char*>(data), qsizetype(size)));
+        return;
+      }
+    }
+    buffer.insert(buffer.end(), static_cast<const char*>(data), static_cast<const char*>(data) + size);
+  };
+  auto field = [&](const QString& f) {
+    const qint64 size = f.size();
+    put(&size, sizeof size);
+    put(f.constData(), size_t(size) * sizeof(QChar));
+  };
+  const qint64 count = qint64(rows.size());
+  put(&count, sizeof count);
+  for (const TSlideRec& r : rows) {
+    field(r.FileName);
+    for (const QString& f : r.Fields) field(f);
+  }
+  hash.addData(QByteArrayView(buffer.data(), qsizetype(buffer.size())));
+  return hash.result();
+}
 }  // namespace
 
 TMovraProject::TSaveState TMovraProject::CurrentSaveState() const {
   TSaveState s;
-  s.rows = Slides.Rows();
+  s.rows = RowsDigest(Slides.Rows());
   s.compileAsScreenSaver = CompileAsScreenSaver;
   s.compileAsCDFrontEnd = CompileAsCDFrontEnd;
   if (WorkingDir.isEmpty()) return s;
@@ -810,7 +842,7 @@ TMovraProject::TSaveState TMovraProject::CurrentSaveState() const {
   }
   add(find(QStringLiteral("HTMLExport.ini")));
   if (!optionsFile.isEmpty())
-    s.options = options::SlideRowsFileOutline(optionsFile, s.rows, s.compileAsScreenSaver, s.compileAsCDFrontEnd);
+    s.options = options::SlideRowsFileOutline(optionsFile, Slides.Rows(), s.compileAsScreenSaver, s.compileAsCDFrontEnd);
   return s;
 }
 

@@ -191,7 +191,9 @@ class TMovraProject : public TSlideSource {
     bool operator==(const TFileStamp&) const = default;
   };
   struct TSaveState {
-    std::vector<TSlideRec> rows;
+    // The rows, as a digest of every field: a copy of many rows would cost
+    // as much memory as the rows themselves.
+    QByteArray rows;
     bool compileAsScreenSaver = false;
     bool compileAsCDFrontEnd = false;
     // The options file as a save would write it (the rows put into what

@@ -139,7 +139,8 @@ bool AsciiBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // are returned, decoded, for the INI. Structure is all ASCII, so a line is
 // decoded only where its ends are not.
 template <class OnLine>
-QString SplitOptionsBytes(const QByteArray& bytes, bool utf8, const QStringList& lowered, OnLine&& onLine) {
+QString SplitOptionsBytes(const QByteArray& bytes, bool utf8, const QStringList& lowered, OnLine&& onLine,
+                          bool wantLines = true) {
   auto decode = [utf8](const char* p, qsizetype n) {
     return utf8 ? QString::fromUtf8(p, n) : DecodeWindows1252(QByteArray::fromRawData(p, n));
   };
@@ -175,6 +176,7 @@ QString SplitOptionsBytes(const QByteArray& bytes, bool utf8, const QStringList&
       others.append('\n');
       return;
     }
+    if (!wantLines) return;
     const char* eq = static_cast<const char*>(std::memchr(p, '=', size_t(n)));
     if (!eq) return;
     qsizetype ka = 0, kb = eq - p;
@@ -242,7 +244,7 @@ bool ReloadLeavingOut(TBigIniFile& ini, const QStringList& leftOut) {
     ini.LoadFileText(QString());
     return false;
   }
-  ini.LoadFileText(SplitOptionsBytes(*bytes, utf8, LoweredNames(leftOut), [](int, auto, QByteArrayView) {}));
+  ini.LoadFileText(SplitOptionsBytes(*bytes, utf8, LoweredNames(leftOut), [](int, auto, QByteArrayView) {}, false));
   return true;
 }
 
@@ -299,6 +301,18 @@ bool ReadOptionsAndRows(const QString& optionsFile, TBigIniFile& ini, std::vecto
   // Only the rows below "Number", in row order.
   const int n = BoundCount(ini.ReadInteger(kHeader, kNumber, 0), kMaxRows);
   const size_t below = std::min(slot.size(), size_t(n));
+  // Rows first met in row order, all below "Number", are the rows as they stand.
+  bool inOrder = true;
+  int previous = -1;
+  for (size_t row = 0; row < slot.size() && inOrder; ++row)
+    if (slot[row] >= 0) {
+      inOrder = row < below && slot[row] == previous + 1;
+      previous = slot[row];
+    }
+  if (inOrder) {
+    rows = std::move(held);
+    return true;
+  }
   size_t count = 0;
   for (size_t row = 0; row < below; ++row) count += slot[row] >= 0;
   rows.reserve(count);
@@ -368,10 +382,10 @@ std::optional<QByteArray> slideRowsText(const QString& optionsFile, const std::v
   // place if it has one, else it follows the rows.
   const bool showHeld = ini.SectionHeld(kShow) || rows.empty();
   if (showHeld) writeCompileAs(ini, compileAsScreenSaver, compileAsCDFrontEnd);
-  QString text = ini.ToText();
+  QByteArray text = ini.ToText().toUtf8();
   if (!rows.empty() && !withRows) {
     // Where the rows go: a line no file can hold, as no line break is ever written in a value.
-    text += QLatin1String("\x01rows\n");
+    text += "\x01rows\n";
   } else if (!rows.empty()) {
     const QStringList& sections = RowSections();
     qsizetype size = 0;
@@ -379,26 +393,36 @@ std::optional<QByteArray> slideRowsText(const QString& optionsFile, const std::v
       for (qsizetype s = 0; s < sections.size(); ++s) size += rowValue(r, s).size() + 8;
     text.reserve(text.size() + size + 64 * sections.size());
     for (qsizetype s = 0; s < sections.size(); ++s) {
-      text += u'[';
-      text += sections[s];
-      text += QLatin1String("]\n");
+      text += '[';
+      text += sections[s].toUtf8();
+      text += "]\n";
+      // A value many rows share (as read, or set for many at once) is encoded once.
+      QString last;
+      QByteArray lastBytes;
       for (size_t i = 0; i < rows.size(); ++i) {
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;
-        text += QLatin1String(digits, end - digits);
-        text += u'=';
-        text += TBigIniFile::WrittenValue(rowValue(rows[i], s));
-        text += u'\n';
+        text.append(digits, end - digits);
+        text += '=';
+        const QString& value = rowValue(rows[i], s);
+        if (!value.isEmpty()) {
+          if (value.constData() != last.constData() || value.size() != last.size()) {
+            last = value;
+            lastBytes = TBigIniFile::WrittenValue(value).toUtf8();
+          }
+          text += lastBytes;
+        }
+        text += '\n';
       }
-      text += u'\n';
+      text += '\n';
     }
   }
   if (!showHeld) {
     TBigIniFile tail;
     writeCompileAs(tail, compileAsScreenSaver, compileAsCDFrontEnd);
-    text += tail.ToText();
+    text += tail.ToText().toUtf8();
   }
-  return text.toUtf8();
+  return text;
 }
 }  // namespace
 
