@@ -565,7 +565,12 @@ QString TZLBArchive::keyFor(const QString& p) const {
     const qsizetype colon = folder.indexOf(u':');
     if (colon >= 0) folder = folder.mid(colon + 1);
   }
-  return folder + BareName(p);
+  return folder + entryNameOf(p);
+}
+
+QString TZLBArchive::entryNameOf(const QString& p) const {
+  const auto named = EntryNames.constFind(p);
+  return named == EntryNames.constEnd() ? BareName(p) : *named;
 }
 
 QString TZLBArchive::MakeTempFileName() {
@@ -823,7 +828,7 @@ bool TZLBArchive::addFiles(QStringList& list) {
     }
     TZLBEntry e;
     e.Crc = r.crc;
-    e.FileName = BareName(p);
+    e.FileName = entryNameOf(p);
     if (SavePaths) e.Folder = key.left(key.size() - e.FileName.size());
     e.UncompressedSize = int32_t(r.size);
     e.DataOffset = int32_t(offset);

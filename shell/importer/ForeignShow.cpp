@@ -105,6 +105,24 @@ QString RealFolder(const QString& dir) {
   return QFileInfo(dir.isEmpty() ? QStringLiteral(".") : dir).canonicalFilePath();
 }
 
+// The real paths of folders, each resolved once however many entries lie in it.
+class TRealFolders {
+ public:
+  QString Of(const QString& dir) {
+    const auto it = real_.constFind(dir);
+    if (it != real_.constEnd()) return *it;
+    return *real_.insert(dir, RealFolder(dir));
+  }
+  // The real path of a file that is no link: its folder's, and its own name.
+  QString OfFile(const QString& path) {
+    const QString folder = Of(ExtractFilePath(path));
+    return folder.isEmpty() ? QString() : IncludeTrailingSlash(folder) + BareName(path);
+  }
+
+ private:
+  QHash<QString, QString> real_;
+};
+
 bool Inside(const QString& realPath, const QString& realFolder) {
   return !realFolder.isEmpty() && PathBelow(realPath, realFolder) && realPath != realFolder;
 }
@@ -126,7 +144,8 @@ bool ClimbsOut(const QString& relative) {
 // The verdict on a path that exists (lstat succeeded): a link counts by the
 // file it leads to, which must lie inside the show's folder; anything else
 // must be a regular file.
-TForeignEntry Judge(const QString& path, const struct stat& lst, const QString& realShowDir, QString* file) {
+TForeignEntry Judge(const QString& path, const struct stat& lst, const QString& realShowDir, TRealFolders& folders,
+                    QString* file, QString* real) {
   if (S_ISLNK(lst.st_mode)) {
     const QString target = QFileInfo(path).canonicalFilePath();  // every link on the way resolved
     struct stat st {};
@@ -135,10 +154,12 @@ TForeignEntry Judge(const QString& path, const struct stat& lst, const QString& 
     if (!S_ISREG(st.st_mode)) return TForeignEntry::NotRegular;
     if (!ExtensionListed(BareName(target), QString::fromLatin1(kAddableExtensions))) return TForeignEntry::NotAddable;
     if (file) *file = target;
+    if (real) *real = target;
     return TForeignEntry::Taken;
   }
   if (!S_ISREG(lst.st_mode)) return TForeignEntry::NotRegular;
   if (file) *file = path;
+  if (real) *real = folders.OfFile(path);
   return TForeignEntry::Taken;
 }
 
@@ -146,20 +167,23 @@ TForeignEntry Judge(const QString& path, const struct stat& lst, const QString& 
 
 namespace {
 
-TForeignEntry CheckEntry(const QString& entry, const QString& sourceDir, const TFolderIndex* folder, QString* file) {
+// real receives the real path of the file taken, for telling files apart.
+TForeignEntry CheckEntry(const QString& entry, const QString& sourceDir, const TFolderIndex* folder,
+                         TRealFolders& folders, QString* file, QString* real = nullptr) {
   if (file) file->clear();
+  if (real) real->clear();
   if (entry.isEmpty()) return TForeignEntry::Empty;
   const QString name = BareName(entry);
   if (!IsPlainFileName(name)) return TForeignEntry::NoFileName;
   if (!ExtensionListed(name, QString::fromLatin1(kAddableExtensions))) return TForeignEntry::NotAddable;
-  const QString realShowDir = RealFolder(sourceDir);
+  const QString realShowDir = folders.Of(sourceDir);
   struct stat lst {};
   auto exists = [&](const QString& p) { return !p.isEmpty() && ::lstat(QFile::encodeName(p).constData(), &lst) == 0; };
   if (!IsWindowsAbsolutePath(entry)) {
     if (QFileInfo(entry).isAbsolute()) {
       // The format's normal case: a file anywhere, taken only as a regular
       // file (or a link into the show's folder).
-      if (exists(entry)) return Judge(entry, lst, realShowDir, file);
+      if (exists(entry)) return Judge(entry, lst, realShowDir, folders, file, real);
     } else {
       // A relative entry stays inside the show's folder, by name and on disk.
       if (ClimbsOut(entry)) return TForeignEntry::Outside;
@@ -172,27 +196,28 @@ TForeignEntry CheckEntry(const QString& entry, const QString& sourceDir, const T
       }
       if (exists(candidate)) {
         if (!S_ISLNK(lst.st_mode)) {
-          const QString real = QFileInfo(candidate).canonicalFilePath();
-          if (!Inside(real, realShowDir)) return TForeignEntry::Outside;
+          if (!Inside(folders.OfFile(candidate), realShowDir)) return TForeignEntry::Outside;
         }
-        return Judge(candidate, lst, realShowDir, file);
+        return Judge(candidate, lst, realShowDir, folders, file, real);
       }
     }
   }
   // Its bare name in the show's folder.
   const QString found = sourceDir.isEmpty() ? QString() : folder ? folder->Find(name) : FindFileCI(sourceDir, name);
   if (!exists(found)) return TForeignEntry::Missing;
-  return Judge(found, lst, realShowDir, file);
+  return Judge(found, lst, realShowDir, folders, file, real);
 }
 
 }  // namespace
 
 TForeignEntry CheckForeignEntry(const QString& entry, const QString& sourceDir, QString* file) {
-  return CheckEntry(entry, sourceDir, nullptr, file);
+  TRealFolders folders;
+  return CheckEntry(entry, sourceDir, nullptr, folders, file);
 }
 
 TForeignEntry CheckForeignEntry(const QString& entry, const TFolderIndex& sourceDir, QString* file) {
-  return CheckEntry(entry, sourceDir.Folder(), &sourceDir, file);
+  TRealFolders folders;
+  return CheckEntry(entry, sourceDir.Folder(), &sourceDir, folders, file);
 }
 
 QString ForeignEntryReason(TForeignEntry verdict) {
@@ -268,14 +293,16 @@ bool BuildForeignProject(const QString& source, const QString& target, QString* 
     ~Cleanup() { DeleteTree(dir); }
   } cleanup{stage};
 
-  // The listed files under their bare names, each copied once. An entry that
+  // The listed files under their bare names, each packed once. An entry that
   // is not brought in (a kind the add routine refuses, anything but a regular
   // file, a file that is not there) gets no row and is reported.
   const QString sourceDir = ExtractFilePath(source);
-  QStringList packed;       // the names copied in, as written
+  QStringList packed;       // the files packed, by the paths they are read from
   QSet<QString> taken;      // the same, lower-cased: names that differ only in case are one
   QHash<QString, int> nextNumber;  // lower-cased name -> the next " (k)" to try for it
-  QHash<QString, QString> copies;  // source file (real path) -> the name it was copied as
+  QHash<QString, QString> copies;  // source file (real path) -> the name it is packed as
+  TZLBArchive zlb;
+  zlb.CompressionLevel = fcMaximum;
   struct Kept {
     QString entry;  // as the show names it
     QString name;   // the copy's name ("" for an empty entry)
@@ -293,13 +320,13 @@ bool BuildForeignProject(const QString& source, const QString& target, QString* 
     QString from;
   };
   QHash<QString, Judged> judged;
+  TRealFolders realFolders;  // each folder of the entries resolved once
   for (const auto& [i, entry] : rows) {
     auto seen = judged.constFind(entry);
     if (seen == judged.constEnd()) {
       Judged j;
-      j.verdict =
-          sourceDir.isEmpty() ? CheckForeignEntry(entry, sourceDir, &j.from) : CheckForeignEntry(entry, folder, &j.from);
-      if (j.verdict == TForeignEntry::Taken) j.real = QFileInfo(j.from).canonicalFilePath();
+      j.verdict = sourceDir.isEmpty() ? CheckEntry(entry, sourceDir, nullptr, realFolders, &j.from, &j.real)
+                                      : CheckEntry(entry, folder.Folder(), &folder, realFolders, &j.from, &j.real);
       seen = judged.insert(entry, j);
     }
     const TForeignEntry verdict = seen->verdict;
@@ -322,15 +349,18 @@ bool BuildForeignProject(const QString& source, const QString& target, QString* 
       const QString wanted = BareName(entry);
       if (isTaken(wanted)) name = NumberedName(wanted, isTaken, nextNumber[LowerAscii(wanted)]);
       else name = FreeName(wanted, isTaken);
-      // The stage is our own scratch folder, packed and removed at once: the
-      // copy needs neither a rename nor a flush to disk.
-      QString why;
-      if (!LinkOrCopyFile(from, stage + name, false, &why)) return Fail(error, QStringLiteral("%1: %2").arg(entry, why));
+      // Packed straight from where it is, under its name in the project.
       taken.insert(LowerAscii(name));
       if (tooLarge)
         if (const QString big = PictureSizeWarning(from); !big.isEmpty()) *tooLarge << big;
-      packed << name;
-      copies.insert(real, name);
+      if (!zlb.EntryNames.contains(from)) {
+        packed << from;
+        zlb.EntryNames.insert(from, name);
+        copies.insert(real, name);
+      } else {
+        name = zlb.EntryNames.value(from);
+        copies.insert(real, name);
+      }
     }
     kept.push_back({entry, name});
   }
@@ -352,12 +382,10 @@ bool BuildForeignProject(const QString& source, const QString& target, QString* 
   QString why;
   if (!WriteFileAtomic(stage + options::kProjectIni, text.toUtf8(), &why)) return Fail(error, why);
 
-  QStringList list;
-  for (const QString& name : packed) list << stage + name;
+  QStringList list = packed;
   list << stage + options::kProjectIni;
-
-  TZLBArchive zlb;
-  zlb.CompressionLevel = fcMaximum;
+  // Every file is in the project, or there is no project.
+  zlb.RequireEveryFile = true;
   if (!WriteContainerFile(zlb, list, target, &why)) return Fail(error, why);
   return true;
 }
