@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <limits>
 #include <optional>
@@ -249,6 +250,23 @@ bool ReloadLeavingOut(TBigIniFile& ini, const QStringList& leftOut) {
 }
 
 }  // namespace
+
+bool ReadIniWithRowSections(const QString& file, TBigIniFile& ini, const QStringList& sections,
+                            const std::function<void(int section, int row, const QString& value)>& onLine) {
+  ini.SetFileName(file);
+  if (!QFileInfo::exists(file)) return ini.Reload();
+  bool utf8 = true;
+  const std::optional<QByteArray> bytes = ReadOptionsBytes(file, &utf8);
+  if (!bytes) {
+    ini.LoadFileText(QString());
+    return false;
+  }
+  ini.LoadFileText(SplitOptionsBytes(*bytes, utf8, LoweredNames(sections), [&](int section, auto key, QByteArrayView value) {
+    onLine(section, RowOfKeyBytes(key),
+           utf8 ? QString::fromUtf8(value) : DecodeWindows1252(QByteArray::fromRawData(value.data(), value.size())));
+  }));
+  return true;
+}
 
 bool ReadOptionsAndRows(const QString& optionsFile, TBigIniFile& ini, std::vector<TSlideRec>& rows) {
   rows.clear();

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -69,6 +70,13 @@ std::vector<int> FileRows(const TBigIniFile& ini, qint64 last);
 // give, without an entry made for each value. False (and nothing read) when
 // the file exists and cannot be read.
 bool ReadOptionsAndRows(const QString& optionsFile, TBigIniFile& ini, std::vector<TSlideRec>& rows);
+
+// Reads an INI file as TBigIniFile::Reload does, but the lines of the named
+// sections make no entries: each is handed to onLine with the index of its
+// section, the row its key names (RowOfKey, -1 for none) and its value, in
+// file order. For a section of many numbered keys.
+bool ReadIniWithRowSections(const QString& file, TBigIniFile& ini, const QStringList& sections,
+                            const std::function<void(int section, int row, const QString& value)>& onLine);
 
 // The "F" values of rows 0 .. "Header"/"Number" - 1 that are set but are not
 // bare file names ("../x.jpg", "/etc/passwd", "C:\pics\a.jpg"), in row

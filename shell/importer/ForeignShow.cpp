@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <vector>
 
@@ -80,6 +81,14 @@ TBigIniFile ConvertOptions(const TBigIniFile& src, int* n) {
   return out;
 }
 
+// The entries in row order, the first of two of one row kept.
+std::vector<std::pair<int, QString>> FirstOfEachRow(std::vector<std::pair<int, QString>> rows) {
+  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  rows.erase(std::unique(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+             rows.end());
+  return rows;
+}
+
 // A row for each file entry the source really holds (keys 0 .. n), whatever
 // Number says, in row order, with its entry.
 std::vector<std::pair<int, QString>> ForeignRows(const TBigIniFile& src, int n) {
@@ -89,11 +98,23 @@ std::vector<std::pair<int, QString>> ForeignRows(const TBigIniFile& src, int n) 
     const int i = options::RowOfKey(key);
     if (i >= 0 && i <= n) rows.push_back({i, value});
   }
-  // The first of two equal keys is the one read.
-  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  rows.erase(std::unique(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-             rows.end());
-  return rows;
+  return FirstOfEachRow(std::move(rows));
+}
+
+// The source's options, and its file entries read straight from their lines:
+// the same as ForeignRows of the whole file read, without an entry made for each.
+TBigIniFile ReadForeignShow(const QString& source, int* n, std::vector<std::pair<int, QString>>* rows) {
+  TBigIniFile src;
+  std::vector<std::pair<int, QString>> all;
+  options::ReadIniWithRowSections(source, src, {kSrcFiles}, [&](int, int row, const QString& value) {
+    if (row >= 0 && row < kMaxForeignRows) all.push_back({row, value});
+  });
+  TBigIniFile out = ConvertOptions(src, n);
+  if (*n >= 0) {
+    all.erase(std::remove_if(all.begin(), all.end(), [&](const auto& r) { return r.first > *n; }), all.end());
+    *rows = FirstOfEachRow(std::move(all));
+  }
+  return out;
 }
 
 }  // namespace
@@ -276,10 +297,9 @@ bool BuildForeignProject(const QString& source, const QString& target, QString* 
   if (!si.isFile())
     return Fail(error, QStringLiteral("Cannot open %1: %2")
                            .arg(source, si.exists() ? QStringLiteral("it is not a file") : SystemErrorText(ENOENT)));
-  const TBigIniFile src(source);
   int n = 0;
-  TBigIniFile opts = ConvertOptions(src, &n);
-  const std::vector<std::pair<int, QString>> rows = ForeignRows(src, n);
+  std::vector<std::pair<int, QString>> rows;
+  TBigIniFile opts = ReadForeignShow(source, &n, &rows);
 
   const std::optional<QString> made = MakePrivateTempDir(TempDir(), QStringLiteral("mqimport"));
   if (!made) {
@@ -368,19 +388,34 @@ bool BuildForeignProject(const QString& source, const QString& target, QString* 
   // the road that opens the project reads exactly those. The row sections are
   // written as text, a line a row, beside the few options.
   if (n >= 0 && int(kept.size()) != n + 1) opts.WriteInteger(options::kHeader, options::kNumber, keptBelow);
-  QString text = opts.ToText();
+  QByteArray text = opts.ToText().toUtf8();
   if (!kept.empty()) {
+    qsizetype size = 0;
+    for (const Kept& k : kept) size += 2 * k.entry.size() + k.name.size() + 64;
+    text.reserve(text.size() + size);
+    // A section's lines, a row each: only "F" and "C" differ from row to row.
     for (const QString& section : ConvertedRowSections()) {
-      text += u'[' + section + QStringLiteral("]\n");
+      const bool perRow = section == options::kFileSection || section == QLatin1String("C");
+      const QByteArray same = perRow ? QByteArray() : TBigIniFile::WrittenValue(RowValue(section, QString())).toUtf8();
+      text += '[' + section.toUtf8() + "]\n";
       for (size_t j = 0; j < kept.size(); ++j) {
-        const QString value = section == options::kFileSection ? BareName(kept[j].name) : RowValue(section, kept[j].entry);
-        text += QString::number(j) + u'=' + TBigIniFile::WrittenValue(value) + u'\n';
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, j).ptr;
+        text.append(digits, end - digits);
+        text += '=';
+        if (!perRow)
+          text += same;
+        else if (section == options::kFileSection)
+          text += TBigIniFile::WrittenValue(BareName(kept[j].name)).toUtf8();
+        else
+          text += TBigIniFile::WrittenValue(RowValue(section, kept[j].entry)).toUtf8();
+        text += '\n';
       }
-      text += u'\n';
+      text += '\n';
     }
   }
   QString why;
-  if (!WriteFileAtomic(stage + options::kProjectIni, text.toUtf8(), &why)) return Fail(error, why);
+  if (!WriteFileAtomic(stage + options::kProjectIni, text, &why)) return Fail(error, why);
 
   QStringList list = packed;
   list << stage + options::kProjectIni;
