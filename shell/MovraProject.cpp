@@ -582,6 +582,10 @@ void TMovraProject::readProjectIni() {
   CompileAsCDFrontEnd = ini.ReadBool(options::kShow, QStringLiteral("CompileVantel"), false);
   CompileAsFlash = ini.ReadBool(options::kShow, QStringLiteral("CompileFlash"), false);
   OptimizeFiles = ini.ReadBool(options::kShow, QStringLiteral("Optimize"), false);
+  // What the save question compares the file with, from this reading of it.
+  readOutline_.reset();
+  if (const QFileInfo file(OptionsFile()); file.isFile() && file.isReadable())
+    readOutline_ = options::SlideRowsOutlineOf(ini, rows, CompileAsScreenSaver, CompileAsCDFrontEnd);
   Slides.SetRows(std::move(rows));
 }
 
@@ -605,7 +609,8 @@ bool TMovraProject::LoadProject(const QString& given) {
   const QStringList renamed = distinctNamesInAnyCapitals();
   RowsChanged();
   SetModified(false);
-  markSaved();
+  markSaved(readOutline_ ? &readOutline_ : nullptr);
+  readOutline_.reset();
   if (!renamed.isEmpty()) {
     // The project as opened is no longer its file: a save writes the new names.
     SetModified(true);
@@ -811,7 +816,7 @@ QByteArray RowsDigest(const std::vector<TSlideRec>& rows) {
 }
 }  // namespace
 
-TMovraProject::TSaveState TMovraProject::CurrentSaveState() const {
+TMovraProject::TSaveState TMovraProject::CurrentSaveState(const std::optional<QByteArray>* options) const {
   TSaveState s;
   s.rows = RowsDigest(Slides.Rows());
   s.compileAsScreenSaver = CompileAsScreenSaver;
@@ -841,12 +846,14 @@ TMovraProject::TSaveState TMovraProject::CurrentSaveState() const {
     add(index ? SlideFilePath(*index, r.FileName) : SlideFilePath(WorkingDir, r.FileName));
   }
   add(find(QStringLiteral("HTMLExport.ini")));
-  if (!optionsFile.isEmpty())
+  if (options)
+    s.options = *options;
+  else if (!optionsFile.isEmpty())
     s.options = options::SlideRowsFileOutline(optionsFile, Slides.Rows(), s.compileAsScreenSaver, s.compileAsCDFrontEnd);
   return s;
 }
 
-void TMovraProject::markSaved() { saved_ = CurrentSaveState(); }
+void TMovraProject::markSaved(const std::optional<QByteArray>* options) { saved_ = CurrentSaveState(options); }
 
 bool TMovraProject::HasUnsavedWork() const {
   if (ProjectFileName.isEmpty()) return !Slides.IsEmpty();

@@ -204,7 +204,8 @@ class TMovraProject : public TSlideSource {
     std::vector<std::pair<QString, TFileStamp>> files;  // the other files packed, in the order the rows name them
     bool operator==(const TSaveState&) const = default;
   };
-  TSaveState CurrentSaveState() const;
+  // options: the options file's outline when it is known already (just read).
+  TSaveState CurrentSaveState(const std::optional<QByteArray>* options = nullptr) const;
   // Asks "Do you wish to save the current file before exiting?" (Yes, No,
   // Cancel) when there is unsaved work. True when the command may go on: No,
   // or Yes and the save (Save As for an unnamed project) succeeded; false
@@ -289,7 +290,8 @@ class TMovraProject : public TSlideSource {
  private:
   TLoggedErrors* gathered_ = nullptr;
   TSaveState saved_;  // at the last load or save
-  void markSaved();
+  void markSaved(const std::optional<QByteArray>* options = nullptr);
+  std::optional<QByteArray> readOutline_;  // the outline of the options file readProjectIni read
   QString scratchError_;  // why the last try to make the scratch folder failed
   // A fresh scratch folder; false (SessionDir and WorkingDir empty,
   // scratchError_ set) when none can be made.

@@ -389,12 +389,21 @@ void WriteSlideRows(TBigIniFile& ini, const std::vector<TSlideRec>& rows, bool c
 }
 
 namespace {
+QByteArray slideRowsTextOf(TBigIniFile& ini, const std::vector<TSlideRec>& rows, bool compileAsScreenSaver,
+                           bool compileAsCDFrontEnd, bool withRows);
+
 std::optional<QByteArray> slideRowsText(const QString& optionsFile, const std::vector<TSlideRec>& rows,
                                         bool compileAsScreenSaver, bool compileAsCDFrontEnd, bool withRows) {
   // The sections written anew are not read at all.
   TBigIniFile ini;
   ini.SetFileName(optionsFile);
   if (!ReloadLeavingOut(ini, rowWrittenSections())) return std::nullopt;
+  return slideRowsTextOf(ini, rows, compileAsScreenSaver, compileAsCDFrontEnd, withRows);
+}
+
+// The text from the file's sections but those written anew.
+QByteArray slideRowsTextOf(TBigIniFile& ini, const std::vector<TSlideRec>& rows, bool compileAsScreenSaver,
+                           bool compileAsCDFrontEnd, bool withRows) {
   clearSlideRows(ini, rows.size());
   // The row sections follow every section held now. Section "O" keeps its
   // place if it has one, else it follows the rows.
@@ -452,6 +461,12 @@ std::optional<QByteArray> SlideRowsFileText(const QString& optionsFile, const st
 std::optional<QByteArray> SlideRowsFileOutline(const QString& optionsFile, const std::vector<TSlideRec>& rows,
                                                bool compileAsScreenSaver, bool compileAsCDFrontEnd) {
   return slideRowsText(optionsFile, rows, compileAsScreenSaver, compileAsCDFrontEnd, false);
+}
+
+QByteArray SlideRowsOutlineOf(TBigIniFile options, const std::vector<TSlideRec>& rows, bool compileAsScreenSaver,
+                              bool compileAsCDFrontEnd) {
+  for (const QString& section : rowWrittenSections()) options.EraseSection(section);
+  return slideRowsTextOf(options, rows, compileAsScreenSaver, compileAsCDFrontEnd, false);
 }
 
 QString ProjectIniIn(const QString& workingDir) {

@@ -11,9 +11,7 @@
 #include <optional>
 #include <vector>
 
-namespace mq {
-class TBigIniFile;
-}
+#include "platform/BigIni.h"
 
 namespace mq::options {
 
@@ -102,6 +100,10 @@ std::optional<QByteArray> SlideRowsFileText(const QString& optionsFile, const st
 // file's other sections alone.
 std::optional<QByteArray> SlideRowsFileOutline(const QString& optionsFile, const std::vector<TSlideRec>& rows,
                                                bool compileAsScreenSaver, bool compileAsCDFrontEnd);
+// The same from the options as ReadOptionsAndRows read them from the file,
+// which is then not read again.
+QByteArray SlideRowsOutlineOf(TBigIniFile options, const std::vector<TSlideRec>& rows, bool compileAsScreenSaver,
+                              bool compileAsCDFrontEnd);
 
 // The options file of a working folder: its "project.ini" found without
 // regard to case, or the path where a new one is written.
