@@ -81,7 +81,8 @@ struct PackResult {
   qint64 size = 0;
   uint32_t crc = 0;
   bool raw = true;        // store the file unchanged
-  QByteArray memory;      // the zlib stream when it is kept in memory
+  QByteArray memory;      // the zlib stream when it is kept in memory; a small raw file's own bytes
+  bool rawHeld = false;   // raw, and its bytes are in memory: the file is not read again
   QString bufferFile;     // the zlib stream when it went to a temporary file
   qint64 packedSize = 0;
 };
@@ -218,6 +219,8 @@ PackResult PackFile(const QString& path, int zlevel, const QString& bufferFile,
   std::vector<unsigned char> inBuf(1 << 16), outBuf(1 << 16);
   uint32_t crc = 0;
   qint64 takenIn = 0;
+  int reads = 0;
+  qint64 firstGot = 0;
   bool shrinks = true;
   bool done = false;
   while (!done) {
@@ -227,6 +230,7 @@ PackResult PackFile(const QString& path, int zlevel, const QString& bufferFile,
       return r;
     }
     crc = Crc32Update(crc, inBuf.data(), size_t(got));
+    if (reads++ == 0) firstGot = got;
     takenIn += got;
     const bool last = got == 0 || takenIn >= r.size;
     if (!shrinks) {
@@ -270,6 +274,11 @@ PackResult PackFile(const QString& path, int zlevel, const QString& bufferFile,
   if (r.raw) {
     r.memory.clear();
     r.memory.squeeze();
+    // A file read whole in one block is stored from that block.
+    if (reads == 1 && firstGot == r.size) {
+      r.memory = QByteArray(reinterpret_cast<const char*>(inBuf.data()), qsizetype(r.size));
+      r.rawHeld = true;
+    }
   }
   if (buf && !buf->finish(false)) return bufferFailed();  // read back at once, never kept
   r.ok = true;
@@ -569,7 +578,12 @@ QString TZLBArchive::keyFor(const QString& p) const {
     const qsizetype colon = folder.indexOf(u':');
     if (colon >= 0) folder = folder.mid(colon + 1);
   }
-  return folder + BareName(p);
+  return folder + entryNameOf(p);
+}
+
+QString TZLBArchive::entryNameOf(const QString& p) const {
+  const auto named = EntryNames.constFind(p);
+  return named == EntryNames.constEnd() ? BareName(p) : *named;
 }
 
 QString TZLBArchive::MakeTempFileName() {
@@ -827,7 +841,7 @@ bool TZLBArchive::addFiles(QStringList& list) {
     }
     TZLBEntry e;
     e.Crc = r.crc;
-    e.FileName = BareName(p);
+    e.FileName = entryNameOf(p);
     if (SavePaths) e.Folder = key.left(key.size() - e.FileName.size());
     e.UncompressedSize = int32_t(r.size);
     e.DataOffset = int32_t(offset);
@@ -843,7 +857,9 @@ bool TZLBArchive::addFiles(QStringList& list) {
     } else {
       e.StoredRaw = 1;
       e.Level = 0;
-      const SourceCopy c = AppendSource(p, r.size, r.crc, out);
+      const SourceCopy c = r.rawHeld ? (out.writeKnown(r.memory.constData(), r.size, r.crc) ? SourceCopy::Done
+                                                                                              : SourceCopy::WriteFailed)
+                                     : AppendSource(p, r.size, r.crc, out);
       if (c == SourceCopy::WriteFailed) return fail(out.error());
       if (c == SourceCopy::SourceChanged) {
         if (!r.bufferFile.isEmpty()) scratch.drop(r.bufferFile);

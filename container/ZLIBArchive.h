@@ -12,6 +12,7 @@
 // are bare file names; any other name is refused with a logged error and
 // never becomes a path.
 #include <QIODevice>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -105,6 +106,10 @@ class TZLBArchive {
   // and left out, so the archive holds every file it was given or is not
   // written at all.
   bool RequireEveryFile = false;
+  // The name a listed file takes in the archive, by its path as listed; a
+  // file not named here takes its own bare name. So files are packed from
+  // where they are under the names they are to have, never copied first.
+  QHash<QString, QString> EntryNames;
 
   // Events.
   std::function<void(const QString& fileName, bool& replace)> OnReplaceFile;
@@ -155,6 +160,7 @@ class TZLBArchive {
   void progress(const QString& msg, qint64 done, qint64 total);
   void endStep();
   QString keyFor(const QString& path) const;
+  QString entryNameOf(const QString& path) const;
   bool addFiles(QStringList& list);
 
   QString path_;

@@ -34,6 +34,11 @@ class TBigIniFile {
   // to be written anew costs nothing to read.
   bool Reload(const QStringList& leftOut);
   void LoadFromText(const QString& text, const QStringList& leftOut = QStringList());
+  // The same for the text of the file just read: nothing is then left to write.
+  void LoadFileText(const QString& text) {
+    LoadFromText(text);
+    modified_ = false;
+  }
   QString ToText() const;
   // Writes the file; false with the reason in error when that fails.
   bool UpdateFile(QString* error = nullptr);

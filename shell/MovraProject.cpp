@@ -15,6 +15,7 @@
 #include "imaging/PictureLimit.h"
 
 #include <QCollator>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -582,6 +583,10 @@ void TMovraProject::readProjectIni() {
   CompileAsCDFrontEnd = ini.ReadBool(options::kShow, QStringLiteral("CompileVantel"), false);
   CompileAsFlash = ini.ReadBool(options::kShow, QStringLiteral("CompileFlash"), false);
   OptimizeFiles = ini.ReadBool(options::kShow, QStringLiteral("Optimize"), false);
+  // What the save question compares the file with, from this reading of it.
+  readOutline_.reset();
+  if (const QFileInfo file(OptionsFile()); file.isFile() && file.isReadable())
+    readOutline_ = options::SlideRowsOutlineOf(ini, rows, CompileAsScreenSaver, CompileAsCDFrontEnd);
   Slides.SetRows(std::move(rows));
 }
 
@@ -605,7 +610,8 @@ bool TMovraProject::LoadProject(const QString& given) {
   const QStringList renamed = distinctNamesInAnyCapitals();
   RowsChanged();
   SetModified(false);
-  markSaved();
+  markSaved(readOutline_ ? &readOutline_ : nullptr);
+  readOutline_.reset();
   if (!renamed.isEmpty()) {
     // The project as opened is no longer its file: a save writes the new names.
     SetModified(true);
@@ -821,11 +827,42 @@ QByteArray SectionsInNameOrder(const QByteArray& text) {
   }
   return out;
 }
+
+// A digest of the rows: each field's length and its characters, in order.
+QByteArray RowsDigest(const std::vector<TSlideRec>& rows) {
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  std::vector<char> buffer;
+  buffer.reserve(1 << 16);
+  auto put = [&](const void* data, size_t size) {
+    if (buffer.size() + size > buffer.capacity()) {
+      hash.addData(QByteArrayView(buffer.data(), qsizetype(buffer.size())));
+      buffer.clear();
+      if (size > buffer.capacity()) {
+        hash.addData(QByteArrayView(static_cast<const char*>(data), qsizetype(size)));
+        return;
+      }
+    }
+    buffer.insert(buffer.end(), static_cast<const char*>(data), static_cast<const char*>(data) + size);
+  };
+  auto field = [&](const QString& f) {
+    const qint64 size = f.size();
+    put(&size, sizeof size);
+    put(f.constData(), size_t(size) * sizeof(QChar));
+  };
+  const qint64 count = qint64(rows.size());
+  put(&count, sizeof count);
+  for (const TSlideRec& r : rows) {
+    field(r.FileName);
+    for (const QString& f : r.Fields) field(f);
+  }
+  hash.addData(QByteArrayView(buffer.data(), qsizetype(buffer.size())));
+  return hash.result();
+}
 }  // namespace
 
-TMovraProject::TSaveState TMovraProject::CurrentSaveState() const {
+TMovraProject::TSaveState TMovraProject::CurrentSaveState(const std::optional<QByteArray>* options) const {
   TSaveState s;
-  s.rows = Slides.Rows();
+  s.rows = RowsDigest(Slides.Rows());
   s.compileAsScreenSaver = CompileAsScreenSaver;
   s.compileAsCDFrontEnd = CompileAsCDFrontEnd;
   if (WorkingDir.isEmpty()) return s;
@@ -846,16 +883,23 @@ TMovraProject::TSaveState TMovraProject::CurrentSaveState() const {
   };
   const QString optionsFile = find(options::kProjectIni);
   seen.insert(optionsFile);
-  for (const TSlideRec& r : Slides.Rows())
+  QSet<QString> names;  // a name many rows share is looked up once
+  for (const TSlideRec& r : Slides.Rows()) {
+    if (names.contains(r.FileName)) continue;
+    names.insert(r.FileName);
     add(index ? SlideFilePath(*index, r.FileName) : SlideFilePath(WorkingDir, r.FileName));
+  }
   add(find(QStringLiteral("HTMLExport.ini")));
-  if (!optionsFile.isEmpty())
-    if (const auto text = options::SlideRowsFileText(optionsFile, s.rows, s.compileAsScreenSaver, s.compileAsCDFrontEnd))
-      s.options = SectionsInNameOrder(*text);
+  std::optional<QByteArray> outline;
+  if (options)
+    outline = *options;
+  else if (!optionsFile.isEmpty())
+    outline = options::SlideRowsFileOutline(optionsFile, Slides.Rows(), s.compileAsScreenSaver, s.compileAsCDFrontEnd);
+  if (outline) s.options = SectionsInNameOrder(*outline);
   return s;
 }
 
-void TMovraProject::markSaved() { saved_ = CurrentSaveState(); }
+void TMovraProject::markSaved(const std::optional<QByteArray>* options) { saved_ = CurrentSaveState(options); }
 
 bool TMovraProject::HasUnsavedWork() const {
   if (ProjectFileName.isEmpty()) return !Slides.IsEmpty();

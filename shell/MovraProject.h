@@ -191,18 +191,22 @@ class TMovraProject : public TSlideSource {
     bool operator==(const TFileStamp&) const = default;
   };
   struct TSaveState {
-    std::vector<TSlideRec> rows;
+    // The rows, as a digest of every field: a copy of many rows would cost
+    // as much memory as the rows themselves.
+    QByteArray rows;
     bool compileAsScreenSaver = false;
     bool compileAsCDFrontEnd = false;
     // The options file as a save would write it (the rows put into what
     // the file holds), its sections in the order of their names, so a
     // command that writes the same rows into it in a layout of its own (the
-    // compile) changes nothing; nothing when it cannot be read.
+    // compile) changes nothing; nothing when it cannot be read. The rows'
+    // sections are left out of it: they are the rows above.
     std::optional<QByteArray> options;
     std::vector<std::pair<QString, TFileStamp>> files;  // the other files packed, in the order the rows name them
     bool operator==(const TSaveState&) const = default;
   };
-  TSaveState CurrentSaveState() const;
+  // options: the options file's outline when it is known already (just read).
+  TSaveState CurrentSaveState(const std::optional<QByteArray>* options = nullptr) const;
   // Asks "Do you wish to save the current file before exiting?" (Yes, No,
   // Cancel) when there is unsaved work. True when the command may go on: No,
   // or Yes and the save (Save As for an unnamed project) succeeded; false
@@ -287,7 +291,8 @@ class TMovraProject : public TSlideSource {
  private:
   TLoggedErrors* gathered_ = nullptr;
   TSaveState saved_;  // at the last load or save
-  void markSaved();
+  void markSaved(const std::optional<QByteArray>* options = nullptr);
+  std::optional<QByteArray> readOutline_;  // the outline of the options file readProjectIni read
   QString scratchError_;  // why the last try to make the scratch folder failed
   // A fresh scratch folder; false (SessionDir and WorkingDir empty,
   // scratchError_ set) when none can be made.

@@ -14,6 +14,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <functional>
+#include <string_view>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -127,61 +130,215 @@ std::vector<int> FileRows(const TBigIniFile& ini, qint64 last) {
   return rows;
 }
 
+namespace {
+
+bool AsciiBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The bytes of an options file, split into lines as TBigIniFile splits the
+// text it decodes: a line ends at "\n", "\r\n" or a lone "\r", and blanks
+// around a line or a key are those QChar::isSpace knows. The lines of the
+// sections named in lowered (lower-cased) are handed to onLine (the section's
+// index, the line's key trimmed as bytes or, where its ends are no ASCII, as
+// decoded text, and the bytes of its value); the lines of every other section
+// are returned, decoded, for the INI. Structure is all ASCII, so a line is
+// decoded only where its ends are not.
+template <class OnLine>
+QString SplitOptionsBytes(const QByteArray& bytes, bool utf8, const QStringList& lowered, OnLine&& onLine,
+                          bool wantLines = true) {
+  auto decode = [utf8](const char* p, qsizetype n) {
+    return utf8 ? QString::fromUtf8(p, n) : DecodeWindows1252(QByteArray::fromRawData(p, n));
+  };
+  const char* const data = bytes.constData();
+  const qsizetype size = bytes.size();
+  QByteArray others;
+  int section = -1;
+  auto take = [&](const char* p, qsizetype n) {
+    qsizetype a = 0, b = n;
+    while (a < b && AsciiBlank(p[a])) ++a;
+    while (b > a && AsciiBlank(p[b - 1])) --b;
+    if (a == b) return;
+    bool header = p[a] == '[' && p[b - 1] == ']' && b - a >= 2;
+    QString name;
+    if (header) {
+      name = QString::fromLatin1(p + a + 1, b - a - 2);
+    } else if (uchar(p[a]) >= 0x80 || uchar(p[b - 1]) >= 0x80) {
+      const QString line = decode(p + a, b - a);
+      const QStringView t = QStringView(line).trimmed();
+      if (t.size() >= 2 && t.startsWith(u'[') && t.endsWith(u']')) {
+        header = true;
+        name = t.mid(1, t.size() - 2).toString();
+      }
+    }
+    if (header) {
+      // A name of other than ASCII letters is no listed name.
+      const qsizetype k = lowered.indexOf(LowerAscii(name));
+      section = int(k);
+      if (k >= 0) return;
+    }
+    if (section < 0) {
+      others.append(p, n);
+      others.append('\n');
+      return;
+    }
+    if (!wantLines) return;
+    const char* eq = static_cast<const char*>(std::memchr(p, '=', size_t(n)));
+    if (!eq) return;
+    qsizetype ka = 0, kb = eq - p;
+    while (ka < kb && AsciiBlank(p[ka])) ++ka;
+    while (kb > ka && AsciiBlank(p[kb - 1])) --kb;
+    const QByteArrayView value(eq + 1, p + n - (eq + 1));
+    if (ka < kb && (uchar(p[ka]) >= 0x80 || uchar(p[kb - 1]) >= 0x80)) {
+      const QString key = decode(p + ka, kb - ka);
+      onLine(section, QStringView(key).trimmed(), value);
+    } else {
+      onLine(section, QLatin1StringView(p + ka, kb - ka), value);
+    }
+  };
+  for (qsizetype start = 0; start < size;) {
+    const char* nl = static_cast<const char*>(std::memchr(data + start, '\n', size_t(size - start)));
+    const qsizetype end = nl ? nl - data : size;
+    qsizetype from = start;
+    while (const char* cr = static_cast<const char*>(std::memchr(data + from, '\r', size_t(end - from)))) {
+      take(data + from, cr - (data + from));
+      from = cr - data + 1;
+    }
+    take(data + from, end - from);
+    start = end + 1;
+  }
+  return decode(others.constData(), others.size());
+}
+
+// The row a key names, as RowOfKey reads it.
+int RowOfKeyBytes(QLatin1StringView key) {
+  const char* p = key.data();
+  const qsizetype n = key.size();
+  if (n == 0 || n > 10 || (n > 1 && p[0] == '0')) return -1;
+  qint64 v = 0;
+  for (const char c : std::string_view(p, size_t(n))) {
+    if (c < '0' || c > '9') return -1;
+    v = v * 10 + (c - '0');
+  }
+  return v <= std::numeric_limits<int>::max() ? int(v) : -1;
+}
+int RowOfKeyBytes(QStringView key) { return RowOfKey(key); }
+
+// A file's bytes without its byte-order mark, and whether they are UTF-8
+// (else they are read as Windows-1252), as DecodeText reads them.
+std::optional<QByteArray> ReadOptionsBytes(const QString& path, bool* utf8) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  QByteArray b = f.readAll();
+  if (b.startsWith("\xEF\xBB\xBF")) b.remove(0, 3);
+  *utf8 = b.isValidUtf8();
+  return b;
+}
+
+QStringList LoweredNames(const QStringList& names) {
+  QStringList lowered;
+  for (const QString& name : names) lowered << LowerAscii(name);
+  return lowered;
+}
+
+// The same as ini.Reload(leftOut), the left-out sections passed over as bytes.
+bool ReloadLeavingOut(TBigIniFile& ini, const QStringList& leftOut) {
+  if (ini.FileName().isEmpty() || !QFileInfo::exists(ini.FileName())) return ini.Reload();
+  bool utf8 = true;
+  const std::optional<QByteArray> bytes = ReadOptionsBytes(ini.FileName(), &utf8);
+  if (!bytes) {
+    ini.LoadFileText(QString());
+    return false;
+  }
+  ini.LoadFileText(SplitOptionsBytes(*bytes, utf8, LoweredNames(leftOut), [](int, auto, QByteArrayView) {}, false));
+  return true;
+}
+
+}  // namespace
+
+bool ReadIniWithRowSections(const QString& file, TBigIniFile& ini, const QStringList& sections,
+                            const std::function<void(int section, int row, const QString& value)>& onLine) {
+  ini.SetFileName(file);
+  if (!QFileInfo::exists(file)) return ini.Reload();
+  bool utf8 = true;
+  const std::optional<QByteArray> bytes = ReadOptionsBytes(file, &utf8);
+  if (!bytes) {
+    ini.LoadFileText(QString());
+    return false;
+  }
+  ini.LoadFileText(SplitOptionsBytes(*bytes, utf8, LoweredNames(sections), [&](int section, auto key, QByteArrayView value) {
+    onLine(section, RowOfKeyBytes(key),
+           utf8 ? QString::fromUtf8(value) : DecodeWindows1252(QByteArray::fromRawData(value.data(), value.size())));
+  }));
+  return true;
+}
+
 bool ReadOptionsAndRows(const QString& optionsFile, TBigIniFile& ini, std::vector<TSlideRec>& rows) {
   rows.clear();
   ini.SetFileName(optionsFile);
+  if (!QFileInfo::exists(optionsFile)) return ini.Reload();
+  bool utf8 = true;
+  const std::optional<QByteArray> bytes = ReadOptionsBytes(optionsFile, &utf8);
+  if (!bytes) {
+    ini.LoadFileText(QString());
+    return false;
+  }
   const QStringList& sections = RowSections();  // "F" then the twelve fields
-  if (!ini.Reload(sections)) return false;
-  if (!QFileInfo::exists(optionsFile)) return true;
-  const std::optional<QString> read = ReadTextFile(optionsFile);
-  if (!read) return false;
-  const int n = BoundCount(ini.ReadInteger(kHeader, kNumber, 0), kMaxRows);
-  QStringList lowered;
-  for (const QString& name : sections) lowered << LowerAscii(name);
-  // Every row value as a view of the text: its row, its section, its place in
-  // the file. Lines are split as TBigIniFile splits them.
-  struct Value {
-    int row;
-    int section;
-    QStringView text;
+  // Each row value is made straight into its row's field, the first of two
+  // equal keys kept; a value of the same bytes as the one before it in its
+  // section shares its text.
+  std::vector<int> slot;        // row -> index in held, -1 for none yet
+  std::vector<TSlideRec> held;  // in the order rows first appear
+  std::vector<quint16> set;     // of each, the sections already read
+  struct Last {
+    QByteArrayView bytes;
+    QString value;
+    bool made = false;
   };
-  std::vector<Value> values;
-  const QStringView all(*read);
-  int section = -1;
-  auto take = [&](QStringView raw) {
-    const QStringView t = raw.trimmed();
-    if (t.isEmpty()) return;
-    if (t.startsWith(u'[') && t.endsWith(u']')) {
-      section = int(lowered.indexOf(LowerAscii(t.mid(1, t.size() - 2).toString())));
-      return;
+  std::vector<Last> last(size_t(sections.size()));
+  auto onLine = [&](int section, auto key, QByteArrayView value) {
+    const int row = RowOfKeyBytes(key);
+    if (row < 0 || row >= kMaxRows) return;
+    if (size_t(row) >= slot.size()) slot.resize(std::max<size_t>(size_t(row) + 1, slot.size() * 2), -1);
+    int& at = slot[size_t(row)];
+    if (at < 0) {
+      at = int(held.size());
+      held.emplace_back();
+      set.push_back(0);
     }
-    if (section < 0) return;
-    const qsizetype eq = raw.indexOf(u'=');
-    if (eq < 0) return;
-    const int row = RowOfKey(raw.left(eq).trimmed());
-    if (row >= 0 && row < n) values.push_back({row, section, raw.mid(eq + 1)});
+    const quint16 bit = quint16(1u << section);
+    if (set[size_t(at)] & bit) return;
+    set[size_t(at)] |= bit;
+    Last& l = last[size_t(section)];
+    if (!l.made || l.bytes != value) {
+      l.bytes = value;
+      l.value = value.isEmpty() ? QString()
+                : utf8        ? QString::fromUtf8(value)
+                              : DecodeWindows1252(QByteArray::fromRawData(value.data(), value.size()));
+      l.made = true;
+    }
+    TSlideRec& r = held[size_t(at)];
+    (section == 0 ? r.FileName : r.Fields[size_t(section - 1)]) = l.value;
   };
-  // A line ends at "\n", "\r\n" or a lone "\r"; the empty piece between
-  // "\r" and "\n" is a blank line, which nothing takes.
-  for (qsizetype start = 0; start < all.size();) {
-    qsizetype end = all.indexOf(u'\n', start);
-    if (end < 0) end = all.size();
-    QStringView line = all.mid(start, end - start);
-    for (qsizetype cr; (cr = line.indexOf(u'\r')) >= 0; line = line.mid(cr + 1)) take(line.left(cr));
-    take(line);
-    start = end + 1;
+  ini.LoadFileText(SplitOptionsBytes(*bytes, utf8, LoweredNames(sections), onLine));
+  // Only the rows below "Number", in row order.
+  const int n = BoundCount(ini.ReadInteger(kHeader, kNumber, 0), kMaxRows);
+  const size_t below = std::min(slot.size(), size_t(n));
+  // Rows first met in row order, all below "Number", are the rows as they stand.
+  bool inOrder = true;
+  int previous = -1;
+  for (size_t row = 0; row < slot.size() && inOrder; ++row)
+    if (slot[row] >= 0) {
+      inOrder = row < below && slot[row] == previous + 1;
+      previous = slot[row];
+    }
+  if (inOrder) {
+    rows = std::move(held);
+    return true;
   }
-  // In row order, each row's sections together; of two equal keys the first.
-  std::stable_sort(values.begin(), values.end(), [](const Value& a, const Value& b) {
-    return a.row != b.row ? a.row < b.row : a.section < b.section;
-  });
-  for (size_t j = 0; j < values.size(); ++j) {
-    const Value& v = values[j];
-    if (j == 0 || values[j - 1].row != v.row) rows.emplace_back();
-    else if (values[j - 1].section == v.section) continue;
-    TSlideRec& r = rows.back();
-    (v.section == 0 ? r.FileName : r.Fields[size_t(v.section - 1)]) = v.text.toString();
-  }
+  size_t count = 0;
+  for (size_t row = 0; row < below; ++row) count += slot[row] >= 0;
+  rows.reserve(count);
+  for (size_t row = 0; row < below; ++row)
+    if (slot[row] >= 0) rows.push_back(std::move(held[size_t(slot[row])]));
   return true;
 }
 
@@ -234,45 +391,85 @@ void WriteSlideRows(TBigIniFile& ini, const std::vector<TSlideRec>& rows, bool c
   writeCompileAs(ini, compileAsScreenSaver, compileAsCDFrontEnd);
 }
 
-std::optional<QByteArray> SlideRowsFileText(const QString& optionsFile, const std::vector<TSlideRec>& rows,
-                                            bool compileAsScreenSaver, bool compileAsCDFrontEnd) {
+namespace {
+QByteArray slideRowsTextOf(TBigIniFile& ini, const std::vector<TSlideRec>& rows, bool compileAsScreenSaver,
+                           bool compileAsCDFrontEnd, bool withRows);
+
+std::optional<QByteArray> slideRowsText(const QString& optionsFile, const std::vector<TSlideRec>& rows,
+                                        bool compileAsScreenSaver, bool compileAsCDFrontEnd, bool withRows) {
   // The sections written anew are not read at all.
   TBigIniFile ini;
   ini.SetFileName(optionsFile);
-  if (!ini.Reload(rowWrittenSections())) return std::nullopt;
+  if (!ReloadLeavingOut(ini, rowWrittenSections())) return std::nullopt;
+  return slideRowsTextOf(ini, rows, compileAsScreenSaver, compileAsCDFrontEnd, withRows);
+}
+
+// The text from the file's sections but those written anew.
+QByteArray slideRowsTextOf(TBigIniFile& ini, const std::vector<TSlideRec>& rows, bool compileAsScreenSaver,
+                           bool compileAsCDFrontEnd, bool withRows) {
   clearSlideRows(ini, rows.size());
   // The row sections follow every section held now. Section "O" keeps its
   // place if it has one, else it follows the rows.
   const bool showHeld = ini.SectionHeld(kShow) || rows.empty();
   if (showHeld) writeCompileAs(ini, compileAsScreenSaver, compileAsCDFrontEnd);
-  QString text = ini.ToText();
-  if (!rows.empty()) {
+  QByteArray text = ini.ToText().toUtf8();
+  if (!rows.empty() && !withRows) {
+    // Where the rows go: a line no file can hold, as no line break is ever written in a value.
+    text += "\x01rows\n";
+  } else if (!rows.empty()) {
     const QStringList& sections = RowSections();
     qsizetype size = 0;
     for (const TSlideRec& r : rows)
       for (qsizetype s = 0; s < sections.size(); ++s) size += rowValue(r, s).size() + 8;
     text.reserve(text.size() + size + 64 * sections.size());
     for (qsizetype s = 0; s < sections.size(); ++s) {
-      text += u'[';
-      text += sections[s];
-      text += QLatin1String("]\n");
+      text += '[';
+      text += sections[s].toUtf8();
+      text += "]\n";
+      // A value many rows share (as read, or set for many at once) is encoded once.
+      QString last;
+      QByteArray lastBytes;
       for (size_t i = 0; i < rows.size(); ++i) {
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;
-        text += QLatin1String(digits, end - digits);
-        text += u'=';
-        text += TBigIniFile::WrittenValue(rowValue(rows[i], s));
-        text += u'\n';
+        text.append(digits, end - digits);
+        text += '=';
+        const QString& value = rowValue(rows[i], s);
+        if (!value.isEmpty()) {
+          if (value.constData() != last.constData() || value.size() != last.size()) {
+            last = value;
+            lastBytes = TBigIniFile::WrittenValue(value).toUtf8();
+          }
+          text += lastBytes;
+        }
+        text += '\n';
       }
-      text += u'\n';
+      text += '\n';
     }
   }
   if (!showHeld) {
     TBigIniFile tail;
     writeCompileAs(tail, compileAsScreenSaver, compileAsCDFrontEnd);
-    text += tail.ToText();
+    text += tail.ToText().toUtf8();
   }
-  return text.toUtf8();
+  return text;
+}
+}  // namespace
+
+std::optional<QByteArray> SlideRowsFileText(const QString& optionsFile, const std::vector<TSlideRec>& rows,
+                                            bool compileAsScreenSaver, bool compileAsCDFrontEnd) {
+  return slideRowsText(optionsFile, rows, compileAsScreenSaver, compileAsCDFrontEnd, true);
+}
+
+std::optional<QByteArray> SlideRowsFileOutline(const QString& optionsFile, const std::vector<TSlideRec>& rows,
+                                               bool compileAsScreenSaver, bool compileAsCDFrontEnd) {
+  return slideRowsText(optionsFile, rows, compileAsScreenSaver, compileAsCDFrontEnd, false);
+}
+
+QByteArray SlideRowsOutlineOf(TBigIniFile options, const std::vector<TSlideRec>& rows, bool compileAsScreenSaver,
+                              bool compileAsCDFrontEnd) {
+  for (const QString& section : rowWrittenSections()) options.EraseSection(section);
+  return slideRowsTextOf(options, rows, compileAsScreenSaver, compileAsCDFrontEnd, false);
 }
 
 QString ProjectIniIn(const QString& workingDir) {

@@ -7,12 +7,11 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
-namespace mq {
-class TBigIniFile;
-}
+#include "platform/BigIni.h"
 
 namespace mq::options {
 
@@ -70,6 +69,13 @@ std::vector<int> FileRows(const TBigIniFile& ini, qint64 last);
 // the file exists and cannot be read.
 bool ReadOptionsAndRows(const QString& optionsFile, TBigIniFile& ini, std::vector<TSlideRec>& rows);
 
+// Reads an INI file as TBigIniFile::Reload does, but the lines of the named
+// sections make no entries: each is handed to onLine with the index of its
+// section, the row its key names (RowOfKey, -1 for none) and its value, in
+// file order. For a section of many numbered keys.
+bool ReadIniWithRowSections(const QString& file, TBigIniFile& ini, const QStringList& sections,
+                            const std::function<void(int section, int row, const QString& value)>& onLine);
+
 // The "F" values of rows 0 .. "Header"/"Number" - 1 that are set but are not
 // bare file names ("../x.jpg", "/etc/passwd", "C:\pics\a.jpg"), in row
 // order. Such a row would name a file outside the working folder.
@@ -89,6 +95,15 @@ void WriteSlideRows(TBigIniFile& ini, const std::vector<TSlideRec>& rows, bool c
 // be lost with it.
 std::optional<QByteArray> SlideRowsFileText(const QString& optionsFile, const std::vector<TSlideRec>& rows,
                                             bool compileAsScreenSaver, bool compileAsCDFrontEnd);
+// The same bytes with one line in place of the row sections: with the rows
+// themselves, it tells SlideRowsFileText's bytes apart at the cost of the
+// file's other sections alone.
+std::optional<QByteArray> SlideRowsFileOutline(const QString& optionsFile, const std::vector<TSlideRec>& rows,
+                                               bool compileAsScreenSaver, bool compileAsCDFrontEnd);
+// The same from the options as ReadOptionsAndRows read them from the file,
+// which is then not read again.
+QByteArray SlideRowsOutlineOf(TBigIniFile options, const std::vector<TSlideRec>& rows, bool compileAsScreenSaver,
+                              bool compileAsCDFrontEnd);
 
 // The options file of a working folder: its "project.ini" found without
 // regard to case, or the path where a new one is written.

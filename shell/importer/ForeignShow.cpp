@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <vector>
 
@@ -81,6 +82,14 @@ TBigIniFile ConvertOptions(const TBigIniFile& src, int* n) {
   return out;
 }
 
+// The entries in row order, the first of two of one row kept.
+std::vector<std::pair<int, QString>> FirstOfEachRow(std::vector<std::pair<int, QString>> rows) {
+  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  rows.erase(std::unique(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+             rows.end());
+  return rows;
+}
+
 // A row for each file entry the source really holds (keys 0 .. n), whatever
 // Number says, in row order, with its entry.
 std::vector<std::pair<int, QString>> ForeignRows(const TBigIniFile& src, int n) {
@@ -90,11 +99,23 @@ std::vector<std::pair<int, QString>> ForeignRows(const TBigIniFile& src, int n) 
     const int i = options::RowOfKey(key);
     if (i >= 0 && i <= n) rows.push_back({i, value});
   }
-  // The first of two equal keys is the one read.
-  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  rows.erase(std::unique(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-             rows.end());
-  return rows;
+  return FirstOfEachRow(std::move(rows));
+}
+
+// The source's options, and its file entries read straight from their lines:
+// the same as ForeignRows of the whole file read, without an entry made for each.
+TBigIniFile ReadForeignShow(const QString& source, int* n, std::vector<std::pair<int, QString>>* rows) {
+  TBigIniFile src;
+  std::vector<std::pair<int, QString>> all;
+  options::ReadIniWithRowSections(source, src, {kSrcFiles}, [&](int, int row, const QString& value) {
+    if (row >= 0 && row < kMaxForeignRows) all.push_back({row, value});
+  });
+  TBigIniFile out = ConvertOptions(src, n);
+  if (*n >= 0) {
+    all.erase(std::remove_if(all.begin(), all.end(), [&](const auto& r) { return r.first > *n; }), all.end());
+    *rows = FirstOfEachRow(std::move(all));
+  }
+  return out;
 }
 
 }  // namespace
@@ -105,6 +126,24 @@ namespace {
 QString RealFolder(const QString& dir) {
   return QFileInfo(dir.isEmpty() ? QStringLiteral(".") : dir).canonicalFilePath();
 }
+
+// The real paths of folders, each resolved once however many entries lie in it.
+class TRealFolders {
+ public:
+  QString Of(const QString& dir) {
+    const auto it = real_.constFind(dir);
+    if (it != real_.constEnd()) return *it;
+    return *real_.insert(dir, RealFolder(dir));
+  }
+  // The real path of a file that is no link: its folder's, and its own name.
+  QString OfFile(const QString& path) {
+    const QString folder = Of(ExtractFilePath(path));
+    return folder.isEmpty() ? QString() : IncludeTrailingSlash(folder) + BareName(path);
+  }
+
+ private:
+  QHash<QString, QString> real_;
+};
 
 bool Inside(const QString& realPath, const QString& realFolder) {
   return !realFolder.isEmpty() && PathBelow(realPath, realFolder) && realPath != realFolder;
@@ -127,7 +166,8 @@ bool ClimbsOut(const QString& relative) {
 // The verdict on a path that exists (lstat succeeded): a link counts by the
 // file it leads to, which must lie inside the show's folder; anything else
 // must be a regular file.
-TForeignEntry Judge(const QString& path, const struct stat& lst, const QString& realShowDir, QString* file) {
+TForeignEntry Judge(const QString& path, const struct stat& lst, const QString& realShowDir, TRealFolders& folders,
+                    QString* file, QString* real) {
   if (S_ISLNK(lst.st_mode)) {
     const QString target = QFileInfo(path).canonicalFilePath();  // every link on the way resolved
     struct stat st {};
@@ -136,10 +176,12 @@ TForeignEntry Judge(const QString& path, const struct stat& lst, const QString& 
     if (!S_ISREG(st.st_mode)) return TForeignEntry::NotRegular;
     if (!ExtensionListed(BareName(target), QString::fromLatin1(kAddableExtensions))) return TForeignEntry::NotAddable;
     if (file) *file = target;
+    if (real) *real = target;
     return TForeignEntry::Taken;
   }
   if (!S_ISREG(lst.st_mode)) return TForeignEntry::NotRegular;
   if (file) *file = path;
+  if (real) *real = folders.OfFile(path);
   return TForeignEntry::Taken;
 }
 
@@ -147,20 +189,23 @@ TForeignEntry Judge(const QString& path, const struct stat& lst, const QString& 
 
 namespace {
 
-TForeignEntry CheckEntry(const QString& entry, const QString& sourceDir, const TFolderIndex* folder, QString* file) {
+// real receives the real path of the file taken, for telling files apart.
+TForeignEntry CheckEntry(const QString& entry, const QString& sourceDir, const TFolderIndex* folder,
+                         TRealFolders& folders, QString* file, QString* real = nullptr) {
   if (file) file->clear();
+  if (real) real->clear();
   if (entry.isEmpty()) return TForeignEntry::Empty;
   const QString name = BareName(entry);
   if (!IsPlainFileName(name)) return TForeignEntry::NoFileName;
   if (!ExtensionListed(name, QString::fromLatin1(kAddableExtensions))) return TForeignEntry::NotAddable;
-  const QString realShowDir = RealFolder(sourceDir);
+  const QString realShowDir = folders.Of(sourceDir);
   struct stat lst {};
   auto exists = [&](const QString& p) { return !p.isEmpty() && ::lstat(EncodeFileName(p).constData(), &lst) == 0; };
   if (!IsWindowsAbsolutePath(entry)) {
     if (QFileInfo(entry).isAbsolute()) {
       // The format's normal case: a file anywhere, taken only as a regular
       // file (or a link into the show's folder).
-      if (exists(entry)) return Judge(entry, lst, realShowDir, file);
+      if (exists(entry)) return Judge(entry, lst, realShowDir, folders, file, real);
     } else {
       // A relative entry stays inside the show's folder, by name and on disk.
       if (ClimbsOut(entry)) return TForeignEntry::Outside;
@@ -173,27 +218,28 @@ TForeignEntry CheckEntry(const QString& entry, const QString& sourceDir, const T
       }
       if (exists(candidate)) {
         if (!S_ISLNK(lst.st_mode)) {
-          const QString real = QFileInfo(candidate).canonicalFilePath();
-          if (!Inside(real, realShowDir)) return TForeignEntry::Outside;
+          if (!Inside(folders.OfFile(candidate), realShowDir)) return TForeignEntry::Outside;
         }
-        return Judge(candidate, lst, realShowDir, file);
+        return Judge(candidate, lst, realShowDir, folders, file, real);
       }
     }
   }
   // Its bare name in the show's folder.
   const QString found = sourceDir.isEmpty() ? QString() : folder ? folder->Find(name) : FindFileCI(sourceDir, name);
   if (!exists(found)) return TForeignEntry::Missing;
-  return Judge(found, lst, realShowDir, file);
+  return Judge(found, lst, realShowDir, folders, file, real);
 }
 
 }  // namespace
 
 TForeignEntry CheckForeignEntry(const QString& entry, const QString& sourceDir, QString* file) {
-  return CheckEntry(entry, sourceDir, nullptr, file);
+  TRealFolders folders;
+  return CheckEntry(entry, sourceDir, nullptr, folders, file);
 }
 
 TForeignEntry CheckForeignEntry(const QString& entry, const TFolderIndex& sourceDir, QString* file) {
-  return CheckEntry(entry, sourceDir.Folder(), &sourceDir, file);
+  TRealFolders folders;
+  return CheckEntry(entry, sourceDir.Folder(), &sourceDir, folders, file);
 }
 
 QString ForeignEntryReason(TForeignEntry verdict) {
@@ -252,10 +298,9 @@ bool BuildForeignProject(const QString& source, const QString& target, QString* 
   if (!si.isFile())
     return Fail(error, QStringLiteral("Cannot open %1: %2")
                            .arg(source, si.exists() ? QStringLiteral("it is not a file") : SystemErrorText(ENOENT)));
-  const TBigIniFile src(source);
   int n = 0;
-  TBigIniFile opts = ConvertOptions(src, &n);
-  const std::vector<std::pair<int, QString>> rows = ForeignRows(src, n);
+  std::vector<std::pair<int, QString>> rows;
+  TBigIniFile opts = ReadForeignShow(source, &n, &rows);
 
   const std::optional<QString> made = MakePrivateTempDir(TempDir(), QStringLiteral("mqimport"));
   if (!made) {
@@ -269,14 +314,16 @@ bool BuildForeignProject(const QString& source, const QString& target, QString* 
     ~Cleanup() { DeleteTree(dir); }
   } cleanup{stage};
 
-  // The listed files under their bare names, each copied once. An entry that
+  // The listed files under their bare names, each packed once. An entry that
   // is not brought in (a kind the add routine refuses, anything but a regular
   // file, a file that is not there) gets no row and is reported.
   const QString sourceDir = ExtractFilePath(source);
-  QStringList packed;       // the names copied in, as written
+  QStringList packed;       // the files packed, by the paths they are read from
   QSet<QString> taken;      // the same, lower-cased: names that differ only in case are one
   QHash<QString, int> nextNumber;  // lower-cased name -> the next " (k)" to try for it
-  QHash<QString, QString> copies;  // source file (real path) -> the name it was copied as
+  QHash<QString, QString> copies;  // source file (real path) -> the name it is packed as
+  TZLBArchive zlb;
+  zlb.CompressionLevel = fcMaximum;
   struct Kept {
     QString entry;  // as the show names it
     QString name;   // the copy's name ("" for an empty entry)
@@ -294,13 +341,13 @@ bool BuildForeignProject(const QString& source, const QString& target, QString* 
     QString from;
   };
   QHash<QString, Judged> judged;
+  TRealFolders realFolders;  // each folder of the entries resolved once
   for (const auto& [i, entry] : rows) {
     auto seen = judged.constFind(entry);
     if (seen == judged.constEnd()) {
       Judged j;
-      j.verdict =
-          sourceDir.isEmpty() ? CheckForeignEntry(entry, sourceDir, &j.from) : CheckForeignEntry(entry, folder, &j.from);
-      if (j.verdict == TForeignEntry::Taken) j.real = QFileInfo(j.from).canonicalFilePath();
+      j.verdict = sourceDir.isEmpty() ? CheckEntry(entry, sourceDir, nullptr, realFolders, &j.from, &j.real)
+                                      : CheckEntry(entry, folder.Folder(), &folder, realFolders, &j.from, &j.real);
       seen = judged.insert(entry, j);
     }
     const TForeignEntry verdict = seen->verdict;
@@ -323,15 +370,18 @@ bool BuildForeignProject(const QString& source, const QString& target, QString* 
       const QString wanted = BareName(entry);
       if (isTaken(wanted)) name = NumberedName(wanted, isTaken, nextNumber[LowerAscii(wanted)]);
       else name = FreeName(wanted, isTaken);
-      // The stage is our own scratch folder, packed and removed at once: the
-      // copy needs neither a rename nor a flush to disk.
-      QString why;
-      if (!LinkOrCopyFile(from, stage + name, false, &why)) return Fail(error, QStringLiteral("%1: %2").arg(entry, why));
+      // Packed straight from where it is, under its name in the project.
       taken.insert(LowerAscii(name));
       if (tooLarge)
         if (const QString big = PictureSizeWarning(from); !big.isEmpty()) *tooLarge << big;
-      packed << name;
-      copies.insert(real, name);
+      if (!zlb.EntryNames.contains(from)) {
+        packed << from;
+        zlb.EntryNames.insert(from, name);
+        copies.insert(real, name);
+      } else {
+        name = zlb.EntryNames.value(from);
+        copies.insert(real, name);
+      }
     }
     kept.push_back({entry, name});
   }
@@ -339,26 +389,39 @@ bool BuildForeignProject(const QString& source, const QString& target, QString* 
   // the road that opens the project reads exactly those. The row sections are
   // written as text, a line a row, beside the few options.
   if (n >= 0 && int(kept.size()) != n + 1) opts.WriteInteger(options::kHeader, options::kNumber, keptBelow);
-  QString text = opts.ToText();
+  QByteArray text = opts.ToText().toUtf8();
   if (!kept.empty()) {
+    qsizetype size = 0;
+    for (const Kept& k : kept) size += 2 * k.entry.size() + k.name.size() + 64;
+    text.reserve(text.size() + size);
+    // A section's lines, a row each: only "F" and "C" differ from row to row.
     for (const QString& section : ConvertedRowSections()) {
-      text += u'[' + section + QStringLiteral("]\n");
+      const bool perRow = section == options::kFileSection || section == QLatin1String("C");
+      const QByteArray same = perRow ? QByteArray() : TBigIniFile::WrittenValue(RowValue(section, QString())).toUtf8();
+      text += '[' + section.toUtf8() + "]\n";
       for (size_t j = 0; j < kept.size(); ++j) {
-        const QString value = section == options::kFileSection ? BareName(kept[j].name) : RowValue(section, kept[j].entry);
-        text += QString::number(j) + u'=' + TBigIniFile::WrittenValue(value) + u'\n';
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, j).ptr;
+        text.append(digits, end - digits);
+        text += '=';
+        if (!perRow)
+          text += same;
+        else if (section == options::kFileSection)
+          text += TBigIniFile::WrittenValue(BareName(kept[j].name)).toUtf8();
+        else
+          text += TBigIniFile::WrittenValue(RowValue(section, kept[j].entry)).toUtf8();
+        text += '\n';
       }
-      text += u'\n';
+      text += '\n';
     }
   }
   QString why;
-  if (!WriteFileAtomic(stage + options::kProjectIni, text.toUtf8(), &why)) return Fail(error, why);
+  if (!WriteFileAtomic(stage + options::kProjectIni, text, &why)) return Fail(error, why);
 
-  QStringList list;
-  for (const QString& name : packed) list << stage + name;
+  QStringList list = packed;
   list << stage + options::kProjectIni;
-
-  TZLBArchive zlb;
-  zlb.CompressionLevel = fcMaximum;
+  // Every file is in the project, or there is no project.
+  zlb.RequireEveryFile = true;
   if (!WriteContainerFile(zlb, list, target, &why)) return Fail(error, why);
   return true;
 }

@@ -251,6 +251,15 @@ TEST(ShowOptions, OneReadOfOptionsAndRowsIsTheWholeFilesRows) {
       "0=before any section\n[Header]\nNumber=-5\n[F]\n0=a.jpg\n",
       "[Header]\nNumber=2\n[OnMouseClick]\n1=POPUP \"a = b\"\n[Stretch]\n0=No\n[Other]\n0=kept\n",
       "[Header]\nNumber=2\n",
+      // A byte-order mark, UTF-8 names, and blanks beyond ASCII around keys
+      // and section names (no-break and ideographic spaces), and ASCII's
+      // vertical tab and form feed.
+      "\xEF\xBB\xBF[Header]\nNumber=5\n[F]\n0=caf\xC3\xA9.jpg\n\xC2\xA0" "1\xC2\xA0=nbsp.jpg\n\x0B" "2\x0C=vt.jpg\n"
+      "\xE3\x80\x80[C]\xE3\x80\x80\n3=Caption \xE2\x80\x94 dash\n4=same\n\xC2\xA0[O]\nCaption=x\n[T]\n1=same\n2=same\n",
+      // Not UTF-8, so Windows-1252: a no-break space is a blank there too.
+      "[Header]\nNumber=3\n[F]\n0=caf\xE9.jpg\n\xA0" "1=nbsp.jpg\n\xA0[C]\xA0\n2=\x93quoted\x94\n[O]\nCaption=\x80\n",
+      // Equal values in a section, and one that differs only after them.
+      "[Header]\nNumber=4\n[I]\n0=10\n1=10\n2=100\n3=10\n[B]\n0=\n1=x\n",
   };
   for (const QByteArray& text : cases) {
     SCOPED_TRACE(text.toStdString());

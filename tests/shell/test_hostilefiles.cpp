@@ -217,8 +217,13 @@ QString Helper() {
 //   picture they all name.
 // python3 -c GEN allrows OUT ROWS: the same with every one of the thirteen
 //   row sections set for every row.
+// python3 -c GEN sections OUT COUNT: a project of one slide row whose options
+//   keep hot regions for COUNT pictures of other names, a section each.
 // python3 -c GEN reallib OUT COUNT: an image library of COUNT entries of six
 //   kinds of picture, each listed with its date and size as the editor writes them.
+// python3 -c GEN foreign|foreigndirs|foreignfiles OUT COUNT: a foreign show
+//   of COUNT entries and, beside it, one picture they all name, COUNT
+//   sub-folders each holding a.jpg, or COUNT distinct pictures.
 // python3 -c GEN scans OUT COUNT: a progressive JPEG of 4000 x 4000 (Pillow's
 //   encoder) whose last scan is repeated COUNT times.
 const QString kRealShapeGen = QStringLiteral(R"PY(
@@ -284,12 +289,35 @@ elif mode == 'allrows':
     for section, v in values.items():
         ini += ['[%s]' % section] + ['%d=%s' % (i, v) for i in range(n)]
     container(out, [('a.jpg', b'picture'), ('project.ini', ('\n'.join(ini) + '\n').encode())])
+elif mode == 'sections':
+    # One slide, and hot regions kept for N pictures of other names.
+    ini = ['[Header]', 'Number=1', '[F]', '0=a.jpg']
+    for i in range(n): ini += ['[f%06d.jpg]' % i, 'Total=1', 'Region0=1,2,30,40,GOTO_SLIDE 1']
+    container(out, [('a.jpg', b'picture'), ('project.ini', ('\n'.join(ini) + '\n').encode())])
 elif mode == 'reallib':
     kinds = ['jpg', 'png', 'bmp', 'gif', 'tif', 'pcx']
     names = ['/home/sam/pics/holiday %05d.%s' % (i, kinds[i % len(kinds)]) for i in range(n)]
     ids = ''.join('%s\t%d=%d\r\n' % (nm, DATE + i, 1000 + i) for i, nm in enumerate(names))
     entries = [(b'FILE:LIST', ids.encode())] + [(nm.encode(), b'picture %d' % i) for i, nm in enumerate(names)]
     show_archive(out, b'Image Library', entries, len(entries) - 1)
+elif mode in ('foreign', 'foreigndirs', 'foreignfiles'):
+    # A foreign show beside the pictures it names: N entries of one picture,
+    # of a.jpg in N sub-folders, or of N distinct files.
+    import os
+    d = os.path.dirname(out)
+    if mode == 'foreign':
+        entries = ['a.jpg'] * n
+        open(os.path.join(d, 'a.jpg'), 'wb').write(b'picture')
+    elif mode == 'foreigndirs':
+        entries = ['d%05d\\a.jpg' % i for i in range(n)]
+        for i in range(n):
+            os.makedirs(os.path.join(d, 'd%05d' % i), exist_ok=True)
+            open(os.path.join(d, 'd%05d' % i, 'a.jpg'), 'wb').write(b'picture %d' % i)
+    else:
+        entries = ['f%05d.jpg' % i for i in range(n)]
+        for i in range(n): open(os.path.join(d, entries[i]), 'wb').write(b'picture %d' % i)
+    ini = ['[Options]', 'Caption=Holiday', '[Header]', 'Number=%d' % n, '[Files]'] + ['%d=%s' % (i, e) for i, e in enumerate(entries)]
+    open(out, 'wb').write(('\r\n'.join(ini) + '\r\n').encode())
 )PY");
 
 }  // namespace
@@ -332,8 +360,16 @@ TEST(HostileFiles, FilesOfRealShapeCostWhatTheyHold) {
        "holds 1000000 slides; at most 100000 are allowed"},
       {"project, 100,000 rows with all thirteen row sections", {"allrows", "all100k.mqp", "100000"}, "open",
        "opened, 100000 rows", ""},
+      {"the same project, opened and saved", {"allrows", "all100k.mqp", "100000"}, "save",
+       "opened, 100000 rows, saved", ""},
+      {"project, hot regions of 100,000 pictures", {"sections", "sections100k.mqp", "100000"}, "open",
+       "opened, 1 rows", ""},
       {"image library, 20,000 real entries of six kinds", {"reallib", "lib20k.qlx", "20000"}, "library",
        "listed, 20000 rows", ""},
+      {"foreign show, 99,999 entries naming one picture", {"foreign", "one/show.qmvzt", "99999"}, "import",
+       "imported, 99999 rows, 0 entries refused", "", 1},
+      {"foreign show, a.jpg in each of 5,000 sub-folders", {"foreigndirs", "dirs/show.qmvzt", "5000"}, "import",
+       "imported, 5000 rows, 0 entries refused", "", 5000},
       {"progressive JPEG, 4000 x 4000, its last scan repeated 2,000 times", {"scans", "scans.jpg", "2000"},
        "picture", "refused: The JPEG picture holds more scans than a picture of its size may", ""},
   };
