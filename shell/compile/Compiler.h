@@ -151,6 +151,10 @@ QByteArray AutorunText(const QString& exePath);
 // music, the show's background), the program it names (section "O",
 // "VantelName": the name the program was written under) and an
 // "AUTORUN.INF" of the compile's own text. Anything else there is the user's.
+// A front end's options name what its compile wrote in this section, one
+// "<size> <time> <name>" a file ("Program" for the program beside img).
+inline const QString kWrittenSection = QStringLiteral("Written");
+QString WrittenStamp(const QString& file);  // "<size> <time>" of a file, "" for none
 QSet<QString> EarlierFrontEndFiles(const QString& outDir);
 
 // True when file is a compiled show or screen saver: it begins with the
