@@ -483,12 +483,14 @@ QSet<QString> EarlierFrontEndFiles(const QString& outDir) {
   // such a name that holds something else now (a slide that could not be
   // copied then, a photo or program the user put there since) is the user's.
   if (ini.SectionExists(kWrittenSection)) {
+    own.remove(QDir::cleanPath(autorun));  // an autorun file is the compile's only as it recorded it
     for (const auto& [key, value] : ini.ReadSectionValues(kWrittenSection)) {
       const qsizetype a = value.indexOf(u' '), b = a < 0 ? -1 : value.indexOf(u' ', a + 1);
       if (b < 0) continue;
       const QString name = value.mid(b + 1);
       if (!IsPlainFileName(name)) continue;
-      const QString file = (key == QLatin1String("Program") ? out : img) + name;
+      const bool beside = key == QLatin1String("Program") || key == QLatin1String("Autorun");
+      const QString file = (beside ? out : img) + name;
       if (isRegularFile(file) && WrittenStamp(file) == value.left(b)) own.insert(QDir::cleanPath(file));
     }
     return own;
@@ -759,6 +761,7 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
 
   view_.Open();
   startNames(opts);
+  packed_.EraseSection(kWrittenSection);  // this compile's own record is written below
   if (!QFileInfo(player).isFile()) {
     view_.Log(missingFileMessage(player));
     ShowErrorBox(missingFileMessage(player));
@@ -904,6 +907,7 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
       failure = QStringLiteral("Cannot write %1").arg(why);
       return failed();
     }
+    packed_.WriteString(kWrittenSection, QStringLiteral("Autorun"), WrittenStamp(autorun) + u' ' + BareName(autorun));
     view_.Log(QStringLiteral("Autorun.Inf File Created"));
   }
 
@@ -927,7 +931,6 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
 
   // What this compile wrote, each file with its size and time, so a later
   // compile tells its own files from any the user puts under their names.
-  packed_.EraseSection(kWrittenSection);
   packed_.WriteString(kWrittenSection, QStringLiteral("Program"), WrittenStamp(exe) + u' ' + BareName(exe));
   int recorded = 0;
   for (const ImgFile& f : imgFiles)

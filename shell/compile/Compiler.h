@@ -150,7 +150,9 @@ QByteArray AutorunText(const QString& exePath);
 // file of img the player opens through it (the slides, their backgrounds, the
 // music, the show's background), the program it names (section "O",
 // "VantelName": the name the program was written under) and an
-// "AUTORUN.INF" of the compile's own text. Anything else there is the user's.
+// "AUTORUN.INF" of the compile's own text. Where the options hold the record
+// of what their compile wrote, only the files that still have the size and
+// time recorded are its own. Anything else there is the user's.
 // A front end's options name what its compile wrote in this section, one
 // "<size> <time> <name>" a file ("Program" for the program beside img).
 inline const QString kWrittenSection = QStringLiteral("Written");

@@ -953,37 +953,41 @@ TEST(Compile, ACompileOverItsOwnEarlierOutputAsksNothingAndKeepsTheUsersFiles) {
 
 // A file of the name the older front end gave one of its files, that holds
 // something else now, is the user's: a slide the older compile could not
-// copy (the user put a file of that name there since), a photo or a
-// program the user put over the front end's own. It is asked about, and No
-// keeps its bytes.
+// copy (the user put a file of that name there since), a photo, a program
+// or an autorun file the user put over the front end's own. It is asked
+// about, and No keeps its bytes.
 TEST(Compile, AFileOfTheOlderFrontEndsNameThatHoldsTheUsersBytesIsAsked) {
   const struct {
     const char* what;
     const char* file;  // in the front end's folder
     bool missingSource;  // the older compile found no source for it
-    const char* numbered;
+    const char* numbered;  // nullptr: kept, nothing is written in its place
+    QByteArray bytes;  // the program an autorun file in the compile's own words names; "": other bytes
   } cases[] = {
-      {"a slide the older compile could not copy", "img/c.jpg", true, "img/c (2).jpg"},
-      {"the user's photo over the older front end's slide", "img/a.jpg", false, "img/a (2).jpg"},
-      {"the user's program over the older front end's program", "Start.exe", false, "Start (2).exe"},
+      {"a slide the older compile could not copy", "img/c.jpg", true, "img/c (2).jpg", ""},
+      {"the user's photo over the older front end's slide", "img/a.jpg", false, "img/a (2).jpg", ""},
+      {"the user's program over the older front end's program", "Start.exe", false, "Start (2).exe", ""},
+      {"the user's autorun file in the compile's own words, for the user's program", "AUTORUN.INF", false, nullptr,
+       "mygame.exe"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Fixture f;
     ScopedFakeDialogs d;
     const QString out = f.t.file("cd") + "/";
+    const QByteArray mine = c.bytes.isEmpty() ? QByteArray("the user's bytes") : AutorunText(out + c.bytes);
     const QString source = f.state.WorkingDir + "c.jpg";
     if (c.missingSource) QFile::remove(source);
     ASSERT_TRUE(f.compileWithArchive(true)) << f.view.log.join('\n').toStdString();
     ASSERT_EQ(d.fake.Messages(), QStringList{});
     if (c.missingSource) WriteFile(source, "slide c.jpg");
-    WriteFile(out + c.file, "the user's bytes");
+    WriteFile(out + c.file, mine);
     d.fake.messageAnswers = {MsgResult::No};
     ASSERT_TRUE(f.compileWithArchive(true)) << f.view.log.join('\n').toStdString();
     EXPECT_EQ(d.fake.Messages().size(), 1) << d.fake.Messages().join('\n').toStdString();
     for (const QString& m : d.fake.Messages()) EXPECT_TRUE(m.contains(out + c.file)) << m.toStdString();
-    EXPECT_EQ(ReadFile(out + c.file), "the user's bytes");
-    EXPECT_TRUE(QFileInfo::exists(out + c.numbered));
+    EXPECT_EQ(ReadFile(out + c.file), mine);
+    if (c.numbered) EXPECT_TRUE(QFileInfo::exists(out + c.numbered));
   }
 }
 
