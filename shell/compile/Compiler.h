@@ -154,8 +154,10 @@ QByteArray AutorunText(const QString& exePath);
 // of what their compile wrote, only the files that still have the size and
 // time recorded are its own. Anything else there is the user's.
 // A front end's options name what its compile wrote in this section, one
-// "<size> <time> <name>" a file ("Program" for the program beside img).
-inline const QString kWrittenSection = QStringLiteral("Written");
+// "<size> <time> <name>" a file ("Program" and "Autorun" for the files
+// beside img). Its name holds a "/", so no slide's hot-region section (named
+// by the slide's file) can be it.
+inline const QString kWrittenSection = QStringLiteral("Compile/Written");
 QString WrittenStamp(const QString& file);  // "<size> <time>" of a file, "" for none
 QSet<QString> EarlierFrontEndFiles(const QString& outDir);
 
