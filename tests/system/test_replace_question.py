@@ -400,6 +400,14 @@ class Compile(unittest.TestCase):
         s.wait_for(lambda: not [n for n in os.listdir(folder) if n.startswith(".") or n.endswith(".tmp")],
                    60, what=what)
 
+    def front_end_compiled_once(self, s):
+        p, w, shows, cd = self.start(s)
+        img = os.path.join(cd, "img")
+        self.compile(s, w, "shift+ctrl+F9")
+        s.wait_for(lambda: os.path.isfile(os.path.join(img, "Options.ini")), 60, what="the front end")
+        self.finished(s, cd, "the front end")
+        return p, w, shows, cd, img
+
     def no_question(self, s, p):
         self.assertEqual([w for w in s.windows(p.pid) if w.title == "Confirm"], [])
 
@@ -486,11 +494,7 @@ class Compile(unittest.TestCase):
         user's files stay. The standalone show and the screen saver, compiled
         twice, are replaced without a question."""
         with mqsys.Session() as s:
-            p, w, shows, cd = self.start(s)
-            img = os.path.join(cd, "img")
-            self.compile(s, w, "shift+ctrl+F9")
-            s.wait_for(lambda: os.path.isfile(os.path.join(img, "Options.ini")), 60, what="the front end")
-            self.finished(s, cd, "the front end")
+            p, w, shows, cd, img = self.front_end_compiled_once(s)
             with open(os.path.join(img, "notes.txt"), "wb") as f:
                 f.write(b"my notes")
             with open(os.path.join(img, "B.JPG"), "wb") as f:  # the front end's b.jpg in other capitals
@@ -524,15 +528,11 @@ class Compile(unittest.TestCase):
         """Compiled once; the user then copies a photo of theirs over the
         front end's img/a.jpg and a program of theirs over Start.exe. The
         names are the older front end's, the bytes are the user's: compiled
-        again, both are asked about, and No keeps them;
-        the front end's files are written beside them and its options and
-        autorun file name those."""
+        again, both are asked about, and No keeps them; the front end's
+        files are written beside them and its options and autorun file name
+        those."""
         with mqsys.Session() as s:
-            p, w, shows, cd = self.start(s)
-            img = os.path.join(cd, "img")
-            self.compile(s, w, "shift+ctrl+F9")
-            s.wait_for(lambda: os.path.isfile(os.path.join(img, "Options.ini")), 60, what="the front end")
-            self.finished(s, cd, "the front end")
+            p, w, shows, cd, img = self.front_end_compiled_once(s)
             for name, data in (("img/a.jpg", MINE), ("Start.exe", self.PROGRAM)):
                 with open(os.path.join(cd, name), "wb") as f:
                     f.write(data)
