@@ -446,6 +446,15 @@ QByteArray AutorunText(const QString& exePath) {
   return text.toUtf8();
 }
 
+QString WrittenStamp(const QString& file) {
+  struct stat st {};
+  if (!lstatOf(file, st) || !S_ISREG(st.st_mode)) return QString();
+  return QStringLiteral("%1 %2.%3")
+      .arg(qint64(st.st_size))
+      .arg(qint64(st.st_mtim.tv_sec))
+      .arg(qint64(st.st_mtim.tv_nsec), 9, 10, QLatin1Char('0'));
+}
+
 QSet<QString> EarlierFrontEndFiles(const QString& outDir) {
   QSet<QString> own;
   const QString out = IncludeTrailingSlash(QDir::cleanPath(outDir));
@@ -466,6 +475,22 @@ QSet<QString> EarlierFrontEndFiles(const QString& outDir) {
   const TBigIniFile ini(options);
   if (!ini.SectionExists(options::kShow) && !ini.SectionExists(options::kHeader)) return own;
   own.insert(QDir::cleanPath(img + BareName(options)));
+  // A compile records each file it wrote with its size and time: a file of
+  // such a name that holds something else now (a slide that could not be
+  // copied then, a photo or program the user put there since) is the user's.
+  if (ini.SectionExists(kWrittenSection)) {
+    own.remove(QDir::cleanPath(autorun));  // an autorun file is the compile's only as it recorded it
+    for (const auto& [key, value] : ini.ReadSectionValues(kWrittenSection)) {
+      const qsizetype a = value.indexOf(u' '), b = a < 0 ? -1 : value.indexOf(u' ', a + 1);
+      if (b < 0) continue;
+      const QString name = value.mid(b + 1);
+      if (!IsPlainFileName(name)) continue;
+      const bool beside = key == QLatin1String("Program") || key == QLatin1String("Autorun");
+      const QString file = (beside ? out : img) + name;
+      if (isRegularFile(file) && WrittenStamp(file) == value.left(b)) own.insert(QDir::cleanPath(file));
+    }
+    return own;
+  }
   const TFolderIndex index(img);
   auto add = [&](const QString& stored) {
     const QString found = index.Find(BareName(stored));
@@ -732,6 +757,7 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
 
   view_.Open();
   startNames(opts);
+  packed_.EraseSection(kWrittenSection);  // this compile's own record is written below
   if (!IsFileAt(player)) {
     view_.Log(missingFileMessage(player));
     ShowErrorBox(missingFileMessage(player));
@@ -882,6 +908,7 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
       failure = QStringLiteral("Cannot write %1").arg(why);
       return failed();
     }
+    packed_.WriteString(kWrittenSection, QStringLiteral("Autorun"), WrittenStamp(autorun) + u' ' + BareName(autorun));
     view_.Log(QStringLiteral("Autorun.Inf File Created"));
   }
 
@@ -903,13 +930,19 @@ CompileResult TShowCompiler::CompileCDFrontEnd() {
   copyPlanned(-1);
   if (!failure.isEmpty()) return failed();
 
+  // What this compile wrote, each file with its size and time, so a later
+  // compile tells its own files from any the user puts under their names.
+  packed_.WriteString(kWrittenSection, QStringLiteral("Program"), WrittenStamp(exe) + u' ' + BareName(exe));
+  int recorded = 0;
+  for (const ImgFile& f : imgFiles)
+    if (const QString stamp = WrittenStamp(stage + f.name); !stamp.isEmpty())
+      packed_.WriteString(kWrittenSection, QString::number(recorded++), stamp + u' ' + f.name);
+
   // The options last, naming the files as this compile wrote them.
-  if (renamed_) {
+  {
     QString why;
     if (!WriteFileAtomic(stage + options::kOptionsIni, packedOptions(), &why))
       failure = QStringLiteral("Cannot write %1").arg(why);
-  } else {
-    copyChecked(projectIniPath(state_.WorkingDir), stage + options::kOptionsIni);
   }
   update.Written(options::kOptionsIni);
   if (failure.isEmpty()) update.Commit(&failure);

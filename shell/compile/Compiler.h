@@ -150,7 +150,15 @@ QByteArray AutorunText(const QString& exePath);
 // file of img the player opens through it (the slides, their backgrounds, the
 // music, the show's background), the program it names (section "O",
 // "VantelName": the name the program was written under) and an
-// "AUTORUN.INF" of the compile's own text. Anything else there is the user's.
+// "AUTORUN.INF" of the compile's own text. Where the options hold the record
+// of what their compile wrote, only the files that still have the size and
+// time recorded are its own. Anything else there is the user's.
+// A front end's options name what its compile wrote in this section, one
+// "<size> <time> <name>" a file ("Program" and "Autorun" for the files
+// beside img). Its name holds a "/", so no slide's hot-region section (named
+// by the slide's file) can be it.
+inline const QString kWrittenSection = QStringLiteral("Compile/Written");
+QString WrittenStamp(const QString& file);  // "<size> <time>" of a file, "" for none
 QSet<QString> EarlierFrontEndFiles(const QString& outDir);
 
 // True when file is a compiled show or screen saver: it begins with the

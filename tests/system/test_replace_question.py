@@ -400,6 +400,14 @@ class Compile(unittest.TestCase):
         s.wait_for(lambda: not [n for n in os.listdir(folder) if n.startswith(".") or n.endswith(".tmp")],
                    60, what=what)
 
+    def front_end_compiled_once(self, s):
+        p, w, shows, cd = self.start(s)
+        img = os.path.join(cd, "img")
+        self.compile(s, w, "shift+ctrl+F9")
+        s.wait_for(lambda: os.path.isfile(os.path.join(img, "Options.ini")), 60, what="the front end")
+        self.finished(s, cd, "the front end")
+        return p, w, shows, cd, img
+
     def no_question(self, s, p):
         self.assertEqual([w for w in s.windows(p.pid) if w.title == "Confirm"], [])
 
@@ -486,22 +494,15 @@ class Compile(unittest.TestCase):
         user's files stay. The standalone show and the screen saver, compiled
         twice, are replaced without a question."""
         with mqsys.Session() as s:
-            p, w, shows, cd = self.start(s)
-            img = os.path.join(cd, "img")
-            self.compile(s, w, "shift+ctrl+F9")
-            s.wait_for(lambda: os.path.isfile(os.path.join(img, "Options.ini")), 60, what="the front end")
-            self.finished(s, cd, "the front end")
-            with open(os.path.join(img, "a.jpg"), "wb") as f:
-                f.write(b"an older compile's a.jpg")
+            p, w, shows, cd, img = self.front_end_compiled_once(s)
             with open(os.path.join(img, "notes.txt"), "wb") as f:
                 f.write(b"my notes")
             with open(os.path.join(img, "B.JPG"), "wb") as f:  # the front end's b.jpg in other capitals
                 f.write(MINE)
             program = os.path.join(cd, "Start.exe")
-            with open(program, "wb") as f:
-                f.write(b"an older front end")
+            older = {n: os.stat(n).st_ino for n in (program, os.path.join(img, "a.jpg"))}
             self.compile(s, w, "shift+ctrl+F9")
-            s.wait_for(lambda: open(os.path.join(img, "a.jpg"), "rb").read() == self.A, 60,
+            s.wait_for(lambda: all(os.path.exists(n) and os.stat(n).st_ino != i for n, i in older.items()), 60,
                        what="the new front end")
             self.finished(s, cd, "the front end")
             self.no_question(s, p)
@@ -522,6 +523,36 @@ class Compile(unittest.TestCase):
                     self.no_question(s, p)
             self.assertEqual(sorted(os.listdir(shows)), ["trip.exe", "trip.mqp", "trip.scr"])
             self.end(s, p)
+
+    def test_the_users_files_put_over_the_older_front_ends_are_asked_about(self):
+        """Compiled once; the user then copies a photo of theirs over the
+        front end's img/a.jpg and a program of theirs over Start.exe. The
+        names are the older front end's, the bytes are the user's: compiled
+        again, both are asked about, and No keeps them; the front end's
+        files are written beside them and its options and autorun file name
+        those."""
+        with mqsys.Session() as s:
+            p, w, shows, cd, img = self.front_end_compiled_once(s)
+            for name, data in (("img/a.jpg", MINE), ("Start.exe", self.PROGRAM)):
+                with open(os.path.join(cd, name), "wb") as f:
+                    f.write(data)
+            self.compile(s, w, "shift+ctrl+F9")
+            answer(s, p, "alt+n")
+            answer(s, p, "alt+n")
+            s.wait_for(lambda: os.path.isfile(os.path.join(img, "a (2).jpg")), 60, what="the new front end")
+            self.finished(s, cd, "the front end")
+            self.no_question(s, p)
+            self.end(s, p)
+            got = tree_of(cd)
+            self.assertEqual(got["img/a.jpg"], MINE)
+            self.assertEqual(got["Start.exe"], self.PROGRAM)
+            self.assertEqual(got["img/a (2).jpg"], self.A)
+            self.assertEqual(got["Start (2).exe"], open(mqsys.program("vantel.bin"), "rb").read())
+            options = options_of(got["img/Options.ini"])
+            self.assertEqual(options["F"]["0"], "a (2).jpg")
+            self.assertEqual(options["O"]["VantelName"], "Start (2).exe")
+            self.assertTrue(got["AUTORUN.INF"].startswith(b"[AUTORUN]\r\nOPEN=" +
+                                                          os.path.join(cd, "Start (2).exe").encode()))
 
 
 if __name__ == "__main__":

@@ -44,6 +44,15 @@ struct FakeView : ICompileView {
 };
 
 // A project saved as <root>/shows/trip.mqp with its working folder and the stubs.
+// A front end's options as the project holds them: without the record of
+// what the compile wrote.
+QString OptionsBesideTheRecord(const QString& file) {
+  TBigIniFile ini(file);
+  EXPECT_TRUE(ini.SectionExists(kWrittenSection)) << file.toStdString();
+  ini.EraseSection(kWrittenSection);
+  return ini.ToText();
+}
+
 struct Fixture {
   mqtest::TempFolder t;
   CompileState state;
@@ -301,7 +310,7 @@ TEST(Compile, CdFrontEndRelativeNamesLieBesideTheProject) {
     ASSERT_TRUE(r.ok) << typed << " " << f.view.log.join('\n').toStdString();
     const QString out = f.shows() + "/cd/";
     EXPECT_EQ(r.lastOutputFile, out + "Start.exe") << typed;
-    EXPECT_EQ(ReadFile(out + "img/Options.ini"), ReadFile(f.state.WorkingDir + "project.ini"));
+    EXPECT_EQ(OptionsBesideTheRecord(out + "img/Options.ini"), TBigIniFile(f.state.WorkingDir + "project.ini").ToText());
     EXPECT_TRUE(ReadFile(out + "AUTORUN.INF").contains(("OPEN=" + out + "Start.exe\r\n").toUtf8()));
     EXPECT_FALSE(QFileInfo::exists(f.t.file("prog/deep/cd")));
     EXPECT_EQ(QDir(out + "img").entryList(QDir::Files, QDir::Name),
@@ -640,7 +649,7 @@ TEST(Compile, CdFrontEndKeepsTheUsersOwnFilesOfItsImgFolder) {
     EXPECT_EQ(ReadFile(out + "/img/extras/more.txt"), "more notes");
     EXPECT_EQ(ReadFile(out + "/img/OLD.JPG"), "an older show's slide");
     EXPECT_EQ(ReadFile(out + "/img/a.jpg"), "slide a.jpg");
-    EXPECT_EQ(ReadFile(out + "/img/Options.ini"), ReadFile(f.state.WorkingDir + "project.ini"));
+    EXPECT_EQ(OptionsBesideTheRecord(out + "/img/Options.ini"), TBigIniFile(f.state.WorkingDir + "project.ini").ToText());
     EXPECT_EQ(QFileInfo(out + "/img").isSymLink(), link);
     EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
               (QStringList{"AUTORUN.INF", "Start.exe", "img"}));
@@ -922,6 +931,7 @@ TEST(Compile, ACompileOverItsOwnEarlierOutputAsksNothingAndKeepsTheUsersFiles) {
       QFile::remove(out + "/img/a.jpg");
       TBigIniFile older(out + "/img/Options.ini");
       older.WriteString("F", "0", "A.JPG");
+      older.EraseSection(kWrittenSection);  // as a compile that kept no record left it
       older.UpdateFile();
       WriteFile(out + "/img/D.JPG", "the user's D.JPG");
       WriteFile(out + "/img/notes.txt", "the user's notes");
@@ -952,6 +962,46 @@ TEST(Compile, ACompileOverItsOwnEarlierOutputAsksNothingAndKeepsTheUsersFiles) {
     EXPECT_EQ(OptionsValue(img + "/Options.ini", "F", "3"), "d (2).jpg");
     EXPECT_EQ(QDir(img).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
               (QStringList{"D.JPG", "Options.ini", "a.jpg", "b.jpg", "bg.png", "c.jpg", "d (2).jpg", "notes.txt"}));
+  }
+}
+
+// A file of the name the older front end gave one of its files, that holds
+// something else now, is the user's: a slide the older compile could not
+// copy (the user put a file of that name there since), a photo, a program
+// or an autorun file the user put over the front end's own. It is asked
+// about, and No keeps its bytes.
+TEST(Compile, AFileOfTheOlderFrontEndsNameThatHoldsTheUsersBytesIsAsked) {
+  const struct {
+    const char* what;
+    const char* file;  // in the front end's folder
+    bool missingSource;  // the older compile found no source for it
+    const char* numbered;  // nullptr: kept, nothing is written in its place
+    QByteArray bytes;  // the program an autorun file in the compile's own words names; "": other bytes
+  } cases[] = {
+      {"a slide the older compile could not copy", "img/c.jpg", true, "img/c (2).jpg", ""},
+      {"the user's photo over the older front end's slide", "img/a.jpg", false, "img/a (2).jpg", ""},
+      {"the user's program over the older front end's program", "Start.exe", false, "Start (2).exe", ""},
+      {"the user's autorun file in the compile's own words, for the user's program", "AUTORUN.INF", false, nullptr,
+       "mygame.exe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    ScopedFakeDialogs d;
+    const QString out = f.t.file("cd") + "/";
+    const QByteArray mine = c.bytes.isEmpty() ? QByteArray("the user's bytes") : AutorunText(out + c.bytes);
+    const QString source = f.state.WorkingDir + "c.jpg";
+    if (c.missingSource) QFile::remove(source);
+    ASSERT_TRUE(f.compileWithArchive(true)) << f.view.log.join('\n').toStdString();
+    ASSERT_EQ(d.fake.Messages(), QStringList{});
+    if (c.missingSource) WriteFile(source, "slide c.jpg");
+    WriteFile(out + c.file, mine);
+    d.fake.messageAnswers = {MsgResult::No};
+    ASSERT_TRUE(f.compileWithArchive(true)) << f.view.log.join('\n').toStdString();
+    EXPECT_EQ(d.fake.Messages().size(), 1) << d.fake.Messages().join('\n').toStdString();
+    for (const QString& m : d.fake.Messages()) EXPECT_TRUE(m.contains(out + c.file)) << m.toStdString();
+    EXPECT_EQ(ReadFile(out + c.file), mine);
+    if (c.numbered) EXPECT_TRUE(QFileInfo::exists(out + c.numbered));
   }
 }
 

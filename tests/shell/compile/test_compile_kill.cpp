@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "platform/Temporaries.h"
 #include "shell/MovraProject.h"
+#include "shell/compile/Compiler.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -66,6 +68,38 @@ std::map<QString, QByteArray> Tree(const QString& folder) {
     }
   }
   return m;
+}
+
+// The time of every file below folder, by relative name: a front end
+// written back with its bytes and times is the one its compile recorded.
+std::map<QString, timespec> Times(const QString& folder) {
+  std::map<QString, timespec> m;
+  for (const auto& [name, bytes] : Tree(folder)) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(folder + u'/' + name).constData(), &st) == 0) m[name] = st.st_mtim;
+  }
+  return m;
+}
+
+void WriteTree(const QString& folder, const std::map<QString, QByteArray>& tree, const std::map<QString, timespec>& times) {
+  for (const auto& [name, bytes] : tree) {
+    WriteFile(folder + u'/' + name, bytes);
+    const timespec t[2] = {times.at(name), times.at(name)};
+    EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder + u'/' + name).constData(), t, 0), 0);
+  }
+}
+
+// A front end's tree with its options as the project holds them: without the
+// record of what the compile wrote (its sizes and times differ from run to
+// run).
+std::map<QString, QByteArray> WithoutRecord(std::map<QString, QByteArray> tree, const QString& scratch) {
+  const auto it = tree.find("img/Options.ini");
+  if (it == tree.end()) return tree;
+  WriteFile(scratch, it->second);
+  TBigIniFile ini(scratch);
+  ini.EraseSection(kWrittenSection);
+  it->second = ini.ToText().toUtf8();
+  return tree;
 }
 
 // A saved project at <root>/<file> whose slides are the given names with
@@ -187,12 +221,14 @@ TEST(CompileKill, ACdFrontEndKilledAnywherePlaysTheOlderShowOrTheNewOneWhole) {
   SaveProject(pr.root, "older/older.mqp", {{"s0.jpg", 20}, {"s1.jpg", 21}, {"gone.jpg", 22}});
   const Child first = pr.run("cd", "none", pr.root.file("older/older.mqp"));
   ASSERT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0) << first.out.constData();
-  const std::map<QString, QByteArray> older = Tree(cd);
+  const std::map<QString, QByteArray> olderWritten = Tree(cd);
+  const std::map<QString, timespec> olderTimes = Times(cd);
+  const std::map<QString, QByteArray> older = WithoutRecord(olderWritten, pr.root.file("probe.ini"));
   const std::map<QString, QByteArray> olderSlides = NamedSlides(older, pr.root.file("probe.ini"));
   ASSERT_EQ(olderSlides.size(), 3u);
   const Child whole = pr.run("cd", "none");
   ASSERT_TRUE(WIFEXITED(whole.status) && WEXITSTATUS(whole.status) == 0) << whole.out.constData();
-  const std::map<QString, QByteArray> fresh = Tree(cd);
+  const std::map<QString, QByteArray> fresh = WithoutRecord(Tree(cd), pr.root.file("probe.ini"));
   const std::map<QString, QByteArray> freshSlides = NamedSlides(fresh, pr.root.file("probe.ini"));
   ASSERT_EQ(freshSlides.size(), 3u);
   ASSERT_NE(olderSlides.at("s0.jpg"), freshSlides.at("s0.jpg"));
@@ -202,11 +238,11 @@ TEST(CompileKill, ACdFrontEndKilledAnywherePlaysTheOlderShowOrTheNewOneWhole) {
   const QStringList lines = QString::fromUtf8(whole.out).split(u'\n', Qt::SkipEmptyParts);
   for (qsizetype k = 0; k < lines.size(); ++k) {
     ASSERT_TRUE(QDir(cd).removeRecursively());
-    for (const auto& [name, bytes] : older) WriteFile(cd + u'/' + name, bytes);
+    WriteTree(cd, olderWritten, olderTimes);
     const Child c = pr.run("cd", QStringLiteral("log:%1").arg(k));
     ASSERT_TRUE(KilledBySigkill(c)) << k;
     SweepStaleTemporaries();
-    const std::map<QString, QByteArray> now = Tree(cd);
+    const std::map<QString, QByteArray> now = WithoutRecord(Tree(cd), pr.root.file("probe.ini"));
     const QByteArray options = now.count("img/Options.ini") ? now.at("img/Options.ini") : QByteArray();
     const bool isOlder = options == older.at("img/Options.ini");
     ASSERT_TRUE(isOlder || options == fresh.at("img/Options.ini")) << "killed at line " << k;
