@@ -261,15 +261,7 @@ class ScreenSaver(unittest.TestCase):
             files["options.ini"] = ini
             saver = mqsys.build_standalone(os.path.join(s.root, "torn.scr"), mqsys.program("dozeshow.bin"), files)
             p = s.start(saver, "/s")
-            box = s.wait_window("Error", pid=p.pid, timeout=60)
-            self.assertEqual([w.title for w in s.windows(p.pid)], ["Error"], "the show window has gone")
-            s.key("Return", win=box)
-            self.assertEqual(p.wait_exit(10), 1)
-            lines = p.output()[1].splitlines()
-            self.assertEqual(len(lines), 4, lines)
-            self.assertRegex(lines[-1], r'^torn\.scr: Nothing to play: none of the show\'s slides can be shown: '
-                                        r'"words\.png" cannot be shown \(.+\), "empty\.jpg" cannot be shown \(.+\), '
-                                        r'"words\.avi" cannot be shown \(.+\)\.$')
+            mqsys.told_every_slide_is_damaged(self, s, p, "torn.scr", list(damaged), "the show's slides")
             self.assertEqual(s.temp_entries(), [])
 
     def test_only_a_left_click_on_a_video_ends_the_show(self):

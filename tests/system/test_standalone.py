@@ -55,13 +55,7 @@ class Standalone(unittest.TestCase):
                                   "F": {"0": "words.png", "1": "words.avi"}, "Ignore": {"0": "no", "1": "no"}})
             files["options.ini"] = ini
             p = s.start(mqsys.build_standalone(os.path.join(s.root, "alone"), mqsys.program("stub.bin"), files))
-            box = s.wait_window("Error", pid=p.pid, timeout=60)
-            self.assertEqual([w.title for w in s.windows(p.pid)], ["Error"], "the show window has gone")
-            s.key("Return", win=box)
-            self.assertEqual(p.wait_exit(10), 1)
-            self.assertRegex(p.output()[1].splitlines()[-1], r'^alone: Nothing to play: none of the slides of .* can be '
-                                                             r'shown: "words\.png" cannot be shown \(.+\), '
-                                                             r'"words\.avi" cannot be shown \(.+\)\.$')
+            mqsys.told_every_slide_is_damaged(self, s, p, "alone", ["words.png", "words.avi"], "the slides of .*")
             self.assertEqual(s.temp_entries(), [])
 
     def test_music_whose_name_is_not_plain_ascii_plays_like_any_other(self):

@@ -322,15 +322,7 @@ class FrontEnd(unittest.TestCase):
         }
         with mqsys.Session() as s:
             p = s.start(front_end(s.root, options, {n: raw_bytes(d) for n, d in damaged.items()}))
-            box = s.wait_window("Error", pid=p.pid, timeout=60)
-            self.assertEqual([w.title for w in s.windows(p.pid)], ["Error"], "the show window has gone")
-            s.key("Return", win=box)
-            self.assertEqual(p.wait_exit(10), 1)
-            lines = p.output()[1].splitlines()
-            self.assertEqual(len(lines), 4, lines)
-            self.assertRegex(lines[-1], r'^Vantel: Nothing to play: none of the slides of the show in .* can be shown: '
-                                        r'"words\.png" cannot be shown \(.+\), "empty\.jpg" cannot be shown \(.+\), '
-                                        r'"words\.avi" cannot be shown \(.+\)\.$')
+            mqsys.told_every_slide_is_damaged(self, s, p, "Vantel", list(damaged), "the slides of the show in .*")
 
     def test_only_a_left_click_on_a_video_runs_its_action(self):
         # A right or a middle click, or a press dragged off the video, ran
