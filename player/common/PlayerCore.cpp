@@ -409,7 +409,7 @@ void TPlayerCore::showSlide() {
       noteUnshown(e.path, QString::fromUtf8(x.what()));
       // A video that cannot play is skipped like a picture that cannot load.
       view_.SetSlideVisible(true);
-      SetTimerOn(autoPlay_);
+      SetTimerOn(autoPlay_ && nothingToPlay_.isEmpty());
       setNav(true);
       showPlayState();
       throw;
@@ -422,7 +422,7 @@ void TPlayerCore::showSlide() {
   } catch (const std::exception& x) {
     noteUnshown(e.path, QString::fromUtf8(x.what()));
     // The show goes on at the next tick instead of stopping on this slide.
-    SetTimerOn(autoPlay_);
+    SetTimerOn(autoPlay_ && nothingToPlay_.isEmpty());
     setNav(true);
     showPlayState();
     throw;
