@@ -384,7 +384,9 @@ void TfrmMain::FreeSplash() {
 void TfrmMain::Terminate() {
   // During start-up the caller reads why from the core; afterwards the show
   // ends as on the user's input.
-  if (startedUp_) endShow();
+  if (!startedUp_) return;
+  if (nothingToPlay_.isEmpty()) nothingToPlay_ = core_.NothingToPlay();
+  endShow();
 }
 
 bool TfrmMain::StartUp() {

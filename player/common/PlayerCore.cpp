@@ -265,6 +265,27 @@ void TPlayerCore::startUp() {
   }
 }
 
+void TPlayerCore::noteUnshown(const QString& path, const QString& why) {
+  view_.NoteSkipped(path, why);
+  if (anyShown_ || !nothingToPlay_.isEmpty()) return;
+  unshown_[shownRow_] = {path, why};
+  if (unshown_.size() < slides_.size()) return;
+  // Every slide has been tried and none could be shown: the show ends with
+  // why, as one whose files are all missing does at start-up.
+  QStringList told;
+  for (const auto& [row, entry] : unshown_) {
+    if (told.size() == 3) break;
+    told << QStringLiteral("\"%1\" cannot be shown (%2)").arg(QFileInfo(entry.first).fileName(), entry.second);
+  }
+  if (unshown_.size() > size_t(told.size()))
+    told << QStringLiteral("and %1 more").arg(qsizetype(unshown_.size()) - told.size());
+  const QString slides =
+      rules_.nameShowFolder ? QStringLiteral("the slides of ") + showPlace() : QStringLiteral("the show's slides");
+  nothingToPlay_ = QStringLiteral("Nothing to play: none of %1 can be shown: %2.").arg(slides, told.join(u", "));
+  SetTimerOn(false);
+  view_.Terminate();
+}
+
 void TPlayerCore::windowSetup() {
   view_.SetWindowSize(options_.FormWidth, options_.FormHeight);
   const int pos = std::clamp(options_.ShowSpeed, 0, 240);
@@ -385,10 +406,10 @@ void TPlayerCore::showSlide() {
     try {
       view_.VideoPlay(e.path, options_.StretchToWindowSize);
     } catch (const std::exception& x) {
-      view_.NoteSkipped(e.path, QString::fromUtf8(x.what()));
+      noteUnshown(e.path, QString::fromUtf8(x.what()));
       // A video that cannot play is skipped like a picture that cannot load.
       view_.SetSlideVisible(true);
-      SetTimerOn(autoPlay_);
+      SetTimerOn(autoPlay_ && nothingToPlay_.isEmpty());
       setNav(true);
       showPlayState();
       throw;
@@ -399,14 +420,15 @@ void TPlayerCore::showSlide() {
   try {
     picture = ahead_.Take(e.path);
   } catch (const std::exception& x) {
-    view_.NoteSkipped(e.path, QString::fromUtf8(x.what()));
+    noteUnshown(e.path, QString::fromUtf8(x.what()));
     // The show goes on at the next tick instead of stopping on this slide.
-    SetTimerOn(autoPlay_);
+    SetTimerOn(autoPlay_ && nothingToPlay_.isEmpty());
     setNav(true);
     showPlayState();
     throw;
   }
   view_.SetSlideImage(picture);
+  anyShown_ = true;
   if (centre || options_.CenterInWindow) placePicture();
   if (stretch) view_.FillSlide();
   transitionRuns_ = true;
@@ -461,7 +483,12 @@ void TPlayerCore::SlideComplete() {
 void TPlayerCore::VideoNotify() {
   guarded([&] {
     if (!running_ || view_.VideoGoesOn()) return;
-    if (const QString why = view_.VideoFailure(); !why.isEmpty()) view_.NoteSkipped(currentFile_, why);
+    if (const QString why = view_.VideoFailure(); !why.isEmpty()) {
+      noteUnshown(currentFile_, why);
+      if (!nothingToPlay_.isEmpty()) return;
+    } else {
+      anyShown_ = true;
+    }
     try {
       view_.VideoStop();
     } catch (...) {

@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -278,6 +279,12 @@ class TPlayerCore {
   TOptionsRec options_;
   QString imgDir_;
   QString nothingToPlay_;
+  // The slides that could not be shown while none has been, by row, with
+  // why: once every slide of the list is among them the show has nothing
+  // to play after all, and ends as a show whose files are missing does.
+  std::map<int, std::pair<QString, QString>> unshown_;
+  bool anyShown_ = false;
+  void noteUnshown(const QString& path, const QString& why);
   bool failed_ = false;
   QString failure_;
   std::function<bool(const QString&)> pictureKinds_;

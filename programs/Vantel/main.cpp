@@ -39,5 +39,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   frmMain.show();
-  return app.exec();
+  const int status = app.exec();
+  // A show whose every slide turned out to be damaged ends as one with
+  // nothing to play.
+  if (const QString nothing = frmMain.Core().NothingToPlay(); !nothing.isEmpty()) {
+    frmMain.hide();
+    return mq::TellNothingToPlay(nothing);
+  }
+  return status;
 }

@@ -44,7 +44,11 @@ int main(int argc, char** argv) {
         return show.Failed() ? 1 : 0;
       }
       show.showFullScreen();
-      return app.exec();
+      const int status = app.exec();
+      // A show whose every slide turned out to be damaged ends as one with
+      // nothing to play.
+      if (!show.NothingToPlay().isEmpty()) return mq::TellNothingToPlay(show.NothingToPlay());
+      return status;
     }
     case SaverMode::Preview:
       return 0;

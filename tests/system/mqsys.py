@@ -902,6 +902,22 @@ def main():
     unittest.main(argv=argv, verbosity=2)
 
 
+def told_every_slide_is_damaged(test, session, proc, program, names, place):
+    """Checks the end of a show whose every slide is damaged: only the
+    player's error box is left, answered it ends with status 1, and the last
+    line of standard error says there is nothing to play, naming each slide
+    (names, in order) and why; place is what the text calls the slides."""
+    box = session.wait_window("Error", pid=proc.pid, timeout=60)
+    test.assertEqual([w.title for w in session.windows(proc.pid)], ["Error"], "the show window has gone")
+    session.key("Return", win=box)
+    test.assertEqual(proc.wait_exit(10), 1)
+    lines = proc.output()[1].splitlines()
+    test.assertEqual(len(lines), len(names) + 1, lines)
+    test.assertRegex(lines[-1], "^" + re.escape(program + ": Nothing to play: none of ") + place +
+                     re.escape(" can be shown: ") +
+                     ", ".join(re.escape('"%s" cannot be shown (' % n) + r".+\)" for n in names) + r"\.$")
+
+
 # ---- compiled shows and project files ----
 def show_entries(path, stub):
     """The entries of the show archive behind the stub's bytes in a compiled

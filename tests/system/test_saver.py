@@ -246,6 +246,24 @@ class ScreenSaver(unittest.TestCase):
                                   r'not there, "notes\.qsa" is of a kind no slide shows, "gone\.avi" is not there\.\n$')
             self.assertEqual(s.temp_entries(), [])
 
+    def test_a_show_whose_every_slide_is_damaged_says_so_once_each_has_been_tried(self):
+        # Slides that are there but damaged gave a black screen for ever.
+        damaged = {"words.png": b"not a picture\n", "empty.jpg": b"", "words.avi": DAMAGED["words.avi"]}
+        with mqsys.Session() as s:
+            files = {}
+            for name, data in damaged.items():
+                files[name] = os.path.join(s.root, name)
+                with open(files[name], "wb") as f:
+                    f.write(data)
+            ini = os.path.join(s.root, "Options.ini")
+            mqsys.write_ini(ini, {"Header": {"Number": 3}, "O": {"Caption": "Trip"},
+                                  "F": {str(i): name for i, name in enumerate(damaged)}})
+            files["options.ini"] = ini
+            saver = mqsys.build_standalone(os.path.join(s.root, "torn.scr"), mqsys.program("dozeshow.bin"), files)
+            p = s.start(saver, "/s")
+            mqsys.told_every_slide_is_damaged(self, s, p, "torn.scr", list(damaged), "the show's slides")
+            self.assertEqual(s.temp_entries(), [])
+
     def test_only_a_left_click_on_a_video_ends_the_show(self):
         # Any button's release on a playing video ended the show; on a
         # picture only the left button's click does.

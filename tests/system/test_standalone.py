@@ -43,6 +43,21 @@ class Standalone(unittest.TestCase):
             self.assertEqual(p.wait_exit(5), 0)
             self.assertEqual(s.temp_entries(), [])
 
+    def test_a_show_whose_every_slide_is_damaged_says_so_and_leaves_nothing(self):
+        with mqsys.Session() as s:
+            files = {}
+            for name, data in (("words.png", b"not a picture\n"), ("words.avi", mqsys.DAMAGED_MEDIA["words.avi"])):
+                files[name] = os.path.join(s.root, name)
+                with open(files[name], "wb") as f:
+                    f.write(data)
+            ini = os.path.join(s.root, "Options.ini")
+            mqsys.write_ini(ini, {"Header": {"Number": 2}, "O": {"Caption": "Alone", "ShowSpeed": 1},
+                                  "F": {"0": "words.png", "1": "words.avi"}, "Ignore": {"0": "no", "1": "no"}})
+            files["options.ini"] = ini
+            p = s.start(mqsys.build_standalone(os.path.join(s.root, "alone"), mqsys.program("stub.bin"), files))
+            mqsys.told_every_slide_is_damaged(self, s, p, "alone", ["words.png", "words.avi"], "the slides of .*")
+            self.assertEqual(s.temp_entries(), [])
+
     def test_music_whose_name_is_not_plain_ascii_plays_like_any_other(self):
         # A name beyond ASCII reached FFmpeg percent-encoded: "Could not open
         # file", and the show ended at its splash.

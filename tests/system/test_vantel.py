@@ -310,6 +310,20 @@ class FrontEnd(unittest.TestCase):
                                             r'shown: "gone\.png" is not there, "setup\.exe" is of a kind no slide '
                                             r'shows, "pics\.jpg" is no file\.\n$')
 
+    def test_a_show_whose_every_slide_is_damaged_says_so_once_each_has_been_tried(self):
+        # Slides that are there but damaged (a text named .png, an empty
+        # .jpg, a text named .avi) gave an empty window that ticked for ever.
+        damaged = {"words.png": b"not a picture\n", "empty.jpg": b"", "words.avi": DAMAGED["words.avi"]}
+        options = {
+            "Header": {"Number": 3},
+            "O": {"Caption": "Torn", "ShowSpeed": 1},
+            "F": {str(i): name for i, name in enumerate(damaged)},
+            "Ignore": {str(i): "no" for i in range(3)},
+        }
+        with mqsys.Session() as s:
+            p = s.start(front_end(s.root, options, {n: raw_bytes(d) for n, d in damaged.items()}))
+            mqsys.told_every_slide_is_damaged(self, s, p, "Vantel", list(damaged), "the slides of the show in .*")
+
     def test_only_a_left_click_on_a_video_runs_its_action(self):
         # A right or a middle click, or a press dragged off the video, ran
         # the slide's OnMouseClick as a click does.

@@ -525,6 +525,56 @@ TEST_F(PlayerFixture, VideoThatCannotOpenIsSkipped) {
   EXPECT_TRUE(view.slideVisible);
 }
 
+// A show ends as one with nothing to play once every slide has been tried
+// and none could be shown; one slide that shows keeps it going, and trying
+// one damaged slide again and again counts it once.
+TEST_F(PlayerFixture, AShowOfOnlyDamagedSlidesEndsOnceEachHasBeenTried) {
+  struct Case {
+    QStringList rows;
+    int showings;  // slides shown after the first, by tick or by JUMP onto slide 0
+    bool jumpToFirst;
+    bool ends;
+  };
+  const Case cases[] = {
+      {{"broken.png", "empty.png", "movie.avi"}, 2, false, true},
+      {{"broken.png", "empty.png", "movie.avi", "a.png"}, 8, false, false},
+      {{"a.png", "broken.png", "empty.png"}, 8, false, false},
+      {{"broken.png", "empty.png"}, 5, true, false},
+  };
+  Picture("a.png");
+  ASSERT_TRUE(mqtest::WriteFile(Img("broken.png"), "not a picture"));
+  ASSERT_TRUE(mqtest::WriteFile(Img("empty.png"), ""));
+  ASSERT_TRUE(mqtest::WriteFile(Img("movie.avi"), "not a video"));
+  view.failVideo = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows.join(u' ').toStdString());
+    Options(Rows(c.rows));
+    const int terminates = view.terminates;
+    Start();
+    ASSERT_TRUE(core->NothingToPlay().isEmpty()) << core->NothingToPlay().toStdString();
+    for (int i = 0; i < c.showings; ++i) {
+      if (c.jumpToFirst) {
+        core->SetSlideIndex(0);
+        core->ShowSlide();
+      } else {
+        core->Tick();
+      }
+    }
+    if (c.ends) {
+      EXPECT_EQ(view.terminates, terminates + 1);
+      EXPECT_FALSE(core->TimerOn());
+      const QString why = core->NothingToPlay();
+      EXPECT_TRUE(why.startsWith("Nothing to play: none of the slides of the show in ")) << why.toStdString();
+      for (const QString& name : c.rows)
+        EXPECT_TRUE(why.contains("\"" + name + "\" cannot be shown (")) << why.toStdString();
+    } else {
+      EXPECT_EQ(view.terminates, terminates);
+      EXPECT_TRUE(core->NothingToPlay().isEmpty()) << core->NothingToPlay().toStdString();
+    }
+    core.reset();
+  }
+}
+
 TEST_F(PlayerFixture, AnActionThatCallsItsOwnHandlerRunsOncePerUserEvent) {
   StartShow(4, "[Events]\nOnAbout=ABOUT()\nOnForward=NEXT()\nOnBack=BACK()\n");
   core->About();
