@@ -806,9 +806,13 @@ QByteArray SectionsInNameOrder(const QByteArray& text) {
   while (pos < text.size()) {
     qsizetype eol = text.indexOf('\n', pos);
     if (eol < 0) eol = text.size();
-    if (text[pos] == '[' || blocks.empty()) {
+    // The line that stands for the rows (see options::SlideRowsFileOutline)
+    // is a block of its own: where the rows lie is the layout's, not a change.
+    if (text[pos] == '[' || text[pos] == '\x01' || blocks.empty()) {
       QByteArray name;
-      if (text[pos] == '[') {
+      if (text[pos] == '\x01') {
+        name = text.mid(pos, eol - pos);
+      } else if (text[pos] == '[') {
         const qsizetype close = text.indexOf(']', pos);
         name = LowerAscii(QString::fromUtf8(text.mid(pos + 1, (close < 0 || close > eol ? eol : close) - pos - 1)))
                    .toUtf8();
