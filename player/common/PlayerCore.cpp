@@ -646,19 +646,12 @@ void TPlayerCore::Click() {
   guarded([&] { RunShownRowAction(QStringLiteral("OnMouseClick")); });
 }
 
-void TPlayerCore::MouseEnter() {
-  if (!rules_.rowActions) return;
-  guarded([&] {
-    if (!mouseAttached_) return;
-    if (!optionsOpen_) {
-      view_.Terminate();
-      return;
-    }
-    if (running_) RunShownRowAction(QStringLiteral("OnMouseOver"));
-  });
-}
+void TPlayerCore::MouseEnter() { mouseCrossed(QStringLiteral("OnMouseOver")); }
 
-void TPlayerCore::MouseLeave() {
+void TPlayerCore::MouseLeave() { mouseCrossed(QStringLiteral("OnMouseOut")); }
+
+// The pointer entered or left the slide: the row's action of that name.
+void TPlayerCore::mouseCrossed(const QString& section) {
   if (!rules_.rowActions) return;
   guarded([&] {
     if (!mouseAttached_) return;
@@ -666,7 +659,7 @@ void TPlayerCore::MouseLeave() {
       view_.Terminate();
       return;
     }
-    if (running_) RunShownRowAction(QStringLiteral("OnMouseOut"));
+    if (running_) RunShownRowAction(section);
   });
 }
 

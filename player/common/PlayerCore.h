@@ -199,6 +199,7 @@ class TPlayerCore {
   bool ShowSlide();  // false when SlideIndex is no valid position or the slide failed
   void RunClickAction();
   void RunShownRowAction(const QString& section);  // throws
+  void mouseCrossed(const QString& section);
   // A picture beside the slides (a popup's) that cannot be shown: told once.
   void NoteSkipped(const QString& file, const QString& reason) { view_.NoteSkipped(file, reason); }
   void SetRunning(bool running) { running_ = running; }
