@@ -8,12 +8,15 @@ right one, in every compiled show and in the web export; Add Directory names
 what it could not list, over its own window; a show on a read-only folder
 is imported into a place the user picks. Compiled shows and project files
 are read with the tests' own readers."""
+import contextlib
 import html.parser
 import io
+import json
 import os
 import re
 import shutil
 import subprocess
+import tempfile
 import unittest
 import urllib.parse
 
@@ -78,6 +81,19 @@ def double_click_first_row(s, w):
     img = s.wait_screen(lambda i: row(i) is not None, 20, "the selected row")
     s.move_mouse(x + 60, row(img))
     s.run_x("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+
+
+def library_entries(s, data):
+    """The entry names of an image library, read by the tests' archive reader."""
+    tool = mqsys._archive_tool()
+    folder = tempfile.mkdtemp(dir=s.root)
+    path = os.path.join(folder, "lib.qlx")
+    with open(path, "wb") as f:
+        f.write(data)
+    out = io.StringIO()
+    with contextlib.redirect_stdout(out):
+        tool.parse(path, folder)
+    return [e["name"] for e in json.loads(out.getvalue())["entries"]]
 
 
 class EveryChangeCounts(unittest.TestCase):
@@ -177,6 +193,10 @@ class EveryChangeCounts(unittest.TestCase):
             stored = read_container(project)["pics.qlx"]
             self.assertNotEqual(stored, original)
             self.assertEqual(stored, edited)
+            # Read by the tests' own archive reader: the picture has left the
+            # library, which holds only its file list.
+            self.assertEqual(library_entries(s, original), ["FILE:LIST", entry])
+            self.assertEqual(library_entries(s, stored), ["FILE:LIST"])
 
 
 class EveryLimitHolds(unittest.TestCase):
