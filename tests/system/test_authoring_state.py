@@ -1,19 +1,22 @@
 #!/usr/bin/python3
-"""The authoring program keeps one truth, as a user meets it: a script saved
-in the editor a slide opened is asked about at Alt+F4 and Yes writes it into
-the project file; a project of the most slides a show may hold refuses an
+"""The authoring program keeps one truth, as a user meets it: a script or an
+image library saved in the editor a slide opened is asked about at Alt+F4 and
+Yes writes it into the project file; a project of the most slides a show may hold refuses an
 added picture with a message and still opens after Ctrl+S; A.jpg with a
 region and a.jpg added beside it stay two pictures with one region, on the
 right one, in every compiled show and in the web export; Add Directory names
 what it could not list, over its own window; a show on a read-only folder
 is imported into a place the user picks. Compiled shows and project files
 are read with the tests' own readers."""
+import contextlib
 import html.parser
 import io
+import json
 import os
 import re
 import shutil
 import subprocess
+import tempfile
 import unittest
 import urllib.parse
 
@@ -80,6 +83,19 @@ def double_click_first_row(s, w):
     s.run_x("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
 
 
+def library_entries(s, data):
+    """The entry names of an image library, read by the tests' archive reader."""
+    tool = mqsys._archive_tool()
+    folder = tempfile.mkdtemp(dir=s.root)
+    path = os.path.join(folder, "lib.qlx")
+    with open(path, "wb") as f:
+        f.write(data)
+    out = io.StringIO()
+    with contextlib.redirect_stdout(out):
+        tool.parse(path, folder)
+    return [e["name"] for e in json.loads(out.getvalue())["entries"]]
+
+
 class EveryChangeCounts(unittest.TestCase):
     def test_a_script_saved_in_its_editor_is_asked_about_and_yes_saves_it(self):
         with mqsys.Session() as s:
@@ -108,6 +124,79 @@ class EveryChangeCounts(unittest.TestCase):
             s.key("alt+y", win=box)
             self.assertEqual(p.wait_exit(20), 0)
             self.assertEqual(read_container(project)["intro.qsa"], b"SHOWMESSAGE(one)JUMP(2)\r\n")
+
+    def test_a_library_saved_in_its_editor_is_asked_about_and_yes_saves_it(self):
+        """The project's image library, opened from its row, is saved anew by
+        its editor (New, then Save over the same file in the working folder):
+        Alt+F4 asks, and Yes writes the new library into the project file."""
+        with mqsys.Session() as s:
+            entry = "c:\\pics\\holiday.jpg"
+            picture = jpeg((255, 0, 0))
+            made = os.path.join(s.root, "made.qlx")
+            mqsys.pack_archive(made, {"FILE:LIST": ("%s\t0=%d\r\n" % (entry, len(picture))).encode(),
+                                      entry: picture})
+            with open(made, "rb") as f:
+                original = f.read()
+            ini = "[Header]\nNumber=1\n\n[F]\n0=pics.qlx\n"
+            project = new_project(s, "show.mqp", [("project.ini", ini.encode()), ("pics.qlx", original)])
+            p, w = start_project(s, project, "show.mqp - Movra Quindle")
+            double_click_first_row(s, w)
+            ed = s.wait_window("Image Library", pid=p.pid, timeout=20)
+
+            def working_copy():
+                for folder, _dirs, files in os.walk(s.tmp):
+                    if "pics.qlx" in files:
+                        return os.path.join(folder, "pics.qlx")
+                return None
+
+            library = s.wait_for(working_copy, 15, what="the library in the working folder")
+            s.activate(ed)
+            x0, y0, _ww, _wh = mqsys.client_rect(s, ed)
+            others = lambda t: t not in ("Image Library", "show.mqp - Movra Quindle")
+            # New (the first tool button) and its message.
+            s.move_mouse(x0 + 25, y0 + 14)
+            s.click()
+            box = s.wait_window(others, pid=p.pid)
+            s.key("Return", win=box)
+            s.wait_window(others, pid=p.pid, gone=True)
+            # Save (the third) over the library the row opened.
+            s.activate(ed)
+            s.move_mouse(x0 + 125, y0 + 14)
+            s.click()
+            dlg = s.wait_window("Save Image Library", pid=p.pid)
+            s.type_text(library, win=dlg)
+            s.key("Return", win=dlg)
+            # The dialog asks, under its own title, whether to replace the file.
+            box = s.wait_for(lambda: next((x for x in s.windows(pid=p.pid)
+                                           if x.title == "Save Image Library" and x.id != dlg.id), None),
+                             15, what="the question to replace the library")
+            s.key("alt+y", win=box)
+            s.wait_window("Save Image Library", pid=p.pid, gone=True)
+
+            def saved():
+                with open(library, "rb") as f:
+                    data = f.read()
+                return data if data != original else None
+
+            edited = s.wait_for(saved, 15, what="the library saved in place")
+            # The editor shows what it saved: a library of no files, which it
+            # says has no file list.
+            box = s.wait_window(others, pid=p.pid, timeout=15)
+            s.key("Return", win=box)
+            s.wait_window(others, pid=p.pid, gone=True)
+            s.close_window(ed)
+            s.wait_window("Image Library", pid=p.pid, gone=True)
+            s.close_window(w)
+            box = s.wait_window(QUESTION, pid=p.pid, timeout=15)
+            s.key("alt+y", win=box)
+            self.assertEqual(p.wait_exit(20), 0)
+            stored = read_container(project)["pics.qlx"]
+            self.assertNotEqual(stored, original)
+            self.assertEqual(stored, edited)
+            # Read by the tests' own archive reader: the picture has left the
+            # library, which holds only its file list.
+            self.assertEqual(library_entries(s, original), ["FILE:LIST", entry])
+            self.assertEqual(library_entries(s, stored), ["FILE:LIST"])
 
 
 class EveryLimitHolds(unittest.TestCase):
