@@ -507,33 +507,25 @@ void TPlayerCore::Resize() {
 
 // ---- navigation and controls --------------------------------------------------
 
-void TPlayerCore::Back() {
-  if (!rules_.navigation) return;
-  const HandlerRun run(busyHandlers_, kBack);
-  if (!run.First()) return;
-  guarded([&] {
-    slideIndex_ = std::max(slideIndex_ - 1, 0);
-    try {
-      view_.StopAndClearSlide();
-    } catch (...) {
-    }
-    ShowSlide();
-    runEvent(QStringLiteral("OnBack"));
-  });
-}
+void TPlayerCore::Back() { step(-1); }
 
-void TPlayerCore::Forward() {
+void TPlayerCore::Forward() { step(+1); }
+
+// Back (-1) or Forward (+1): one slide along, within the show, then the
+// show's event of that button. A second press while the first still runs
+// does nothing.
+void TPlayerCore::step(int by) {
   if (!rules_.navigation) return;
-  const HandlerRun run(busyHandlers_, kForward);
+  const HandlerRun run(busyHandlers_, by < 0 ? kBack : kForward);
   if (!run.First()) return;
   guarded([&] {
-    slideIndex_ = std::min(slideIndex_ + 1, slideCount_ - 1);
+    slideIndex_ = by < 0 ? std::max(slideIndex_ - 1, 0) : std::min(slideIndex_ + 1, slideCount_ - 1);
     try {
       view_.StopAndClearSlide();
     } catch (...) {
     }
     ShowSlide();
-    runEvent(QStringLiteral("OnForward"));
+    runEvent(by < 0 ? QStringLiteral("OnBack") : QStringLiteral("OnForward"));
   });
 }
 

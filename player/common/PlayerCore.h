@@ -200,6 +200,7 @@ class TPlayerCore {
   void RunClickAction();
   void RunShownRowAction(const QString& section);  // throws
   void mouseCrossed(const QString& section);
+  void step(int by);
   // A picture beside the slides (a popup's) that cannot be shown: told once.
   void NoteSkipped(const QString& file, const QString& reason) { view_.NoteSkipped(file, reason); }
   void SetRunning(bool running) { running_ = running; }
